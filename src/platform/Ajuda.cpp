@@ -1,0 +1,29 @@
+#include "Ajuda.h"
+
+#include "Lancador.h"
+#include "Pastas.h"
+
+#include <QFileInfo>
+
+namespace {
+QString arquivoAtual;
+int topicoAtual = 0;
+} // namespace
+
+QString Ajuda::arquivo() { return arquivoAtual; }
+void Ajuda::defineArquivo(const QString& caminho) { arquivoAtual = caminho; }
+int Ajuda::topico() { return topicoAtual; }
+void Ajuda::defineTopico(int topico) { topicoAtual = topico; }
+
+bool Ajuda::abreDocumento(const QString& relativo)
+{
+    const QString caminho = Pastas::arquivoDoPrograma(relativo);
+    if (!QFileInfo::exists(caminho)) return false;
+    return Lancador::abre(caminho);
+}
+
+bool Ajuda::abreConteudo()
+{
+    if (arquivoAtual.isEmpty() || !QFileInfo::exists(arquivoAtual)) return false;
+    return Lancador::abre(arquivoAtual);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The current help file and topic, and the opening of help documents.
+class Ajuda {
+public:
+    static QString arquivo();
+    static void defineArquivo(const QString& caminho);
+    static int topico();
+    static void defineTopico(int topico);
+    // Opens a document that ships with the program, given relative to the program
+    // folder ("Help/Lei7000.PDF"). False when it does not exist or cannot be opened.
+    static bool abreDocumento(const QString& relativo);
+    // Opens the current help file's contents.
+    static bool abreConteudo();
+};

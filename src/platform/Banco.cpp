@@ -1,0 +1,166 @@
+#include "Banco.h"
+
+#include "Pastas.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSqlDriver>
+
+namespace {
+QHash<QString, int>& profundidades()
+{
+    static QHash<QString, int> h;
+    return h;
+}
+
+void configura(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+} // namespace
+
+ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
+    : ErroRegra(mensagem), m_erro(erro), m_duplicada(ehChaveDuplicada(erro))
+{
+}
+
+bool ehChaveDuplicada(const QSqlError& erro)
+{
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067); the
+    // driver may report only the primary code, SQLITE_CONSTRAINT (19), so the
+    // extended code is preferred when present.
+    const QString codigo = erro.nativeErrorCode();
+    if (codigo == QLatin1String("1555") || codigo == QLatin1String("2067")) return true;
+    if (codigo == QLatin1String("19"))
+        return erro.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+    return false;
+}
+
+QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArquivo(); }
+
+QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
+{
+    if (QSqlDatabase::contains(conexao)) {
+        QSqlDatabase::database(conexao, false).close();
+        QSqlDatabase::removeDatabase(conexao);
+    }
+    if (!QDir(pasta).exists())
+        throw ErroRegra(QStringLiteral("A pasta %1 não existe.").arg(QDir::toNativeSeparators(pasta)));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexao);
+    db.setDatabaseName(arquivo(pasta));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw ErroBanco(QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(e.text()), e);
+    }
+    configura(db);
+    criaTabelas(db);
+    return db;
+}
+
+QSqlDatabase Banco::abrePrincipal(const QString& pasta) { return abre(pasta, conexaoPrincipal()); }
+
+QSqlDatabase Banco::principal() { return QSqlDatabase::database(conexaoPrincipal(), false); }
+
+bool Banco::principalAberto()
+{
+    return QSqlDatabase::contains(conexaoPrincipal()) && principal().isOpen();
+}
+
+void Banco::fecha(const QString& conexao)
+{
+    if (!QSqlDatabase::contains(conexao)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(conexao, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conexao);
+    profundidades().remove(conexao);
+}
+
+void Banco::fechaPrincipal() { fecha(conexaoPrincipal()); }
+
+bool Banco::existeTabela(QSqlDatabase db, const QString& tabela, const QString& esquema)
+{
+    const QString mestre = esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
+    return valorUnico(db, QStringLiteral("SELECT 1 FROM %1 WHERE type = 'table' AND name = ? COLLATE NOCASE").arg(mestre),
+                      {tabela})
+        .isValid();
+}
+
+void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
+{
+    Transacao t(db);
+    for (const TableDef& tabela : Schema::tables()) {
+        if (!existeTabela(db, tabela.name, esquema)) executa(db, tabela.createSql(esquema));
+        for (const QString& sql : tabela.indexSql(esquema)) executa(db, sql);
+    }
+    t.confirma();
+}
+
+QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        const QSqlError e = q.lastError();
+        throw ErroBanco(e.text(), e);
+    }
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw ErroBanco(e.text(), e);
+    }
+    return q;
+}
+
+QSqlQuery executa(const QString& sql, const QVariantList& valores) { return executa(Banco::principal(), sql, valores); }
+
+QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores)
+{
+    QSqlQuery q = executa(db, sql, valores);
+    if (q.next()) return q.value(0);
+    return {};
+}
+
+QVariant valorUnico(const QString& sql, const QVariantList& valores) { return valorUnico(Banco::principal(), sql, valores); }
+
+Transacao::Transacao(QSqlDatabase db) : m_db(db)
+{
+    int& nivel = profundidades()[m_db.connectionName()];
+    m_nome = QStringLiteral("kova_sp%1").arg(nivel);
+    executa(m_db, QStringLiteral("SAVEPOINT %1").arg(m_nome));
+    ++nivel;
+}
+
+Transacao::~Transacao()
+{
+    if (m_aberta) {
+        try {
+            desfaz();
+        } catch (...) {
+        }
+    }
+}
+
+void Transacao::confirma()
+{
+    if (!m_aberta) return;
+    m_aberta = false;
+    --profundidades()[m_db.connectionName()];
+    executa(m_db, QStringLiteral("RELEASE %1").arg(m_nome));
+}
+
+void Transacao::desfaz()
+{
+    if (!m_aberta) return;
+    m_aberta = false;
+    --profundidades()[m_db.connectionName()];
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK TO %1").arg(m_nome));
+    q.exec(QStringLiteral("RELEASE %1").arg(m_nome));
+}

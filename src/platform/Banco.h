@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Erros.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+// A database failure. It keeps whether SQLite refused a duplicate key, so callers can
+// replace it with the table's own message.
+class ErroBanco : public ErroRegra {
+public:
+    ErroBanco(const QString& mensagem, const QSqlError& erro);
+    bool chaveDuplicada() const { return m_duplicada; }
+    const QSqlError& erro() const { return m_erro; }
+
+private:
+    QSqlError m_erro;
+    bool m_duplicada;
+};
+
+bool ehChaveDuplicada(const QSqlError& erro);
+
+// Every database folder holds one SQLite file, "kova.db".
+class Banco {
+public:
+    static QString nomeArquivo() { return QStringLiteral("kova.db"); }
+    static QString arquivo(const QString& pasta);
+    // Opens the kova.db of a folder under a connection name, creating the file and
+    // every table of the schema that is missing. Throws ErroBanco on failure.
+    static QSqlDatabase abre(const QString& pasta, const QString& conexao);
+    // The program's own database (the data folder's), opened at start-up.
+    static QSqlDatabase abrePrincipal(const QString& pasta);
+    static QSqlDatabase principal();
+    static bool principalAberto();
+    static void fecha(const QString& conexao);
+    static void fechaPrincipal();
+    // Creates the missing tables and indexes of the schema.
+    static void criaTabelas(QSqlDatabase db, const QString& esquema = QString());
+    static bool existeTabela(QSqlDatabase db, const QString& tabela, const QString& esquema = QString());
+    static QString conexaoPrincipal() { return QStringLiteral("kova"); }
+};
+
+// Prepares and runs one statement with bound values; throws ErroBanco on failure.
+QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
+QSqlQuery executa(const QString& sql, const QVariantList& valores = {});
+// The first column of the first row (invalid QVariant when there is none).
+QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
+QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
+
+// One unit of work: everything inside completes or nothing stays. Nested units
+// become savepoints of the outer one. Without confirma() the destructor rolls back.
+class Transacao {
+public:
+    explicit Transacao(QSqlDatabase db = Banco::principal());
+    ~Transacao();
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+    void confirma();
+    void desfaz();
+
+private:
+    QSqlDatabase m_db;
+    QString m_nome;
+    bool m_aberta = true;
+};
+
+// Runs fn inside a Transacao, confirming it when fn returns.
+template <typename F> void emTransacao(F&& fn, QSqlDatabase db = Banco::principal())
+{
+    Transacao t(db);
+    fn();
+    t.confirma();
+}

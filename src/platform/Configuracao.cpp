@@ -1,0 +1,117 @@
+#include "Configuracao.h"
+
+#include "Pastas.h"
+
+#include <QSettings>
+
+TConfiguracao Configuracao;
+
+namespace {
+const QString P = QStringLiteral("Parametros/");
+const QString N = QStringLiteral("Novidades/");
+
+bool leBool(QSettings& ini, const QString& chave, bool padrao)
+{
+    const QVariant v = ini.value(chave);
+    if (!v.isValid()) return padrao;
+    const QString t = v.toString().trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok) return n != 0;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    return padrao;
+}
+
+int leInt(QSettings& ini, const QString& chave, int padrao)
+{
+    bool ok = false;
+    const int n = ini.value(chave).toString().trimmed().toInt(&ok);
+    return ok ? n : padrao;
+}
+
+QString leTexto(QSettings& ini, const QString& chave, const QString& padrao)
+{
+    const QVariant v = ini.value(chave);
+    return v.isValid() ? v.toString() : padrao;
+}
+
+// Booleans are written "1"/"0", the convention the file has always used.
+void gravaBool(QSettings& ini, const QString& chave, bool valor) { ini.setValue(chave, valor ? 1 : 0); }
+} // namespace
+
+QString caminhoConfiguracao() { return Pastas::DirExe() + QStringLiteral("kova.ini"); }
+
+void LeParametrosServidor(QSettings& ini)
+{
+    const TConfiguracao padrao;
+    Configuracao.IpServidor = leTexto(ini, P + "IpServidor", padrao.IpServidor);
+    Configuracao.PortaSocket = leInt(ini, P + "PortaSocket", padrao.PortaSocket);
+    Configuracao.PortaFtp = leInt(ini, P + "PortaFtp", padrao.PortaFtp);
+    Configuracao.SocketRetry = leInt(ini, P + "SocketRetry", padrao.SocketRetry);
+    Configuracao.TimeOutEnvio = leInt(ini, P + "TimeOutEnvio", padrao.TimeOutEnvio);
+    Configuracao.TimeOutAtualiza = leInt(ini, P + "TimeOutAtualiza", padrao.TimeOutAtualiza);
+}
+
+void LeParametrosProxy(QSettings& ini)
+{
+    const TConfiguracao padrao;
+    Configuracao.UsarProxy = leBool(ini, P + "UsarProxy", padrao.UsarProxy);
+    Configuracao.IPProxy = leTexto(ini, P + "IPProxy", padrao.IPProxy);
+    Configuracao.PortaProxy = leInt(ini, P + "PortaProxy", padrao.PortaProxy);
+    Configuracao.FtpPassivo = leBool(ini, P + "FtpPassivo", padrao.FtpPassivo);
+}
+
+void LeNovidades(QSettings& ini)
+{
+    const TConfiguracao padrao;
+    Configuracao.Abertura = leBool(ini, N + "Abertura", padrao.Abertura);
+    Configuracao.Atualiza = leBool(ini, N + "Atualiza", padrao.Atualiza);
+    Configuracao.Envio = leBool(ini, N + "Envio", padrao.Envio);
+}
+
+void GravaParametrosServidor(QSettings& ini)
+{
+    ini.setValue(P + "IpServidor", Configuracao.IpServidor);
+    ini.setValue(P + "PortaSocket", Configuracao.PortaSocket);
+    ini.setValue(P + "PortaFtp", Configuracao.PortaFtp);
+    gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
+}
+
+void GravaParametrosProxy(QSettings& ini)
+{
+    gravaBool(ini, P + "UsarProxy", Configuracao.UsarProxy);
+    ini.setValue(P + "IPProxy", Configuracao.IPProxy);
+    ini.setValue(P + "PortaProxy", Configuracao.PortaProxy);
+    gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
+}
+
+void GravaNovidades(QSettings& ini)
+{
+    gravaBool(ini, N + "Abertura", Configuracao.Abertura);
+    gravaBool(ini, N + "Atualiza", Configuracao.Atualiza);
+    gravaBool(ini, N + "Envio", Configuracao.Envio);
+}
+
+void LeConfiguracao()
+{
+    QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+    LeParametrosServidor(ini);
+    LeParametrosProxy(ini);
+    LeNovidades(ini);
+}
+
+void GravaConfiguracao()
+{
+    QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+    GravaParametrosServidor(ini);
+    GravaParametrosProxy(ini);
+    GravaNovidades(ini);
+    ini.sync();
+}
+
+bool LeBooleanoArquivo(const QString& secao, const QString& chave, bool padrao)
+{
+    QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+    return leBool(ini, secao + QLatin1Char('/') + chave, padrao);
+}

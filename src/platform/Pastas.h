@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// The program's working folders, computed once at start-up. Every path ends in "/".
+// The work root plays the part of the program folder for everything written; files
+// shipped with the program (help documents, generator library, updater) are read
+// from the program's own folder.
+class Pastas {
+public:
+    // Computes the folders from $KOVA_HOME / $KOVA_TABELAS (else the per-user data
+    // folder) and creates the missing ones.
+    static void InicializaPastas();
+    // Sets the folders from an explicit root (tests); creates the missing ones.
+    static void InicializaPastas(const QString& raiz, const QString& tabelas = QString());
+
+    static QString DirExe();
+    static QString DirAjuda();
+    static QString DirSegTmp();
+    static QString DirSeguranca();
+    static QString DirTabelas();
+    static QString DirVOR();
+    static QString DirRestauracao();
+    static QString DirAplicacao();
+    static QString DirTemp();
+
+    // Folder of the running executable, where shipped read-only files stand.
+    static QString DirPrograma();
+    // A shipped file: beside the executable, else in its share folder, else under the root.
+    static QString arquivoDoPrograma(const QString& relativo);
+    // The transmission program ($KOVA_TRANSMISSOR overrides the default).
+    static QString Transmissor();
+    static void defineTransmissor(const QString& caminho);
+
+private:
+    static void criaPastas();
+};
+
+// Adds a trailing "/" when missing.
+QString comBarra(const QString& pasta);
