@@ -1,0 +1,34 @@
+#include "MensagensRoteiro.h"
+
+#include <QTest>
+
+QStringList MensagensRoteiro::textos() const
+{
+    QStringList r;
+    for (const auto& e : m_exibidas) r << e.texto;
+    return r;
+}
+
+void MensagensRoteiro::exibe(const QString& texto, const QString& titulo, Icone icone)
+{
+    m_exibidas << Exibida{texto, titulo, icone, false};
+}
+
+Mensagens::Resposta MensagensRoteiro::questiona(const QString& texto, const QString& titulo, Botoes, Icone icone)
+{
+    m_exibidas << Exibida{texto, titulo, icone, true};
+    if (m_respostas.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("Pergunta inesperada: ") + texto), __FILE__, __LINE__);
+        return Resposta::Cancelar;
+    }
+    return m_respostas.takeFirst();
+}
+
+RoteiroInstalado::RoteiroInstalado()
+{
+    auto r = std::make_unique<MensagensRoteiro>();
+    m_roteiro = r.get();
+    Mensagens::instala(std::move(r));
+}
+
+RoteiroInstalado::~RoteiroInstalado() { Mensagens::instala(nullptr); }

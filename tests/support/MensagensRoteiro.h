@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Mensagens.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Scripted message service for tests: records every text shown and answers the
+// questions it was told to expect, in order. An unexpected question fails the test.
+class MensagensRoteiro : public Mensagens {
+public:
+    struct Exibida {
+        QString texto;
+        QString titulo;
+        Icone icone;
+        bool pergunta;
+    };
+
+    // Queues the answer to the next question.
+    void responde(Resposta resposta) { m_respostas << resposta; }
+    const QList<Exibida>& exibidas() const { return m_exibidas; }
+    QStringList textos() const;
+    QString ultimo() const { return m_exibidas.isEmpty() ? QString() : m_exibidas.last().texto; }
+    int respostasPendentes() const { return int(m_respostas.size()); }
+    void limpa() { m_exibidas.clear(); }
+
+protected:
+    void exibe(const QString& texto, const QString& titulo, Icone icone) override;
+    Resposta questiona(const QString& texto, const QString& titulo, Botoes botoes, Icone icone) override;
+
+private:
+    QList<Exibida> m_exibidas;
+    QList<Resposta> m_respostas;
+};
+
+// Installs a MensagensRoteiro for the lifetime of the guard.
+class RoteiroInstalado {
+public:
+    RoteiroInstalado();
+    ~RoteiroInstalado();
+    MensagensRoteiro& operator*() { return *m_roteiro; }
+    MensagensRoteiro* operator->() { return m_roteiro; }
+
+private:
+    MensagensRoteiro* m_roteiro;
+};
