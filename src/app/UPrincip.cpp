@@ -1,0 +1,379 @@
+#include "UPrincip.h"
+
+#include "Ajuda.h"
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Erros.h"
+#include "Lancador.h"
+#include "Mensagens.h"
+#include "Modal.h"
+#include "Pastas.h"
+#include "UComandDocumento.h"
+#include "UNovidades.h"
+#include "USobre.h"
+#include "UVersao.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+TF_Princip* F_Princip = nullptr;
+
+namespace {
+const char* AjudaPadrao = "Help/KOVA2005.HLP";
+
+QLabel* painel(QWidget* pai, const char* nome, int largura)
+{
+    auto* l = new QLabel(pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setTextFormat(Qt::PlainText);
+    if (largura > 0) l->setMinimumWidth(largura);
+    return l;
+}
+} // namespace
+
+QString TextoErroAbertura(int codigo)
+{
+    switch (codigo) {
+    case 2: return QStringLiteral("O arquivo especificado não foi encontrado.");
+    case 3: return QStringLiteral("O caminho especificado não foi encontrado.");
+    case 5: return QStringLiteral("Somente no Windows 95: o sistema operacional negou o acesso ao arquivo especificado.");
+    case 8: return QStringLiteral("Somente no Windows 95: não havia memória suficiente para completar a operação.");
+    case 11: return QStringLiteral("O arquivo .EXE é inválido (não Win32 .EXE ou erro na imagem .EXE).");
+    case 26: return QStringLiteral("Ocorreu uma violação de compartilhamento.");
+    case 27: return QStringLiteral("A associação do nome do arquivo está incompleta ou inválida.");
+    case 28: return QStringLiteral("A transação DDE não pôde ser concluída porque o pedido expirou.");
+    case 29: return QStringLiteral("A transação DDE falhou.");
+    case 30:
+        return QStringLiteral(
+            "A transação DDE não pôde ser concluída porque outras transações DDE estavam sendo processadas.");
+    case 31: return QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    case 32: return QStringLiteral("Apenas o Windows 95: a biblioteca de ligação dinâmica especificada não foi encontrada.");
+    default: break;
+    }
+    return {};
+}
+
+void ExpurgaDadosAntigos()
+{
+    const QString posteriorJunho2007 =
+        QStringLiteral("substr(%1.DTREF, 4, 4) || substr(%1.DTREF, 1, 2) > '200706' AND %1.DIATIPO = 1");
+    emTransacao([&] {
+        // Only the lines of the documents being purged go: a Regime Normal document of
+        // the same taxpayer keeps its lines.
+        executa(QStringLiteral("DELETE FROM SITDIA2 WHERE EXISTS (SELECT 1 FROM SITDIA s WHERE s.CDINSCEST = "
+                               "SITDIA2.CDINSCEST AND s.DTREF = SITDIA2.DTREF AND ") +
+                posteriorJunho2007.arg(QStringLiteral("s")) + QStringLiteral(")"));
+        executa(QStringLiteral("DELETE FROM SITDIA WHERE (") + posteriorJunho2007.arg(QStringLiteral("SITDIA")) +
+                    QStringLiteral(") OR CDINSCEST < ?"),
+                {QStringLiteral("080.000.00-0")});
+        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {QStringLiteral("080.000.00-0")});
+        executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
+    });
+}
+
+TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
+{
+    F_Princip = this;
+    setObjectName(QStringLiteral("F_Princip"));
+    setWindowTitle(QString::fromUtf8(TituloProduto));
+
+    // Creation: help file, flags, settings, purge.
+    Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QString::fromLatin1(AjudaPadrao)));
+    GravaAoFechar = true;
+
+    auto* barra = addToolBar(QStringLiteral("Barra"));
+    barra->setObjectName(QStringLiteral("TopBar"));
+    barra->setMovable(false);
+    SB_Abrir = new QToolButton(barra);
+    SB_Abrir->setObjectName(QStringLiteral("SB_Abrir"));
+    SB_Abrir->setText(QStringLiteral("Abrir"));
+    SB_Abrir->setToolTip(QStringLiteral("Abrir Documento"));
+    SB_Abrir->setAutoRaise(true);
+    SB_Verifica = new QToolButton(barra);
+    SB_Verifica->setObjectName(QStringLiteral("SB_Verifica"));
+    SB_Verifica->setText(QStringLiteral("Verificar"));
+    SB_Verifica->setToolTip(QStringLiteral("Verificar Pendencias"));
+    SB_Verifica->setAutoRaise(true);
+    SB_Verifica->setEnabled(false);
+    barra->addWidget(SB_Abrir);
+    barra->addWidget(SB_Verifica);
+
+    InscEst = painel(this, "InscEst", 110);
+    auto* pRazSoc = new QFrame(this);
+    pRazSoc->setObjectName(QStringLiteral("p_RazSoc"));
+    RazSoc = painel(pRazSoc, "RazSoc", 280);
+    auto* lr = new QHBoxLayout(pRazSoc);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(RazSoc);
+    P_DTRef = painel(this, "P_DTRef", 80);
+    P_Forma = painel(this, "P_Forma", 0);
+    statusBar()->addWidget(InscEst);
+    statusBar()->addWidget(pRazSoc);
+    statusBar()->addWidget(P_DTRef);
+    statusBar()->addWidget(P_Forma, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, Timer1, &QTimer::stop);
+    Timer1->start();
+
+    montaMenus();
+
+    auto& g = ganchosDocumento();
+    g.limpaPaineis = [this] { limpaPaineis(); };
+    g.desabilitaItensDocumento = [this] { habilitaItensDocumento(false); };
+
+    LeConfiguracao();
+    protegido([] { ExpurgaDadosAntigos(); });
+    resize(900, 640);
+}
+
+TF_Princip::~TF_Princip()
+{
+    auto& g = ganchosDocumento();
+    g.limpaPaineis = nullptr;
+    g.desabilitaItensDocumento = nullptr;
+    if (F_Princip == this) F_Princip = nullptr;
+}
+
+QAction* TF_Princip::novaAcao(QMenu* menu, const QString& nome, const QString& texto, const QKeySequence& atalho)
+{
+    auto* a = new QAction(texto, this);
+    a->setObjectName(nome);
+    if (!atalho.isEmpty()) a->setShortcut(atalho);
+    a->setEnabled(false); // enabled when its command is wired
+    menu->addAction(a);
+    m_acoes.insert(nome, a);
+    connect(a, &QAction::triggered, this, [this, nome] { executaComando(nome); });
+    return a;
+}
+
+void TF_Princip::montaMenus()
+{
+    auto* doc = menuBar()->addMenu(QStringLiteral("&Documento"));
+    doc->setObjectName(QStringLiteral("Documento1"));
+    novaAcao(doc, QStringLiteral("Abrir1"), QStringLiteral("&Abrir..."), QKeySequence(QStringLiteral("Ctrl+A")));
+    novaAcao(doc, QStringLiteral("Eliminar1"), QStringLiteral("&Eliminar"));
+    novaAcao(doc, QStringLiteral("Fechar1"), QStringLiteral("&Fechar"));
+    auto* comb = doc->addMenu(QStringLiteral("Combustível"));
+    comb->setObjectName(QStringLiteral("Combustivel1"));
+    novaAcao(comb, QStringLiteral("ManterEstabelecimentos1"), QStringLiteral("Manter Estabelecimentos"));
+    novaAcao(comb, QStringLiteral("ManterLiminares1"), QStringLiteral("Manter Liminares"));
+    novaAcao(doc, QStringLiteral("Consultar1"), QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."));
+    novaAcao(doc, QStringLiteral("EspelhoDetalhado1"), QStringLiteral("E&mitir Espelho Detalhado das Declarações..."));
+    novaAcao(doc, QStringLiteral("Espelho1"), QStringLiteral("E&mitir Espelho das Declarações..."));
+    novaAcao(doc, QStringLiteral("VerificarPendencias1"), QStringLiteral("&Verificar Pendências..."));
+    novaAcao(doc, QStringLiteral("GerarVOR1"), QStringLiteral("Gerar Arquivo &VOR para transmissão..."));
+    novaAcao(doc, QStringLiteral("TransmitirVOR1"), QStringLiteral("Transmitir Arquivo VOR..."));
+    doc->addSeparator();
+    novaAcao(doc, QStringLiteral("Sair1"), QStringLiteral("&Sair"));
+
+    auto* internet = menuBar()->addMenu(QStringLiteral("&Internet"));
+    internet->setObjectName(QStringLiteral("Internet1"));
+    internet->menuAction()->setVisible(false);
+    novaAcao(internet, QStringLiteral("ObterNovaVersao1"), QStringLiteral("&Obter Nova Versão"));
+
+    auto* util = menuBar()->addMenu(QStringLiteral("&Utilitários"));
+    util->setObjectName(QStringLiteral("Utilitarios1"));
+    novaAcao(util, QStringLiteral("TabelaVRTE1"), QStringLiteral("&Tabela de VRTE..."));
+    novaAcao(util, QStringLiteral("LimiteEntrega1"), QStringLiteral("Limite de Entrega..."));
+    novaAcao(util, QStringLiteral("SaidasAcumuladas1"), QStringLiteral("&Saídas Acumuladas no Ano..."));
+    novaAcao(util, QStringLiteral("CopiaSeguranca1"), QStringLiteral("&Copia de Segurança..."));
+    novaAcao(util, QStringLiteral("ImportarDocumentos1"), QStringLiteral("&Importar Documentos..."));
+    novaAcao(util, QStringLiteral("ReorganizarIndices1"), QStringLiteral("&Reorganizar Índices"));
+
+    auto* ajuda = menuBar()->addMenu(QStringLiteral("&Ajuda"));
+    ajuda->setObjectName(QStringLiteral("Ajuda1"));
+    struct Documento {
+        const char* nome;
+        const char* texto;
+        const char* arquivo;
+        bool manual;
+    };
+    auto item = [&](const Documento& d) {
+        const QString arquivo = QString::fromUtf8(d.arquivo);
+        auto* a = novaAcao(ajuda, QString::fromLatin1(d.nome), QString::fromUtf8(d.texto));
+        if (d.manual) {
+            a->setVisible(false);
+            defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreManual(arquivo); });
+        } else {
+            defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreDocumentoAjuda(arquivo); });
+        }
+    };
+    item({"ManualKova1", "Manual KOVA...", "Help/KOVA_Manual_2005.PDF", false});
+    item({"Manual20021", "Manual DIA-ICMS e DS - (Até Dez/2002) ...", "Help/KOVA_Manual_2005.HLP", true});
+    item({"Manual20031", "Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ...", "Help/ICMSManu2003.HLP", true});
+    item({"Manual20041", "Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ...", "Help/ICMSManu2004.HLP",
+          true});
+    item({"Lei70001", "Lei 7000/2001...", "Help/Lei7000.PDF", false});
+    item({"Lei74681", "Lei 7468/2003...", "Help/Lei7468.PDF", false});
+    item({"Lei76841", "Lei 7684...", "Help/Lei7684.PDF", false});
+    ajuda->addSeparator();
+    item({"ManualDS1", "Manual DS-MEE/EPPE(Até 2001)...", "Help/DSManual.HLP", true});
+    item({"Decreto1", "Decreto Nº 4.373-N/98...", "Help/LEGIS.PDF", false});
+    ajuda->addSeparator();
+    item({"ManualCafe1", "Manual Decl. Movimento Café...", "Help/CAFEManu.HLP", true});
+    ajuda->addSeparator()->setVisible(false);
+    item({"AjudaImportar1", "Importar Documentos...", "Help/IMPORTAR.PDF", false});
+    ajuda->addSeparator();
+    novaAcao(ajuda, QStringLiteral("Sobre1"), QStringLiteral("Sobre..."));
+
+    defineComando(QStringLiteral("Sobre1"), Fechamento::Nao, [this] { sobre(); });
+    defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
+    defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
+    defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
+    // Document items wait for an open document.
+    habilitaItensDocumento(false);
+
+    connect(SB_Abrir, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("Abrir1")); });
+    connect(SB_Verifica, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("VerificarPendencias1")); });
+    SB_Abrir->setEnabled(false);
+}
+
+QAction* TF_Princip::acao(const QString& nome) const { return m_acoes.value(nome); }
+
+void TF_Princip::defineComando(const QString& nome, Fechamento fechamento, std::function<void()> fn)
+{
+    m_comandos.insert(nome, Comando{fechamento, std::move(fn)});
+    static const QStringList itensDocumento = {QStringLiteral("Eliminar1"), QStringLiteral("Fechar1"),
+                                               QStringLiteral("VerificarPendencias1")};
+    if (auto* a = acao(nome); a && !itensDocumento.contains(nome)) a->setEnabled(true);
+    if (nome == QLatin1String("Abrir1")) SB_Abrir->setEnabled(true);
+}
+
+void TF_Princip::executaComando(const QString& nome)
+{
+    const auto it = m_comandos.constFind(nome);
+    if (it == m_comandos.cend() || !it->fn) return;
+    const Comando comando = *it;
+    protegido([&] {
+        switch (comando.fechamento) {
+        case Fechamento::Nao: break;
+        case Fechamento::Sempre: FechaDocumento(); break;
+        case Fechamento::SeAberto:
+            if (ExisteDocumentoAberto()) {
+                FechaDocumento();
+                if (ExisteDocumentoAberto()) return;
+            }
+            break;
+        }
+        comando.fn();
+    });
+}
+
+void TF_Princip::mostraDocumento(const QString& inscricao, const QString& razao)
+{
+    InscEst->setText(inscricao);
+    RazSoc->setText(razao);
+}
+
+void TF_Princip::mostraReferencia(const QString& referencia, const QString& forma)
+{
+    P_DTRef->setText(referencia);
+    P_Forma->setText(forma);
+}
+
+void TF_Princip::limpaPaineis()
+{
+    InscEst->clear();
+    RazSoc->clear();
+    P_DTRef->clear();
+    P_Forma->clear();
+}
+
+void TF_Princip::habilitaItensDocumento(bool habilita)
+{
+    for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"})
+        if (auto* a = acao(QString::fromLatin1(nome))) a->setEnabled(habilita);
+    SB_Verifica->setEnabled(habilita);
+}
+
+void TF_Princip::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (m_mostrou) return;
+    m_mostrou = true;
+    setWindowTitle(QString::fromUtf8(TituloProduto) + QStringLiteral(" - ") + QString::fromUtf8(VersaoTexto));
+    // The news window follows the file, not memory: the user's last answer counts.
+    if (LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true))
+        QMetaObject::invokeMethod(this, [this] { protegido([this] { mostraNovidades(); }); }, Qt::QueuedConnection);
+}
+
+void TF_Princip::mostraNovidades()
+{
+    TF_NovidadesAbertura novidades(this);
+    novidades.Chk_Exibir->setChecked(true);
+    executaModal(novidades);
+}
+
+void TF_Princip::closeEvent(QCloseEvent* e)
+{
+    const bool ok = protegido([] {
+        GravaConfiguracao();
+        FechaDocumento();
+    });
+    if (!ok || ExisteDocumentoAberto()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TF_Princip::transmiteArquivo()
+{
+    QFileDialog opendlg(this, QString(), Pastas::DirVOR(), QStringLiteral("Arquivos VOR (*.VOR)"));
+    opendlg.setObjectName(QStringLiteral("opendlg"));
+    opendlg.setFileMode(QFileDialog::ExistingFile);
+    opendlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (executaModal(opendlg) != QDialog::Accepted || opendlg.selectedFiles().isEmpty()) return;
+    const QString arquivo = opendlg.selectedFiles().first();
+    const QString transmissor = Pastas::Transmissor();
+    if (QFileInfo(transmissor).isFile()) {
+        Lancador::inicia(transmissor, {arquivo});
+    } else {
+        Mensagens::mostra(QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação do "
+                                         "VOR ou transmita a partir de outro computador!"),
+                          QStringLiteral("Informação"), Mensagens::Icone::Informacao);
+    }
+}
+
+void TF_Princip::abreDocumentoAjuda(const QString& relativo)
+{
+    const QString caminho = Pastas::arquivoDoPrograma(relativo);
+    int codigo = 0;
+    if (!QFileInfo::exists(caminho))
+        codigo = QFileInfo::exists(QFileInfo(caminho).absolutePath()) ? 2 : 3;
+    else if (!Lancador::abre(caminho))
+        codigo = 31;
+    if (codigo == 0) return;
+    const QString texto = TextoErroAbertura(codigo);
+    if (!texto.isEmpty()) Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+}
+
+void TF_Princip::abreManual(const QString& relativo)
+{
+    Ajuda::defineArquivo(Pastas::arquivoDoPrograma(relativo));
+    if (!Ajuda::abreConteudo())
+        Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+    // The default help file comes back only while a document window exists.
+    if (ExisteDocumentoAberto()) Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QString::fromLatin1(AjudaPadrao)));
+}
+
+void TF_Princip::sobre()
+{
+    TF_Sobre sobre(this);
+    executaModal(sobre);
+}

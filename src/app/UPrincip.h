@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+// The program's only long-lived window: it shows the open document in four status
+// panels and dispatches every menu command to the window or routine that owns it.
+class TF_Princip : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TF_Princip(QWidget* parent = nullptr);
+    ~TF_Princip() override;
+
+    // How a command treats the open document before it acts.
+    enum class Fechamento { Nao, Sempre, SeAberto };
+    // Wires a menu command to its handler and enables it.
+    void defineComando(const QString& acao, Fechamento fechamento, std::function<void()> fn);
+    QAction* acao(const QString& nome) const;
+
+    // The four panels of the open document.
+    void mostraDocumento(const QString& inscricao, const QString& razao);
+    void mostraReferencia(const QString& referencia, const QString& forma);
+    void limpaPaineis();
+    // The four document items: "Eliminar", "Fechar", "Verificar Pendências..." and the check button.
+    void habilitaItensDocumento(bool habilita);
+
+    QToolButton* SB_Abrir;
+    QToolButton* SB_Verifica;
+    QLabel* InscEst;
+    QLabel* RazSoc;
+    QLabel* P_DTRef;
+    QLabel* P_Forma;
+    QTimer* Timer1;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QAction* novaAcao(QMenu* menu, const QString& nome, const QString& texto, const QKeySequence& atalho = {});
+    void montaMenus();
+    void executaComando(const QString& nome);
+    void mostraNovidades();
+    void transmiteArquivo();
+    void abreDocumentoAjuda(const QString& relativo);
+    void abreManual(const QString& relativo);
+    void sobre();
+
+    struct Comando {
+        Fechamento fechamento = Fechamento::Nao;
+        std::function<void()> fn;
+    };
+    QHash<QString, QAction*> m_acoes;
+    QHash<QString, Comando> m_comandos;
+    bool m_mostrou = false;
+};
+
+extern TF_Princip* F_Princip;
+
+// Removes, at every start, the data that the program no longer accepts: Regime
+// Estimativa documents after 06/2007 (header and lines), the registrations that
+// sort below "080.000.00-0" and every producer note. One transaction.
+void ExpurgaDadosAntigos();
+
+// Text for a failed opening of a help document, by the shell's code; empty when the
+// code has no text.
+QString TextoErroAbertura(int codigo);

@@ -1,0 +1,75 @@
+#include "AmbienteTeste.h"
+
+#include "Banco.h"
+#include "Pastas.h"
+#include "UEsquema.h"
+
+#include <QStringList>
+
+AmbienteTeste::AmbienteTeste()
+{
+    Pastas::InicializaPastas(m_dir.path());
+    RegistraEsquema();
+    Banco::abrePrincipal(Pastas::DirTabelas());
+}
+
+AmbienteTeste::~AmbienteTeste() { Banco::fechaPrincipal(); }
+
+QString AmbienteTeste::raiz() const { return Pastas::DirExe(); }
+
+QSqlDatabase AmbienteTeste::db() const { return Banco::principal(); }
+
+void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap& valores)
+{
+    QStringList colunas;
+    QStringList marcas;
+    QVariantList lista;
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+        colunas << QStringLiteral("\"%1\"").arg(it.key());
+        marcas << QStringLiteral("?");
+        lista << it.value();
+    }
+    executa(db,
+            QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                .arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+            lista);
+}
+
+void AmbienteTeste::insere(const QString& tabela, const QVariantMap& valores) const
+{
+    insereLinhaTeste(db(), tabela, valores);
+}
+
+int AmbienteTeste::conta(const QString& tabela, const QString& where, const QVariantList& valores) const
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    return valorUnico(db(), sql, valores).toInt();
+}
+
+void AmbienteTeste::adicionaContribuinte(const QString& inscricao, const QString& razao, const QVariantMap& extra) const
+{
+    QVariantMap v{{QStringLiteral("NRINSCEST"), inscricao}, {QStringLiteral("DSRAZAOSOC"), razao}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v.insert(it.key(), it.value());
+    insere(QStringLiteral("SITCONTR"), v);
+}
+
+void AmbienteTeste::adicionaDocumento(const QString& inscricao, const QString& referencia, int diatipo, int sttipo,
+                                      const QVariantMap& extra) const
+{
+    QVariantMap v{{QStringLiteral("CDINSCEST"), inscricao},
+                  {QStringLiteral("DTREF"), referencia},
+                  {QStringLiteral("DIATIPO"), diatipo},
+                  {QStringLiteral("STTIPO"), sttipo}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v.insert(it.key(), it.value());
+    insere(QStringLiteral("SITDIA"), v);
+}
+
+void AmbienteTeste::adicionaLinha(const QString& inscricao, const QString& referencia, const QString& linha,
+                                  double contabil) const
+{
+    insere(QStringLiteral("SITDIA2"), {{QStringLiteral("CDINSCEST"), inscricao},
+                                       {QStringLiteral("DTREF"), referencia},
+                                       {QStringLiteral("NRLINHA"), linha},
+                                       {QStringLiteral("VLCONTABIL"), contabil}});
+}
