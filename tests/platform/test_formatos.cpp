@@ -1,0 +1,205 @@
+#include "Formatos.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestFormatos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mascara_data();
+    void mascara();
+    void geral_data();
+    void geral();
+    void geralSemExpoente();
+    void arredondaValor_data();
+    void arredondaValor();
+    void moeda_data();
+    void moeda();
+    void leValor_data();
+    void leValor();
+    void leValorDevolveOQueGeralEscreve();
+    void datas();
+};
+
+void TestFormatos::mascara_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("mascara");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("milhares") << 1234.56 << "#,##0.00" << "1.234,56";
+    QTest::newRow("milhoes") << 1234567.891 << "#,##0.00" << "1.234.567,89";
+    QTest::newRow("tres digitos sem separador") << 999.0 << "#,##0.00" << "999,00";
+    QTest::newRow("zero") << 0.0 << "#,##0.00" << "0,00";
+    QTest::newRow("menor que um") << 0.5 << "#,##0.00" << "0,50";
+    QTest::newRow("negativo") << -1234.5 << "#,##0.00" << "-1.234,50";
+    QTest::newRow("negativo que vira zero") << -0.001 << "#,##0.00" << "0,00";
+    QTest::newRow("meio para cima") << 1.005 << "0.00" << "1,01";
+    QTest::newRow("meio 2,675") << 2.675 << "0.00" << "2,68";
+    QTest::newRow("meio negativo") << -2.675 << "0.00" << "-2,68";
+    QTest::newRow("abaixo do meio") << 2.67499 << "0.00" << "2,67";
+    QTest::newRow("vai um ate os milhares") << 999.995 << "#,##0.00" << "1.000,00";
+    QTest::newRow("edicao sem milhares") << 1234567.5 << "0.00" << "1234567,50";
+    QTest::newRow("vrte") << 2.0 << "#0.0000" << "2,0000";
+    QTest::newRow("vrte arredonda") << 1.23456 << "#0.0000" << "1,2346";
+    QTest::newRow("decimais opcionais") << 1.5 << "0.##" << "1,5";
+    QTest::newRow("inteiro sem decimais") << 1234.5 << "#,##0" << "1.235";
+}
+
+void TestFormatos::mascara()
+{
+    QFETCH(double, valor);
+    QFETCH(QString, mascara);
+    QFETCH(QString, esperado);
+    QCOMPARE(Formatos::mascara(valor, mascara), esperado);
+}
+
+void TestFormatos::geral_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("inteiro") << 1500.0 << "1500";
+    QTest::newRow("meio") << 0.5 << "0,5";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("zero negativo") << -0.0 << "0";
+    QTest::newRow("centavos") << 100.01 << "100,01";
+    QTest::newRow("negativo") << -12.25 << "-12,25";
+    QTest::newRow("sem milhares") << 1234567.89 << "1234567,89";
+    QTest::newRow("quinze digitos") << 0.1 + 0.2 << "0,3";
+    QTest::newRow("um decimo de milionesimo") << 1e-7 << "1E-7";
+    QTest::newRow("limite inferior") << 0.00001 << "0,00001";
+    QTest::newRow("abaixo do limite") << 0.0000015 << "1,5E-6";
+    QTest::newRow("quinze inteiros") << 123456789012345.0 << "123456789012345";
+    QTest::newRow("dezesseis inteiros") << 1234567890123456.0 << "1,23456789012346E15";
+    QTest::newRow("grande") << 1.5e20 << "1,5E20";
+    QTest::newRow("arredonda no decimo quinto") << 2.0 / 3.0 << "0,666666666666667";
+}
+
+void TestFormatos::geral()
+{
+    QFETCH(double, valor);
+    QFETCH(QString, esperado);
+    QCOMPARE(Formatos::geral(valor), esperado);
+}
+
+void TestFormatos::geralSemExpoente()
+{
+    QCOMPARE(Formatos::geral(1e-7, false), QStringLiteral("0,0000001"));
+    QCOMPARE(Formatos::geral(1.5e17, false), QStringLiteral("150000000000000000"));
+}
+
+void TestFormatos::arredondaValor_data()
+{
+    QTest::addColumn<QString>("mascara");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("1,005") << "0.00" << 1.005 << 1.01;
+    QTest::newRow("2,675") << "0.00" << 2.675 << 2.68;
+    QTest::newRow("negativo") << "0.00" << -2.675 << -2.68;
+    QTest::newRow("abaixo do meio") << "0.00" << 2.6749 << 2.67;
+    // The fixed point keeps four decimals first: 1,00499 is already 1,0050.
+    QTest::newRow("ponto fixo antes da mascara") << "0.00" << 1.00499 << 1.01;
+    QTest::newRow("quatro decimais") << "0.0000" << 153.333333333 << 153.3333;
+    // An exact tie at the fourth decimal goes to the even ten-thousandth, as the
+    // fixed-point amount takes it; the mask sees no half afterwards.
+    QTest::newRow("empate no ponto fixo") << "0.0000" << 0.03125 << 0.0312;
+    QTest::newRow("empate no ponto fixo impar") << "0.0000" << 0.09375 << 0.0938;
+    QTest::newRow("mascara de exibicao") << "#,##0.00" << 1234.565 << 1234.57;
+    QTest::newRow("zero") << "0.00" << 0.0 << 0.0;
+    QTest::newRow("grande") << "0.00" << 99999999999.995 << 100000000000.0;
+}
+
+void TestFormatos::arredondaValor()
+{
+    QFETCH(QString, mascara);
+    QFETCH(double, valor);
+    QFETCH(double, esperado);
+    // Exact: the result is the double nearest to the decimal text.
+    QCOMPARE(ArredondaValor(mascara, valor), esperado);
+}
+
+void TestFormatos::moeda_data()
+{
+    QTest::addColumn<int>("precisao");
+    QTest::addColumn<int>("decimais");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("moeda") << 11 << 2 << 1234.56 << "R$ 1.234,56";
+    QTest::newRow("moeda negativa") << 11 << 2 << -1234.56 << "-R$ 1.234,56";
+    QTest::newRow("centavo") << 11 << 2 << 0.01 << "R$ 0,01";
+    QTest::newRow("zero vazio") << 11 << 2 << 0.0 << "";
+    QTest::newRow("onze digitos") << 11 << 2 << 987654321.987 << "R$ 987.654.321,99";
+    QTest::newRow("alem de onze digitos") << 11 << 2 << 12345678901.25 << "R$ 12.345.678.901,00";
+    QTest::newRow("longa catorze") << 14 << 2 << 12345678901.25 << "R$ 12.345.678.901,25";
+    QTest::newRow("numero quatro decimais") << 13 << 4 << 1234.56789 << "1.234,5679";
+    QTest::newRow("numero negativo") << 13 << 4 << -0.5 << "-0,5000";
+    QTest::newRow("numero sem decimais") << 13 << 0 << 1234567.5 << "1.234.568";
+}
+
+void TestFormatos::moeda()
+{
+    QFETCH(int, precisao);
+    QFETCH(int, decimais);
+    QFETCH(double, valor);
+    QFETCH(QString, esperado);
+    QCOMPARE(FormataNumero(precisao, decimais, valor), esperado);
+    if (decimais == 2 && precisao == 11) QCOMPARE(FormataMoeda(valor), esperado);
+    if (decimais == 2 && precisao == 14) QCOMPARE(FormataMoedaLonga(valor), esperado);
+}
+
+void TestFormatos::leValor_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("virgula") << "1234,56" << true << 1234.56;
+    QTest::newRow("milhares") << "1.234,56" << true << 1234.56;
+    QTest::newRow("milhoes") << "-1.234.567,5" << true << -1234567.5;
+    QTest::newRow("zero com decimais") << "0,00" << true << 0.0;
+    QTest::newRow("brancos em volta") << "  12,5 " << true << 12.5;
+    QTest::newRow("so decimais") << ",5" << true << 0.5;
+    QTest::newRow("expoente") << "1,5E3" << true << 1500.0;
+    QTest::newRow("expoente negativo") << "1E-7" << true << 1e-7;
+    QTest::newRow("ponto decimal recusado") << "1.5" << false << 0.0;
+    QTest::newRow("grupo curto") << "1.23,4" << false << 0.0;
+    QTest::newRow("grupo longo") << "1234.567" << false << 0.0;
+    QTest::newRow("letras") << "abc" << false << 0.0;
+    QTest::newRow("vazio") << "" << false << 0.0;
+    QTest::newRow("so sinal") << "-" << false << 0.0;
+    QTest::newRow("duas virgulas") << "1,2,3" << false << 0.0;
+    QTest::newRow("moeda") << "R$ 1,00" << false << 0.0;
+    QTest::newRow("expoente sem digitos") << "1E" << false << 0.0;
+}
+
+void TestFormatos::leValor()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, valido);
+    QFETCH(double, esperado);
+    const auto v = Formatos::leValor(texto);
+    QCOMPARE(v.has_value(), valido);
+    if (valido) QCOMPARE(*v, esperado);
+}
+
+void TestFormatos::leValorDevolveOQueGeralEscreve()
+{
+    for (double v : {0.1, 1234567.891, -3.25, 1e-7, 1.5e20, 99999999.99})
+        QCOMPARE(*Formatos::leValor(Formatos::geral(v)), v);
+    QCOMPARE(*Formatos::leValor(Formatos::mascara(1234567.891, Formatos::MascaraValor)), 1234567.89);
+}
+
+void TestFormatos::datas()
+{
+    QCOMPARE(Formatos::data(QDate(2005, 3, 10)), QStringLiteral("10/03/2005"));
+    QCOMPARE(Formatos::data(QDate()), QString());
+    QCOMPARE(Formatos::leData(QStringLiteral("29/02/2008")), QDate(2008, 2, 29));
+    QVERIFY(!Formatos::leData(QStringLiteral("29/02/2007")).isValid());
+    QVERIFY(!Formatos::leData(QStringLiteral("1/3/2005")).isValid());
+    QVERIFY(!Formatos::leData(QStringLiteral("2005-03-10")).isValid());
+    QVERIFY(!Formatos::leData(QString()).isValid());
+}
+
+QTEST_GUILESS_MAIN(TestFormatos)
+#include "test_formatos.moc"
