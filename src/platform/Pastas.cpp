@@ -69,7 +69,8 @@ QString Pastas::arquivoDoPrograma(const QString& relativo)
                                     estado.raiz + relativo};
     for (const QString& c : candidatos)
         if (QFileInfo::exists(c)) return QDir::cleanPath(c);
-    return QDir::cleanPath(candidatos.front());
+    // Not shipped: the work root is where the user is told it is missing.
+    return QDir::cleanPath(candidatos.back());
 }
 
 QString Pastas::Transmissor() { return estado.transmissor; }

@@ -1,0 +1,297 @@
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Erros.h"
+#include "GanchoModalTeste.h"
+#include "LancadorRegistro.h"
+#include "MensagensRoteiro.h"
+#include "Pastas.h"
+#include "UComandDocumento.h"
+#include "UNovidades.h"
+#include "UPrincip.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+
+    static QStringList textosMenu(QMenu* menu, bool soVisiveis)
+    {
+        QStringList r;
+        for (QAction* a : menu->actions()) {
+            if (soVisiveis && !a->isVisible()) continue;
+            r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        return r;
+    }
+
+    static void escreveIni(const QString& texto)
+    {
+        QFile f(caminhoConfiguracao());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toUtf8());
+    }
+
+private slots:
+    void init() { Configuracao = TConfiguracao(); }
+
+    void menusSemDocumentoAberto()
+    {
+        AmbienteTeste amb;
+        TF_Princip janela;
+        for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"}) {
+            QVERIFY2(janela.acao(QString::fromLatin1(nome)), nome);
+            QVERIFY2(!janela.acao(QString::fromLatin1(nome))->isEnabled(), nome);
+        }
+        QVERIFY(!janela.SB_Verifica->isEnabled());
+        QCOMPARE(janela.SB_Verifica->toolTip(), QStringLiteral("Verificar Pendencias"));
+        QCOMPARE(janela.SB_Abrir->toolTip(), QStringLiteral("Abrir Documento"));
+        for (const char* nome : {"Sair1", "TransmitirVOR1", "Sobre1", "ManualKova1", "Lei70001", "AjudaImportar1"})
+            QVERIFY2(janela.acao(QString::fromLatin1(nome))->isEnabled(), nome);
+        QCOMPARE(janela.acao(QStringLiteral("Abrir1"))->text(), QStringLiteral("&Abrir..."));
+        QCOMPARE(janela.acao(QStringLiteral("Abrir1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+
+        const auto menus = janela.menuBar()->actions();
+        QStringList titulos;
+        for (QAction* m : menus) titulos << m->text();
+        QCOMPARE(titulos, (QStringList{QStringLiteral("&Documento"), QStringLiteral("&Internet"),
+                                       QStringLiteral("&Utilitários"), QStringLiteral("&Ajuda")}));
+        QVERIFY(!menus[1]->isVisible());
+        QCOMPARE(textosMenu(menus[0]->menu(), true),
+                 (QStringList{QStringLiteral("&Abrir..."), QStringLiteral("&Eliminar"), QStringLiteral("&Fechar"),
+                              QStringLiteral("Combustível"),
+                              QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."),
+                              QStringLiteral("E&mitir Espelho Detalhado das Declarações..."),
+                              QStringLiteral("E&mitir Espelho das Declarações..."),
+                              QStringLiteral("&Verificar Pendências..."),
+                              QStringLiteral("Gerar Arquivo &VOR para transmissão..."),
+                              QStringLiteral("Transmitir Arquivo VOR..."), QStringLiteral("-"), QStringLiteral("&Sair")}));
+        QCOMPARE(textosMenu(menus[2]->menu(), true),
+                 (QStringList{QStringLiteral("&Tabela de VRTE..."), QStringLiteral("Limite de Entrega..."),
+                              QStringLiteral("&Saídas Acumuladas no Ano..."), QStringLiteral("&Copia de Segurança..."),
+                              QStringLiteral("&Importar Documentos..."), QStringLiteral("&Reorganizar Índices")}));
+        QCOMPARE(textosMenu(menus[3]->menu(), false),
+                 (QStringList{QStringLiteral("Manual KOVA..."),
+                              QStringLiteral("Manual DIA-ICMS e DS - (Até Dez/2002) ..."),
+                              QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ..."),
+                              QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ..."),
+                              QStringLiteral("Lei 7000/2001..."), QStringLiteral("Lei 7468/2003..."),
+                              QStringLiteral("Lei 7684..."), QStringLiteral("-"),
+                              QStringLiteral("Manual DS-MEE/EPPE(Até 2001)..."),
+                              QStringLiteral("Decreto Nº 4.373-N/98..."), QStringLiteral("-"),
+                              QStringLiteral("Manual Decl. Movimento Café..."), QStringLiteral("-"),
+                              QStringLiteral("Importar Documentos..."), QStringLiteral("-"), QStringLiteral("Sobre...")}));
+        QCOMPARE(textosMenu(menus[3]->menu(), true).size(), 10);
+    }
+
+    void fechaDocumentoSemDocumentoLimpaPaineis()
+    {
+        AmbienteTeste amb;
+        TF_Princip janela;
+        janela.mostraDocumento(QStringLiteral("081.234.56-7"), QStringLiteral("A & B LTDA"));
+        QCOMPARE(janela.RazSoc->text(), QStringLiteral("A & B LTDA"));
+        janela.mostraReferencia(QStringLiteral("05/2010"), QStringLiteral("Original no prazo"));
+        janela.habilitaItensDocumento(true);
+        FechaDocumento();
+        QVERIFY(janela.InscEst->text().isEmpty());
+        QVERIFY(janela.RazSoc->text().isEmpty());
+        QVERIFY(janela.P_DTRef->text().isEmpty());
+        QVERIFY(janela.P_Forma->text().isEmpty());
+        QVERIFY(!janela.acao(QStringLiteral("Fechar1"))->isEnabled());
+        QVERIFY(!janela.SB_Verifica->isEnabled());
+        QVERIFY(DocumentoFechado);
+        QVERIFY(!ExisteDocumentoAberto());
+    }
+
+    void expurgoRemoveExatamenteOQueDeve()
+    {
+        AmbienteTeste amb;
+        const QString normal = QStringLiteral("081.111.11-1");
+        const QString estimativa = QStringLiteral("082.222.22-2");
+        const QString produtor = QStringLiteral("012.345.67-8");
+        amb.adicionaContribuinte(normal);
+        amb.adicionaContribuinte(estimativa);
+        amb.adicionaContribuinte(produtor);
+        // Regime Estimativa 07/2007 goes with its lines; 06/2007 stays.
+        amb.adicionaDocumento(estimativa, QStringLiteral("07/2007"), 1);
+        amb.adicionaLinha(estimativa, QStringLiteral("07/2007"), QStringLiteral("5100"), 10);
+        amb.adicionaDocumento(estimativa, QStringLiteral("06/2007"), 1);
+        amb.adicionaLinha(estimativa, QStringLiteral("06/2007"), QStringLiteral("5100"), 10);
+        // The same taxpayer's Regime Normal document after 06/2007 keeps its lines.
+        amb.adicionaDocumento(estimativa, QStringLiteral("08/2007"), 0);
+        amb.adicionaLinha(estimativa, QStringLiteral("08/2007"), QStringLiteral("5100"), 10);
+        // The year decides before the month: 01/2008 is after 06/2007.
+        amb.adicionaDocumento(normal, QStringLiteral("01/2008"), 1);
+        amb.adicionaDocumento(normal, QStringLiteral("12/2006"), 1);
+        amb.adicionaDocumento(produtor, QStringLiteral("01/2005"), 0);
+        amb.insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), QStringLiteral("1234567-89")},
+                                                    {QStringLiteral("DTREF"), QStringLiteral("01/2005")},
+                                                    {QStringLiteral("NRNOTA"), QStringLiteral("1")}});
+
+        RoteiroInstalado roteiro;
+        TF_Princip janela; // the purge runs when the window is created
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ? AND DTREF = '07/2007'"), {estimativa}), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("DTREF = '07/2007'")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {normal}), 1);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {produtor}), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 2);
+        QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
+    }
+
+    void excecoesMostradasMenosOAbortoSilencioso()
+    {
+        RoteiroInstalado roteiro;
+        QVERIFY(!protegido([] { throw ErroRegra(QStringLiteral("Falhou.")); }));
+        QVERIFY(!protegido([] { throw Abortar(); }));
+        QVERIFY(!protegido([] { throw ErroRegra(QStringLiteral("RaiseAbort")); }));
+        QVERIFY(!protegido([] {
+            comCodigo(QStringLiteral("[COM-ERR004]"),
+                      [] { comCodigo(QStringLiteral("[KOVA-ERR001]"), [] { throw ErroRegra(QStringLiteral("x")); }); });
+        }));
+        QCOMPARE(roteiro->textos(),
+                 (QStringList{QStringLiteral("Falhou."), QStringLiteral("[COM-ERR004]\r[KOVA-ERR001]\rx")}));
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+    }
+
+    void transmissorAusenteInforma()
+    {
+        AmbienteTeste amb;
+        LancadorInstalado lancador;
+        RoteiroInstalado roteiro;
+        QFile vor(Pastas::DirVOR() + QStringLiteral("KOVA2010051.VOR"));
+        QVERIFY(vor.open(QIODevice::WriteOnly));
+        vor.close();
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& dlg = dynamic_cast<QFileDialog&>(d);
+            dlg.selectFile(vor.fileName());
+            return int(QDialog::Accepted);
+        });
+        TF_Princip janela;
+        Pastas::defineTransmissor(amb.raiz() + QStringLiteral("naoexiste/VOR"));
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação "
+                                            "do VOR ou transmita a partir de outro computador!")});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Informação"));
+        QVERIFY(lancador->iniciados.isEmpty());
+
+        // With the program present it is started with the chosen file as its only argument.
+        const QString programa = amb.raiz() + QStringLiteral("transmissor");
+        QFile p(programa);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.close();
+        Pastas::defineTransmissor(programa);
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        QCOMPARE(lancador->iniciados.size(), 1);
+        QCOMPARE(lancador->iniciados.first().programa, programa);
+        QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
+    }
+
+    void documentoDeAjudaAusenteInformaCodigo()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        TF_Princip janela;
+        janela.acao(QStringLiteral("Lei70001"))->trigger();
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O arquivo especificado não foi encontrado.")});
+        QFile pdf(Pastas::DirAjuda() + QStringLiteral("Lei7468.PDF"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.close();
+        janela.acao(QStringLiteral("Lei74681"))->trigger();
+        QCOMPARE(lancador->abertos.size(), 1);
+        QVERIFY(lancador->abertos.first().endsWith(QStringLiteral("Help/Lei7468.PDF")));
+    }
+
+    void novidadesSeguemOArquivo()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        bool marcado = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto* nov = qobject_cast<TF_NovidadesAbertura*>(&d);
+            if (!nov) return int(QDialog::Rejected);
+            marcado = nov->Chk_Exibir->isChecked();
+            nov->Chk_Exibir->setChecked(false); // the user unticks "Sempre exibir"
+            nov->accept();
+            return int(QDialog::Accepted);
+        });
+        {
+            TF_Princip janela;
+            janela.show();
+            QTRY_COMPARE(modal.classes, QStringList{QStringLiteral("TF_NovidadesAbertura")});
+            QVERIFY(marcado);
+            QCOMPARE(janela.windowTitle(), QStringLiteral("KOVA - Versão 2023.1"));
+            QVERIFY(janela.close());
+        }
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("0"));
+        modal.classes.clear();
+        {
+            TF_Princip janela;
+            janela.show();
+            QTest::qWait(50);
+            QVERIFY(modal.classes.isEmpty());
+        }
+    }
+
+    void arquivoSoComNovidadesGanhaAsChavesGravadas()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
+        {
+            TF_Princip janela;
+            janela.show();
+            QTest::qWait(50);
+            QVERIFY(modal.classes.isEmpty());
+            QCOMPARE(Configuracao.PortaSocket, 1081);
+            QCOMPARE(Configuracao.TimeOutEnvio, 600);
+            QVERIFY(janela.close());
+        }
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QStringList chaves = ini.allKeys();
+        chaves.sort();
+        QCOMPARE(chaves, (QStringList{QStringLiteral("Novidades/Abertura"), QStringLiteral("Novidades/Atualiza"),
+                                      QStringLiteral("Novidades/Envio"), QStringLiteral("Parametros/FtpPassivo"),
+                                      QStringLiteral("Parametros/IPProxy"), QStringLiteral("Parametros/IpServidor"),
+                                      QStringLiteral("Parametros/PortaFtp"), QStringLiteral("Parametros/PortaProxy"),
+                                      QStringLiteral("Parametros/PortaSocket"), QStringLiteral("Parametros/UsarProxy")}));
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("0"));
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Envio")).toString(), QStringLiteral("1"));
+    }
+
+    void valoresLidosENaoGravadosSobrevivem()
+    {
+        AmbienteTeste amb;
+        escreveIni(QStringLiteral("[Parametros]\nSocketRetry=3\nTimeOutEnvio=abc\nUsarProxy=1\nIPProxy=10.0.0.1\n"
+                                  "PortaProxy=8080\nFtpPassivo=true\n[Novidades]\nAbertura=0\n"));
+        LeConfiguracao();
+        QCOMPARE(Configuracao.SocketRetry, 3);
+        QCOMPARE(Configuracao.TimeOutEnvio, 600); // not a number: the default
+        QVERIFY(Configuracao.UsarProxy);
+        QCOMPARE(Configuracao.IPProxy, QStringLiteral("10.0.0.1"));
+        QCOMPARE(Configuracao.PortaProxy, 8080);
+        QVERIFY(Configuracao.FtpPassivo);
+        GravaConfiguracao();
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Parametros/SocketRetry")).toString(), QStringLiteral("3"));
+        QCOMPARE(ini.value(QStringLiteral("Parametros/FtpPassivo")).toString(), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TestPrincipal)
+#include "test_principal.moc"
