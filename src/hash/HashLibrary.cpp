@@ -2,14 +2,26 @@
 // order callers see them listed.
 #include "hash/Hash.h"
 #include "hash/HashMD4.h"
+#include "hash/HashMD5.h"
+#include "hash/HashRipeMD128.h"
+#include "hash/HashRipeMD160.h"
 #include "hash/HashRipeMD256.h"
+#include "hash/HashRipeMD320.h"
+#include "hash/HashSHA.h"
+#include "hash/HashSHA1.h"
 
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind);  // Hash.cpp
 
 void RegisterLibraryHashes()
 {
     AddHashEntry(THash_MD4::Class(), "Message Digest 4", "Hash");
+    AddHashEntry(THash_MD5::Class(), "Message Digest 5", "Hash");
+    AddHashEntry(THash_SHA::Class(), "Secure Hash Algorithm", "Hash");
+    AddHashEntry(THash_SHA1::Class(), "Secure Hash Algorithm 1", "Hash");
+    AddHashEntry(THash_RipeMD128::Class(), "Ripe Message Digest 128", "Hash");
+    AddHashEntry(THash_RipeMD160::Class(), "Ripe Message Digest 160", "Hash");
     AddHashEntry(THash_RipeMD256::Class(), "Ripe Message Digest 256", "Hash");
+    AddHashEntry(THash_RipeMD320::Class(), "Ripe Message Digest 320", "Hash");
 }
 
 THashClass DefaultHashClass()
