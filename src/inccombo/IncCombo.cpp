@@ -507,13 +507,19 @@ void TCustomIncListBoxCombo::DropDown()
         CreateDropDown();
     FOptions->ApplyTo(*FList);
     Research();
+    LayoutList();
+    TCustomIncCombo::DropDown();
+}
+
+void TCustomIncListBoxCombo::LayoutList()
+{
+    // One row per item (one empty row without items), at most MaxRows shown.
     const int Fixed = FList->FixedRows();
     FList->SetRowCount(std::max(1, FItems.Count()) + Fixed);
     const int MaxRows = FOptions->MaxRows() > 0 ? FOptions->MaxRows() : 1;
     FList->SetRowsShown(std::min(std::max(1, FItems.Count()), MaxRows));
     FList->SetRow((FItemIndex >= 0 ? FItemIndex : FBestIndex) + Fixed);
     FList->CenterSelectedRow();
-    TCustomIncCombo::DropDown();
 }
 
 bool TCustomIncListBoxCombo::NavigationKey(int Key)
@@ -646,8 +652,10 @@ void TCustomIncListBoxCombo::ListChanged(bool ItemsChanged)
         QuickSort(0, FItems.Count() - 1);
     if (FItemIndex >= FItems.Count())
         FItemIndex = -1;
+    if (FBestIndex >= FItems.Count())
+        FBestIndex = 0;
     if (FList) {
-        FList->SetRowCount(std::max(1, FItems.Count()) + FList->FixedRows());
+        LayoutList();
         FList->ApplyColumns();
         FList->update();
     }

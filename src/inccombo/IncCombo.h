@@ -191,6 +191,7 @@ private:
     QString ValueOf(int Index) const;
     int IndexOfValue(const QString& Value) const;
     void FollowRow(int Index);
+    void LayoutList();
 
     TIncStringList FItems;
     TIncStringList FValues;

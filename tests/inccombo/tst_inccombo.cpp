@@ -167,6 +167,11 @@ private slots:
     void scrollIntervalByDistance_data();
     void scrollIntervalByDistance();
     void parentFontFollowsFontChange();
+    void charCaseConvertsTypedText();
+    void buttonShownByShowComboButton_data();
+    void buttonShownByShowComboButton();
+    void dragFromButtonIntoList();
+    void listFollowsItemChangesWhileOpen();
 };
 
 void TestIncCombo::typingNarrowsAndCompletes_data()
@@ -1206,6 +1211,111 @@ void TestIncCombo::parentFontFollowsFontChange()
     Options.SetColor(QColor(1, 2, 3));
     QVERIFY(!Options.ParentColor());
     QCOMPARE(F.List()->GridColor(), QColor(1, 2, 3));
+}
+
+void TestIncCombo::charCaseConvertsTypedText()
+{
+    Form F(Names(), {});
+    F.Combo->SetCharCase(ecUpperCase);
+    QVERIFY(F.Show());
+    QVERIFY(F.FocusCombo());
+    QTest::keyClick(F.Combo, Qt::Key_B);
+    QCOMPARE(F.Combo->text(), QStringLiteral("BETA"));
+    QCOMPARE(F.Combo->ItemIndex(), 1);
+    QCOMPARE(F.Combo->Value(), QStringLiteral("Beta"));
+
+    F.Combo->SetStyle(csIncSearchEdit);
+    F.Combo->SetCharCase(ecLowerCase);
+    F.Combo->selectAll();
+    QTest::keyClicks(F.Combo, QStringLiteral("ZQ"));
+    QCOMPARE(F.Combo->text(), QStringLiteral("zq"));
+}
+
+void TestIncCombo::buttonShownByShowComboButton_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shownUnfocused");
+    QTest::addColumn<bool>("shownFocused");
+    QTest::newRow("always") << int(scAlways) << true << true;
+    QTest::newRow("never") << int(scNever) << false << false;
+    QTest::newRow("focused") << int(scFocused) << false << true;
+}
+
+void TestIncCombo::buttonShownByShowComboButton()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shownUnfocused);
+    QFETCH(bool, shownFocused);
+
+    Form F(Names(), {});
+    F.Combo->SetShowComboButton(TShowComboButton(mode));
+    QVERIFY(F.Show());
+    const int Button = F.Combo->ButtonRect().width();
+    QCOMPARE(F.Combo->IsButtonShown(), shownUnfocused);
+    QCOMPARE(F.Combo->textMargins().right(), shownUnfocused ? Button : 0);
+    // The press focuses the box first, so a button shown while focused
+    // takes the click.
+    QTest::mouseClick(F.Combo, Qt::LeftButton, {}, F.Combo->ButtonRect().center());
+    QCOMPARE(F.Combo->IsDroppedDown(), shownFocused);
+    F.Combo->CloseUp();
+    QVERIFY(F.FocusCombo());
+    QCOMPARE(F.Combo->IsButtonShown(), shownFocused);
+    QCOMPARE(F.Combo->textMargins().right(), shownFocused ? Button : 0);
+    QVERIFY(F.FocusOn(F.Other));
+    QCOMPARE(F.Combo->IsButtonShown(), shownUnfocused);
+}
+
+void TestIncCombo::dragFromButtonIntoList()
+{
+    Form F(Names(), {});
+    QVERIFY(F.Show());
+    QTest::mousePress(F.Combo, Qt::LeftButton, {}, F.Combo->ButtonRect().center());
+    QVERIFY(F.Combo->IsDroppedDown());
+    QVERIFY(F.Combo->ButtonPressed());
+    TIncDropDownList* List = F.List();
+
+    // The button stays held; the drag goes on into the list, which picks rows.
+    const auto MoveTo = [&F](const QPoint& Global) {
+        const QPoint Local = F.Combo->mapFromGlobal(Global);
+        QMouseEvent Move(QEvent::MouseMove, Local, Global, Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(F.Combo, &Move);
+    };
+    MoveTo(List->mapToGlobal(F.RowCenter(2)));
+    QVERIFY(!F.Combo->ButtonPressed());
+    QVERIFY(List->Selecting());
+    QCOMPARE(F.Combo->ItemIndex(), 2);
+    MoveTo(List->mapToGlobal(F.RowCenter(3)));
+    QCOMPARE(F.Combo->ItemIndex(), 3);
+
+    const QPoint Global = List->mapToGlobal(F.RowCenter(3));
+    QMouseEvent Release(QEvent::MouseButtonRelease, F.Combo->mapFromGlobal(Global), Global, Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(F.Combo, &Release);
+    QVERIFY(!F.Combo->IsDroppedDown());
+    QCOMPARE(F.Combo->text(), QStringLiteral("Charlie"));
+}
+
+void TestIncCombo::listFollowsItemChangesWhileOpen()
+{
+    Form F(Names(), {});
+    QVERIFY(F.Show());
+    QVERIFY(F.FocusCombo());
+    QTest::keyClick(F.Combo, Qt::Key_Down);
+    QCOMPARE(F.List()->RowsShown(), 5);
+    F.Combo->Items().Add(QStringLiteral("Echo"));
+    F.Combo->Items().Add(QStringLiteral("Foxtrot"));
+    F.Combo->Items().Add(QStringLiteral("Golf"));
+    QCOMPARE(F.List()->RowCount(), 8);
+    QCOMPARE(F.List()->RowsShown(), 7);
+    QVERIFY(F.List()->VerticalScrollBar()->isVisible());
+    QTest::keyClick(F.Combo, Qt::Key_G);
+    QCOMPARE(F.Combo->ItemIndex(), 7);
+    QCOMPARE(F.List()->Row(), 7);
+
+    // Removing the chosen item leaves no dangling choice.
+    F.Combo->Items().Delete(7);
+    QCOMPARE(F.Combo->ItemIndex(), -1);
+    QCOMPARE(F.List()->RowCount(), 7);
 }
 
 QTEST_MAIN(TestIncCombo)
