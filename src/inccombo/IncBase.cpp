@@ -1402,6 +1402,14 @@ void TCustomIncCombo::mouseReleaseEvent(QMouseEvent* Event)
         Event->accept();
         return;
     }
+    if (Event->button() == Qt::MiddleButton) {
+        // The edit would paste the selection clipboard here, past the search.
+        const QClipboard* Clipboard = QGuiApplication::clipboard();
+        if (Clipboard && Clipboard->supportsSelection() && CanModify())
+            TypeText(CleanInput(Clipboard->text(QClipboard::Selection)));
+        Event->accept();
+        return;
+    }
     QLineEdit::mouseReleaseEvent(Event);
 }
 
