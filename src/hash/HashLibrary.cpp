@@ -1,6 +1,7 @@
 // The library's hash classes, registered on first use of the registry in the
 // order callers see them listed.
 #include "hash/Hash.h"
+#include "hash/HashChecksum.h"
 #include "hash/HashMD4.h"
 #include "hash/HashMD5.h"
 #include "hash/HashRipeMD128.h"
@@ -22,6 +23,11 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_RipeMD160::Class(), "Ripe Message Digest 160", "Hash");
     AddHashEntry(THash_RipeMD256::Class(), "Ripe Message Digest 256", "Hash");
     AddHashEntry(THash_RipeMD320::Class(), "Ripe Message Digest 320", "Hash");
+    AddHashEntry(THash_XOR16::Class(), "XOR-16", "Checksum");
+    AddHashEntry(THash_XOR32::Class(), "XOR-32", "Checksum");
+    AddHashEntry(THash_CRC16_CCITT::Class(), "CRC-16 CCITT", "Checksum");
+    AddHashEntry(Thash_CRC16_Standard::Class(), "CRC-16 Standard", "Checksum");
+    AddHashEntry(THash_CRC32::Class(), "CRC-32", "Checksum");
 }
 
 THashClass DefaultHashClass()

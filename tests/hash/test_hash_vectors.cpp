@@ -141,7 +141,12 @@ void TestHashVectors::selfTest()
 
 void TestHashVectors::blockBoundary_data()
 {
-    selfTest_data();
+    // XOR-32 folds an odd call's first word differently, so its value depends
+    // on the division of the data by definition (see its own test).
+    QTest::addColumn<QString>("description");
+    for (const auto& entry : HashList())
+        if (entry.Class != FindHashClass("XOR32"))
+            QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
 }
 
 void TestHashVectors::blockBoundary()
