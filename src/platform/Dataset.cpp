@@ -1,0 +1,1517 @@
+#include "Dataset.h"
+
+#include "Banco.h"
+#include "Erros.h"
+#include "Schema.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+QStringList splitFields(const QString& fields)
+{
+    QStringList r;
+    for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = f.trimmed();
+        if (!t.isEmpty()) r << t;
+    }
+    return r;
+}
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// SQLite's order: NULL, numbers, text, blobs.
+int typeClass(const QVariant& v)
+{
+    if (v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool: return 1;
+    case QMetaType::QByteArray: return 3;
+    default: return 2;
+    }
+}
+
+bool isIntegral(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong || t == QMetaType::ULongLong
+        || t == QMetaType::Bool;
+}
+
+// Text order of SQLite: BINARY, or NOCASE, which folds ASCII letters only.
+int compareText(const QString& a, const QString& b, bool nocase)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (nocase) {
+            if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+            if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int compareStored(const QVariant& a, const QVariant& b, bool nocase)
+{
+    const int ca = typeClass(a), cb = typeClass(b);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    switch (ca) {
+    case 0: return 0;
+    case 1:
+        if (isIntegral(a) && isIntegral(b)) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        } else {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    case 2: return compareText(a.toString(), b.toString(), nocase);
+    default: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+// Values bound to SQL take the stored forms of the program.
+QVariant bindable(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Bool: return qint64(v.toBool() ? 1 : 0);
+    default: return v;
+    }
+}
+
+// ":name" parameters become "?" and the names are listed in order (a name used
+// twice is bound twice). Quoted text and identifiers are left alone.
+struct NamedSql {
+    QString sql;
+    QStringList names;
+};
+
+NamedSql translateNamed(const QString& sql)
+{
+    NamedSql r;
+    r.sql.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            r.sql += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            r.sql += c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+            && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
+            r.names << sql.mid(i + 1, j - i - 1).toUpper();
+            r.sql += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        r.sql += c;
+    }
+    return r;
+}
+
+[[noreturn]] void throwSql(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    throw ErroBanco(e.text(), e);
+}
+} // namespace
+
+const QVariant& Dataset::nullValue()
+{
+    static const QVariant v;
+    return v;
+}
+
+Dataset::Dataset(QObject* parent) : QObject(parent) {}
+
+Dataset::~Dataset() { releaseQueries(); }
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void Dataset::requireInactive(const char* what) const
+{
+    if (isActive())
+        throw ErroRegra(QStringLiteral("Não é possível %1 com o conjunto de dados aberto.").arg(QString::fromUtf8(what)));
+}
+
+void Dataset::requireActive() const
+{
+    if (!isActive()) throw ErroRegra(QStringLiteral("O conjunto de dados está fechado."));
+}
+
+void Dataset::requireWritable() const
+{
+    if (readOnly()) throw ErroRegra(QStringLiteral("O conjunto de dados é somente leitura."));
+}
+
+void Dataset::setDatabase(const QSqlDatabase& db)
+{
+    requireInactive("trocar o banco de dados");
+    m_db = db;
+    m_dbSet = true;
+}
+
+QSqlDatabase Dataset::database() const { return m_dbSet ? m_db : Banco::principal(); }
+
+void Dataset::setTableName(const QString& table)
+{
+    requireInactive("trocar a tabela");
+    const TableDef& t = Schema::require(table);
+    m_fields.clear();
+    m_order.clear();
+    m_byName.clear();
+    m_dataCount = m_calcCount = 0;
+    m_kind = Kind::Table;
+    m_table = t.name;
+    for (const ColumnDef& c : t.columns) {
+        FieldDef d;
+        d.name = c.name;
+        d.type = c.type;
+        d.size = c.size;
+        d.required = t.isKey(c.name);
+        createField(std::move(d));
+    }
+    QStringList key = t.primaryKey;
+    if (key.isEmpty())
+        for (const IndexDef& ix : t.indexes)
+            if (ix.unique) {
+                key = ix.columns;
+                break;
+            }
+    if (key.isEmpty()) key = t.columnNames();
+    m_keyFields = key;
+    m_indexFields = t.primaryKey;
+    m_indexNocase = false;
+}
+
+void Dataset::setIndexFieldNames(const QString& fields)
+{
+    const QStringList list = splitFields(fields);
+    for (const QString& f : list)
+        if (!findField(f)) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(f));
+    checkBrowseMode();
+    m_indexFields = list;
+    m_indexNocase = false;
+    if (isActive()) refresh();
+}
+
+void Dataset::setIndexName(const QString& index)
+{
+    const TableDef& t = Schema::require(m_table);
+    for (const IndexDef& ix : t.indexes) {
+        if (ix.name.compare(index, Qt::CaseInsensitive) == 0) {
+            checkBrowseMode();
+            m_indexFields = ix.columns;
+            m_indexNocase = ix.caseInsensitive;
+            if (isActive()) refresh();
+            return;
+        }
+    }
+    throw ErroRegra(QStringLiteral("Índice %1 não encontrado na tabela %2.").arg(index, m_table));
+}
+
+void Dataset::setKeyFields(const QString& fields)
+{
+    requireInactive("trocar a chave");
+    const QStringList list = splitFields(fields);
+    for (const QString& f : list)
+        if (!findField(f)) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(f));
+    m_keyFields = list;
+}
+
+QString Dataset::duplicateKeyMessage() const
+{
+    return m_duplicateMessage.isEmpty() ? QStringLiteral("Já existe um registro com esta chave.") : m_duplicateMessage;
+}
+
+void Dataset::setSql(const QString& sql)
+{
+    requireInactive("trocar a consulta");
+    if (m_kind != Kind::Query) {
+        m_fields.clear();
+        m_order.clear();
+        m_byName.clear();
+        m_dataCount = m_calcCount = 0;
+    }
+    m_kind = Kind::Query;
+    m_sql = sql;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    QString n = name.toUpper();
+    if (n.startsWith(QLatin1Char(':'))) n.remove(0, 1);
+    m_params.insert(n, value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    QString n = name.toUpper();
+    if (n.startsWith(QLatin1Char(':'))) n.remove(0, 1);
+    return m_params.value(n);
+}
+
+void Dataset::setMemory()
+{
+    requireInactive("trocar o tipo do conjunto de dados");
+    if (m_kind != Kind::Memory) {
+        m_fields.clear();
+        m_order.clear();
+        m_byName.clear();
+        m_dataCount = m_calcCount = 0;
+    }
+    m_kind = Kind::Memory;
+}
+
+Field& Dataset::createField(FieldDef def)
+{
+    if (def.name.isEmpty()) throw ErroRegra(QStringLiteral("Campo sem nome."));
+    const QString key = def.name.toUpper();
+    if (m_byName.contains(key)) throw ErroRegra(QStringLiteral("Campo %1 duplicado.").arg(def.name));
+    const int slot = def.kind == FieldKind::Data ? m_dataCount++ : m_calcCount++;
+    auto f = std::make_unique<Field>(*this, std::move(def), slot);
+    Field* p = f.get();
+    m_fields.push_back(std::move(f));
+    m_order.push_back(p);
+    m_byName.insert(key, p);
+    return *p;
+}
+
+Field& Dataset::addField(FieldDef def)
+{
+    requireInactive("criar campos");
+    if (def.kind == FieldKind::Data && m_kind == Kind::Table)
+        throw ErroRegra(QStringLiteral("O campo %1 não é uma coluna da tabela %2.").arg(def.name, m_table));
+    if (def.kind == FieldKind::Lookup && (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
+        throw ErroRegra(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
+    return createField(std::move(def));
+}
+
+void Dataset::moveField(const QString& name, int index)
+{
+    Field& f = field(name);
+    auto it = std::find(m_order.begin(), m_order.end(), &f);
+    m_order.erase(it);
+    index = std::clamp(index, 0, int(m_order.size()));
+    m_order.insert(m_order.begin() + index, &f);
+}
+
+Field* Dataset::findField(const QString& name) const { return m_byName.value(name.toUpper(), nullptr); }
+
+Field& Dataset::field(const QString& name) const
+{
+    Field* f = findField(name);
+    if (!f) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(name));
+    return *f;
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    const Field* f = findField(name);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (m_order[i] == f) return int(i);
+    return -1;
+}
+
+void Dataset::setRange(const QVariantList& start, const QVariantList& end)
+{
+    if (start.size() > m_indexFields.size() || end.size() > m_indexFields.size())
+        throw ErroRegra(QStringLiteral("A faixa tem mais valores que os campos do índice."));
+    checkBrowseMode();
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    if (isActive()) refresh();
+}
+
+void Dataset::cancelRange()
+{
+    checkBrowseMode();
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (isActive()) refresh();
+}
+
+void Dataset::setFilter(const QString& where, const QVariantList& values)
+{
+    checkBrowseMode();
+    m_filter = where;
+    m_filterValues = values;
+    if (isActive()) refresh();
+}
+
+void Dataset::clearFilter() { setFilter(QString(), {}); }
+
+// ---------------------------------------------------------------------------
+// Signals and state
+
+void Dataset::setState(State state)
+{
+    if (m_state == state) return;
+    m_state = state;
+    if (stateChanged) stateChanged(*this);
+    if (signalsOn()) emit dataStateChanged(state);
+}
+
+void Dataset::notifyCurrent()
+{
+    if (signalsOn() && m_disabled == 0) emit currentRowChanged(m_cur);
+}
+
+void Dataset::notifyRow(int row)
+{
+    if (signalsOn() && m_disabled == 0 && row >= 0) emit rowChanged(row);
+}
+
+void Dataset::disableControls() { ++m_disabled; }
+
+void Dataset::enableControls()
+{
+    if (m_disabled == 0 || --m_disabled > 0) return;
+    if (signalsOn()) {
+        emit allRowsChanged();
+        emit currentRowChanged(m_cur);
+    }
+}
+
+Dataset::BatchGuard::BatchGuard(Dataset& dataset, int tag) : m_dataset(dataset), m_tag(dataset.tag)
+{
+    dataset.tag = tag;
+    if (dataset.m_batch++ == 0) emit dataset.rowsAboutToBeReset();
+}
+
+Dataset::BatchGuard::~BatchGuard()
+{
+    m_dataset.endBatch();
+    m_dataset.tag = m_tag;
+}
+
+void Dataset::endBatch()
+{
+    if (--m_batch > 0) return;
+    if (m_needsSort) sortRows();
+    emit rowsReset();
+    emit dataStateChanged(m_state);
+    notifyCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+QString Dataset::selectSql(QVariantList& binds) const
+{
+    if (m_kind == Kind::Query) {
+        const NamedSql ns = translateNamed(m_sql);
+        for (const QString& n : ns.names) binds << bindable(m_params.value(n));
+        return ns.sql;
+    }
+    QStringList cols;
+    for (const auto& f : m_fields)
+        if (f->isData()) cols << quoted(f->name());
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoted(m_table));
+    QStringList where;
+    const QString collate = m_indexNocase ? QStringLiteral(" COLLATE NOCASE") : QString();
+    auto col = [&](int i) { return quoted(m_indexFields[i]) + collate; };
+    auto stored = [&](int i, const QVariant& v) {
+        try {
+            return bindable(field(m_indexFields[i]).toStored(v));
+        } catch (const ErroRegra&) {
+            return bindable(v);
+        }
+    };
+    const bool same = m_rangeStart == m_rangeEnd;
+    if (same && !m_rangeStart.isEmpty()) {
+        for (int i = 0; i < m_rangeStart.size(); ++i) {
+            where << col(i) + QStringLiteral(" IS ?");
+            binds << stored(i, m_rangeStart[i]);
+        }
+    } else {
+        auto bound = [&](const QVariantList& values, const QString& op) {
+            if (values.isEmpty()) return;
+            QStringList c, q;
+            for (int i = 0; i < values.size(); ++i) {
+                c << col(i);
+                q << QStringLiteral("?");
+                binds << stored(i, values[i]);
+            }
+            if (values.size() == 1) where << c[0] + op + QStringLiteral("?");
+            else where << QStringLiteral("(%1)%2(%3)").arg(c.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+        };
+        bound(m_rangeStart, QStringLiteral(" >= "));
+        bound(m_rangeEnd, QStringLiteral(" <= "));
+    }
+    if (!m_filter.isEmpty()) {
+        where << QStringLiteral("(%1)").arg(m_filter);
+        for (const QVariant& v : m_filterValues) binds << bindable(v);
+    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!m_indexFields.isEmpty()) {
+        QStringList order;
+        for (int i = 0; i < m_indexFields.size(); ++i) order << col(i);
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    }
+    return sql;
+}
+
+void Dataset::bindQueryFields(const QSqlQuery& q)
+{
+    const QSqlRecord rec = q.record();
+    // Fields made for an earlier run of the statement are dropped; declared ones stay.
+    std::vector<Field*> declared;
+    for (const auto& f : m_fields)
+        if (f->isData()) declared.push_back(f.get());
+    std::vector<bool> used(size_t(rec.count()), false);
+    for (Field* f : declared) {
+        const int i = rec.indexOf(f->name());
+        if (i < 0) throw ErroRegra(QStringLiteral("Campo %1 não encontrado na consulta.").arg(f->name()));
+        f->m_slot = i;
+        used[size_t(i)] = true;
+    }
+    m_dataCount = rec.count();
+    for (int i = 0; i < rec.count(); ++i) {
+        if (used[size_t(i)] || findField(rec.fieldName(i))) continue;
+        FieldDef d;
+        d.name = rec.fieldName(i);
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: d.type = ColumnType::Integer; break;
+        case QMetaType::Double: d.type = ColumnType::Amount; break;
+        default: d.type = ColumnType::Text; break;
+        }
+        const QString key = d.name.toUpper();
+        auto f = std::make_unique<Field>(*this, std::move(d), i);
+        m_order.push_back(f.get());
+        m_byName.insert(key, f.get());
+        m_fields.push_back(std::move(f));
+    }
+}
+
+void Dataset::load()
+{
+    m_rows.clear();
+    m_needsSort = false;
+    m_peek = nullptr;
+    if (m_kind != Kind::Memory) {
+        QVariantList binds;
+        const QString sql = selectSql(binds);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throwSql(q);
+        for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+        if (!q.exec()) throwSql(q);
+        if (m_kind == Kind::Query) bindQueryFields(q);
+        const int n = m_dataCount;
+        while (q.next()) {
+            DatasetRow r;
+            r.values.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) r.values.push_back(q.value(i));
+            r.id = ++m_nextId;
+            m_rows.push_back(std::move(r));
+        }
+    }
+    m_indexSlots = m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
+    m_keySlots = m_kind == Kind::Table ? slotsOf(m_keyFields.join(QLatin1Char(';')), true) : std::vector<int>();
+    m_calc.assign(size_t(m_calcCount), QVariant());
+    m_calcStale = true;
+}
+
+std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const
+{
+    std::vector<int> r;
+    for (const QString& n : splitFields(fields)) {
+        const Field& f = field(n);
+        if (dataOnly && !f.isData()) throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));
+        r.push_back(f.m_slot);
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void Dataset::open()
+{
+    if (isActive()) return;
+    if (m_kind == Kind::Table && m_table.isEmpty()) throw ErroRegra(QStringLiteral("Tabela não definida."));
+    if (m_kind == Kind::Query && m_sql.isEmpty()) throw ErroRegra(QStringLiteral("Consulta não definida."));
+    if (beforeOpen) beforeOpen(*this);
+    if (signalsOn()) emit rowsAboutToBeReset();
+    try {
+        load();
+    } catch (...) {
+        m_rows.clear();
+        if (signalsOn()) emit rowsReset();
+        throw;
+    }
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    m_modified = false;
+    if (signalsOn()) emit rowsReset();
+    setState(State::Browse);
+    notifyCurrent();
+    if (afterOpen) afterOpen(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::close()
+{
+    if (!isActive()) return;
+    if (beforeClose) beforeClose(*this);
+    if (signalsOn()) emit rowsAboutToBeReset();
+    m_rows.clear();
+    m_buffer = DatasetRow();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    releaseQueries();
+    m_state = State::Inactive;
+    if (signalsOn()) emit rowsReset();
+    if (stateChanged) stateChanged(*this);
+    if (signalsOn()) emit dataStateChanged(m_state);
+    if (afterClose) afterClose(*this);
+}
+
+void Dataset::createDataSet()
+{
+    if (m_kind != Kind::Memory) throw ErroRegra(QStringLiteral("Somente um conjunto em memória é criado vazio."));
+    close();
+    open();
+}
+
+void Dataset::emptyDataSet()
+{
+    requireActive();
+    if (m_kind != Kind::Memory) throw ErroRegra(QStringLiteral("Somente um conjunto em memória é esvaziado."));
+    if (signalsOn()) emit rowsAboutToBeReset();
+    m_rows.clear();
+    m_buffer = DatasetRow();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_calcStale = true;
+    if (signalsOn()) emit rowsReset();
+    setState(State::Browse);
+    notifyCurrent();
+}
+
+QVariantList Dataset::keyOf(const DatasetRow& row) const
+{
+    QVariantList r;
+    for (int s : m_keySlots) r << row.values[size_t(s)];
+    return r;
+}
+
+int Dataset::findKeyValues(const QVariantList& key) const
+{
+    if (key.isEmpty()) return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        bool eq = true;
+        for (size_t k = 0; k < m_keySlots.size() && eq; ++k)
+            eq = compareStored(m_rows[i].values[size_t(m_keySlots[k])], key[qsizetype(k)], false) == 0;
+        if (eq) return int(i);
+    }
+    return -1;
+}
+
+int Dataset::findId(quint64 id) const
+{
+    if (m_cur >= 0 && size_t(m_cur) < m_rows.size() && m_rows[size_t(m_cur)].id == id) return m_cur;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id) return int(i);
+    return -1;
+}
+
+void Dataset::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    const QVariantList key = m_cur >= 0 ? keyOf(m_rows[size_t(m_cur)]) : QVariantList();
+    const int old = m_cur;
+    if (signalsOn()) emit rowsAboutToBeReset();
+    try {
+        load();
+    } catch (...) {
+        m_cur = m_rows.empty() ? -1 : 0;
+        if (signalsOn()) emit rowsReset();
+        throw;
+    }
+    int row = findKeyValues(key);
+    if (row < 0) row = std::min(old, int(m_rows.size()) - 1);
+    if (row < 0 && !m_rows.empty()) row = 0;
+    m_cur = row;
+    m_bof = m_rows.empty() || m_cur == 0;
+    m_eof = m_rows.empty();
+    if (signalsOn()) emit rowsReset();
+    notifyCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void Dataset::moveTo(int row, bool force)
+{
+    if (beforeScroll) beforeScroll(*this);
+    const bool moved = row != m_cur;
+    m_cur = row;
+    m_calcStale = true;
+    if (moved || force) notifyCurrent();
+    if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::first()
+{
+    requireActive();
+    checkBrowseMode();
+    m_bof = true;
+    m_eof = m_rows.empty();
+    moveTo(m_rows.empty() ? -1 : 0);
+}
+
+void Dataset::last()
+{
+    requireActive();
+    checkBrowseMode();
+    m_eof = true;
+    m_bof = m_rows.empty();
+    moveTo(int(m_rows.size()) - 1);
+}
+
+void Dataset::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_cur + 1 < int(m_rows.size())) {
+        m_bof = m_eof = false;
+        moveTo(m_cur + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_cur > 0) {
+        m_bof = m_eof = false;
+        moveTo(m_cur - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+int Dataset::moveBy(int distance)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_rows.empty() || distance == 0) return 0;
+    const int target = std::clamp(m_cur + distance, 0, int(m_rows.size()) - 1);
+    const int moved = target - m_cur;
+    m_bof = distance < 0 && moved != distance;
+    m_eof = distance > 0 && moved != distance;
+    if (moved != 0) moveTo(target);
+    return moved;
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_rows.empty()) return;
+    m_bof = m_eof = false;
+    moveTo(std::clamp(recNo - 1, 0, int(m_rows.size()) - 1));
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing()) return;
+    if (m_modified) post();
+    else cancel();
+}
+
+QSqlQuery& Dataset::cachedQuery(const QString& sql)
+{
+    auto it = m_queries.find(sql);
+    if (it != m_queries.end()) return **it;
+    auto q = std::make_shared<QSqlQuery>(database());
+    if (!q->prepare(sql)) throwSql(*q);
+    m_queries.insert(sql, q);
+    return *q;
+}
+
+void Dataset::releaseQueries() { m_queries.clear(); }
+
+void Dataset::reread()
+{
+    if (m_kind != Kind::Table) return;
+    QStringList cols, where;
+    for (const auto& f : m_fields)
+        if (f->isData()) cols << quoted(f->name());
+    for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(cols.join(QStringLiteral(", ")), quoted(m_table), where.join(QStringLiteral(" AND ")));
+    QSqlQuery& q = cachedQuery(sql);
+    DatasetRow& row = m_rows[size_t(m_cur)];
+    for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), row.values[size_t(m_keySlots[k])]);
+    if (!q.exec()) throwSql(q);
+    if (!q.next()) {
+        q.finish();
+        const int at = m_cur;
+        if (signalsOn()) emit rowAboutToBeRemoved(at);
+        m_rows.erase(m_rows.begin() + at);
+        m_cur = std::min(at, int(m_rows.size()) - 1);
+        if (signalsOn()) emit rowRemoved(at);
+        notifyCurrent();
+        throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
+    }
+    bool changed = false;
+    for (int i = 0; i < m_dataCount; ++i) {
+        QVariant v = q.value(i);
+        if (!changed && compareStored(v, row.values[size_t(i)], false) != 0) changed = true;
+        row.values[size_t(i)] = std::move(v);
+    }
+    q.finish();
+    if (changed) notifyRow(m_cur);
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (isEditing() || m_rows.empty()) return;
+    requireWritable();
+    if (beforeEdit) beforeEdit(*this);
+    reread();
+    m_buffer = m_rows[size_t(m_cur)];
+    m_old = m_buffer.values;
+    m_changed.assign(size_t(m_dataCount), 0);
+    m_modified = false;
+    m_calcStale = true;
+    setState(State::Edit);
+    if (afterEdit) afterEdit(*this);
+}
+
+void Dataset::startInsert(int position)
+{
+    m_insertReturn = m_cur;
+    DatasetRow r;
+    r.values.assign(size_t(m_dataCount), QVariant());
+    r.id = ++m_nextId;
+    if (signalsOn()) emit rowAboutToBeInserted(position);
+    m_rows.insert(m_rows.begin() + position, r);
+    m_cur = position;
+    m_bof = m_eof = false;
+    m_buffer = std::move(r);
+    m_old = m_buffer.values;
+    m_changed.assign(size_t(m_dataCount), 0);
+    m_modified = false;
+    m_calcStale = true;
+    m_state = State::Insert;
+    if (signalsOn()) emit rowInserted(position);
+    if (stateChanged) stateChanged(*this);
+    if (signalsOn()) emit dataStateChanged(m_state);
+    notifyCurrent();
+}
+
+void Dataset::insert()
+{
+    requireActive();
+    requireWritable();
+    checkBrowseMode();
+    if (beforeInsert) beforeInsert(*this);
+    if (beforeScroll) beforeScroll(*this);
+    startInsert(m_cur < 0 ? 0 : m_cur);
+    m_inNewRecord = true;
+    try {
+        if (onNewRecord) onNewRecord(*this);
+    } catch (...) {
+        m_inNewRecord = false;
+        if (m_state == State::Insert) {
+            const auto handler = std::move(beforeCancel);
+            beforeCancel = nullptr;
+            try {
+                cancel();
+            } catch (...) {
+            }
+            beforeCancel = handler;
+        }
+        throw;
+    }
+    m_inNewRecord = false;
+    m_modified = false;
+    if (afterInsert) afterInsert(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::append()
+{
+    requireActive();
+    requireWritable();
+    checkBrowseMode();
+    if (beforeInsert) beforeInsert(*this);
+    if (beforeScroll) beforeScroll(*this);
+    startInsert(int(m_rows.size()));
+    m_inNewRecord = true;
+    try {
+        if (onNewRecord) onNewRecord(*this);
+    } catch (...) {
+        m_inNewRecord = false;
+        if (m_state == State::Insert) {
+            const auto handler = std::move(beforeCancel);
+            beforeCancel = nullptr;
+            try {
+                cancel();
+            } catch (...) {
+            }
+            beforeCancel = handler;
+        }
+        throw;
+    }
+    m_inNewRecord = false;
+    m_modified = false;
+    if (afterInsert) afterInsert(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::cancel()
+{
+    requireActive();
+    if (!isEditing()) return;
+    if (beforeCancel) beforeCancel(*this);
+    if (!isEditing()) return;
+    if (m_state == State::Insert) {
+        const int at = m_cur;
+        if (signalsOn()) emit rowAboutToBeRemoved(at);
+        m_rows.erase(m_rows.begin() + at);
+        m_buffer = DatasetRow();
+        m_cur = std::min(m_insertReturn, int(m_rows.size()) - 1);
+        if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
+        m_bof = m_eof = m_rows.empty();
+        m_modified = false;
+        m_calcStale = true;
+        m_state = State::Browse;
+        if (signalsOn()) emit rowRemoved(at);
+        if (stateChanged) stateChanged(*this);
+        if (signalsOn()) emit dataStateChanged(m_state);
+        notifyCurrent();
+    } else {
+        m_buffer = DatasetRow();
+        m_modified = false;
+        m_calcStale = true;
+        setState(State::Browse);
+        notifyRow(m_cur);
+    }
+    if (afterCancel) afterCancel(*this);
+}
+
+void Dataset::checkRequired() const
+{
+    for (const auto& f : m_fields)
+        if (f->isData() && f->required() && m_buffer.values[size_t(f->m_slot)].isNull())
+            throw ErroRegra(QStringLiteral("O campo %1 deve ser preenchido.").arg(f->label()));
+}
+
+void Dataset::writeRow(bool inserting)
+{
+    try {
+        if (inserting) {
+            QStringList cols, marks;
+            for (const auto& f : m_fields)
+                if (f->isData()) {
+                    cols << quoted(f->name());
+                    marks << QStringLiteral("?");
+                }
+            QSqlQuery& q = cachedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(quoted(m_table), cols.join(QStringLiteral(", ")),
+                                                marks.join(QStringLiteral(", "))));
+            for (int i = 0; i < m_dataCount; ++i) q.bindValue(i, m_buffer.values[size_t(i)]);
+            if (!q.exec()) throwSql(q);
+            return;
+        }
+        std::vector<int> changed;
+        for (int i = 0; i < m_dataCount; ++i)
+            if (m_changed[size_t(i)]) changed.push_back(i);
+        if (changed.empty()) return;
+        QString sql = QStringLiteral("UPDATE %1 SET ").arg(quoted(m_table));
+        std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount));
+        for (const auto& f : m_fields)
+            if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
+        for (size_t i = 0; i < changed.size(); ++i) {
+            if (i) sql += QStringLiteral(", ");
+            sql += quoted(bySlot[size_t(changed[i])]->name()) + QStringLiteral(" = ?");
+        }
+        sql += QStringLiteral(" WHERE ");
+        for (int k = 0; k < m_keyFields.size(); ++k) {
+            if (k) sql += QStringLiteral(" AND ");
+            sql += quoted(m_keyFields[k]) + QStringLiteral(" IS ?");
+        }
+        QSqlQuery& q = cachedQuery(sql);
+        int b = 0;
+        for (int s : changed) q.bindValue(b++, m_buffer.values[size_t(s)]);
+        for (int s : m_keySlots) q.bindValue(b++, m_old[size_t(s)]);
+        if (!q.exec()) throwSql(q);
+        if (q.numRowsAffected() == 0) throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
+    } catch (const ErroBanco& e) {
+        if (e.chaveDuplicada()) throw ErroRegra(duplicateKeyMessage());
+        throw;
+    }
+}
+
+void Dataset::post()
+{
+    requireActive();
+    if (!isEditing()) return;
+    const State previousState = m_state;
+    const bool inserting = m_state == State::Insert;
+    const DatasetRow userBuffer = m_buffer;
+    const std::vector<char> userChanged = m_changed;
+    const bool userModified = m_modified;
+    const std::vector<QVariant> userOld = m_old;
+    const quint64 id = m_buffer.id;
+    QSqlDatabase db = database();
+    std::optional<Transacao> unit;
+    if ((beforePost || afterPost) && db.isOpen()) unit.emplace(db);
+    bool stored = false;
+    std::vector<QVariant> previous;
+    try {
+        if (beforePost) beforePost(*this);
+        if (!isEditing()) { // the handler withdrew the row
+            if (unit) unit->confirma();
+            return;
+        }
+        checkRequired();
+        if (m_kind == Kind::Table) writeRow(inserting);
+        DatasetRow& row = m_rows[size_t(m_cur)];
+        previous = std::move(row.values);
+        row.values = m_buffer.values;
+        stored = true;
+        m_buffer = DatasetRow();
+        m_modified = false;
+        m_calcStale = true;
+        setState(State::Browse);
+        if (afterPost) afterPost(*this);
+        if (unit) unit->confirma();
+    } catch (...) {
+        if (unit) unit->desfaz();
+        if (stored) {
+            // Back to the row as the user left it, in edit.
+            int row = findId(id);
+            if (row < 0) {
+                row = inserting ? int(m_rows.size()) : -1;
+                if (inserting) {
+                    if (signalsOn()) emit rowAboutToBeInserted(row);
+                    DatasetRow r;
+                    r.values = previous;
+                    r.id = id;
+                    m_rows.push_back(std::move(r));
+                    if (signalsOn()) emit rowInserted(row);
+                }
+            } else {
+                m_rows[size_t(row)].values = std::move(previous);
+            }
+            if (row >= 0) {
+                m_cur = row;
+                m_buffer = userBuffer;
+                m_buffer.id = m_rows[size_t(row)].id;
+                m_old = userOld;
+                m_changed = userChanged;
+                m_modified = userModified;
+                m_calcStale = true;
+                setState(previousState);
+                notifyCurrent();
+                notifyRow(m_cur);
+            }
+        } else if (isEditing()) {
+            m_buffer.values = userBuffer.values;
+            m_changed = userChanged;
+            m_modified = userModified;
+            m_calcStale = true;
+            notifyRow(m_cur);
+        }
+        throw;
+    }
+    notifyRow(m_cur);
+    reposition();
+}
+
+int Dataset::compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots, const QVariantList& values,
+                         bool nocase) const
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int c = compareStored(row.values[size_t(fieldSlots[size_t(i)])], values[i], nocase);
+        if (c) return c;
+    }
+    return 0;
+}
+
+bool Dataset::sortedByIndex() const
+{
+    return m_kind == Kind::Table && !m_indexSlots.empty() && !m_needsSort && m_state != State::Insert;
+}
+
+void Dataset::sortRows()
+{
+    m_needsSort = false;
+    if (m_kind != Kind::Table || m_indexSlots.empty()) return;
+    const quint64 id = m_cur >= 0 ? m_rows[size_t(m_cur)].id : 0;
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const DatasetRow& a, const DatasetRow& b) {
+        for (int s : m_indexSlots) {
+            const int c = compareStored(a.values[size_t(s)], b.values[size_t(s)], m_indexNocase);
+            if (c) return c < 0;
+        }
+        return false;
+    });
+    if (id) m_cur = findId(id);
+}
+
+void Dataset::reposition()
+{
+    if (m_kind != Kind::Table || m_indexSlots.empty() || m_cur < 0) return;
+    if (m_batch) {
+        m_needsSort = true;
+        return;
+    }
+    const int n = int(m_rows.size());
+    const DatasetRow& r = m_rows[size_t(m_cur)];
+    auto cmp = [this](const DatasetRow& a, const DatasetRow& b) {
+        for (int s : m_indexSlots) {
+            const int c = compareStored(a.values[size_t(s)], b.values[size_t(s)], m_indexNocase);
+            if (c) return c;
+        }
+        return 0;
+    };
+    const bool afterPrev = m_cur == 0 || cmp(m_rows[size_t(m_cur - 1)], r) <= 0;
+    const bool beforeNext = m_cur == n - 1 || cmp(r, m_rows[size_t(m_cur + 1)]) < 0;
+    if (afterPrev && beforeNext) return;
+    // Upper bound among the other rows: after the rows with equal index values.
+    int lo = 0, hi = n - 1;
+    const int from = m_cur;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const DatasetRow& m = m_rows[size_t(mid < from ? mid : mid + 1)];
+        if (cmp(r, m) < 0) hi = mid;
+        else lo = mid + 1;
+    }
+    const int to = lo;
+    if (to == from) return;
+    if (signalsOn()) emit rowAboutToBeMoved(from, to);
+    if (to < from) std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+    else std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
+    m_cur = to;
+    if (signalsOn()) emit rowMoved(from, to);
+    notifyCurrent();
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.empty()) return;
+    requireWritable();
+    QSqlDatabase db = database();
+    std::optional<Transacao> unit;
+    if ((beforeDelete || afterDelete) && db.isOpen()) unit.emplace(db);
+    const State previousState = m_state;
+    int at = -1;
+    DatasetRow removed;
+    try {
+        if (beforeDelete) beforeDelete(*this);
+        if (m_rows.empty()) {
+            if (unit) unit->confirma();
+            return;
+        }
+        if (m_kind == Kind::Table) {
+            QStringList where;
+            for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
+            QSqlQuery& q = cachedQuery(
+                QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
+            const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
+            for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), key[size_t(m_keySlots[k])]);
+            if (!q.exec()) throwSql(q);
+        }
+        at = m_cur;
+        if (signalsOn()) emit rowAboutToBeRemoved(at);
+        removed = std::move(m_rows[size_t(at)]);
+        m_rows.erase(m_rows.begin() + at);
+        m_buffer = DatasetRow();
+        m_modified = false;
+        m_cur = std::min(at, int(m_rows.size()) - 1);
+        m_bof = m_eof = m_rows.empty();
+        m_calcStale = true;
+        if (signalsOn()) emit rowRemoved(at);
+        setState(State::Browse);
+        notifyCurrent();
+        if (afterDelete) afterDelete(*this);
+        if (unit) unit->confirma();
+    } catch (...) {
+        if (unit) unit->desfaz();
+        if (at >= 0 && findId(removed.id) < 0) {
+            const int back = std::min(at, int(m_rows.size()));
+            if (signalsOn()) emit rowAboutToBeInserted(back);
+            m_rows.insert(m_rows.begin() + back, std::move(removed));
+            m_cur = back;
+            m_bof = m_eof = false;
+            if (signalsOn()) emit rowInserted(back);
+            if (previousState == State::Edit) {
+                m_buffer = m_rows[size_t(back)];
+                setState(State::Edit);
+            }
+            notifyCurrent();
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+const QVariant& Dataset::calcSlot(int slot) const
+{
+    if (m_inCalc) return (*m_calcTarget)[size_t(slot)];
+    if (m_peek) {
+        if (!m_peekCalcValid) {
+            m_peekCalcValid = true;
+            computeCalc(m_peekCalc);
+        }
+        return m_peekCalc[size_t(slot)];
+    }
+    if (m_cur < 0) return nullValue();
+    ensureCalc();
+    return m_calc[size_t(slot)];
+}
+
+const QVariant& Dataset::oldSlot(int slot) const
+{
+    if (isEditing() && !m_peek) return m_old[size_t(slot)];
+    return dataSlot(slot);
+}
+
+void Dataset::ensureCalc() const
+{
+    if (!m_calcStale) return;
+    m_calcStale = false;
+    computeCalc(m_calc);
+}
+
+void Dataset::computeCalc(std::vector<QVariant>& out) const
+{
+    out.assign(size_t(m_calcCount), QVariant());
+    if (m_calcCount == 0) return;
+    struct Scope {
+        const Dataset* d;
+        std::vector<QVariant>* saved;
+        bool wasIn;
+        ~Scope()
+        {
+            d->m_calcTarget = saved;
+            d->m_inCalc = wasIn;
+        }
+    } scope{this, m_calcTarget, m_inCalc};
+    m_calcTarget = &out;
+    m_inCalc = true;
+    for (const auto& f : m_fields) {
+        if (f->kind() != FieldKind::Lookup) continue;
+        const FieldDef& d = f->def();
+        if (!d.lookupDataset || !d.lookupDataset->isActive()) continue;
+        QVariantList keys;
+        for (const QString& k : splitFields(d.keyFields)) keys << field(k).value();
+        const QString target = d.lookupKeyFields.isEmpty() ? d.keyFields : d.lookupKeyFields;
+        try {
+            out[size_t(f->m_slot)] = f->toStored(d.lookupDataset->lookup(target, keys, d.lookupResultField));
+        } catch (const ErroRegra&) {
+            out[size_t(f->m_slot)] = QVariant();
+        }
+    }
+    if (onCalcFields) onCalcFields(const_cast<Dataset&>(*this));
+}
+
+void Dataset::writeField(Field& f, const QVariant& stored)
+{
+    if (!f.isData()) {
+        if (!m_inCalc)
+            throw ErroRegra(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
+        (*m_calcTarget)[size_t(f.m_slot)] = stored;
+        return;
+    }
+    if (m_inCalc) throw ErroRegra(QStringLiteral("O campo %1 não pode ser alterado no cálculo.").arg(f.label()));
+    if (!isEditing()) throw ErroRegra(QStringLiteral("O conjunto de dados não está em edição nem em inclusão."));
+    QVariant& target = m_buffer.values[size_t(f.m_slot)];
+    if (f.def().onValidate) {
+        QVariant old = std::move(target);
+        target = stored;
+        try {
+            f.def().onValidate(f);
+        } catch (...) {
+            m_buffer.values[size_t(f.m_slot)] = std::move(old);
+            throw;
+        }
+    } else {
+        target = stored;
+    }
+    m_changed[size_t(f.m_slot)] = 1;
+    if (!m_inNewRecord) m_modified = true;
+    m_calcStale = true;
+    notifyRow(m_cur);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+QVariantList Dataset::storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const
+{
+    std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount), nullptr);
+    for (const auto& f : m_fields)
+        if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
+    QVariantList r;
+    for (qsizetype i = 0; i < values.size() && size_t(i) < fieldSlots.size(); ++i) {
+        try {
+            r << bySlot[size_t(fieldSlots[size_t(i)])]->toStored(values[i]);
+        } catch (const ErroRegra&) {
+            r << bindable(values[i]); // matches nothing stored in that form
+        }
+    }
+    return r;
+}
+
+int Dataset::lowerBound(const QVariantList& stored, int) const
+{
+    int lo = 0, hi = int(m_rows.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareRows(m_rows[size_t(mid)], m_indexSlots, stored, m_indexNocase) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+bool Dataset::findKey(const QVariantList& values)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
+    const QVariantList stored = storedValues(m_indexSlots, values);
+    int row = -1;
+    if (sortedByIndex()) {
+        row = lowerBound(stored, int(stored.size()));
+        if (row >= int(m_rows.size()) || compareRows(m_rows[size_t(row)], m_indexSlots, stored, m_indexNocase) != 0)
+            return false;
+    } else {
+        for (size_t i = 0; i < m_rows.size() && row < 0; ++i)
+            if (compareRows(m_rows[i], m_indexSlots, stored, m_indexNocase) == 0) row = int(i);
+        if (row < 0) return false;
+    }
+    m_bof = m_eof = false;
+    moveTo(row, true);
+    return true;
+}
+
+void Dataset::findNearest(const QVariantList& values)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
+    if (m_rows.empty()) return;
+    if (!sortedByIndex()) sortRows();
+    const QVariantList stored = storedValues(m_indexSlots, values);
+    const int row = std::min(lowerBound(stored, int(stored.size())), int(m_rows.size()) - 1);
+    m_bof = m_eof = false;
+    moveTo(row, true);
+}
+
+namespace {
+bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, bool partial)
+{
+    if (want.isNull()) return have.isNull();
+    if (have.isNull()) return false;
+    if (typeClass(have) == 2 && typeClass(want) == 2) {
+        const QString h = have.toString(), w = want.toString();
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+    }
+    return compareStored(have, want, false) == 0;
+}
+} // namespace
+
+bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options)
+{
+    requireActive();
+    checkBrowseMode();
+    const std::vector<int> fieldSlots = slotsOf(fields, true);
+    if (fieldSlots.size() != size_t(values.size()))
+        throw ErroRegra(QStringLiteral("A busca tem %1 campos e %2 valores.").arg(fieldSlots.size()).arg(values.size()));
+    const QVariantList stored = storedValues(fieldSlots, values);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        bool ok = true;
+        for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
+            ok = matches(m_rows[i].values[size_t(fieldSlots[k])], stored[qsizetype(k)], options.caseInsensitive,
+                         options.partialKey);
+        if (ok) {
+            m_bof = m_eof = false;
+            moveTo(int(i), true);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Dataset::lookup(const QString& fields, const QVariantList& values, const QString& resultField) const
+{
+    if (!isActive()) return {};
+    const std::vector<int> fieldSlots = slotsOf(fields, true);
+    const Field& result = field(resultField);
+    if (!result.isData()) throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
+    const QVariantList stored = storedValues(fieldSlots, values);
+    for (const DatasetRow& r : m_rows) {
+        bool ok = fieldSlots.size() == size_t(stored.size());
+        for (size_t k = 0; k < fieldSlots.size() && ok; ++k) ok = matches(r.values[size_t(fieldSlots[k])], stored[qsizetype(k)], false, false);
+        if (ok) return result.fromStored(r.values[size_t(result.m_slot)]);
+    }
+    return {};
+}
+
+Dataset::Bookmark Dataset::bookmark() const
+{
+    if (m_cur < 0) return {};
+    const DatasetRow& r = isEditing() ? m_buffer : m_rows[size_t(m_cur)];
+    return {m_rows[size_t(m_cur)].id, keyOf(r)};
+}
+
+bool Dataset::gotoBookmark(const Bookmark& bookmark)
+{
+    requireActive();
+    checkBrowseMode();
+    if (!bookmark.isValid()) return false;
+    int row = findId(bookmark.id);
+    if (row < 0) row = findKeyValues(bookmark.key);
+    if (row < 0) return false;
+    m_bof = m_eof = false;
+    moveTo(row, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// In-memory write-back
+
+void Dataset::setStatements(const QString& insertSql, const QString& updateSql, const QString& deleteSql)
+{
+    m_insertSql = insertSql;
+    m_updateSql = updateSql;
+    m_deleteSql = deleteSql;
+}
+
+int Dataset::applyInsert() { return applyStatement(m_insertSql); }
+int Dataset::applyUpdate() { return applyStatement(m_updateSql); }
+int Dataset::applyDelete() { return applyStatement(m_deleteSql); }
+
+int Dataset::applyStatement(const QString& sql)
+{
+    if (sql.isEmpty()) throw ErroRegra(QStringLiteral("Comando não definido."));
+    const NamedSql ns = translateNamed(sql);
+    QSqlQuery& q = cachedQuery(ns.sql);
+    for (int i = 0; i < ns.names.size(); ++i) {
+        const QString& n = ns.names[i];
+        QVariant v;
+        if (m_params.contains(n)) {
+            v = bindable(m_params.value(n));
+        } else if (n.startsWith(QLatin1String("UPD_")) && findField(n.mid(4))) {
+            v = field(n.mid(4)).storedValue();
+        } else if (n.startsWith(QLatin1String("RTV_")) && findField(n.mid(4))) {
+            const Field& f = field(n.mid(4));
+            v = f.isData() ? oldSlot(f.m_slot) : f.storedValue();
+        } else if (findField(n)) {
+            v = field(n).storedValue();
+        } else {
+            throw ErroRegra(QStringLiteral("Parâmetro %1 sem valor.").arg(n));
+        }
+        q.bindValue(i, v);
+    }
+    if (!q.exec()) throwSql(q);
+    const int rows = q.numRowsAffected();
+    q.finish();
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Rows for the widget layer
+
+void Dataset::withRow(int row, const std::function<void()>& fn) const
+{
+    if (row < 0 || row >= int(m_rows.size())) throw ErroRegra(QStringLiteral("Linha %1 inexistente.").arg(row));
+    const DatasetRow* savedPeek = m_peek;
+    std::vector<QVariant> savedCalc;
+    const bool savedValid = m_peekCalcValid;
+    if (savedPeek) savedCalc = m_peekCalc;
+    struct Restore {
+        const Dataset* d;
+        const DatasetRow* peek;
+        std::vector<QVariant>& calc;
+        bool valid;
+        ~Restore()
+        {
+            d->m_peek = peek;
+            d->m_peekCalc = std::move(calc);
+            d->m_peekCalcValid = valid;
+        }
+    } restore{this, savedPeek, savedCalc, savedValid};
+    m_peek = (row == m_cur && isEditing()) ? &m_buffer : &m_rows[size_t(row)];
+    m_peekCalcValid = false;
+    fn();
+}
+
+QVariant Dataset::valueAt(int row, int index) const
+{
+    const Field& f = field(index);
+    if (f.isData() && row >= 0 && row < int(m_rows.size())) {
+        const DatasetRow& r = (row == m_cur && isEditing()) ? m_buffer : m_rows[size_t(row)];
+        return f.fromStored(r.values[size_t(f.m_slot)]);
+    }
+    QVariant v;
+    withRow(row, [&] { v = f.value(); });
+    return v;
+}
+
+QString Dataset::displayTextAt(int row, int index) const
+{
+    QString t;
+    withRow(row, [&] { t = field(index).displayText(); });
+    return t;
+}
+
+QString Dataset::editTextAt(int row, int index) const
+{
+    QString t;
+    withRow(row, [&] { t = field(index).editText(); });
+    return t;
+}

@@ -1,0 +1,316 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One row held by a dataset: the stored values of its data fields, in field slot
+// order, and an identity that bookmarks follow.
+struct DatasetRow {
+    std::vector<QVariant> values;
+    quint64 id = 0;
+};
+
+// Options of Dataset::locate.
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // text values match the start of the field
+};
+
+// A table (key fields from the schema registry), a read-only query or an in-memory
+// set, with a current row and a row buffer for edits. Data-aware rules hang on its
+// events; a post runs beforePost, the write and afterPost in one unit of work.
+//
+// The rows are read once on open (forward-only) and kept as stored values, in the
+// order of the index for a table. The signals let a QAbstractTableModel follow it:
+// every structural change is announced before and after it happens.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Table, Query, Memory };
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    struct Bookmark {
+        quint64 id = 0;
+        QVariantList key;
+        bool isValid() const { return id != 0; }
+    };
+    // Bulk program inserts: sets tag (1 by default) and restores it, and turns the
+    // per-row signals into one reset; posted inserts are put in index order at the end.
+    class BatchGuard {
+    public:
+        explicit BatchGuard(Dataset& dataset, int tag = 1);
+        ~BatchGuard();
+        BatchGuard(const BatchGuard&) = delete;
+        BatchGuard& operator=(const BatchGuard&) = delete;
+
+    private:
+        Dataset& m_dataset;
+        int m_tag;
+    };
+
+    using Event = std::function<void(Dataset&)>;
+
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // ---- Set-up (while closed)
+    void setDatabase(const QSqlDatabase& db);
+    QSqlDatabase database() const;
+    Kind kind() const { return m_kind; }
+
+    // A table of the schema registry: its columns become the fields; the key fields
+    // are its primary key (else its first unique index, else every column); rows are
+    // in key order unless an index is chosen.
+    void setTableName(const QString& table);
+    QString tableName() const { return m_table; }
+    void setIndexFieldNames(const QString& fields); // "A;B"
+    void setIndexName(const QString& index);        // a named index of the table
+    QStringList indexFields() const { return m_indexFields; }
+    void setKeyFields(const QString& fields);
+    QStringList keyFields() const { return m_keyFields; }
+    // Message of a post refused by a duplicate key (the table's own text).
+    void setDuplicateKeyMessage(const QString& message) { m_duplicateMessage = message; }
+    QString duplicateKeyMessage() const;
+
+    // A read-only query; parameters are written ":name" and bound by setParam.
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams() { m_params.clear(); }
+
+    // An in-memory set: its fields are declared with addField, then createDataSet.
+    void setMemory();
+
+    // Declares a field: a calculated or lookup field of any dataset, a column of an
+    // in-memory set, or a query column with its formats. Returns the field.
+    Field& addField(FieldDef def);
+    // Moves a field to another place in the field order (what grids show).
+    void moveField(const QString& name, int index);
+
+    // Key range on the index fields (inclusive), as many values as fields it covers.
+    void setRange(const QVariantList& start, const QVariantList& end);
+    void cancelRange();
+    // A WHERE condition written by the caller with "?" for each bound value.
+    void setFilter(const QString& where, const QVariantList& values = {});
+    void clearFilter();
+
+    bool readOnly() const { return m_kind == Kind::Query || m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    // ---- Fields
+    int fieldCount() const { return int(m_order.size()); }
+    Field& field(int index) const { return *m_order[size_t(index)]; }
+    Field& field(const QString& name) const; // throws ErroRegra when absent
+    Field* findField(const QString& name) const;
+    int fieldIndex(const QString& name) const; // position in field order; -1
+
+    // ---- Life cycle
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    // Posts a modified row (cancels an unmodified one), reads the rows again and
+    // returns to the same row by its key.
+    void refresh();
+    // In-memory set: open without rows / drop every row.
+    void createDataSet();
+    void emptyDataSet();
+
+    // ---- Navigation (moving off an edited row posts it)
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    int recordCount() const { return int(m_rows.size()); }
+    int recNo() const { return m_cur + 1; } // 1-based; 0 when empty
+    void setRecNo(int recNo);
+    int currentRow() const { return m_cur; } // 0-based; -1 when empty
+
+    // ---- Editing
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool modified() const { return m_modified; }
+    void edit();   // re-reads the stored row; does nothing on an empty set
+    void insert(); // a new row before the current one
+    void append(); // a new row at the end
+    void post();
+    void cancel();
+    void remove();
+    // Posts a modified row, cancels an unmodified one; nothing in browse.
+    void checkBrowseMode();
+
+    // ---- Search
+    // Exact match of the first values.size() index fields; moves there when found.
+    bool findKey(const QVariantList& values);
+    // Moves to the first row at or after the values in index order.
+    void findNearest(const QVariantList& values);
+    bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+    // The result field's value in the first matching row, without moving.
+    QVariant lookup(const QString& fields, const QVariantList& values, const QString& resultField) const;
+    Bookmark bookmark() const;
+    bool gotoBookmark(const Bookmark& bookmark);
+    // While disabled, row and current-row signals are held back; enabling sends one
+    // allRowsChanged and currentRowChanged.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // ---- In-memory set write-back: statements with ":name" parameters. A name
+    // upd_F binds field F's value, rtv_F its value when the edit began, F the value;
+    // a name given with setParam binds that value. They return the rows affected.
+    void setStatements(const QString& insertSql, const QString& updateSql, const QString& deleteSql);
+    int applyInsert();
+    int applyUpdate();
+    int applyDelete();
+    // Runs one statement with the same parameter rules.
+    int applyStatement(const QString& sql);
+
+    // ---- Rows for the widget layer (no events, the current row does not move)
+    QVariant valueAt(int row, int field) const;
+    QString displayTextAt(int row, int field) const;
+    QString editTextAt(int row, int field) const;
+    // Runs fn while the fields read row `row`.
+    void withRow(int row, const std::function<void()>& fn) const;
+
+    // ---- Events
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Event onNewRecord, onCalcFields, stateChanged;
+
+    // Marks the program's own work (0 while the user edits); handlers read it.
+    int tag = 0;
+
+    // ---- Used by Field
+    const QVariant& dataSlot(int slot) const
+    {
+        if (m_peek) return m_peek->values[size_t(slot)];
+        if (m_state == State::Edit || m_state == State::Insert) return m_buffer.values[size_t(slot)];
+        if (m_cur < 0) return nullValue();
+        return m_rows[size_t(m_cur)].values[size_t(slot)];
+    }
+    const QVariant& calcSlot(int slot) const;
+    const QVariant& oldSlot(int slot) const;
+    void writeField(Field& field, const QVariant& stored);
+
+signals:
+    void rowsAboutToBeReset();
+    void rowsReset();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    // `to` is the row's index after the move.
+    void rowAboutToBeMoved(int from, int to);
+    void rowMoved(int from, int to);
+    void rowChanged(int row);
+    void allRowsChanged();
+    void currentRowChanged(int row);
+    void dataStateChanged(Dataset::State state);
+
+private:
+    friend class BatchGuard;
+    static const QVariant& nullValue();
+
+    Field& createField(FieldDef def);
+    void requireInactive(const char* what) const;
+    void requireActive() const;
+    void requireWritable() const;
+    void setState(State state);
+    bool signalsOn() const { return m_batch == 0; }
+    void notifyCurrent();
+    void notifyRow(int row);
+
+    void load();
+    void bindQueryFields(const QSqlQuery& q);
+    QString selectSql(QVariantList& binds) const;
+    std::vector<int> slotsOf(const QString& fields, bool dataOnly) const;
+    QVariantList storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const;
+    int compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots, const QVariantList& values,
+                    bool nocase) const;
+    int lowerBound(const QVariantList& stored, int count) const;
+    bool sortedByIndex() const;
+    void sortRows();
+    void reposition();
+    int findId(quint64 id) const;
+    int findKeyValues(const QVariantList& key) const;
+    QVariantList keyOf(const DatasetRow& row) const;
+
+    void moveTo(int row, bool force = false);
+    void startInsert(int position);
+    void reread();
+    void writeRow(bool insert);
+    void checkRequired() const;
+    QSqlQuery& cachedQuery(const QString& sql);
+    void releaseQueries();
+    void ensureCalc() const;
+    void computeCalc(std::vector<QVariant>& out) const;
+    void endBatch();
+
+    Kind m_kind = Kind::Memory;
+    State m_state = State::Inactive;
+    QSqlDatabase m_db;
+    bool m_dbSet = false;
+    QString m_table;
+    QString m_sql;
+    QHash<QString, QVariant> m_params;
+    QStringList m_indexFields;
+    bool m_indexNocase = false;
+    QStringList m_keyFields;
+    QString m_duplicateMessage;
+    bool m_readOnly = false;
+    QVariantList m_rangeStart, m_rangeEnd;
+    QString m_filter;
+    QVariantList m_filterValues;
+    QString m_insertSql, m_updateSql, m_deleteSql;
+
+    std::vector<std::unique_ptr<Field>> m_fields; // creation order
+    std::vector<Field*> m_order;                  // field order
+    QHash<QString, Field*> m_byName;              // upper-case names
+    int m_dataCount = 0;
+    int m_calcCount = 0;
+    std::vector<int> m_indexSlots, m_keySlots;
+
+    std::vector<DatasetRow> m_rows;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    quint64 m_nextId = 0;
+
+    DatasetRow m_buffer;            // the row being edited or inserted
+    std::vector<QVariant> m_old;    // its stored values when the edit began
+    std::vector<char> m_changed;    // data fieldSlots written since
+    bool m_modified = false;
+    int m_insertReturn = -1;        // current row before an insert
+    bool m_inNewRecord = false;
+
+    mutable std::vector<QVariant> m_calc;
+    mutable bool m_calcStale = true;
+    mutable bool m_inCalc = false;
+    mutable std::vector<QVariant>* m_calcTarget = nullptr;
+    mutable const DatasetRow* m_peek = nullptr;
+    mutable std::vector<QVariant> m_peekCalc;
+    mutable bool m_peekCalcValid = false;
+
+    int m_disabled = 0;
+    int m_batch = 0;
+    bool m_needsSort = false;
+
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
+};
