@@ -26,7 +26,21 @@ namespace {
 
 const char* const kInvalidColWidth = "Invalid integer value for a column width.";
 
-// Text as it may enter the edit: one line, no control characters.
+// Whether a character is one of the printable characters of the Windows-1252
+// code page, the only ones the program's files can hold.
+bool IsAnsiPrintable(QChar Ch)
+{
+    const char16_t U = Ch.unicode();
+    if ((U >= 0x20 && U <= 0x7E) || (U >= 0xA0 && U <= 0xFF))
+        return true;
+    static constexpr char16_t Upper[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                         0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    return std::find(std::begin(Upper), std::end(Upper), U) != std::end(Upper);
+}
+
+// Text as it may enter the edit: its first line, printable code-page
+// characters only.
 QString CleanInput(const QString& Text)
 {
     QString Line = Text;
@@ -36,7 +50,7 @@ QString CleanInput(const QString& Text)
     QString Out;
     Out.reserve(Line.size());
     for (const QChar Ch : Line)
-        if (Ch.unicode() >= 32 && Ch.isPrint())
+        if (IsAnsiPrintable(Ch))
             Out.append(Ch);
     return Out;
 }
@@ -952,7 +966,19 @@ void TCustomIncCombo::DropDown()
     if (!Grid || Grid->isVisible())
         return;
     Grid->Layout();
+    PlaceDropDown();
+    Grid->winId();
+    if (QWindow* Handle = Grid->windowHandle())
+        Handle->setTransientParent(window()->windowHandle());
+    Grid->show();
+    WatchOutsideClicks(true);
+}
 
+void TCustomIncCombo::PlaceDropDown()
+{
+    TIncDropDown* Grid = GetDropDown();
+    if (!Grid)
+        return;
     const QScreen* Screen = screen();
     const QRect Area = Screen ? Screen->availableGeometry() : QRect();
     const QPoint Below = mapToGlobal(QPoint(0, height()));
@@ -971,11 +997,6 @@ void TCustomIncCombo::DropDown()
             X = Right - Grid->width();
     }
     Grid->move(X, Y);
-    Grid->winId();
-    if (QWindow* Handle = Grid->windowHandle())
-        Handle->setTransientParent(window()->windowHandle());
-    Grid->show();
-    WatchOutsideClicks(true);
 }
 
 void TCustomIncCombo::HideDropDown()
@@ -1236,10 +1257,11 @@ void TCustomIncCombo::keyPressEvent(QKeyEvent* Event)
         DeleteSelection();
     } else if (Key == Qt::Key_Backspace && (Mods & ~Qt::ShiftModifier) == 0) {
         TypeBackspace();
-    } else if (const QString Chars = CleanInput(Event->text());
-               !Chars.isEmpty()
+    } else if (const QString Chars = Event->text();
+               !Chars.isEmpty() && Chars.front().unicode() >= 0x20 && Chars.front().unicode() != 0x7F
                && (Plain || (Mods & (Qt::ControlModifier | Qt::AltModifier)) == (Qt::ControlModifier | Qt::AltModifier))) {
-        TypeText(Chars);
+        // A character key: characters the code page lacks are dropped.
+        TypeText(CleanInput(Chars));
     } else {
         // Any other key is the edit's own (caret moves, selection, copy). Should
         // it change the text anyway, the change is searched like free text or,

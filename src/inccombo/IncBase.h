@@ -337,6 +337,8 @@ protected:
     virtual void CreateDropDown() = 0;
     virtual void DestroyDropDown() = 0;
     virtual void DropDown();
+    // Puts the drop-down below the control, or above it where the screen ends.
+    void PlaceDropDown();
     virtual void HideDropDown();
     virtual void RevertText();
     // Arrow and page keys; returns whether the key was consumed.

@@ -520,6 +520,8 @@ void TCustomIncListBoxCombo::LayoutList()
     FList->SetRowsShown(std::min(std::max(1, FItems.Count()), MaxRows));
     FList->SetRow((FItemIndex >= 0 ? FItemIndex : FBestIndex) + Fixed);
     FList->CenterSelectedRow();
+    if (FList->isVisible())
+        PlaceDropDown();
 }
 
 bool TCustomIncListBoxCombo::NavigationKey(int Key)

@@ -172,6 +172,9 @@ private slots:
     void buttonShownByShowComboButton();
     void dragFromButtonIntoList();
     void listFollowsItemChangesWhileOpen();
+    void freeTextTakesCodePageCharactersOnly();
+    void dropDownPlacement_data();
+    void dropDownPlacement();
 };
 
 void TestIncCombo::typingNarrowsAndCompletes_data()
@@ -1316,6 +1319,69 @@ void TestIncCombo::listFollowsItemChangesWhileOpen()
     F.Combo->Items().Delete(7);
     QCOMPARE(F.Combo->ItemIndex(), -1);
     QCOMPARE(F.List()->RowCount(), 7);
+}
+
+void TestIncCombo::freeTextTakesCodePageCharactersOnly()
+{
+    Form F(Names(), {});
+    F.Combo->SetStyle(csIncSearchEdit);
+    QVERIFY(F.Show());
+    QVERIFY(F.FocusCombo());
+    QInputMethodEvent Event(QString(), {});
+    Event.setCommitString(QStringLiteral("z€\u2192é\u0001") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\u201C"));
+    QCoreApplication::sendEvent(F.Combo, &Event);
+    QCOMPARE(F.Combo->text(), QStringLiteral("z€é\u201C"));
+    // Keys carrying a character of a keyboard layout go the same way.
+    const auto TypeKey = [&F](const QString& Text) {
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Text);
+        QCoreApplication::sendEvent(F.Combo, &Press);
+    };
+    TypeKey(QStringLiteral("\u2192"));
+    TypeKey(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QCOMPARE(F.Combo->text(), QStringLiteral("z€é\u201C"));
+    TypeKey(QStringLiteral("ç"));
+    QCOMPARE(F.Combo->text(), QStringLiteral("z€é\u201Cç"));
+}
+
+void TestIncCombo::dropDownPlacement_data()
+{
+    QTest::addColumn<bool>("nearBottom");
+    QTest::addColumn<int>("alignVertically");
+    QTest::addColumn<bool>("below");
+
+    QTest::newRow("room below") << false << int(daBottom) << true;
+    QTest::newRow("screen ends") << true << int(daBottom) << false;
+    QTest::newRow("asked above") << false << int(daTop) << false;
+}
+
+void TestIncCombo::dropDownPlacement()
+{
+    QFETCH(bool, nearBottom);
+    QFETCH(int, alignVertically);
+    QFETCH(bool, below);
+
+    Form F(Numbered(10), {});
+    F.Combo->DropDownOptions().SetAlignVertically(TDropDownAlignV(alignVertically));
+    QVERIFY(F.Show());
+    const QRect Area = F.Combo->screen()->availableGeometry();
+    if (nearBottom)
+        F.Window.move(F.Window.x(), Area.bottom() - F.Window.frameGeometry().height() - 2);
+    else
+        F.Window.move(F.Window.x(), Area.top() + 250);
+    QTRY_VERIFY(F.Combo->mapToGlobal(QPoint(0, 0)).y() > Area.top() + 200);
+    F.Combo->DoDropDown(dsButtonOrKey);
+    const QRect List = F.List()->geometry();
+    if (below)
+        QCOMPARE(List.top(), F.Combo->mapToGlobal(QPoint(0, F.Combo->height())).y());
+    else
+        QCOMPARE(List.bottom() + 1, F.Combo->mapToGlobal(QPoint(0, 0)).y());
+    QCOMPARE(List.left(), F.Combo->mapToGlobal(QPoint(0, 0)).x());
+
+    // A list that grows while open is placed again.
+    F.Combo->Items().Assign(Numbered(3));
+    QVERIFY(F.List()->geometry().height() < List.height());
+    if (!below)
+        QCOMPARE(F.List()->geometry().bottom() + 1, F.Combo->mapToGlobal(QPoint(0, 0)).y());
 }
 
 QTEST_MAIN(TestIncCombo)
