@@ -207,6 +207,10 @@ QString PastaSeed()
                               Pastas::DirPrograma() + QStringLiteral("../share/kova/data/seed")};
 #ifdef KOVA_PASTA_SEED_FONTE
     candidatos << QStringLiteral(KOVA_PASTA_SEED_FONTE);
+#else
+    // A development build runs from its build folder: use the source tree it was
+    // compiled from.
+    candidatos << QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../data/seed");
 #endif
     for (const QString& c : candidatos)
         if (QFileInfo(c).isDir()) return comBarra(QDir::cleanPath(c));

@@ -86,6 +86,7 @@ private slots:
     void arquivoMalformado_data();
     void arquivoMalformado();
     void pastaInexistente();
+    void pastaSeedDoPrograma();
     void gruposDeTeste();
 
 private:
@@ -385,6 +386,14 @@ void TestCargaReferencia::pastaInexistente()
     BancoNovo b;
     QVERIFY_THROWS_EXCEPTION(ErroRegra, CarregaTabelasReferencia(b.db(), QStringLiteral("/nao/existe/seed")));
     QVERIFY_THROWS_EXCEPTION(ErroRegra, CarregaTabelasReferencia(b.db(), QString()));
+}
+
+void TestCargaReferencia::pastaSeedDoPrograma()
+{
+    // Nothing is installed beside the test program, so the source tree's folder is found.
+    const QString pasta = PastaSeed();
+    QVERIFY(pasta.endsWith(QLatin1Char('/')));
+    QCOMPARE(QDir(pasta).canonicalPath(), QDir(pastaSeedFonte()).canonicalPath());
 }
 
 void TestCargaReferencia::gruposDeTeste()
