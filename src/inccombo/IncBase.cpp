@@ -230,7 +230,7 @@ void TDropDownOptions::ApplyTo(TIncDropDown& Grid) const
 // TIncDropDown
 
 TIncDropDown::TIncDropDown(TCustomIncCombo* Combo)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint),
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       FCombo(Combo),
       FScrollBar(new QScrollBar(Qt::Vertical, this)),
       FScrollTimer(new QTimer(this)),
