@@ -769,18 +769,26 @@ QSqlQuery& Dataset::cachedQuery(const QString& sql)
     return *q;
 }
 
-void Dataset::releaseQueries() { m_queries.clear(); }
+void Dataset::releaseQueries()
+{
+    m_rereadQuery = m_insertQuery = m_deleteQuery = nullptr;
+    m_updateQueries.clear();
+    m_queries.clear();
+}
 
 void Dataset::reread()
 {
     if (m_kind != Kind::Table) return;
-    QStringList cols, where;
-    for (const auto& f : m_fields)
-        if (f->isData()) cols << quoted(f->name());
-    for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                            .arg(cols.join(QStringLiteral(", ")), quoted(m_table), where.join(QStringLiteral(" AND ")));
-    QSqlQuery& q = cachedQuery(sql);
+    if (!m_rereadQuery) {
+        QStringList cols, where;
+        for (const auto& f : m_fields)
+            if (f->isData()) cols << quoted(f->name());
+        for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
+        m_rereadQuery = &cachedQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                         .arg(cols.join(QStringLiteral(", ")), quoted(m_table),
+                                              where.join(QStringLiteral(" AND "))));
+    }
+    QSqlQuery& q = *m_rereadQuery;
     DatasetRow& row = m_rows[size_t(m_cur)];
     for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), row.values[size_t(m_keySlots[k])]);
     if (!q.exec()) throwSql(q);
@@ -944,15 +952,18 @@ void Dataset::writeRow(bool inserting)
 {
     try {
         if (inserting) {
-            QStringList cols, marks;
-            for (const auto& f : m_fields)
-                if (f->isData()) {
-                    cols << quoted(f->name());
-                    marks << QStringLiteral("?");
-                }
-            QSqlQuery& q = cachedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(quoted(m_table), cols.join(QStringLiteral(", ")),
-                                                marks.join(QStringLiteral(", "))));
+            if (!m_insertQuery) {
+                QStringList cols, marks;
+                for (const auto& f : m_fields)
+                    if (f->isData()) {
+                        cols << quoted(f->name());
+                        marks << QStringLiteral("?");
+                    }
+                m_insertQuery = &cachedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(quoted(m_table), cols.join(QStringLiteral(", ")),
+                                                      marks.join(QStringLiteral(", "))));
+            }
+            QSqlQuery& q = *m_insertQuery;
             for (int i = 0; i < m_dataCount; ++i) q.bindValue(i, m_buffer.values[size_t(i)]);
             if (!q.exec()) throwSql(q);
             return;
@@ -961,20 +972,30 @@ void Dataset::writeRow(bool inserting)
         for (int i = 0; i < m_dataCount; ++i)
             if (m_changed[size_t(i)]) changed.push_back(i);
         if (changed.empty()) return;
-        QString sql = QStringLiteral("UPDATE %1 SET ").arg(quoted(m_table));
-        std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount));
-        for (const auto& f : m_fields)
-            if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
-        for (size_t i = 0; i < changed.size(); ++i) {
-            if (i) sql += QStringLiteral(", ");
-            sql += quoted(bySlot[size_t(changed[i])]->name()) + QStringLiteral(" = ?");
+        const QByteArray mask(m_changed.data(), qsizetype(m_changed.size()));
+        QSqlQuery*& cached = m_updateQueries[mask];
+        if (!cached) {
+            QString sql = QStringLiteral("UPDATE %1 SET ").arg(quoted(m_table));
+            std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount));
+            for (const auto& f : m_fields)
+                if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
+            for (size_t i = 0; i < changed.size(); ++i) {
+                if (i) sql += QStringLiteral(", ");
+                sql += quoted(bySlot[size_t(changed[i])]->name()) + QStringLiteral(" = ?");
+            }
+            sql += QStringLiteral(" WHERE ");
+            for (int k = 0; k < m_keyFields.size(); ++k) {
+                if (k) sql += QStringLiteral(" AND ");
+                sql += quoted(m_keyFields[k]) + QStringLiteral(" IS ?");
+            }
+            try {
+                cached = &cachedQuery(sql);
+            } catch (...) {
+                m_updateQueries.remove(mask);
+                throw;
+            }
         }
-        sql += QStringLiteral(" WHERE ");
-        for (int k = 0; k < m_keyFields.size(); ++k) {
-            if (k) sql += QStringLiteral(" AND ");
-            sql += quoted(m_keyFields[k]) + QStringLiteral(" IS ?");
-        }
-        QSqlQuery& q = cachedQuery(sql);
+        QSqlQuery& q = *cached;
         int b = 0;
         for (int s : changed) q.bindValue(b++, m_buffer.values[size_t(s)]);
         for (int s : m_keySlots) q.bindValue(b++, m_old[size_t(s)]);
@@ -992,14 +1013,25 @@ void Dataset::post()
     if (!isEditing()) return;
     const State previousState = m_state;
     const bool inserting = m_state == State::Insert;
-    const DatasetRow userBuffer = m_buffer;
-    const std::vector<char> userChanged = m_changed;
-    const bool userModified = m_modified;
-    const std::vector<QVariant> userOld = m_old;
     const quint64 id = m_buffer.id;
-    QSqlDatabase db = database();
+    // Without handlers nothing but the write can fail, and it leaves the buffer as
+    // it is: the snapshot of the user's values and the unit of work are needed only
+    // when handlers run.
+    const bool handlers = beforePost || afterPost || stateChanged;
+    DatasetRow userBuffer;
+    std::vector<char> userChanged;
+    std::vector<QVariant> userOld;
+    const bool userModified = m_modified;
+    if (handlers) {
+        userBuffer = m_buffer;
+        userChanged = m_changed;
+        userOld = m_old;
+    }
     std::optional<Transacao> unit;
-    if ((beforePost || afterPost) && db.isOpen()) unit.emplace(db);
+    if (handlers) {
+        QSqlDatabase db = database();
+        if (db.isOpen()) unit.emplace(db);
+    }
     bool stored = false;
     std::vector<QVariant> previous;
     try {
@@ -1012,7 +1044,7 @@ void Dataset::post()
         if (m_kind == Kind::Table) writeRow(inserting);
         DatasetRow& row = m_rows[size_t(m_cur)];
         previous = std::move(row.values);
-        row.values = m_buffer.values;
+        row.values = std::move(m_buffer.values);
         stored = true;
         m_buffer = DatasetRow();
         m_modified = false;
@@ -1050,7 +1082,7 @@ void Dataset::post()
                 notifyCurrent();
                 notifyRow(m_cur);
             }
-        } else if (isEditing()) {
+        } else if (isEditing() && handlers) {
             m_buffer.values = userBuffer.values;
             m_changed = userChanged;
             m_modified = userModified;
@@ -1153,10 +1185,13 @@ void Dataset::remove()
             return;
         }
         if (m_kind == Kind::Table) {
-            QStringList where;
-            for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
-            QSqlQuery& q = cachedQuery(
-                QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
+            if (!m_deleteQuery) {
+                QStringList where;
+                for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
+                m_deleteQuery = &cachedQuery(
+                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
+            }
+            QSqlQuery& q = *m_deleteQuery;
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
             for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), key[size_t(m_keySlots[k])]);
             if (!q.exec()) throwSql(q);

@@ -313,4 +313,10 @@ private:
     bool m_needsSort = false;
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
+    // Statements of the table kept prepared: re-read by key, insert, delete, and one
+    // update per set of changed columns.
+    QSqlQuery* m_rereadQuery = nullptr;
+    QSqlQuery* m_insertQuery = nullptr;
+    QSqlQuery* m_deleteQuery = nullptr;
+    QHash<QByteArray, QSqlQuery*> m_updateQueries;
 };

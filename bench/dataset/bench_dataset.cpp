@@ -1,0 +1,209 @@
+// The dataset layer against a bare prepared QSqlQuery loop on the same rows, in the
+// same run: opening a 100,000-row table and reading every field of every row, and
+// 10,000 edits posted in one transaction. The ratios (ours / bare) are printed at
+// the end; the goal is 2 or less.
+#include "Banco.h"
+#include "Dataset.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+const QString kConexao = QStringLiteral("bench_dataset");
+constexpr int kLinhas = 100000;
+constexpr int kEdicoes = 10000;
+const QString kColunas = QStringLiteral("CODIGO, NOME, VALOR, BASE, IMPOSTO, QTD, DATA, OBS");
+
+QSqlDatabase db() { return QSqlDatabase::database(kConexao, false); }
+
+void preparaBanco(const QString& pasta)
+{
+    TableDef t;
+    t.name = QStringLiteral("BENCH");
+    t.columns = {{QStringLiteral("CODIGO"), ColumnType::Text, 10}, {QStringLiteral("NOME"), ColumnType::Text, 40},
+                 {QStringLiteral("VALOR"), ColumnType::Amount, 0}, {QStringLiteral("BASE"), ColumnType::Amount, 0},
+                 {QStringLiteral("IMPOSTO"), ColumnType::Amount, 0}, {QStringLiteral("QTD"), ColumnType::Integer, 0},
+                 {QStringLiteral("DATA"), ColumnType::Date, 0}, {QStringLiteral("OBS"), ColumnType::Text, 60}};
+    t.primaryKey = {QStringLiteral("CODIGO")};
+    Schema::define({t});
+    Banco::abre(pasta, kConexao);
+    Transacao tr(db());
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO BENCH VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < kLinhas; ++i) {
+        q.bindValue(0, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
+        q.bindValue(1, QStringLiteral("Contribuinte número %1").arg(i));
+        q.bindValue(2, i * 1.25);
+        q.bindValue(3, i * 0.5);
+        q.bindValue(4, i % 7 == 0 ? QVariant() : QVariant(i * 0.17));
+        q.bindValue(5, i % 1000);
+        q.bindValue(6, QStringLiteral("2006-%1-15").arg(i % 12 + 1, 2, 10, QLatin1Char('0')));
+        q.bindValue(7, i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("Observação da linha")));
+        q.exec();
+    }
+    tr.confirma();
+}
+
+void BM_PercorreBare(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT %1 FROM BENCH ORDER BY CODIGO").arg(kColunas));
+        q.exec();
+        const int n = 8;
+        while (q.next())
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+    }
+}
+
+void BM_PercorreDataset(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Dataset ds;
+        ds.setDatabase(db());
+        ds.setTableName(QStringLiteral("BENCH"));
+        ds.open();
+        std::vector<Field*> campos;
+        for (int i = 0; i < ds.fieldCount(); ++i) campos.push_back(&ds.field(i));
+        for (ds.first(); !ds.eof(); ds.next())
+            for (Field* f : campos) benchmark::DoNotOptimize(f->value());
+    }
+}
+
+// Every edit reads the stored row again before writing it, as Dataset::edit does;
+// the reference does the same read and the same update.
+void BM_EdicoesBare(benchmark::State& state)
+{
+    QStringList chaves;
+    for (int i = 0; i < kEdicoes; ++i) chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    int rodada = 0;
+    for (auto _ : state) {
+        ++rodada;
+        Transacao tr(db());
+        QSqlQuery le(db()), grava(db());
+        le.setForwardOnly(true);
+        le.prepare(QStringLiteral("SELECT %1 FROM BENCH WHERE CODIGO IS ?").arg(kColunas));
+        grava.prepare(QStringLiteral("UPDATE BENCH SET VALOR = ?, NOME = ? WHERE CODIGO IS ?"));
+        for (int i = 0; i < kEdicoes; ++i) {
+            le.bindValue(0, chaves[i]);
+            le.exec();
+            le.next();
+            for (int c = 0; c < 8; ++c) benchmark::DoNotOptimize(le.value(c));
+            le.finish();
+            grava.bindValue(0, i * 2.5 + rodada);
+            grava.bindValue(1, QStringLiteral("Nome alterado %1").arg(i));
+            grava.bindValue(2, chaves[i]);
+            grava.exec();
+        }
+        tr.confirma();
+    }
+}
+
+// Only the update: what a program that trusts its buffer would do.
+void BM_EdicoesBareSoUpdate(benchmark::State& state)
+{
+    QStringList chaves;
+    for (int i = 0; i < kEdicoes; ++i) chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    int rodada = 0;
+    for (auto _ : state) {
+        ++rodada;
+        Transacao tr(db());
+        QSqlQuery grava(db());
+        grava.prepare(QStringLiteral("UPDATE BENCH SET VALOR = ?, NOME = ? WHERE CODIGO IS ?"));
+        for (int i = 0; i < kEdicoes; ++i) {
+            grava.bindValue(0, i * 2.5 + rodada);
+            grava.bindValue(1, QStringLiteral("Nome alterado %1").arg(i));
+            grava.bindValue(2, chaves[i]);
+            grava.exec();
+        }
+        tr.confirma();
+    }
+}
+
+void edicoesDataset(benchmark::State& state, bool comRegra)
+{
+    Dataset ds;
+    ds.setDatabase(db());
+    ds.setTableName(QStringLiteral("BENCH"));
+    int regras = 0;
+    if (comRegra)
+        ds.beforePost = [&](Dataset& d) {
+            if (d.field(QStringLiteral("VALOR")).asFloat() < 0) throw ErroRegra(QStringLiteral("negativo"));
+            ++regras;
+        };
+    ds.open();
+    Field& valor = ds.field(QStringLiteral("VALOR"));
+    Field& nome = ds.field(QStringLiteral("NOME"));
+    int rodada = 0;
+    for (auto _ : state) {
+        ++rodada;
+        Transacao tr(db());
+        ds.first();
+        for (int i = 0; i < kEdicoes; ++i) {
+            ds.edit();
+            valor.setValue(i * 2.5 + rodada);
+            nome.setValue(QStringLiteral("Nome alterado %1").arg(i));
+            ds.post();
+            ds.moveBy(7);
+        }
+        tr.confirma();
+    }
+    benchmark::DoNotOptimize(regras);
+}
+
+void BM_EdicoesDataset(benchmark::State& state) { edicoesDataset(state, false); }
+void BM_EdicoesDatasetComRegra(benchmark::State& state) { edicoesDataset(state, true); }
+
+BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesBareSoUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesDatasetComRegra)->Unit(benchmark::kMillisecond);
+
+// Keeps the time of each run so the ratios can be printed afterwards.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> tempos;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir pasta;
+    preparaBanco(pasta.path());
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto razao = [&](const char* nosso, const char* ref) {
+        const auto a = reporter.tempos.find(nosso), b = reporter.tempos.find(ref);
+        if (a == reporter.tempos.end() || b == reporter.tempos.end() || b->second <= 0) return;
+        std::printf("  %-28s / %-24s %.2f\n", nosso, ref, a->second / b->second);
+    };
+    std::printf("\nTime ratios, dataset / bare QSqlQuery loop (goal: 2 or less):\n");
+    razao("BM_PercorreDataset", "BM_PercorreBare");
+    razao("BM_EdicoesDataset", "BM_EdicoesBare");
+    razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBare");
+    std::printf("For reference, against an update-only loop that reads nothing back:\n");
+    razao("BM_EdicoesDataset", "BM_EdicoesBareSoUpdate");
+    razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBareSoUpdate");
+    benchmark::Shutdown();
+    Banco::fecha(kConexao);
+    return 0;
+}
