@@ -2,6 +2,7 @@
 // order callers see them listed.
 #include "hash/Hash.h"
 #include "hash/HashChecksum.h"
+#include "hash/HashHaval.h"
 #include "hash/HashMD4.h"
 #include "hash/HashMD5.h"
 #include "hash/HashRipeMD128.h"
@@ -23,6 +24,11 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_RipeMD160::Class(), "Ripe Message Digest 160", "Hash");
     AddHashEntry(THash_RipeMD256::Class(), "Ripe Message Digest 256", "Hash");
     AddHashEntry(THash_RipeMD320::Class(), "Ripe Message Digest 320", "Hash");
+    AddHashEntry(THash_Haval128::Class(), "Haval-128", "Hash");
+    AddHashEntry(THash_Haval160::Class(), "Haval-160", "Hash");
+    AddHashEntry(THash_Haval192::Class(), "Haval-192", "Hash");
+    AddHashEntry(THash_Haval224::Class(), "Haval-224", "Hash");
+    AddHashEntry(THash_Haval256::Class(), "Haval-256", "Hash");
     AddHashEntry(THash_XOR16::Class(), "XOR-16", "Checksum");
     AddHashEntry(THash_XOR32::Class(), "XOR-32", "Checksum");
     AddHashEntry(THash_CRC16_CCITT::Class(), "CRC-16 CCITT", "Checksum");

@@ -4,6 +4,7 @@
 #include "VecFile.h"
 
 #include "hash/Hash.h"
+#include "hash/HashHaval.h"
 #include "hash/HashUtils.h"
 
 #include <QtTest>
@@ -35,6 +36,30 @@ QByteArray OneShot(THashClass Class, const QByteArray& Data)
     hash->Init();
     Feed(*hash, Data, 0, Data.size());
     return DigestOf(*hash);
+}
+
+// A section "Class:n" asks for n passes of a class that has a pass count.
+struct Section {
+    THashClass cls = nullptr;
+    int passes = 0;
+};
+
+Section ParseSection(const QString& Name)
+{
+    const QStringList parts = Name.split(':');
+    return Section{FindHashClass(parts.front().toStdString()), parts.size() > 1 ? parts[1].toInt() : 0};
+}
+
+std::unique_ptr<THash> Create(const Section& S)
+{
+    auto hash = S.cls->Create(nullptr);
+    if (S.passes != 0) {
+        if (auto haval = dynamic_cast<THash_Haval256*>(hash.get()))
+            haval->SetPasses(S.passes);
+        else
+            throw std::runtime_error("class without a pass count");
+    }
+    return hash;
 }
 
 QByteArray RandomBytes(std::mt19937& Rng, qsizetype Size)
@@ -78,17 +103,21 @@ void TestHashVectors::vectors()
     QFETCH(QString, className);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    const THashClass cls = FindHashClass(className.toStdString());
+    const Section section = ParseSection(className);
+    const THashClass cls = section.cls;
     QVERIFY2(cls, qPrintable("no hash class " + className));
     QCOMPARE(cls->DigestSize, expected.size());
 
     // Whole.
-    QCOMPARE(OneShot(cls, input), expected);
-    QCOMPARE(QByteArray::fromStdString(THash::DigestOfString(cls, input.toStdString())), expected);
+    auto hash = Create(section);
+    hash->Init();
+    Feed(*hash, input, 0, input.size());
+    QCOMPARE(DigestOf(*hash), expected);
+    if (section.passes == 0)
+        QCOMPARE(QByteArray::fromStdString(THash::DigestOfString(cls, input.toStdString())), expected);
 
     // Random pieces, empty pieces included.
     std::mt19937 rng(uint32_t(input.size()) * 7919u + 17u);
-    auto hash = cls->Create(nullptr);
     for (int round = 0; round < 3; ++round) {
         hash->Init();
         qsizetype at = 0;
