@@ -345,7 +345,7 @@ void Dataset::setRange(const QVariantList& start, const QVariantList& end)
     checkBrowseMode();
     m_rangeStart = start;
     m_rangeEnd = end;
-    if (isActive()) refresh();
+    if (isActive()) reloadAtFirst();
 }
 
 void Dataset::cancelRange()
@@ -353,7 +353,7 @@ void Dataset::cancelRange()
     checkBrowseMode();
     m_rangeStart.clear();
     m_rangeEnd.clear();
-    if (isActive()) refresh();
+    if (isActive()) reloadAtFirst();
 }
 
 void Dataset::setFilter(const QString& where, const QVariantList& values)
@@ -361,7 +361,7 @@ void Dataset::setFilter(const QString& where, const QVariantList& values)
     checkBrowseMode();
     m_filter = where;
     m_filterValues = values;
-    if (isActive()) refresh();
+    if (isActive()) reloadAtFirst();
 }
 
 void Dataset::clearFilter() { setFilter(QString(), {}); }
@@ -648,10 +648,28 @@ int Dataset::findId(quint64 id) const
     return -1;
 }
 
+void Dataset::reloadAtFirst()
+{
+    if (signalsOn()) emit rowsAboutToBeReset();
+    try {
+        load();
+    } catch (...) {
+        m_cur = m_rows.empty() ? -1 : 0;
+        if (signalsOn()) emit rowsReset();
+        throw;
+    }
+    m_cur = -1;
+    if (signalsOn()) emit rowsReset();
+    m_bof = true;
+    m_eof = m_rows.empty();
+    moveTo(m_rows.empty() ? -1 : 0, true);
+}
+
 void Dataset::refresh()
 {
     requireActive();
     checkBrowseMode();
+    if (m_kind == Kind::Memory) return; // its rows live only here
     const QVariantList key = m_cur >= 0 ? keyOf(m_rows[size_t(m_cur)]) : QVariantList();
     const int old = m_cur;
     if (signalsOn()) emit rowsAboutToBeReset();

@@ -101,6 +101,7 @@ public:
     void moveField(const QString& name, int index);
 
     // Key range on the index fields (inclusive), as many values as fields it covers.
+    // Changing the range or the filter of an open table reads it again from its first row.
     void setRange(const QVariantList& start, const QVariantList& end);
     void cancelRange();
     // A WHERE condition written by the caller with "?" for each bound value.
@@ -239,6 +240,7 @@ private:
     void notifyRow(int row);
 
     void load();
+    void reloadAtFirst();
     void bindQueryFields(const QSqlQuery& q);
     QString selectSql(QVariantList& binds) const;
     std::vector<int> slotsOf(const QString& fields, bool dataOnly) const;

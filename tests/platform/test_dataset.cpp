@@ -511,10 +511,12 @@ private slots:
         for (ds.first(); !ds.eof(); ds.next()) lidas << ds.field(QStringLiteral("NRLINHA")).asString();
         QCOMPARE(lidas, linhas);
         QCOMPARE(contagem(QStringLiteral("LINHA")), 5);
-        // Changing the range of an open dataset reads again.
+        // Changing the range of an open dataset reads again from the first row.
+        ds.last();
         ds.cancelRange();
         ds.clearFilter();
         QCOMPARE(ds.recordCount(), 5);
+        QCOMPARE(ds.recNo(), 1);
     }
 
     void findKeyELocate_data()
@@ -670,6 +672,8 @@ private slots:
         QCOMPARE(cds.recordCount(), 2);
         QCOMPARE(escritas, 0);
         QCOMPARE(contagem(QStringLiteral("DETMUN")), 0);
+        cds.refresh(); // its rows live only in memory
+        QCOMPARE(cds.recordCount(), 2);
 
         cds.first();
         cds.edit();
