@@ -11,6 +11,7 @@
 #include "hash/HashRipeMD320.h"
 #include "hash/HashSHA.h"
 #include "hash/HashSHA1.h"
+#include "hash/HashTiger.h"
 
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind);  // Hash.cpp
 
@@ -29,6 +30,7 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_Haval192::Class(), "Haval-192", "Hash");
     AddHashEntry(THash_Haval224::Class(), "Haval-224", "Hash");
     AddHashEntry(THash_Haval256::Class(), "Haval-256", "Hash");
+    AddHashEntry(THash_Tiger::Class(), "Tiger", "Hash");
     AddHashEntry(THash_XOR16::Class(), "XOR-16", "Checksum");
     AddHashEntry(THash_XOR32::Class(), "XOR-32", "Checksum");
     AddHashEntry(THash_CRC16_CCITT::Class(), "CRC-16 CCITT", "Checksum");

@@ -1,6 +1,7 @@
 // The family of hash classes: registration order, descriptions, kinds and
 // digest sizes, lookups by name, and the classes' own settings.
 #include "hash/HashHaval.h"
+#include "hash/HashTiger.h"
 
 #include <QtTest>
 
@@ -12,6 +13,7 @@ private slots:
     void lookups_data();
     void lookups();
     void havalPasses();
+    void tigerPasses();
 };
 
 void TestHashClasses::registry()
@@ -36,6 +38,7 @@ void TestHashClasses::registry()
         {"THash_Haval192", "Haval-192", "Hash", 24},
         {"THash_Haval224", "Haval-224", "Hash", 28},
         {"THash_Haval256", "Haval-256", "Hash", 32},
+        {"THash_Tiger", "Tiger", "Hash", 24},
         {"THash_XOR16", "XOR-16", "Checksum", 2},
         {"THash_XOR32", "XOR-32", "Checksum", 4},
         {"THash_CRC16_CCITT", "CRC-16 CCITT", "Checksum", 2},
@@ -106,6 +109,19 @@ void TestHashClasses::havalPasses()
     copy->FinishDigest();
     QCOMPARE(copy->Digest(), three.Digest());
     QVERIFY(three.Digest() != THash::DigestOfString(THash_Haval192::Class(), "abc"));
+}
+
+void TestHashClasses::tigerPasses()
+{
+    THash_Tiger tiger;
+    tiger.Init();
+    QCOMPARE(tiger.Passes(), 3);
+    tiger.SetPasses(32);
+    tiger.Init();
+    QCOMPARE(tiger.Passes(), 32);
+    tiger.SetPasses(33);
+    tiger.Init();
+    QCOMPARE(tiger.Passes(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestHashClasses)

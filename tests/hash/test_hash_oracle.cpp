@@ -49,6 +49,7 @@ void TestHashOracle::randomMessages_data()
     QTest::newRow("RipeMD160") << "THash_RipeMD160" << Make<CryptoPP::RIPEMD160>();
     QTest::newRow("RipeMD256") << "THash_RipeMD256" << Make<CryptoPP::RIPEMD256>();
     QTest::newRow("RipeMD320") << "THash_RipeMD320" << Make<CryptoPP::RIPEMD320>();
+    QTest::newRow("Tiger") << "THash_Tiger" << Make<CryptoPP::Tiger>();
     QTest::newRow("CRC32") << "THash_CRC32" << Make<CryptoPP::CRC32>();
 }
 

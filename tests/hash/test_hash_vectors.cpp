@@ -5,6 +5,7 @@
 
 #include "hash/Hash.h"
 #include "hash/HashHaval.h"
+#include "hash/HashTiger.h"
 #include "hash/HashUtils.h"
 
 #include <QtTest>
@@ -56,6 +57,8 @@ std::unique_ptr<THash> Create(const Section& S)
     if (S.passes != 0) {
         if (auto haval = dynamic_cast<THash_Haval256*>(hash.get()))
             haval->SetPasses(S.passes);
+        else if (auto tiger = dynamic_cast<THash_Tiger*>(hash.get()))
+            tiger->SetPasses(S.passes);
         else
             throw std::runtime_error("class without a pass count");
     }
