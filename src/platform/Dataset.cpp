@@ -258,6 +258,18 @@ void Dataset::setSql(const QString& sql)
         m_byName.clear();
         m_dataCount = m_calcCount = 0;
     }
+    // Fields made from the columns of the previous statement go; declared ones stay.
+    for (auto it = m_fields.begin(); it != m_fields.end();) {
+        Field* f = it->get();
+        if (!m_autoFields.contains(f)) {
+            ++it;
+            continue;
+        }
+        m_order.erase(std::find(m_order.begin(), m_order.end(), f));
+        m_byName.remove(f->name().toUpper());
+        m_autoFields.remove(f);
+        it = m_fields.erase(it);
+    }
     m_kind = Kind::Query;
     m_sql = sql;
 }
@@ -480,7 +492,6 @@ QString Dataset::selectSql(QVariantList& binds) const
 void Dataset::bindQueryFields(const QSqlQuery& q)
 {
     const QSqlRecord rec = q.record();
-    // Fields made for an earlier run of the statement are dropped; declared ones stay.
     std::vector<Field*> declared;
     for (const auto& f : m_fields)
         if (f->isData()) declared.push_back(f.get());
@@ -506,6 +517,7 @@ void Dataset::bindQueryFields(const QSqlQuery& q)
         }
         const QString key = d.name.toUpper();
         auto f = std::make_unique<Field>(*this, std::move(d), i);
+        m_autoFields.insert(f.get());
         m_order.push_back(f.get());
         m_byName.insert(key, f.get());
         m_fields.push_back(std::move(f));

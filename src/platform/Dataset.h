@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -286,6 +287,7 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields; // creation order
     std::vector<Field*> m_order;                  // field order
     QHash<QString, Field*> m_byName;              // upper-case names
+    QSet<Field*> m_autoFields;                    // made from a query's columns
     int m_dataCount = 0;
     int m_calcCount = 0;
     std::vector<int> m_indexSlots, m_keySlots;

@@ -771,9 +771,12 @@ private slots:
         q.setParam(QStringLiteral("minimo"), 15);
         q.setParam(QStringLiteral("tipo"), QStringLiteral("0"));
         q.setParam(QStringLiteral("cod"), QStringLiteral("A' OR 'x'='x"));
+        q.addField({QStringLiteral("DOBRO"), ColumnType::Amount}).setDisplayFormat(QStringLiteral("#,##0.00"));
         q.open();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.field(QStringLiteral("DOBRO")).asFloat(), 40.0);
+        QCOMPARE(q.field(QStringLiteral("DOBRO")).displayText(), QStringLiteral("40,00"));
+        QCOMPARE(q.field(0).name(), QStringLiteral("DOBRO")); // declared fields keep their place
         QCOMPARE(textoDe([&] { q.edit(); }), QStringLiteral("O conjunto de dados é somente leitura."));
         q.close();
         q.setParam(QStringLiteral("tipo"), QStringLiteral("1"));
@@ -784,6 +787,14 @@ private slots:
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QVERIFY(q.locate(QStringLiteral("CODIGO"), {QStringLiteral("c")}, {true, false}));
+        // Another statement: the columns of the old one are gone, the declared field stays.
+        q.close();
+        q.setSql(QStringLiteral("SELECT 2.5 AS DOBRO, 'x' AS OUTRO"));
+        q.open();
+        QCOMPARE(q.fieldCount(), 2);
+        QVERIFY(!q.findField(QStringLiteral("CODIGO")));
+        QCOMPARE(q.field(QStringLiteral("DOBRO")).displayText(), QStringLiteral("2,50"));
+        QCOMPARE(q.field(QStringLiteral("OUTRO")).asString(), QStringLiteral("x"));
     }
 
     void eventosEEstados()
