@@ -11,6 +11,7 @@
 #include "hash/HashRipeMD320.h"
 #include "hash/HashSHA.h"
 #include "hash/HashSHA1.h"
+#include "hash/HashSapphire.h"
 #include "hash/HashTiger.h"
 
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind);  // Hash.cpp
@@ -30,6 +31,13 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_Haval192::Class(), "Haval-192", "Hash");
     AddHashEntry(THash_Haval224::Class(), "Haval-224", "Hash");
     AddHashEntry(THash_Haval256::Class(), "Haval-256", "Hash");
+    AddHashEntry(THash_Sapphire128::Class(), "Sapphire II-128", "Hash");
+    AddHashEntry(THash_Sapphire160::Class(), "Sapphire II-160", "Hash");
+    AddHashEntry(THash_Sapphire192::Class(), "Sapphire II-192", "Hash");
+    AddHashEntry(THash_Sapphire224::Class(), "Sapphire II-224", "Hash");
+    AddHashEntry(THash_Sapphire256::Class(), "Sapphire II-256", "Hash");
+    AddHashEntry(THash_Sapphire288::Class(), "Sapphire II-288", "Hash");
+    AddHashEntry(THash_Sapphire320::Class(), "Sapphire II-320", "Hash");
     AddHashEntry(THash_Tiger::Class(), "Tiger", "Hash");
     AddHashEntry(THash_XOR16::Class(), "XOR-16", "Checksum");
     AddHashEntry(THash_XOR32::Class(), "XOR-32", "Checksum");
