@@ -622,14 +622,19 @@ void Dataset::emptyDataSet()
     requireActive();
     if (m_kind != Kind::Memory) throw ErroRegra(QStringLiteral("Somente um conjunto em memória é esvaziado."));
     if (signalsOn()) emit rowsAboutToBeReset();
+    const bool wasEditing = isEditing();
     m_rows.clear();
     m_buffer = DatasetRow();
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
     m_calcStale = true;
+    m_state = State::Browse; // before anyone reads the rows again
     if (signalsOn()) emit rowsReset();
-    setState(State::Browse);
+    if (wasEditing) {
+        if (stateChanged) stateChanged(*this);
+        if (signalsOn()) emit dataStateChanged(m_state);
+    }
     notifyCurrent();
 }
 
@@ -1206,6 +1211,7 @@ void Dataset::remove()
     std::optional<Transacao> unit;
     if ((beforeDelete || afterDelete) && db.isOpen()) unit.emplace(db);
     const State previousState = m_state;
+    const DatasetRow userBuffer = previousState == State::Edit ? m_buffer : DatasetRow();
     int at = -1;
     DatasetRow removed;
     try {
@@ -1230,13 +1236,18 @@ void Dataset::remove()
         if (signalsOn()) emit rowAboutToBeRemoved(at);
         removed = std::move(m_rows[size_t(at)]);
         m_rows.erase(m_rows.begin() + at);
+        const bool wasEditing = isEditing();
+        m_state = State::Browse; // before anyone reads the rows again
         m_buffer = DatasetRow();
         m_modified = false;
         m_cur = std::min(at, int(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.empty();
         m_calcStale = true;
         if (signalsOn()) emit rowRemoved(at);
-        setState(State::Browse);
+        if (wasEditing) {
+            if (stateChanged) stateChanged(*this);
+            if (signalsOn()) emit dataStateChanged(m_state);
+        }
         notifyCurrent();
         if (afterDelete) afterDelete(*this);
         if (unit) unit->confirma();
@@ -1250,7 +1261,7 @@ void Dataset::remove()
             m_bof = m_eof = false;
             if (signalsOn()) emit rowInserted(back);
             if (previousState == State::Edit) {
-                m_buffer = m_rows[size_t(back)];
+                m_buffer = userBuffer;
                 setState(State::Edit);
             }
             notifyCurrent();

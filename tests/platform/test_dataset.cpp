@@ -886,6 +886,44 @@ private slots:
         QCOMPARE(atual.count(), atuais + 1);
         QCOMPARE(ds.displayTextAt(3, ds.fieldIndex(QStringLiteral("CODIGO"))), QStringLiteral("Z"));
         QCOMPARE(ds.recNo(), 2);
+
+        // A model reads the rows while it is told of a change: the row buffer of an
+        // edit that ends with the change is gone by then.
+        QStringList lidos;
+        auto le = [&] {
+            for (int r = 0; r < ds.recordCount(); ++r) lidos << ds.displayTextAt(r, 0);
+            lidos << ds.field(0).asString();
+        };
+        connect(&ds, &Dataset::rowRemoved, this, le);
+        connect(&ds, &Dataset::rowsReset, this, le);
+        ds.edit();
+        ds.field(QStringLiteral("NOME")).setValue(QStringLiteral("apagada em edição"));
+        ds.remove();
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+        QCOMPARE(lidos, QStringList({"A", "C", "Z", "C"}));
+        QCOMPARE(contagem(QStringLiteral("ITEM")), 3);
+    }
+
+    void esvaziarEmEdicao()
+    {
+        Dataset cds;
+        cds.setMemory();
+        cds.addField({QStringLiteral("X"), ColumnType::Integer});
+        cds.createDataSet();
+        cds.append();
+        cds.field(QStringLiteral("X")).setValue(1);
+        cds.post();
+        cds.edit();
+        QStringList estados;
+        cds.stateChanged = [&](Dataset& d) { estados << QString::number(int(d.state())); };
+        int lidas = -1;
+        connect(&cds, &Dataset::rowsReset, this, [&] {
+            lidas = cds.recordCount();
+            QVERIFY(cds.field(QStringLiteral("X")).isNull());
+        });
+        cds.emptyDataSet();
+        QCOMPARE(lidas, 0);
+        QCOMPARE(estados, QStringList({"1"}));
     }
 
     void loteOrdenaAsInclusoesNoFim()
