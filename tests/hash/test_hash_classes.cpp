@@ -45,6 +45,7 @@ void TestHashClasses::registry()
         {"THash_Sapphire256", "Sapphire II-256", "Hash", 32},
         {"THash_Sapphire288", "Sapphire II-288", "Hash", 36},
         {"THash_Sapphire320", "Sapphire II-320", "Hash", 40},
+        {"THash_Snefru", "Snefru-256", "Hash", 32},
         {"THash_Tiger", "Tiger", "Hash", 24},
         {"THash_XOR16", "XOR-16", "Checksum", 2},
         {"THash_XOR32", "XOR-32", "Checksum", 4},
