@@ -15,7 +15,8 @@ class THash;
 struct THashClassInfo {
     const char* ClassName;
     int DigestSize;
-    // Expected digest (DigestSize bytes) of hashutil::TestVector().
+    // Expected digest (DigestSize bytes) of hashutil::TestVector(); nullptr for a
+    // class that cannot compute.
     const std::uint8_t* SelfTestVector;
     std::unique_ptr<THash> (*Create)(std::shared_ptr<TProtection> Protection);
     std::unique_ptr<THash> (*Copy)(const THash& Source);

@@ -13,6 +13,7 @@
 #include "hash/HashSHA1.h"
 #include "hash/HashSapphire.h"
 #include "hash/HashSnefru.h"
+#include "hash/HashSquare.h"
 #include "hash/HashTiger.h"
 
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind);  // Hash.cpp
@@ -40,6 +41,7 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_Sapphire288::Class(), "Sapphire II-288", "Hash");
     AddHashEntry(THash_Sapphire320::Class(), "Sapphire II-320", "Hash");
     AddHashEntry(THash_Snefru::Class(), "Snefru-256", "Hash");
+    AddHashEntry(THash_Square::Class(), "Square", "Hash");
     AddHashEntry(THash_Tiger::Class(), "Tiger", "Hash");
     AddHashEntry(THash_XOR16::Class(), "XOR-16", "Checksum");
     AddHashEntry(THash_XOR32::Class(), "XOR-32", "Checksum");

@@ -1,6 +1,8 @@
 // The family of hash classes: registration order, descriptions, kinds and
 // digest sizes, lookups by name, and the classes' own settings.
+#include "hash/HashErrors.h"
 #include "hash/HashHaval.h"
+#include "hash/HashManager.h"
 #include "hash/HashTiger.h"
 
 #include <QtTest>
@@ -14,6 +16,7 @@ private slots:
     void lookups();
     void havalPasses();
     void tigerPasses();
+    void squareRefuses();
 };
 
 void TestHashClasses::registry()
@@ -46,6 +49,7 @@ void TestHashClasses::registry()
         {"THash_Sapphire288", "Sapphire II-288", "Hash", 36},
         {"THash_Sapphire320", "Sapphire II-320", "Hash", 40},
         {"THash_Snefru", "Snefru-256", "Hash", 32},
+        {"THash_Square", "Square", "Hash", 16},
         {"THash_Tiger", "Tiger", "Hash", 24},
         {"THash_XOR16", "XOR-16", "Checksum", 2},
         {"THash_XOR32", "XOR-32", "Checksum", 4},
@@ -130,6 +134,19 @@ void TestHashClasses::tigerPasses()
     tiger.SetPasses(33);
     tiger.Init();
     QCOMPARE(tiger.Passes(), 3);
+}
+
+void TestHashClasses::squareRefuses()
+{
+    const THashClass square = FindHashClass("Square");
+    QVERIFY(square);
+    QCOMPARE(square->DigestSize, 16);
+    QCOMPARE(square->SelfTestVector, nullptr);
+    QVERIFY_THROWS_EXCEPTION(EProtection, THash::DigestOfString(square, "abc"));
+    THashManager manager;
+    manager.SetAlgorithm("Square");
+    QCOMPARE(manager.Description(), std::string("Hash, 128bit Digestsize"));
+    QVERIFY_THROWS_EXCEPTION(EProtection, manager.ComputeDigest("abc"));
 }
 
 QTEST_GUILESS_MAIN(TestHashClasses)

@@ -153,9 +153,11 @@ void TestHashVectors::vectors()
 
 void TestHashVectors::selfTest_data()
 {
+    // Every class that computes (the Square hash has no construction).
     QTest::addColumn<QString>("description");
     for (const auto& entry : HashList())
-        QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
+        if (entry.Class->SelfTestVector)
+            QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
 }
 
 void TestHashVectors::selfTest()
@@ -177,7 +179,7 @@ void TestHashVectors::blockBoundary_data()
     // on the division of the data by definition (see its own test).
     QTest::addColumn<QString>("description");
     for (const auto& entry : HashList())
-        if (entry.Class != FindHashClass("XOR32"))
+        if (entry.Class != FindHashClass("XOR32") && entry.Class->SelfTestVector)
             QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
 }
 
