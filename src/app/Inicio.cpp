@@ -7,6 +7,7 @@
 #include "Pastas.h"
 #include "UApresent.h"
 #include "UAtualizaEsquema.h"
+#include "UCargaReferencia.h"
 #include "UEsquema.h"
 #include "UPrincip.h"
 
@@ -14,6 +15,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+
+namespace {
+void CarregaReferenciasVazias()
+{
+    const QString pasta = PastaSeed();
+    if (pasta.isEmpty()) return;
+    const QStringList arquivos = QDir(pasta).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    for (const QString& arquivo : arquivos) {
+        const QString tabela = QFileInfo(arquivo).completeBaseName();
+        if (!Banco::existeTabela(Banco::principal(), tabela)) continue;
+        if (!valorUnico(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(tabela)).isValid()) {
+            CarregaTabelasReferencia(Banco::principal(), pasta);
+            return;
+        }
+    }
+}
+} // namespace
 
 Inicio::Inicio() = default;
 
@@ -63,6 +81,10 @@ Inicio::Resultado Inicio::executa()
         AtualizaEsquemaInicio(Pastas::DirTabelas());
     } catch (const std::exception&) {
     }
+
+    // Reference tables that are still empty (a new database) get the rows shipped
+    // with the program; a failure is shown and the start goes on.
+    protegido([] { CarregaReferenciasVazias(); });
 
     // 7. Temp folder.
     QDir().mkpath(Pastas::DirTemp());

@@ -46,6 +46,8 @@ private slots:
         QVERIFY(!Schema::tables().isEmpty());
         for (const TableDef& t : Schema::tables())
             QVERIFY2(Banco::existeTabela(Banco::principal(), t.name), qPrintable(t.name));
+        // The reference tables of a new database get the rows shipped with the program.
+        QVERIFY(valorUnico(QStringLiteral("SELECT COUNT(*) FROM ESTADOS")).toInt() > 0);
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
