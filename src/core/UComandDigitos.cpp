@@ -1,6 +1,7 @@
 #include "UComandDigitos.h"
 
 #include "Erros.h"
+#include "Field.h"
 #include "Formatos.h"
 
 #include <cmath>
@@ -88,6 +89,11 @@ void ValidaValorDigitado(double Valor, int Inteiros, int Decimais)
     } else if (texto.size() > Inteiros) {
         throw ErroRegra(excede + QLatin1Char('!'));
     }
+}
+
+void ValidaValorDigitado(const Field& Campo, int Inteiros, int Decimais)
+{
+    ValidaValorDigitado(Campo.asFloat(), Inteiros, Decimais);
 }
 
 bool ValidaInscricaoEstadual(const QString& Texto)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 
+class Field;
+
 // The number of decimal places in words for the numeric check's message, indexed 1
 // to 8 (index 0 unused; index 1 is empty, see ValidaValorDigitado).
 extern const std::array<QString, 9> NumerosPorExtenso;
@@ -12,8 +14,9 @@ extern const std::array<QString, 9> NumerosPorExtenso;
 // "Os campos não podem ter valores negativos!", "O valor digitado não pode exceder
 // 9999999999,99" or "O número pode ter no máximo duas casas decimais!". The field's
 // text is the value in the general format (as Field::asString gives it), written
-// without exponent so that tiny values show their decimals. Callers pass the
-// field's value from its validation handler: ValidaValorDigitado(f.asFloat(), 10, 2).
+// without exponent so that tiny values show their decimals. Called from a field's
+// onValidate handler, whose throw puts the previous value back.
+void ValidaValorDigitado(const Field& Campo, int Inteiros, int Decimais);
 void ValidaValorDigitado(double Valor, int Inteiros, int Decimais);
 
 // Check digits. Each answers true or false; a character that is not a digit where a

@@ -1,5 +1,6 @@
 #include "UComand.h"
 
+#include "Dataset.h"
 #include "Erros.h"
 
 #include <QTest>
@@ -33,6 +34,7 @@ private slots:
     void caractereInvalido();
     void valorDigitado_data();
     void valorDigitado();
+    void valorDigitadoNoCampo();
 };
 
 void TestDigitos::digitos_data()
@@ -162,6 +164,27 @@ void TestDigitos::valorDigitado()
     QFETCH(int, decimais);
     QFETCH(QString, mensagem);
     QCOMPARE(mensagemDe([&] { ValidaValorDigitado(valor, inteiros, decimais); }), mensagem);
+}
+
+void TestDigitos::valorDigitadoNoCampo()
+{
+    // From a field's validation handler: the refused value leaves the field as it was.
+    Dataset ds;
+    ds.setMemory();
+    FieldDef def;
+    def.name = QStringLiteral("VLBASE");
+    def.type = ColumnType::Amount;
+    def.onValidate = [](Field& f) { ValidaValorDigitado(f, 10, 2); };
+    ds.addField(def);
+    ds.createDataSet();
+    ds.append();
+    Field& campo = ds.field(QStringLiteral("VLBASE"));
+    campo.setValue(12.34);
+    QCOMPARE(mensagemDe([&] { campo.setValue(12.345); }),
+             QStringLiteral("O número pode ter no máximo duas casas decimais!"));
+    QCOMPARE(campo.asFloat(), 12.34);
+    QCOMPARE(mensagemDe([&] { campo.setValue(-1.0); }), QStringLiteral("Os campos não podem ter valores negativos!"));
+    QCOMPARE(campo.asFloat(), 12.34);
 }
 
 QTEST_GUILESS_MAIN(TestDigitos)
