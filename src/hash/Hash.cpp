@@ -121,26 +121,12 @@ std::string AfterFirstUnderscore(const std::string& Name)
     return at == std::string::npos ? Name : Name.substr(at + 1);
 }
 
-std::string TrimmedText(const std::string& Text)
-{
-    const auto first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 }  // namespace
 
 // Registration without the first-use fill; the library's own list uses it.
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind)
 {
-    std::string description = TrimmedText(Description);
-    if (description.empty()) {
-        std::string name = Class->ClassName;
-        if (!name.empty() && name.front() == 'T')
-            name.erase(0, 1);
-        description = AfterFirstUnderscore(name);
-    }
+    const std::string description = hashutil::RegistryDescription(Description, Class->ClassName);
     auto& entries = Storage();
     for (auto& entry : entries)
         if (entry.Class == Class) {

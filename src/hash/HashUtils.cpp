@@ -124,6 +124,18 @@ void WipeKeyBytes(void* Buffer, std::size_t Size)
         p[i] = 0;
 }
 
+std::string RegistryDescription(const std::string& Description, const std::string& ClassName)
+{
+    const auto first = Description.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos)
+        return Description.substr(first, Description.find_last_not_of(" \t\r\n") - first + 1);
+    std::string name = ClassName;
+    if (!name.empty() && name.front() == 'T')
+        name.erase(0, 1);
+    const auto at = name.find('_');
+    return at == std::string::npos ? name : name.substr(at + 1);
+}
+
 const std::uint8_t* TestVector()
 {
     return kTestVector.data();

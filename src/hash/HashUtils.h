@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Library-wide helper routines shared by the hash and cipher classes.
 namespace hashutil {
@@ -47,6 +48,11 @@ void SecureZero(void* Buffer, std::size_t Size);
 
 // Overwrites with 0xAA, then 0x55, then zeros.
 void WipeKeyBytes(void* Buffer, std::size_t Size);
+
+// The description a registry entry gets: Description trimmed, or when that is
+// empty the class name without a leading "T" and without everything up to and
+// including its first "_".
+std::string RegistryDescription(const std::string& Description, const std::string& ClassName);
 
 // The 32-byte vector every class's self-test digest is computed from.
 const std::uint8_t* TestVector();

@@ -1,0 +1,29 @@
+// The library's cipher classes, registered on first use of the registry in
+// the order callers see them listed.
+#include "hash/Cipher.h"
+#include "hash/Cipher_3Way.h"
+#include "hash/Cipher_Blowfish.h"
+#include "hash/Cipher_Gost.h"
+#include "hash/Cipher_IDEA.h"
+#include "hash/Cipher_SAFER.h"
+#include "hash/Cipher_TEA.h"
+#include "hash/Cipher_Twofish.h"
+
+void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment);  // Cipher.cpp
+
+void RegisterLibraryCiphers()
+{
+    AddCipherEntry(TCipher_3Way::Class(), "3Way", "");
+    AddCipherEntry(TCipher_Blowfish::Class(), "Blowfish", "");
+    AddCipherEntry(TCipher_Gost::Class(), "Gost", "");
+    AddCipherEntry(TCipher_IDEA::Class(), "IDEA", "free for non-commercial");
+    AddCipherEntry(TCipher_SAFER_K40::Class(), "SAFER-K40", "");
+    AddCipherEntry(TCipher_SAFER_SK40::Class(), "SAFER-SK40", "Keyscheduling");
+    AddCipherEntry(TCipher_SAFER_K64::Class(), "SAFER-K64", "");
+    AddCipherEntry(TCipher_SAFER_SK64::Class(), "SAFER-SK64", "Keyscheduling");
+    AddCipherEntry(TCipher_SAFER_K128::Class(), "SAFER-K128", "");
+    AddCipherEntry(TCipher_SAFER_SK128::Class(), "SAFER-SK128", "Keyscheduling");
+    AddCipherEntry(TCipher_TEA::Class(), "TEA", "");
+    AddCipherEntry(TCipher_TEAN::Class(), "TEA extended", "");
+    AddCipherEntry(TCipher_Twofish::Class(), "Twofish", "");
+}
