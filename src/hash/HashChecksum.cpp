@@ -41,6 +41,11 @@ THashClass THash_XOR16::Class()
     return &info;
 }
 
+THash_XOR16::~THash_XOR16()
+{
+    hashutil::SecureZero(&value, sizeof value);
+}
+
 void THash_XOR16::Init()
 {
     value = 0;
@@ -58,6 +63,11 @@ THashClass THash_XOR32::Class()
 {
     static const THashClassInfo info = MakeHashClassInfo<THash_XOR32>("THash_XOR32", kSelfTestXOR32);
     return &info;
+}
+
+THash_XOR32::~THash_XOR32()
+{
+    hashutil::SecureZero(&value, sizeof value);
 }
 
 void THash_XOR32::Init()

@@ -15,7 +15,7 @@ public:
 class THash_XOR16 : public TChecksum {
 public:
     using TChecksum::TChecksum;
-    ~THash_XOR16() override { value = 0; }
+    ~THash_XOR16() override;
 
     void Init() override;
     void HashData(const void* Buffer, std::ptrdiff_t Size) override;
@@ -34,7 +34,7 @@ protected:
 class THash_XOR32 : public TChecksum {
 public:
     using TChecksum::TChecksum;
-    ~THash_XOR32() override { value = 0; }
+    ~THash_XOR32() override;
 
     void Init() override;
     void HashData(const void* Buffer, std::ptrdiff_t Size) override;

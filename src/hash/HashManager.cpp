@@ -23,7 +23,7 @@ void THashManager::ComputeDigest(const std::string& Data)
 
 void THashManager::ComputeDigest(const void* Data, std::size_t Size)
 {
-    ComputeDigest(std::string(static_cast<const char*>(Data), Size));
+    ComputeDigest(Size == 0 ? std::string() : std::string(static_cast<const char*>(Data), Size));
 }
 
 void THashManager::FormatDigest(int FormatId, std::string& Text) const

@@ -1,6 +1,7 @@
 #include "hash/Protect.h"
 
 #include "hash/HashErrors.h"
+#include "hash/HashUtils.h"
 #include "hash/StringFormat.h"
 
 #include <filesystem>
@@ -112,7 +113,7 @@ void TProtection::ProcessStream(std::istream* Source, std::ostream* Dest, std::i
         ReportProgress(this, done, DataSize);
     }
     ReportProgress(this, 0, 0);
-    std::fill(buffer.begin(), buffer.end(), '\0');
+    hashutil::SecureZero(buffer.data(), buffer.size());
     FinishAction(Action);
 }
 
@@ -184,13 +185,13 @@ std::string TProtection::ProcessString(const std::string& Source, TCodingAction 
     std::string bytes = Action == caDecode ? ParseFormat(Source, Format) : Source;
     const auto size = std::int64_t(bytes.size());
     std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    std::fill(bytes.begin(), bytes.end(), '\0');
+    hashutil::SecureZero(bytes.data(), bytes.size());
     ProcessStream(&stream, &stream, size, Action);
     std::string processed = stream.str();
     if (Action == caDecode)
         return processed;
     std::string text = FormatBytes(processed, Format);
-    std::fill(processed.begin(), processed.end(), '\0');
+    hashutil::SecureZero(processed.data(), processed.size());
     return text;
 }
 
