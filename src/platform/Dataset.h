@@ -219,7 +219,8 @@ signals:
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
-    // `to` is the row's index after the move.
+    // `to` is the row's index after the move (for beginMoveRows the destination is
+    // to + 1 when to > from, else to).
     void rowAboutToBeMoved(int from, int to);
     void rowMoved(int from, int to);
     void rowChanged(int row);

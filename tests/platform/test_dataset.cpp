@@ -419,6 +419,22 @@ private slots:
         QCOMPARE(f.inputMask(), QStringLiteral("00/0000;_"));
     }
 
+    void textoComMascaraSemLiterais()
+    {
+        Dataset ds;
+        abreItem(ds);
+        Field& f = ds.field(QStringLiteral("NOME"));
+        f.setEditMask(QStringLiteral("!\\(999\\)9999-9999;0; "));
+        ds.edit();
+        f.setText(f.mask().fieldText(QStringLiteral("(027)3333-4444")));
+        QCOMPARE(f.asString(), QStringLiteral("02733334444"));
+        QCOMPARE(f.displayText(), QStringLiteral("(027)3333-4444"));
+        QCOMPARE(f.editText(), QStringLiteral("02733334444"));
+        QCOMPARE(f.inputMask(), QStringLiteral("(000)0000-0000; "));
+        f.setText(f.mask().fieldText(f.mask().blankText()));
+        QVERIFY(f.isNull());
+    }
+
     // Tables whose key columns may hold NULL: the row is found with IS.
     void chaveComColunaNula()
     {
