@@ -86,6 +86,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         Schema::define(tabelas());
         Banco::abre(m_dir->path(), kConexao);
+        // A throw-away file: no need to wait for the disk on every commit.
+        executa(db(), QStringLiteral("PRAGMA synchronous=OFF"));
         const QVariantList linhas[] = {
             {QStringLiteral("A"), QStringLiteral("Alfa"), 10.0, 1, QStringLiteral("2006-01-31"), 1},
             {QStringLiteral("B"), QStringLiteral("Beta"), 20.0, 2, QStringLiteral("2006-02-28"), 0},
@@ -841,10 +843,20 @@ private slots:
         QCOMPARE(ds.recNo(), 2);
         QCOMPARE(sql1(QStringLiteral("SELECT QTD FROM ITEM WHERE CODIGO = 'AB'")).toInt(), 1);
         ds.remove();
+        ds.beforeEdit = registra("beforeEdit");
+        ds.afterEdit = registra("afterEdit");
+        ds.beforeCancel = registra("beforeCancel");
+        ds.afterCancel = registra("afterCancel");
+        ds.beforeScroll = registra("beforeScroll");
+        ds.afterScroll = registra("afterScroll");
+        ds.edit();
+        ds.cancel();
+        ds.next();
         ds.close();
         QCOMPARE(eventos, QStringList({"beforeOpen", "estado 1", "afterOpen", "beforeInsert", "estado 3", "onNewRecord",
                                        "afterInsert", "beforePost", "estado 1", "afterPost", "beforeDelete", "afterDelete",
-                                       "beforeClose", "estado 0", "afterClose"}));
+                                       "beforeEdit", "estado 2", "afterEdit", "beforeCancel", "estado 1", "afterCancel",
+                                       "beforeScroll", "afterScroll", "beforeClose", "estado 0", "afterClose"}));
         QCOMPARE(contagem(QStringLiteral("ITEM")), 3);
     }
 
