@@ -1,0 +1,303 @@
+#include "UComandLinhas.h"
+
+#include "Banco.h"
+#include "Erros.h"
+#include "Formatos.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// The first day of a reference "MM/AAAA"; anything else is refused.
+QDate primeiroDia(const QString& referencia)
+{
+    const QDate d = referencia.size() == 7
+        ? QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"))
+        : QDate();
+    if (!d.isValid())
+        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).").arg(referencia));
+    return d;
+}
+
+QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
+QString anoMes(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
+
+// The numbering eras of the summary of operations.
+enum class Era { Ate2002, Ano2003, Desde2004 };
+
+Era eraDe(const QDate& primeiro)
+{
+    if (primeiro.year() >= 2004) return Era::Desde2004;
+    if (primeiro.year() == 2003) return Era::Ano2003;
+    return Era::Ate2002;
+}
+
+// The line ranges the clean-ups and the estimate work on, per era.
+struct Faixas {
+    const char* entradaDe;
+    const char* entradaAte;
+    const char* saidaDe;
+    const char* saidaAte;
+    std::array<const char*, 3> outrasSaidas; // their VLOUTROS is kept
+    const char* baseDe;                       // exit lines summed by the estimate
+    const char* baseAte;
+};
+
+const Faixas& faixasDe(Era era)
+{
+    static const Faixas ate2002{"0", "39", "40", "69", {"48", "58", "66"}, "41", "66"};
+    static const Faixas ano2003{"13", "48", "49", "84", {"60", "71", "80"}, "49", "80"};
+    static const Faixas desde2004{"1100", "3900", "5100", "7900", {"5900", "6900", "7900"}, "5100", "7900"};
+    switch (era) {
+    case Era::Ate2002: return ate2002;
+    case Era::Ano2003: return ano2003;
+    case Era::Desde2004: break;
+    }
+    return desde2004;
+}
+
+// The VRTE of a month AAAAMM; a missing or non-positive value is refused with the
+// reason given by the caller.
+double vrte(const QString& aaaamm, const QString& finalidade)
+{
+    const QVariant v = valorUnico(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm});
+    const double valor = v.isNull() ? 0.0 : v.toDouble();
+    if (!(valor > 0))
+        throw ErroRegra(QStringLiteral("O valor da VRTE de %1/%2 não está cadastrado: não é possível calcular %3.")
+                            .arg(aaaamm.mid(4, 2), aaaamm.left(4), finalidade));
+    return valor;
+}
+
+double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+const QString Centavos = QStringLiteral("0.00");
+
+} // namespace
+
+void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString& Letras)
+{
+    Letras.clear();
+    comCodigo(QStringLiteral("[COM-ERR005]"), [&] {
+        QSqlQuery q = executa(QStringLiteral("SELECT STMUDAMUNI, STVLADICIO, STGIICMS, STMOVCACRU, STESTOQUE, STOPCREGAP, "
+                                             "STCREDACUM, STMRESC FROM INFESP WHERE NRINSCEST = ? AND DTREF = ?"),
+                              {Inscricao, Referencia});
+        if (!q.next()) return;
+        QString letras;
+        for (int i = 0; i < 8; ++i)
+            if (q.value(i).toString() == QLatin1String("S")) letras += QChar(QLatin1Char('A').unicode() + i);
+        Letras = letras;
+    });
+}
+
+void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QString& Referencia,
+                     QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras, QString& LinhaTransporte,
+                     QString& LinhaComunicacao, QString& LinhaEnergia)
+{
+    comCodigo(QStringLiteral("[COM-ERR002]"), [&] {
+        const QDate d = primeiroDia(Referencia);
+        if (d < QDate(1997, 1, 1)) return;
+        int escopo;
+        if (Ambito == QLatin1String("DE")) escopo = 0;
+        else if (Ambito == QLatin1String("FO")) escopo = 1;
+        else if (Ambito == QLatin1String("EX")) escopo = 2;
+        else return;
+        const int sentido = Sentido == QLatin1String("E") ? 0 : 1;
+        // Per era, scope and direction: first, last, transport, communication, energy.
+        static constexpr int ate2002[3][2][5] = {{{11, 18, 16, 15, 14}, {41, 48, 46, 45, 44}},
+                                                 {{21, 28, 26, 25, 24}, {51, 58, 56, 55, 54}},
+                                                 {{31, 36, 35, 34, 33}, {61, 66, 65, 64, 63}}};
+        static constexpr int ano2003[3][2][5] = {{{13, 24, 18, 17, 16}, {49, 60, 54, 53, 52}},
+                                                 {{25, 35, 30, 29, 28}, {61, 71, 66, 65, 64}},
+                                                 {{37, 44, 41, 40, 39}, {73, 80, 77, 76, 75}}};
+        std::array<int, 5> c{};
+        switch (eraDe(d)) {
+        case Era::Ate2002: std::copy(std::begin(ate2002[escopo][sentido]), std::end(ate2002[escopo][sentido]), c.begin()); break;
+        case Era::Ano2003: std::copy(std::begin(ano2003[escopo][sentido]), std::end(ano2003[escopo][sentido]), c.begin()); break;
+        case Era::Desde2004: {
+            // The first digit of the CFOP: 1/2/3 entries, 5/6/7 exits, by scope.
+            const int grupo = (escopo + 1 + 4 * sentido) * 1000;
+            c = {grupo + 100, grupo + 900, grupo + 350, grupo + 300, grupo + 250};
+            break;
+        }
+        }
+        LinhaInicial = QString::number(c[0]);
+        LinhaFinal = QString::number(c[1]);
+        LinhaOutras = LinhaFinal;
+        LinhaTransporte = QString::number(c[2]);
+        LinhaComunicacao = QString::number(c[3]);
+        LinhaEnergia = QString::number(c[4]);
+    });
+}
+
+void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
+{
+    const QDate primeiro = primeiroDia(Referencia);
+
+    // The line codes valid for the reference, in the table's key order.
+    struct Definicao {
+        QString codigo;
+        QString anterior;
+    };
+    std::vector<Definicao> definicoes;
+    QSet<QString> validos;
+    {
+        QSqlQuery q = executa(QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
+                                             "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                                             "ORDER BY DTINICIAL, CDCFOP_I"),
+                              {iso(primeiro), iso(primeiro)});
+        while (q.next()) {
+            const QString codigo = q.value(0).toString().trimmed();
+            if (codigo.isEmpty()) continue;
+            definicoes.push_back({codigo, q.value(1).toString().trimmed()});
+            validos.insert(codigo);
+        }
+    }
+    if (definicoes.empty())
+        throw ErroRegra(QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
+                                       "As linhas do documento foram mantidas.")
+                            .arg(Referencia));
+
+    QStringList linhas;
+    {
+        QSqlQuery q = executa(QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
+                              {Inscricao, Referencia});
+        while (q.next()) linhas << q.value(0).toString();
+    }
+
+    // Work the changes out on the codes alone; each original line is looked at once.
+    struct Mudanca {
+        QString de;
+        QString para; // empty: delete the line
+    };
+    std::vector<Mudanca> mudancas;
+    QSet<QString> presentes(linhas.cbegin(), linhas.cend());
+    for (const QString& linha : linhas) {
+        const auto def = std::find_if(definicoes.cbegin(), definicoes.cend(),
+                                      [&](const Definicao& d) { return !d.anterior.isEmpty() && d.anterior == linha; });
+        if (def == definicoes.cend() || def->codigo == linha) continue;
+        presentes.remove(linha);
+        if (presentes.contains(def->codigo)) {
+            mudancas.push_back({linha, QString()});
+        } else {
+            mudancas.push_back({linha, def->codigo});
+            presentes.insert(def->codigo);
+        }
+    }
+    QStringList finais(presentes.cbegin(), presentes.cend());
+    finais.sort();
+    for (const QString& linha : finais) {
+        if (validos.contains(linha)) continue;
+        mudancas.push_back({linha, QString()});
+        presentes.remove(linha);
+    }
+    QStringList novas;
+    for (const Definicao& d : definicoes)
+        if (!presentes.contains(d.codigo) && !novas.contains(d.codigo)) novas << d.codigo;
+
+    if (mudancas.empty() && novas.isEmpty()) return;
+    emTransacao([&] {
+        for (const Mudanca& m : mudancas) {
+            if (m.para.isEmpty())
+                executa(QStringLiteral("DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                        {Inscricao, Referencia, m.de});
+            else
+                executa(QStringLiteral("UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                        {m.para, Inscricao, Referencia, m.de});
+        }
+        for (const QString& codigo : novas)
+            executa(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
+                    {Inscricao, Referencia, codigo});
+    });
+}
+
+void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia)
+{
+    const Faixas& f = faixasDe(eraDe(primeiroDia(Referencia)));
+    executa(QStringLiteral("UPDATE SITDIA2 SET VLBASE = NULL, VLIMPOSTO = NULL, VLISENTOS = NULL, VLOUTROS = NULL "
+                           "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
+            {Inscricao, Referencia, QString::fromLatin1(f.entradaDe), QString::fromLatin1(f.entradaAte)});
+}
+
+void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia)
+{
+    const Faixas& f = faixasDe(eraDe(primeiroDia(Referencia)));
+    emTransacao([&] {
+        executa(QStringLiteral("UPDATE SITDIA2 SET VLIMPOSTO = NULL, VLISENTOS = NULL "
+                               "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
+                {Inscricao, Referencia, QString::fromLatin1(f.saidaDe), QString::fromLatin1(f.saidaAte)});
+        executa(QStringLiteral("UPDATE SITDIA2 SET VLOUTROS = NULL "
+                               "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ? "
+                               "AND NRLINHA NOT IN (?, ?, ?)"),
+                {Inscricao, Referencia, QString::fromLatin1(f.saidaDe), QString::fromLatin1(f.saidaAte),
+                 QString::fromLatin1(f.outrasSaidas[0]), QString::fromLatin1(f.outrasSaidas[1]),
+                 QString::fromLatin1(f.outrasSaidas[2])});
+    });
+}
+
+double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia, quint16 Atividade)
+{
+    const QDate primeiro = primeiroDia(Referencia);
+    const QString aaaamm = anoMes(primeiro);
+    const Faixas& f = faixasDe(eraDe(primeiro));
+    double base = numero(valorUnico(QStringLiteral("SELECT SUM(VLBASE) AS TOT FROM SITDIA2 "
+                                                   "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
+                                    {Inscricao, Referencia, QString::fromLatin1(f.baseDe), QString::fromLatin1(f.baseAte)}));
+    const double valorVrte = vrte(aaaamm, QStringLiteral("o ICMS estimado da microempresa"));
+    double baseVrte = ArredondaValor(Centavos, base / valorVrte);
+
+    const int atividade =
+        (Atividade == 2 && aaaamm >= QLatin1String("200308") && aaaamm <= QLatin1String("200312")) ? 1 : 0;
+    QSqlQuery q = executa(QStringLiteral("SELECT perc, valor, vladici, vlincid FROM ESTIMMEE WHERE codatv = ? "
+                                         "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) "
+                                         "AND vlinicial <= ? AND (vlfinal >= ? OR vlfinal IS NULL) ORDER BY ID"),
+                          {atividade, iso(primeiro), iso(primeiro), baseVrte, baseVrte});
+    if (!q.next()) return 0.0;
+    const bool percentual = q.value(0).toBool();
+    const double valor = numero(q.value(1));
+    const double adicional = numero(q.value(2));
+    const double deducao = numero(q.value(3));
+    if (deducao > 0) {
+        baseVrte = ArredondaValor(Centavos, baseVrte - deducao);
+        base = ArredondaValor(Centavos, baseVrte * valorVrte);
+    }
+    double icms = percentual ? valor * base : valor * valorVrte;
+    if (adicional > 0) icms += adicional * valorVrte;
+    return ArredondaValor(Centavos, icms);
+}
+
+double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividade)
+{
+    const QDate primeiro = primeiroDia(Referencia);
+    if (Atividade != 1 && Atividade != 2)
+        throw ErroRegra(QStringLiteral("Atividade %1 inválida para o limite da microempresa: esperava-se 1 ou 2.")
+                            .arg(Atividade));
+    const QDate janeiro(Ano, 1, 1);
+    const double valorVrte = vrte(janeiro.toString(QStringLiteral("yyyyMM")), QStringLiteral("o limite da microempresa"));
+    QSqlQuery q = executa(QStringLiteral("SELECT VLLIMITE, VLLIMNOV FROM LIMITMEE WHERE codatv = ? "
+                                         "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL)"),
+                          {Atividade == 1 ? 0 : 1, iso(janeiro), iso(janeiro)});
+    double limite = 0.0;
+    if (q.next()) {
+        limite = numero(q.value(0));
+        if (Ano < primeiro.year() && !q.value(1).isNull()) limite = q.value(1).toDouble();
+    }
+    return ArredondaValor(Centavos, limite * valorVrte);
+}
+
+double CalculaValorProporcional(double Valor, const QDate& Data)
+{
+    if (!Data.isValid()) throw ErroRegra(QStringLiteral("Data inválida para o cálculo do valor proporcional."));
+    if (Data.month() == 1) return Valor;
+    const double mes = Valor / 12;
+    const QDate primeiro(Data.year(), Data.month(), 1);
+    const QDate ultimo = primeiro.addMonths(1).addDays(-1);
+    const qint64 dias = primeiro.daysTo(ultimo) + 1;
+    const qint64 restantes = Data.daysTo(ultimo) + 1;
+    const double soma = double(restantes) * (mes / double(dias)) + mes * (12 - Data.month());
+    return ArredondaValor(QStringLiteral("0.0000"), soma);
+}
