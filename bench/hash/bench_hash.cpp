@@ -1,10 +1,13 @@
 // RIPEMD-256 of 64-byte, 1 KB and 1 MB messages: ours against Crypto++ in the
-// same run; the ratios (ours / Crypto++ throughput) are printed at the end.
+// same run; the ratios (ours / Crypto++ throughput, medians of the repetitions)
+// are printed at the end. Repetitions run interleaved so that both sides meet
+// the same machine load.
 #include "hash/HashRipeMD256.h"
 
 #include <benchmark/benchmark.h>
 #include <cryptopp/ripemd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -63,23 +66,38 @@ public:
                 continue;
             const auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second.value;
+                rates[run.run_name.str()].push_back(it->second.value);
         }
     }
-    std::map<std::string, double> rates;
+    // Every repetition's throughput per benchmark.
+    std::map<std::string, std::vector<double>> rates;
+
+    double Median(const std::string& Name)
+    {
+        auto values = rates[Name];
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRIPEMD-256 throughput, ours / Crypto++:\n");
     for (const char* size : {"64", "1024", "1048576"}) {
-        const double ours = reporter.rates["RipeMD256/ours/" + std::string(size)];
-        const double reference = reporter.rates["RipeMD256/cryptopp/" + std::string(size)];
+        const double ours = reporter.Median("RipeMD256/ours/" + std::string(size));
+        const double reference = reporter.Median("RipeMD256/cryptopp/" + std::string(size));
         if (ours > 0 && reference > 0)
             std::printf("  %8s bytes: %6.1f MB/s vs %6.1f MB/s  ratio %.2fx\n", size, ours / 1e6, reference / 1e6,
                         ours / reference);
