@@ -1,12 +1,11 @@
 #include "hash/Hash.h"
 
+#include "hash/HashRegistration.h"
 #include "hash/HashUtils.h"
 #include "hash/MAC.h"
 
 #include <algorithm>
 #include <cctype>
-
-void RegisterLibraryHashes();  // HashLibrary.cpp
 
 void THash::StartAction(TCodingAction Action)
 {
@@ -123,7 +122,6 @@ std::string AfterFirstUnderscore(const std::string& Name)
 
 }  // namespace
 
-// Registration without the first-use fill; the library's own list uses it.
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind)
 {
     const std::string description = hashutil::RegistryDescription(Description, Class->ClassName);

@@ -4,6 +4,7 @@
 #include "hash/HashChecksum.h"
 #include "hash/HashHaval.h"
 #include "hash/HashMD4.h"
+#include "hash/HashRegistration.h"
 #include "hash/HashMD5.h"
 #include "hash/HashRipeMD128.h"
 #include "hash/HashRipeMD160.h"
@@ -15,8 +16,6 @@
 #include "hash/HashSnefru.h"
 #include "hash/HashSquare.h"
 #include "hash/HashTiger.h"
-
-void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind);  // Hash.cpp
 
 void RegisterLibraryHashes()
 {
