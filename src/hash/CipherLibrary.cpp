@@ -6,6 +6,8 @@
 #include "hash/Cipher_Gost.h"
 #include "hash/Cipher_IDEA.h"
 #include "hash/Cipher_SAFER.h"
+#include "hash/Cipher_Shark.h"
+#include "hash/Cipher_Square.h"
 #include "hash/Cipher_TEA.h"
 #include "hash/Cipher_Twofish.h"
 
@@ -23,6 +25,8 @@ void RegisterLibraryCiphers()
     AddCipherEntry(TCipher_SAFER_SK64::Class(), "SAFER-SK64", "Keyscheduling");
     AddCipherEntry(TCipher_SAFER_K128::Class(), "SAFER-K128", "");
     AddCipherEntry(TCipher_SAFER_SK128::Class(), "SAFER-SK128", "Keyscheduling");
+    AddCipherEntry(TCipher_Shark::Class(), "Shark", "");
+    AddCipherEntry(TCipher_Square::Class(), "Square", "");
     AddCipherEntry(TCipher_TEA::Class(), "TEA", "");
     AddCipherEntry(TCipher_TEAN::Class(), "TEA extended", "");
     AddCipherEntry(TCipher_Twofish::Class(), "Twofish", "");

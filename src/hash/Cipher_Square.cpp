@@ -6,7 +6,9 @@
 namespace {
 
 // Expected self-test output (see TCipherClassInfo::TestVector).
-constexpr std::uint8_t kSelfTest[32] = {0};
+constexpr std::uint8_t kSelfTest[32] = {
+    0xDC, 0xB7, 0xF3, 0x79, 0x78, 0x7B, 0xE4, 0x39, 0x5A, 0xCF, 0xB7, 0xEB, 0x7D, 0x00, 0x47, 0xFE,
+    0xFC, 0x4F, 0x98, 0xB6, 0x8B, 0xF4, 0xAA, 0x41, 0x46, 0x07, 0xBA, 0x29, 0x61, 0x13, 0xDA, 0xB6};
 
 constexpr int kRounds = 8;
 
@@ -53,7 +55,7 @@ struct Tables {
     constexpr Tables()
     {
         constexpr std::uint8_t c[4] = {2, 1, 1, 3};
-        constexpr std::uint8_t d[4] = {0x8C, 0xB5, 0x43, 0xE3};
+        constexpr std::uint8_t d[4] = {0x0E, 0x09, 0x0D, 0x0B};
         for (unsigned x = 0; x < 256; ++x) {
             inverse[kSBox[x]] = std::uint8_t(x);
             for (int i = 0; i < 4; ++i) {

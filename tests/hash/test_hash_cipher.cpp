@@ -107,8 +107,8 @@ void TestHashCipher::registry_data()
     QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128" << "SAFER-K128=" << 8 << 16 << 768;
     QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128" << "SAFER-SK128=Keyscheduling" << 8 << 16 << 768;
     // PENDING     QTest::newRow("SCOP") << "TCipher_SCOP" << "SCOP=" << 128 << 48 << 3104;
-    // PENDING     QTest::newRow("Shark") << "TCipher_Shark" << "Shark=" << 8 << 16 << 112;
-    // PENDING     QTest::newRow("Square") << "TCipher_Square" << "Square=" << 16 << 16 << 288;
+    QTest::newRow("Shark") << "TCipher_Shark" << "Shark=" << 8 << 16 << 112;
+    QTest::newRow("Square") << "TCipher_Square" << "Square=" << 16 << 16 << 288;
     QTest::newRow("TEA") << "TCipher_TEA" << "TEA=" << 8 << 16 << 32;
     QTest::newRow("TEAN") << "TCipher_TEAN" << "TEA extended=" << 8 << 16 << 32;
     QTest::newRow("Twofish") << "TCipher_Twofish" << "Twofish=" << 16 << 32 << 4256;

@@ -191,6 +191,8 @@ void TestHashCipherOracle::blocks_data()
                                  << Row{Make<CryptoPP::SAFER_SK>(10), Padded(16), {16, 9, 20}};
     QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40" << Row{Make<CryptoPP::SAFER_K>(5), Extend40, {5, 2, 8}};
     QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40" << Row{Make<CryptoPP::SAFER_SK>(5), Extend40, {5, 3}};
+    QTest::newRow("Shark") << "TCipher_Shark" << Row{Make<CryptoPP::SHARK>(), Padded(16), {16}};
+    QTest::newRow("Square") << "TCipher_Square" << Row{Make<CryptoPP::Square>(), Padded(16), {16, 7, 20}};
     QTest::newRow("Twofish") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(32), {32, 27, 40}};
     QTest::newRow("Twofish 24") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(24), {24, 17}, false};
     QTest::newRow("Twofish 16") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(16), {16, 1, 0}, false};
