@@ -22,16 +22,18 @@ constexpr int kLinhas = 100000;
 constexpr int kEdicoes = 10000;
 const QString kColunas = QStringLiteral("CODIGO, NOME, VALOR, BASE, IMPOSTO, QTD, DATA, OBS");
 
-QSqlDatabase db() { return QSqlDatabase::database(kConexao, false); }
+QSqlDatabase db() {
+    return QSqlDatabase::database(kConexao, false);
+}
 
-void preparaBanco(const QString& pasta)
-{
+void preparaBanco(const QString& pasta) {
     TableDef t;
     t.name = QStringLiteral("BENCH");
-    t.columns = {{QStringLiteral("CODIGO"), ColumnType::Text, 10}, {QStringLiteral("NOME"), ColumnType::Text, 40},
-                 {QStringLiteral("VALOR"), ColumnType::Amount, 0}, {QStringLiteral("BASE"), ColumnType::Amount, 0},
-                 {QStringLiteral("IMPOSTO"), ColumnType::Amount, 0}, {QStringLiteral("QTD"), ColumnType::Integer, 0},
-                 {QStringLiteral("DATA"), ColumnType::Date, 0}, {QStringLiteral("OBS"), ColumnType::Text, 60}};
+    t.columns = {
+        {QStringLiteral("CODIGO"), ColumnType::Text, 10},   {QStringLiteral("NOME"), ColumnType::Text, 40},
+        {QStringLiteral("VALOR"), ColumnType::Amount, 0},   {QStringLiteral("BASE"), ColumnType::Amount, 0},
+        {QStringLiteral("IMPOSTO"), ColumnType::Amount, 0}, {QStringLiteral("QTD"), ColumnType::Integer, 0},
+        {QStringLiteral("DATA"), ColumnType::Date, 0},      {QStringLiteral("OBS"), ColumnType::Text, 60}};
     t.primaryKey = {QStringLiteral("CODIGO")};
     Schema::define({t});
     Banco::abre(pasta, kConexao);
@@ -52,8 +54,7 @@ void preparaBanco(const QString& pasta)
     tr.confirma();
 }
 
-void BM_PercorreBare(benchmark::State& state)
-{
+void BM_PercorreBare(benchmark::State& state) {
     for (auto _ : state) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
@@ -61,30 +62,32 @@ void BM_PercorreBare(benchmark::State& state)
         q.exec();
         const int n = 8;
         while (q.next())
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+            for (int i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(q.value(i));
     }
 }
 
-void BM_PercorreDataset(benchmark::State& state)
-{
+void BM_PercorreDataset(benchmark::State& state) {
     for (auto _ : state) {
         Dataset ds;
         ds.setDatabase(db());
         ds.setTableName(QStringLiteral("BENCH"));
         ds.open();
         std::vector<Field*> campos;
-        for (int i = 0; i < ds.fieldCount(); ++i) campos.push_back(&ds.field(i));
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            campos.push_back(&ds.field(i));
         for (ds.first(); !ds.eof(); ds.next())
-            for (Field* f : campos) benchmark::DoNotOptimize(f->value());
+            for (Field* f : campos)
+                benchmark::DoNotOptimize(f->value());
     }
 }
 
 // Every edit reads the stored row again before writing it, as Dataset::edit does;
 // the reference does the same read and the same update.
-void BM_EdicoesBare(benchmark::State& state)
-{
+void BM_EdicoesBare(benchmark::State& state) {
     QStringList chaves;
-    for (int i = 0; i < kEdicoes; ++i) chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    for (int i = 0; i < kEdicoes; ++i)
+        chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
     int rodada = 0;
     for (auto _ : state) {
         ++rodada;
@@ -97,7 +100,8 @@ void BM_EdicoesBare(benchmark::State& state)
             le.bindValue(0, chaves[i]);
             le.exec();
             le.next();
-            for (int c = 0; c < 8; ++c) benchmark::DoNotOptimize(le.value(c));
+            for (int c = 0; c < 8; ++c)
+                benchmark::DoNotOptimize(le.value(c));
             le.finish();
             grava.bindValue(0, i * 2.5 + rodada);
             grava.bindValue(1, QStringLiteral("Nome alterado %1").arg(i));
@@ -109,10 +113,10 @@ void BM_EdicoesBare(benchmark::State& state)
 }
 
 // Only the update: what a program that trusts its buffer would do.
-void BM_EdicoesBareSoUpdate(benchmark::State& state)
-{
+void BM_EdicoesBareSoUpdate(benchmark::State& state) {
     QStringList chaves;
-    for (int i = 0; i < kEdicoes; ++i) chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    for (int i = 0; i < kEdicoes; ++i)
+        chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
     int rodada = 0;
     for (auto _ : state) {
         ++rodada;
@@ -129,8 +133,7 @@ void BM_EdicoesBareSoUpdate(benchmark::State& state)
     }
 }
 
-void edicoesDataset(benchmark::State& state, bool comRegra)
-{
+void edicoesDataset(benchmark::State& state, bool comRegra) {
     Dataset ds;
     ds.setDatabase(db());
     ds.setTableName(QStringLiteral("BENCH"));
@@ -160,8 +163,12 @@ void edicoesDataset(benchmark::State& state, bool comRegra)
     benchmark::DoNotOptimize(regras);
 }
 
-void BM_EdicoesDataset(benchmark::State& state) { edicoesDataset(state, false); }
-void BM_EdicoesDatasetComRegra(benchmark::State& state) { edicoesDataset(state, true); }
+void BM_EdicoesDataset(benchmark::State& state) {
+    edicoesDataset(state, false);
+}
+void BM_EdicoesDatasetComRegra(benchmark::State& state) {
+    edicoesDataset(state, true);
+}
 
 BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond);
@@ -174,8 +181,7 @@ BENCHMARK(BM_EdicoesDatasetComRegra)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -183,8 +189,7 @@ public:
 };
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir pasta;
     preparaBanco(pasta.path());

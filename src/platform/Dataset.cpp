@@ -12,8 +12,7 @@
 #include <optional>
 
 namespace {
-QStringList splitFields(const QString& fields)
-{
+QStringList splitFields(const QString& fields) {
     QStringList r;
     for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString t = f.trimmed();
@@ -22,11 +21,12 @@ QStringList splitFields(const QString& fields)
     return r;
 }
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 // SQLite's order: NULL, numbers, text, blobs.
-int typeClass(const QVariant& v)
-{
+int typeClass(const QVariant& v) {
     if (v.isNull()) return 0;
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -34,22 +34,23 @@ int typeClass(const QVariant& v)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Bool: return 1;
-    case QMetaType::QByteArray: return 3;
-    default: return 2;
+    case QMetaType::Bool:
+        return 1;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 2;
     }
 }
 
-bool isIntegral(const QVariant& v)
-{
+bool isIntegral(const QVariant& v) {
     const int t = v.typeId();
-    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong || t == QMetaType::ULongLong
-        || t == QMetaType::Bool;
+    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong ||
+           t == QMetaType::ULongLong || t == QMetaType::Bool;
 }
 
 // Text order of SQLite: BINARY, or NOCASE, which folds ASCII letters only.
-int compareText(const QString& a, const QString& b, bool nocase)
-{
+int compareText(const QString& a, const QString& b, bool nocase) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         char16_t x = a[i].unicode(), y = b[i].unicode();
@@ -62,12 +63,12 @@ int compareText(const QString& a, const QString& b, bool nocase)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int compareStored(const QVariant& a, const QVariant& b, bool nocase)
-{
+int compareStored(const QVariant& a, const QVariant& b, bool nocase) {
     const int ca = typeClass(a), cb = typeClass(b);
     if (ca != cb) return ca < cb ? -1 : 1;
     switch (ca) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
         if (isIntegral(a) && isIntegral(b)) {
             const qint64 x = a.toLongLong(), y = b.toLongLong();
@@ -76,7 +77,8 @@ int compareStored(const QVariant& a, const QVariant& b, bool nocase)
             const double x = a.toDouble(), y = b.toDouble();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-    case 2: return compareText(a.toString(), b.toString(), nocase);
+    case 2:
+        return compareText(a.toString(), b.toString(), nocase);
     default: {
         const QByteArray x = a.toByteArray(), y = b.toByteArray();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -85,13 +87,16 @@ int compareStored(const QVariant& a, const QVariant& b, bool nocase)
 }
 
 // Values bound to SQL take the stored forms of the program.
-QVariant bindable(const QVariant& v)
-{
+QVariant bindable(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Bool: return qint64(v.toBool() ? 1 : 0);
-    default: return v;
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Bool:
+        return qint64(v.toBool() ? 1 : 0);
+    default:
+        return v;
     }
 }
 
@@ -102,8 +107,7 @@ struct NamedSql {
     QStringList names;
 };
 
-NamedSql translateNamed(const QString& sql)
-{
+NamedSql translateNamed(const QString& sql) {
     NamedSql r;
     r.sql.reserve(sql.size());
     QChar quote;
@@ -119,10 +123,12 @@ NamedSql translateNamed(const QString& sql)
             r.sql += c;
             continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
-            && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+        if (c == QLatin1Char(':') && i + 1 < sql.size() &&
+            (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+            (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
             qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
             r.names << sql.mid(i + 1, j - i - 1).toUpper();
             r.sql += QLatin1Char('?');
             i = j - 1;
@@ -133,53 +139,51 @@ NamedSql translateNamed(const QString& sql)
     return r;
 }
 
-[[noreturn]] void throwSql(const QSqlQuery& q)
-{
+[[noreturn]] void throwSql(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     throw ErroBanco(e.text(), e);
 }
 } // namespace
 
-const QVariant& Dataset::nullValue()
-{
+const QVariant& Dataset::nullValue() {
     static const QVariant v;
     return v;
 }
 
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
-Dataset::~Dataset() { releaseQueries(); }
+Dataset::~Dataset() {
+    releaseQueries();
+}
 
 // ---------------------------------------------------------------------------
 // Set-up
 
-void Dataset::requireInactive(const char* what) const
-{
+void Dataset::requireInactive(const char* what) const {
     if (isActive())
-        throw ErroRegra(QStringLiteral("Não é possível %1 com o conjunto de dados aberto.").arg(QString::fromUtf8(what)));
+        throw ErroRegra(
+            QStringLiteral("Não é possível %1 com o conjunto de dados aberto.").arg(QString::fromUtf8(what)));
 }
 
-void Dataset::requireActive() const
-{
+void Dataset::requireActive() const {
     if (!isActive()) throw ErroRegra(QStringLiteral("O conjunto de dados está fechado."));
 }
 
-void Dataset::requireWritable() const
-{
+void Dataset::requireWritable() const {
     if (readOnly()) throw ErroRegra(QStringLiteral("O conjunto de dados é somente leitura."));
 }
 
-void Dataset::setDatabase(const QSqlDatabase& db)
-{
+void Dataset::setDatabase(const QSqlDatabase& db) {
     requireInactive("trocar o banco de dados");
     m_db = db;
     m_dbSet = true;
 }
 
-QSqlDatabase Dataset::database() const { return m_dbSet ? m_db : Banco::principal(); }
+QSqlDatabase Dataset::database() const {
+    return m_dbSet ? m_db : Banco::principal();
+}
 
-void Dataset::setTableName(const QString& table)
-{
+void Dataset::setTableName(const QString& table) {
     requireInactive("trocar a tabela");
     const TableDef& t = Schema::require(table);
     m_fields.clear();
@@ -209,8 +213,7 @@ void Dataset::setTableName(const QString& table)
     m_indexNocase = false;
 }
 
-void Dataset::setIndexFieldNames(const QString& fields)
-{
+void Dataset::setIndexFieldNames(const QString& fields) {
     const QStringList list = splitFields(fields);
     for (const QString& f : list)
         if (!findField(f)) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(f));
@@ -220,8 +223,7 @@ void Dataset::setIndexFieldNames(const QString& fields)
     if (isActive()) refresh();
 }
 
-void Dataset::setIndexName(const QString& index)
-{
+void Dataset::setIndexName(const QString& index) {
     const TableDef& t = Schema::require(m_table);
     for (const IndexDef& ix : t.indexes) {
         if (ix.name.compare(index, Qt::CaseInsensitive) == 0) {
@@ -235,8 +237,7 @@ void Dataset::setIndexName(const QString& index)
     throw ErroRegra(QStringLiteral("Índice %1 não encontrado na tabela %2.").arg(index, m_table));
 }
 
-void Dataset::setKeyFields(const QString& fields)
-{
+void Dataset::setKeyFields(const QString& fields) {
     requireInactive("trocar a chave");
     const QStringList list = splitFields(fields);
     for (const QString& f : list)
@@ -244,13 +245,12 @@ void Dataset::setKeyFields(const QString& fields)
     m_keyFields = list;
 }
 
-QString Dataset::duplicateKeyMessage() const
-{
-    return m_duplicateMessage.isEmpty() ? QStringLiteral("Já existe um registro com esta chave.") : m_duplicateMessage;
+QString Dataset::duplicateKeyMessage() const {
+    return m_duplicateMessage.isEmpty() ? QStringLiteral("Já existe um registro com esta chave.")
+                                        : m_duplicateMessage;
 }
 
-void Dataset::setSql(const QString& sql)
-{
+void Dataset::setSql(const QString& sql) {
     requireInactive("trocar a consulta");
     if (m_kind != Kind::Query) {
         m_fields.clear();
@@ -274,22 +274,19 @@ void Dataset::setSql(const QString& sql)
     m_sql = sql;
 }
 
-void Dataset::setParam(const QString& name, const QVariant& value)
-{
+void Dataset::setParam(const QString& name, const QVariant& value) {
     QString n = name.toUpper();
     if (n.startsWith(QLatin1Char(':'))) n.remove(0, 1);
     m_params.insert(n, value);
 }
 
-QVariant Dataset::param(const QString& name) const
-{
+QVariant Dataset::param(const QString& name) const {
     QString n = name.toUpper();
     if (n.startsWith(QLatin1Char(':'))) n.remove(0, 1);
     return m_params.value(n);
 }
 
-void Dataset::setMemory()
-{
+void Dataset::setMemory() {
     requireInactive("trocar o tipo do conjunto de dados");
     if (m_kind != Kind::Memory) {
         m_fields.clear();
@@ -300,8 +297,7 @@ void Dataset::setMemory()
     m_kind = Kind::Memory;
 }
 
-Field& Dataset::createField(FieldDef def)
-{
+Field& Dataset::createField(FieldDef def) {
     if (def.name.isEmpty()) throw ErroRegra(QStringLiteral("Campo sem nome."));
     const QString key = def.name.toUpper();
     if (m_byName.contains(key)) throw ErroRegra(QStringLiteral("Campo %1 duplicado.").arg(def.name));
@@ -314,18 +310,17 @@ Field& Dataset::createField(FieldDef def)
     return *p;
 }
 
-Field& Dataset::addField(FieldDef def)
-{
+Field& Dataset::addField(FieldDef def) {
     requireInactive("criar campos");
     if (def.kind == FieldKind::Data && m_kind == Kind::Table)
         throw ErroRegra(QStringLiteral("O campo %1 não é uma coluna da tabela %2.").arg(def.name, m_table));
-    if (def.kind == FieldKind::Lookup && (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
+    if (def.kind == FieldKind::Lookup &&
+        (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
         throw ErroRegra(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
     return createField(std::move(def));
 }
 
-void Dataset::moveField(const QString& name, int index)
-{
+void Dataset::moveField(const QString& name, int index) {
     Field& f = field(name);
     auto it = std::find(m_order.begin(), m_order.end(), &f);
     m_order.erase(it);
@@ -333,25 +328,24 @@ void Dataset::moveField(const QString& name, int index)
     m_order.insert(m_order.begin() + index, &f);
 }
 
-Field* Dataset::findField(const QString& name) const { return m_byName.value(name.toUpper(), nullptr); }
+Field* Dataset::findField(const QString& name) const {
+    return m_byName.value(name.toUpper(), nullptr);
+}
 
-Field& Dataset::field(const QString& name) const
-{
+Field& Dataset::field(const QString& name) const {
     Field* f = findField(name);
     if (!f) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(name));
     return *f;
 }
 
-int Dataset::fieldIndex(const QString& name) const
-{
+int Dataset::fieldIndex(const QString& name) const {
     const Field* f = findField(name);
     for (size_t i = 0; i < m_order.size(); ++i)
         if (m_order[i] == f) return int(i);
     return -1;
 }
 
-void Dataset::setRange(const QVariantList& start, const QVariantList& end)
-{
+void Dataset::setRange(const QVariantList& start, const QVariantList& end) {
     if (start.size() > m_indexFields.size() || end.size() > m_indexFields.size())
         throw ErroRegra(QStringLiteral("A faixa tem mais valores que os campos do índice."));
     checkBrowseMode();
@@ -360,49 +354,47 @@ void Dataset::setRange(const QVariantList& start, const QVariantList& end)
     if (isActive()) reloadAtFirst();
 }
 
-void Dataset::cancelRange()
-{
+void Dataset::cancelRange() {
     checkBrowseMode();
     m_rangeStart.clear();
     m_rangeEnd.clear();
     if (isActive()) reloadAtFirst();
 }
 
-void Dataset::setFilter(const QString& where, const QVariantList& values)
-{
+void Dataset::setFilter(const QString& where, const QVariantList& values) {
     checkBrowseMode();
     m_filter = where;
     m_filterValues = values;
     if (isActive()) reloadAtFirst();
 }
 
-void Dataset::clearFilter() { setFilter(QString(), {}); }
+void Dataset::clearFilter() {
+    setFilter(QString(), {});
+}
 
 // ---------------------------------------------------------------------------
 // Signals and state
 
-void Dataset::setState(State state)
-{
+void Dataset::setState(State state) {
     if (m_state == state) return;
     m_state = state;
     if (stateChanged) stateChanged(*this);
     if (signalsOn()) emit dataStateChanged(state);
 }
 
-void Dataset::notifyCurrent()
-{
+void Dataset::notifyCurrent() {
     if (signalsOn() && m_disabled == 0) emit currentRowChanged(m_cur);
 }
 
-void Dataset::notifyRow(int row)
-{
+void Dataset::notifyRow(int row) {
     if (signalsOn() && m_disabled == 0 && row >= 0) emit rowChanged(row);
 }
 
-void Dataset::disableControls() { ++m_disabled; }
+void Dataset::disableControls() {
+    ++m_disabled;
+}
 
-void Dataset::enableControls()
-{
+void Dataset::enableControls() {
     if (m_disabled == 0 || --m_disabled > 0) return;
     if (signalsOn()) {
         emit allRowsChanged();
@@ -410,20 +402,17 @@ void Dataset::enableControls()
     }
 }
 
-Dataset::BatchGuard::BatchGuard(Dataset& dataset, int tag) : m_dataset(dataset), m_tag(dataset.tag)
-{
+Dataset::BatchGuard::BatchGuard(Dataset& dataset, int tag) : m_dataset(dataset), m_tag(dataset.tag) {
     dataset.tag = tag;
     if (dataset.m_batch++ == 0) emit dataset.rowsAboutToBeReset();
 }
 
-Dataset::BatchGuard::~BatchGuard()
-{
+Dataset::BatchGuard::~BatchGuard() {
     m_dataset.endBatch();
     m_dataset.tag = m_tag;
 }
 
-void Dataset::endBatch()
-{
+void Dataset::endBatch() {
     if (--m_batch > 0) return;
     if (m_needsSort) sortRows();
     emit rowsReset();
@@ -434,11 +423,11 @@ void Dataset::endBatch()
 // ---------------------------------------------------------------------------
 // Reading
 
-QString Dataset::selectSql(QVariantList& binds) const
-{
+QString Dataset::selectSql(QVariantList& binds) const {
     if (m_kind == Kind::Query) {
         const NamedSql ns = translateNamed(m_sql);
-        for (const QString& n : ns.names) binds << bindable(m_params.value(n));
+        for (const QString& n : ns.names)
+            binds << bindable(m_params.value(n));
         return ns.sql;
     }
     QStringList cols;
@@ -470,27 +459,31 @@ QString Dataset::selectSql(QVariantList& binds) const
                 q << QStringLiteral("?");
                 binds << stored(i, values[i]);
             }
-            if (values.size() == 1) where << c[0] + op + QStringLiteral("?");
-            else where << QStringLiteral("(%1)%2(%3)").arg(c.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+            if (values.size() == 1)
+                where << c[0] + op + QStringLiteral("?");
+            else
+                where << QStringLiteral("(%1)%2(%3)")
+                             .arg(c.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
         };
         bound(m_rangeStart, QStringLiteral(" >= "));
         bound(m_rangeEnd, QStringLiteral(" <= "));
     }
     if (!m_filter.isEmpty()) {
         where << QStringLiteral("(%1)").arg(m_filter);
-        for (const QVariant& v : m_filterValues) binds << bindable(v);
+        for (const QVariant& v : m_filterValues)
+            binds << bindable(v);
     }
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (!m_indexFields.isEmpty()) {
         QStringList order;
-        for (int i = 0; i < m_indexFields.size(); ++i) order << col(i);
+        for (int i = 0; i < m_indexFields.size(); ++i)
+            order << col(i);
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
     return sql;
 }
 
-void Dataset::bindQueryFields(const QSqlQuery& q)
-{
+void Dataset::bindQueryFields(const QSqlQuery& q) {
     const QSqlRecord rec = q.record();
     std::vector<Field*> declared;
     for (const auto& f : m_fields)
@@ -511,9 +504,15 @@ void Dataset::bindQueryFields(const QSqlQuery& q)
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: d.type = ColumnType::Integer; break;
-        case QMetaType::Double: d.type = ColumnType::Amount; break;
-        default: d.type = ColumnType::Text; break;
+        case QMetaType::ULongLong:
+            d.type = ColumnType::Integer;
+            break;
+        case QMetaType::Double:
+            d.type = ColumnType::Amount;
+            break;
+        default:
+            d.type = ColumnType::Text;
+            break;
         }
         const QString key = d.name.toUpper();
         auto f = std::make_unique<Field>(*this, std::move(d), i);
@@ -524,8 +523,7 @@ void Dataset::bindQueryFields(const QSqlQuery& q)
     }
 }
 
-void Dataset::load()
-{
+void Dataset::load() {
     m_rows.clear();
     m_needsSort = false;
     m_peek = nullptr;
@@ -535,30 +533,34 @@ void Dataset::load()
         QSqlQuery q(database());
         q.setForwardOnly(true);
         if (!q.prepare(sql)) throwSql(q);
-        for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
         if (!q.exec()) throwSql(q);
         if (m_kind == Kind::Query) bindQueryFields(q);
         const int n = m_dataCount;
         while (q.next()) {
             DatasetRow r;
             r.values.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) r.values.push_back(q.value(i));
+            for (int i = 0; i < n; ++i)
+                r.values.push_back(q.value(i));
             r.id = ++m_nextId;
             m_rows.push_back(std::move(r));
         }
     }
-    m_indexSlots = m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
-    m_keySlots = m_kind == Kind::Table ? slotsOf(m_keyFields.join(QLatin1Char(';')), true) : std::vector<int>();
+    m_indexSlots =
+        m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
+    m_keySlots =
+        m_kind == Kind::Table ? slotsOf(m_keyFields.join(QLatin1Char(';')), true) : std::vector<int>();
     m_calc.assign(size_t(m_calcCount), QVariant());
     m_calcStale = true;
 }
 
-std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const
-{
+std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
     std::vector<int> r;
     for (const QString& n : splitFields(fields)) {
         const Field& f = field(n);
-        if (dataOnly && !f.isData()) throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));
+        if (dataOnly && !f.isData())
+            throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));
         r.push_back(f.m_slot);
     }
     return r;
@@ -567,8 +569,7 @@ std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const
 // ---------------------------------------------------------------------------
 // Life cycle
 
-void Dataset::open()
-{
+void Dataset::open() {
     if (isActive()) return;
     if (m_kind == Kind::Table && m_table.isEmpty()) throw ErroRegra(QStringLiteral("Tabela não definida."));
     if (m_kind == Kind::Query && m_sql.isEmpty()) throw ErroRegra(QStringLiteral("Consulta não definida."));
@@ -592,8 +593,7 @@ void Dataset::open()
     if (afterScroll) afterScroll(*this);
 }
 
-void Dataset::close()
-{
+void Dataset::close() {
     if (!isActive()) return;
     if (beforeClose) beforeClose(*this);
     if (signalsOn()) emit rowsAboutToBeReset();
@@ -610,17 +610,17 @@ void Dataset::close()
     if (afterClose) afterClose(*this);
 }
 
-void Dataset::createDataSet()
-{
-    if (m_kind != Kind::Memory) throw ErroRegra(QStringLiteral("Somente um conjunto em memória é criado vazio."));
+void Dataset::createDataSet() {
+    if (m_kind != Kind::Memory)
+        throw ErroRegra(QStringLiteral("Somente um conjunto em memória é criado vazio."));
     close();
     open();
 }
 
-void Dataset::emptyDataSet()
-{
+void Dataset::emptyDataSet() {
     requireActive();
-    if (m_kind != Kind::Memory) throw ErroRegra(QStringLiteral("Somente um conjunto em memória é esvaziado."));
+    if (m_kind != Kind::Memory)
+        throw ErroRegra(QStringLiteral("Somente um conjunto em memória é esvaziado."));
     if (signalsOn()) emit rowsAboutToBeReset();
     const bool wasEditing = isEditing();
     m_rows.clear();
@@ -638,15 +638,14 @@ void Dataset::emptyDataSet()
     notifyCurrent();
 }
 
-QVariantList Dataset::keyOf(const DatasetRow& row) const
-{
+QVariantList Dataset::keyOf(const DatasetRow& row) const {
     QVariantList r;
-    for (int s : m_keySlots) r << row.values[size_t(s)];
+    for (int s : m_keySlots)
+        r << row.values[size_t(s)];
     return r;
 }
 
-int Dataset::findKeyValues(const QVariantList& key) const
-{
+int Dataset::findKeyValues(const QVariantList& key) const {
     if (key.isEmpty()) return -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         bool eq = true;
@@ -657,16 +656,14 @@ int Dataset::findKeyValues(const QVariantList& key) const
     return -1;
 }
 
-int Dataset::findId(quint64 id) const
-{
+int Dataset::findId(quint64 id) const {
     if (m_cur >= 0 && size_t(m_cur) < m_rows.size() && m_rows[size_t(m_cur)].id == id) return m_cur;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].id == id) return int(i);
     return -1;
 }
 
-void Dataset::reloadAtFirst()
-{
+void Dataset::reloadAtFirst() {
     if (signalsOn()) emit rowsAboutToBeReset();
     try {
         load();
@@ -682,8 +679,7 @@ void Dataset::reloadAtFirst()
     moveTo(m_rows.empty() ? -1 : 0, true);
 }
 
-void Dataset::refresh()
-{
+void Dataset::refresh() {
     requireActive();
     checkBrowseMode();
     if (m_kind == Kind::Memory) return; // its rows live only here
@@ -710,8 +706,7 @@ void Dataset::refresh()
 // ---------------------------------------------------------------------------
 // Navigation
 
-void Dataset::moveTo(int row, bool force)
-{
+void Dataset::moveTo(int row, bool force) {
     if (beforeScroll) beforeScroll(*this);
     const bool moved = row != m_cur;
     m_cur = row;
@@ -720,8 +715,7 @@ void Dataset::moveTo(int row, bool force)
     if (afterScroll) afterScroll(*this);
 }
 
-void Dataset::first()
-{
+void Dataset::first() {
     requireActive();
     checkBrowseMode();
     m_bof = true;
@@ -729,8 +723,7 @@ void Dataset::first()
     moveTo(m_rows.empty() ? -1 : 0);
 }
 
-void Dataset::last()
-{
+void Dataset::last() {
     requireActive();
     checkBrowseMode();
     m_eof = true;
@@ -738,8 +731,7 @@ void Dataset::last()
     moveTo(int(m_rows.size()) - 1);
 }
 
-void Dataset::next()
-{
+void Dataset::next() {
     requireActive();
     checkBrowseMode();
     if (m_cur + 1 < int(m_rows.size())) {
@@ -750,8 +742,7 @@ void Dataset::next()
     }
 }
 
-void Dataset::prior()
-{
+void Dataset::prior() {
     requireActive();
     checkBrowseMode();
     if (m_cur > 0) {
@@ -762,8 +753,7 @@ void Dataset::prior()
     }
 }
 
-int Dataset::moveBy(int distance)
-{
+int Dataset::moveBy(int distance) {
     requireActive();
     checkBrowseMode();
     if (m_rows.empty() || distance == 0) return 0;
@@ -775,8 +765,7 @@ int Dataset::moveBy(int distance)
     return moved;
 }
 
-void Dataset::setRecNo(int recNo)
-{
+void Dataset::setRecNo(int recNo) {
     requireActive();
     checkBrowseMode();
     if (m_rows.empty()) return;
@@ -787,15 +776,15 @@ void Dataset::setRecNo(int recNo)
 // ---------------------------------------------------------------------------
 // Editing
 
-void Dataset::checkBrowseMode()
-{
+void Dataset::checkBrowseMode() {
     if (!isEditing()) return;
-    if (m_modified) post();
-    else cancel();
+    if (m_modified)
+        post();
+    else
+        cancel();
 }
 
-QSqlQuery& Dataset::cachedQuery(const QString& sql)
-{
+QSqlQuery& Dataset::cachedQuery(const QString& sql) {
     auto it = m_queries.find(sql);
     if (it != m_queries.end()) return **it;
     auto q = std::make_shared<QSqlQuery>(database());
@@ -804,28 +793,28 @@ QSqlQuery& Dataset::cachedQuery(const QString& sql)
     return *q;
 }
 
-void Dataset::releaseQueries()
-{
+void Dataset::releaseQueries() {
     m_rereadQuery = m_insertQuery = m_deleteQuery = nullptr;
     m_updateQueries.clear();
     m_queries.clear();
 }
 
-void Dataset::reread()
-{
+void Dataset::reread() {
     if (m_kind != Kind::Table) return;
     if (!m_rereadQuery) {
         QStringList cols, where;
         for (const auto& f : m_fields)
             if (f->isData()) cols << quoted(f->name());
-        for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
-        m_rereadQuery = &cachedQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                         .arg(cols.join(QStringLiteral(", ")), quoted(m_table),
-                                              where.join(QStringLiteral(" AND "))));
+        for (const QString& k : m_keyFields)
+            where << quoted(k) + QStringLiteral(" IS ?");
+        m_rereadQuery = &cachedQuery(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(cols.join(QStringLiteral(", ")), quoted(m_table), where.join(QStringLiteral(" AND "))));
     }
     QSqlQuery& q = *m_rereadQuery;
     DatasetRow& row = m_rows[size_t(m_cur)];
-    for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), row.values[size_t(m_keySlots[k])]);
+    for (size_t k = 0; k < m_keySlots.size(); ++k)
+        q.bindValue(int(k), row.values[size_t(m_keySlots[k])]);
     if (!q.exec()) throwSql(q);
     if (!q.next()) {
         q.finish();
@@ -847,8 +836,7 @@ void Dataset::reread()
     if (changed) notifyRow(m_cur);
 }
 
-void Dataset::edit()
-{
+void Dataset::edit() {
     requireActive();
     if (isEditing() || m_rows.empty()) return;
     requireWritable();
@@ -863,8 +851,7 @@ void Dataset::edit()
     if (afterEdit) afterEdit(*this);
 }
 
-void Dataset::startInsert(int position)
-{
+void Dataset::startInsert(int position) {
     m_insertReturn = m_cur;
     DatasetRow r;
     r.values.assign(size_t(m_dataCount), QVariant());
@@ -885,8 +872,7 @@ void Dataset::startInsert(int position)
     notifyCurrent();
 }
 
-void Dataset::insert()
-{
+void Dataset::insert() {
     requireActive();
     requireWritable();
     checkBrowseMode();
@@ -915,8 +901,7 @@ void Dataset::insert()
     if (afterScroll) afterScroll(*this);
 }
 
-void Dataset::append()
-{
+void Dataset::append() {
     requireActive();
     requireWritable();
     checkBrowseMode();
@@ -945,8 +930,7 @@ void Dataset::append()
     if (afterScroll) afterScroll(*this);
 }
 
-void Dataset::cancel()
-{
+void Dataset::cancel() {
     requireActive();
     if (!isEditing()) return;
     if (beforeCancel) beforeCancel(*this);
@@ -976,15 +960,13 @@ void Dataset::cancel()
     if (afterCancel) afterCancel(*this);
 }
 
-void Dataset::checkRequired() const
-{
+void Dataset::checkRequired() const {
     for (const auto& f : m_fields)
         if (f->isData() && f->required() && m_buffer.values[size_t(f->m_slot)].isNull())
             throw ErroRegra(QStringLiteral("O campo %1 deve ser preenchido.").arg(f->label()));
 }
 
-void Dataset::writeRow(bool inserting)
-{
+void Dataset::writeRow(bool inserting) {
     try {
         if (inserting) {
             if (!m_insertQuery) {
@@ -999,7 +981,8 @@ void Dataset::writeRow(bool inserting)
                                                       marks.join(QStringLiteral(", "))));
             }
             QSqlQuery& q = *m_insertQuery;
-            for (int i = 0; i < m_dataCount; ++i) q.bindValue(i, m_buffer.values[size_t(i)]);
+            for (int i = 0; i < m_dataCount; ++i)
+                q.bindValue(i, m_buffer.values[size_t(i)]);
             if (!q.exec()) throwSql(q);
             return;
         }
@@ -1032,18 +1015,20 @@ void Dataset::writeRow(bool inserting)
         }
         QSqlQuery& q = *cached;
         int b = 0;
-        for (int s : changed) q.bindValue(b++, m_buffer.values[size_t(s)]);
-        for (int s : m_keySlots) q.bindValue(b++, m_old[size_t(s)]);
+        for (int s : changed)
+            q.bindValue(b++, m_buffer.values[size_t(s)]);
+        for (int s : m_keySlots)
+            q.bindValue(b++, m_old[size_t(s)]);
         if (!q.exec()) throwSql(q);
-        if (q.numRowsAffected() == 0) throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
+        if (q.numRowsAffected() == 0)
+            throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
     } catch (const ErroBanco& e) {
         if (e.chaveDuplicada()) throw ErroRegra(duplicateKeyMessage());
         throw;
     }
 }
 
-void Dataset::post()
-{
+void Dataset::post() {
     requireActive();
     if (!isEditing()) return;
     const State previousState = m_state;
@@ -1130,9 +1115,8 @@ void Dataset::post()
     reposition();
 }
 
-int Dataset::compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots, const QVariantList& values,
-                         bool nocase) const
-{
+int Dataset::compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots,
+                         const QVariantList& values, bool nocase) const {
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int c = compareStored(row.values[size_t(fieldSlots[size_t(i)])], values[i], nocase);
         if (c) return c;
@@ -1140,13 +1124,11 @@ int Dataset::compareRows(const DatasetRow& row, const std::vector<int>& fieldSlo
     return 0;
 }
 
-bool Dataset::sortedByIndex() const
-{
+bool Dataset::sortedByIndex() const {
     return m_kind == Kind::Table && !m_indexSlots.empty() && !m_needsSort && m_state != State::Insert;
 }
 
-void Dataset::sortRows()
-{
+void Dataset::sortRows() {
     m_needsSort = false;
     if (m_kind != Kind::Table || m_indexSlots.empty()) return;
     const quint64 id = m_cur >= 0 ? m_rows[size_t(m_cur)].id : 0;
@@ -1160,8 +1142,7 @@ void Dataset::sortRows()
     if (id) m_cur = findId(id);
 }
 
-void Dataset::reposition()
-{
+void Dataset::reposition() {
     if (m_kind != Kind::Table || m_indexSlots.empty() || m_cur < 0) return;
     if (m_batch) {
         m_needsSort = true;
@@ -1185,21 +1166,24 @@ void Dataset::reposition()
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const DatasetRow& m = m_rows[size_t(mid < from ? mid : mid + 1)];
-        if (cmp(r, m) < 0) hi = mid;
-        else lo = mid + 1;
+        if (cmp(r, m) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     const int to = lo;
     if (to == from) return;
     if (signalsOn()) emit rowAboutToBeMoved(from, to);
-    if (to < from) std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
-    else std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
+    if (to < from)
+        std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+    else
+        std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
     m_cur = to;
     if (signalsOn()) emit rowMoved(from, to);
     notifyCurrent();
 }
 
-void Dataset::remove()
-{
+void Dataset::remove() {
     requireActive();
     if (m_state == State::Insert) {
         cancel();
@@ -1223,13 +1207,15 @@ void Dataset::remove()
         if (m_kind == Kind::Table) {
             if (!m_deleteQuery) {
                 QStringList where;
-                for (const QString& k : m_keyFields) where << quoted(k) + QStringLiteral(" IS ?");
-                m_deleteQuery = &cachedQuery(
-                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
+                for (const QString& k : m_keyFields)
+                    where << quoted(k) + QStringLiteral(" IS ?");
+                m_deleteQuery = &cachedQuery(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                                 .arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
             }
             QSqlQuery& q = *m_deleteQuery;
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
-            for (size_t k = 0; k < m_keySlots.size(); ++k) q.bindValue(int(k), key[size_t(m_keySlots[k])]);
+            for (size_t k = 0; k < m_keySlots.size(); ++k)
+                q.bindValue(int(k), key[size_t(m_keySlots[k])]);
             if (!q.exec()) throwSql(q);
         }
         at = m_cur;
@@ -1273,8 +1259,7 @@ void Dataset::remove()
 // ---------------------------------------------------------------------------
 // Fields
 
-const QVariant& Dataset::calcSlot(int slot) const
-{
+const QVariant& Dataset::calcSlot(int slot) const {
     if (m_inCalc) return (*m_calcTarget)[size_t(slot)];
     if (m_peek) {
         if (!m_peekCalcValid) {
@@ -1288,29 +1273,25 @@ const QVariant& Dataset::calcSlot(int slot) const
     return m_calc[size_t(slot)];
 }
 
-const QVariant& Dataset::oldSlot(int slot) const
-{
+const QVariant& Dataset::oldSlot(int slot) const {
     if (isEditing() && !m_peek) return m_old[size_t(slot)];
     return dataSlot(slot);
 }
 
-void Dataset::ensureCalc() const
-{
+void Dataset::ensureCalc() const {
     if (!m_calcStale) return;
     m_calcStale = false;
     computeCalc(m_calc);
 }
 
-void Dataset::computeCalc(std::vector<QVariant>& out) const
-{
+void Dataset::computeCalc(std::vector<QVariant>& out) const {
     out.assign(size_t(m_calcCount), QVariant());
     if (m_calcCount == 0) return;
     struct Scope {
         const Dataset* d;
         std::vector<QVariant>* saved;
         bool wasIn;
-        ~Scope()
-        {
+        ~Scope() {
             d->m_calcTarget = saved;
             d->m_inCalc = wasIn;
         }
@@ -1322,7 +1303,8 @@ void Dataset::computeCalc(std::vector<QVariant>& out) const
         const FieldDef& d = f->def();
         if (!d.lookupDataset || !d.lookupDataset->isActive()) continue;
         QVariantList keys;
-        for (const QString& k : splitFields(d.keyFields)) keys << field(k).value();
+        for (const QString& k : splitFields(d.keyFields))
+            keys << field(k).value();
         const QString target = d.lookupKeyFields.isEmpty() ? d.keyFields : d.lookupKeyFields;
         try {
             out[size_t(f->m_slot)] = f->toStored(d.lookupDataset->lookup(target, keys, d.lookupResultField));
@@ -1333,16 +1315,17 @@ void Dataset::computeCalc(std::vector<QVariant>& out) const
     if (onCalcFields) onCalcFields(const_cast<Dataset&>(*this));
 }
 
-void Dataset::writeField(Field& f, const QVariant& stored)
-{
+void Dataset::writeField(Field& f, const QVariant& stored) {
     if (!f.isData()) {
         if (!m_inCalc)
             throw ErroRegra(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
         (*m_calcTarget)[size_t(f.m_slot)] = stored;
         return;
     }
-    if (m_inCalc) throw ErroRegra(QStringLiteral("O campo %1 não pode ser alterado no cálculo.").arg(f.label()));
-    if (!isEditing()) throw ErroRegra(QStringLiteral("O conjunto de dados não está em edição nem em inclusão."));
+    if (m_inCalc)
+        throw ErroRegra(QStringLiteral("O campo %1 não pode ser alterado no cálculo.").arg(f.label()));
+    if (!isEditing())
+        throw ErroRegra(QStringLiteral("O conjunto de dados não está em edição nem em inclusão."));
     QVariant& target = m_buffer.values[size_t(f.m_slot)];
     if (f.def().onValidate) {
         QVariant old = std::move(target);
@@ -1365,8 +1348,7 @@ void Dataset::writeField(Field& f, const QVariant& stored)
 // ---------------------------------------------------------------------------
 // Search
 
-QVariantList Dataset::storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const
-{
+QVariantList Dataset::storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const {
     std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount), nullptr);
     for (const auto& f : m_fields)
         if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
@@ -1381,19 +1363,19 @@ QVariantList Dataset::storedValues(const std::vector<int>& fieldSlots, const QVa
     return r;
 }
 
-int Dataset::lowerBound(const QVariantList& stored, int) const
-{
+int Dataset::lowerBound(const QVariantList& stored, int) const {
     int lo = 0, hi = int(m_rows.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (compareRows(m_rows[size_t(mid)], m_indexSlots, stored, m_indexNocase) < 0) lo = mid + 1;
-        else hi = mid;
+        if (compareRows(m_rows[size_t(mid)], m_indexSlots, stored, m_indexNocase) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
 
-bool Dataset::findKey(const QVariantList& values)
-{
+bool Dataset::findKey(const QVariantList& values) {
     requireActive();
     checkBrowseMode();
     if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
@@ -1401,7 +1383,8 @@ bool Dataset::findKey(const QVariantList& values)
     int row = -1;
     if (sortedByIndex()) {
         row = lowerBound(stored, int(stored.size()));
-        if (row >= int(m_rows.size()) || compareRows(m_rows[size_t(row)], m_indexSlots, stored, m_indexNocase) != 0)
+        if (row >= int(m_rows.size()) ||
+            compareRows(m_rows[size_t(row)], m_indexSlots, stored, m_indexNocase) != 0)
             return false;
     } else {
         for (size_t i = 0; i < m_rows.size() && row < 0; ++i)
@@ -1413,8 +1396,7 @@ bool Dataset::findKey(const QVariantList& values)
     return true;
 }
 
-void Dataset::findNearest(const QVariantList& values)
-{
+void Dataset::findNearest(const QVariantList& values) {
     requireActive();
     checkBrowseMode();
     if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
@@ -1427,8 +1409,7 @@ void Dataset::findNearest(const QVariantList& values)
 }
 
 namespace {
-bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, bool partial)
-{
+bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, bool partial) {
     if (want.isNull()) return have.isNull();
     if (have.isNull()) return false;
     if (typeClass(have) == 2 && typeClass(want) == 2) {
@@ -1440,19 +1421,19 @@ bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, b
 }
 } // namespace
 
-bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options)
-{
+bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
     requireActive();
     checkBrowseMode();
     const std::vector<int> fieldSlots = slotsOf(fields, true);
     if (fieldSlots.size() != size_t(values.size()))
-        throw ErroRegra(QStringLiteral("A busca tem %1 campos e %2 valores.").arg(fieldSlots.size()).arg(values.size()));
+        throw ErroRegra(
+            QStringLiteral("A busca tem %1 campos e %2 valores.").arg(fieldSlots.size()).arg(values.size()));
     const QVariantList stored = storedValues(fieldSlots, values);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         bool ok = true;
         for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
-            ok = matches(m_rows[i].values[size_t(fieldSlots[k])], stored[qsizetype(k)], options.caseInsensitive,
-                         options.partialKey);
+            ok = matches(m_rows[i].values[size_t(fieldSlots[k])], stored[qsizetype(k)],
+                         options.caseInsensitive, options.partialKey);
         if (ok) {
             m_bof = m_eof = false;
             moveTo(int(i), true);
@@ -1462,30 +1443,30 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOp
     return false;
 }
 
-QVariant Dataset::lookup(const QString& fields, const QVariantList& values, const QString& resultField) const
-{
+QVariant Dataset::lookup(const QString& fields, const QVariantList& values,
+                         const QString& resultField) const {
     if (!isActive()) return {};
     const std::vector<int> fieldSlots = slotsOf(fields, true);
     const Field& result = field(resultField);
-    if (!result.isData()) throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
+    if (!result.isData())
+        throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
     const QVariantList stored = storedValues(fieldSlots, values);
     for (const DatasetRow& r : m_rows) {
         bool ok = fieldSlots.size() == size_t(stored.size());
-        for (size_t k = 0; k < fieldSlots.size() && ok; ++k) ok = matches(r.values[size_t(fieldSlots[k])], stored[qsizetype(k)], false, false);
+        for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
+            ok = matches(r.values[size_t(fieldSlots[k])], stored[qsizetype(k)], false, false);
         if (ok) return result.fromStored(r.values[size_t(result.m_slot)]);
     }
     return {};
 }
 
-Dataset::Bookmark Dataset::bookmark() const
-{
+Dataset::Bookmark Dataset::bookmark() const {
     if (m_cur < 0) return {};
     const DatasetRow& r = isEditing() ? m_buffer : m_rows[size_t(m_cur)];
     return {m_rows[size_t(m_cur)].id, keyOf(r)};
 }
 
-bool Dataset::gotoBookmark(const Bookmark& bookmark)
-{
+bool Dataset::gotoBookmark(const Bookmark& bookmark) {
     requireActive();
     checkBrowseMode();
     if (!bookmark.isValid()) return false;
@@ -1500,19 +1481,23 @@ bool Dataset::gotoBookmark(const Bookmark& bookmark)
 // ---------------------------------------------------------------------------
 // In-memory write-back
 
-void Dataset::setStatements(const QString& insertSql, const QString& updateSql, const QString& deleteSql)
-{
+void Dataset::setStatements(const QString& insertSql, const QString& updateSql, const QString& deleteSql) {
     m_insertSql = insertSql;
     m_updateSql = updateSql;
     m_deleteSql = deleteSql;
 }
 
-int Dataset::applyInsert() { return applyStatement(m_insertSql); }
-int Dataset::applyUpdate() { return applyStatement(m_updateSql); }
-int Dataset::applyDelete() { return applyStatement(m_deleteSql); }
+int Dataset::applyInsert() {
+    return applyStatement(m_insertSql);
+}
+int Dataset::applyUpdate() {
+    return applyStatement(m_updateSql);
+}
+int Dataset::applyDelete() {
+    return applyStatement(m_deleteSql);
+}
 
-int Dataset::applyStatement(const QString& sql)
-{
+int Dataset::applyStatement(const QString& sql) {
     if (sql.isEmpty()) throw ErroRegra(QStringLiteral("Comando não definido."));
     const NamedSql ns = translateNamed(sql);
     QSqlQuery& q = cachedQuery(ns.sql);
@@ -1542,9 +1527,9 @@ int Dataset::applyStatement(const QString& sql)
 // ---------------------------------------------------------------------------
 // Rows for the widget layer
 
-void Dataset::withRow(int row, const std::function<void()>& fn) const
-{
-    if (row < 0 || row >= int(m_rows.size())) throw ErroRegra(QStringLiteral("Linha %1 inexistente.").arg(row));
+void Dataset::withRow(int row, const std::function<void()>& fn) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        throw ErroRegra(QStringLiteral("Linha %1 inexistente.").arg(row));
     const DatasetRow* savedPeek = m_peek;
     std::vector<QVariant> savedCalc;
     const bool savedValid = m_peekCalcValid;
@@ -1554,8 +1539,7 @@ void Dataset::withRow(int row, const std::function<void()>& fn) const
         const DatasetRow* peek;
         std::vector<QVariant>& calc;
         bool valid;
-        ~Restore()
-        {
+        ~Restore() {
             d->m_peek = peek;
             d->m_peekCalc = std::move(calc);
             d->m_peekCalcValid = valid;
@@ -1566,8 +1550,7 @@ void Dataset::withRow(int row, const std::function<void()>& fn) const
     fn();
 }
 
-QVariant Dataset::valueAt(int row, int index) const
-{
+QVariant Dataset::valueAt(int row, int index) const {
     const Field& f = field(index);
     if (f.isData() && row >= 0 && row < int(m_rows.size())) {
         const DatasetRow& r = (row == m_cur && isEditing()) ? m_buffer : m_rows[size_t(row)];
@@ -1578,15 +1561,13 @@ QVariant Dataset::valueAt(int row, int index) const
     return v;
 }
 
-QString Dataset::displayTextAt(int row, int index) const
-{
+QString Dataset::displayTextAt(int row, int index) const {
     QString t;
     withRow(row, [&] { t = field(index).displayText(); });
     return t;
 }
 
-QString Dataset::editTextAt(int row, int index) const
-{
+QString Dataset::editTextAt(int row, int index) const {
     QString t;
     withRow(row, [&] { t = field(index).editText(); });
     return t;

@@ -201,8 +201,7 @@ public:
     int tag = 0;
 
     // ---- Used by Field
-    const QVariant& dataSlot(int slot) const
-    {
+    const QVariant& dataSlot(int slot) const {
         if (m_peek) return m_peek->values[size_t(slot)];
         if (m_state == State::Edit || m_state == State::Insert) return m_buffer.values[size_t(slot)];
         if (m_cur < 0) return nullValue();
@@ -298,11 +297,11 @@ private:
     bool m_bof = true, m_eof = true;
     quint64 m_nextId = 0;
 
-    DatasetRow m_buffer;            // the row being edited or inserted
-    std::vector<QVariant> m_old;    // its stored values when the edit began
-    std::vector<char> m_changed;    // data fieldSlots written since
+    DatasetRow m_buffer;         // the row being edited or inserted
+    std::vector<QVariant> m_old; // its stored values when the edit began
+    std::vector<char> m_changed; // data fieldSlots written since
     bool m_modified = false;
-    int m_insertReturn = -1;        // current row before an insert
+    int m_insertReturn = -1; // current row before an insert
     bool m_inNewRecord = false;
 
     mutable std::vector<QVariant> m_calc;

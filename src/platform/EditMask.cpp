@@ -1,40 +1,57 @@
 #include "EditMask.h"
 
 namespace {
-bool isInputChar(QChar c)
-{
+bool isInputChar(QChar c) {
     switch (c.unicode()) {
-    case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c': return true;
-    default: return false;
+    case '0':
+    case '9':
+    case '#':
+    case 'L':
+    case 'l':
+    case 'A':
+    case 'a':
+    case 'C':
+    case 'c':
+        return true;
+    default:
+        return false;
     }
 }
 
-QChar qtInputChar(QChar c)
-{
+QChar qtInputChar(QChar c) {
     switch (c.unicode()) {
-    case '0': return QLatin1Char('9'); // required digit
-    case '9': return QLatin1Char('0'); // optional digit
-    case 'L': return QLatin1Char('A');
-    case 'l': return QLatin1Char('a');
-    case 'A': return QLatin1Char('N');
-    case 'a': return QLatin1Char('n');
-    case 'C': return QLatin1Char('X');
-    case 'c': return QLatin1Char('x');
-    default: return c; // '#'
+    case '0':
+        return QLatin1Char('9'); // required digit
+    case '9':
+        return QLatin1Char('0'); // optional digit
+    case 'L':
+        return QLatin1Char('A');
+    case 'l':
+        return QLatin1Char('a');
+    case 'A':
+        return QLatin1Char('N');
+    case 'a':
+        return QLatin1Char('n');
+    case 'C':
+        return QLatin1Char('X');
+    case 'c':
+        return QLatin1Char('x');
+    default:
+        return c; // '#'
     }
 }
 
-bool qtSpecial(QChar c)
-{
+bool qtSpecial(QChar c) {
     static const QString special = QStringLiteral("AaNnXx90Dd#HhBb><!;[]{}\\");
     return special.contains(c);
 }
 
-bool isBlankChar(QChar c, QChar blank) { return c == QLatin1Char(' ') || c == blank; }
+bool isBlankChar(QChar c, QChar blank) {
+    return c == QLatin1Char(' ') || c == blank;
+}
 } // namespace
 
-EditMask::EditMask(const QString& classic) : m_classic(classic)
-{
+EditMask::EditMask(const QString& classic) : m_classic(classic) {
     // Split into mask, save flag and blank at the unescaped semicolons.
     QStringList parts;
     QString current;
@@ -83,24 +100,22 @@ EditMask::EditMask(const QString& classic) : m_classic(classic)
     if (!m_positions.isEmpty()) m_inputMask = qt + QLatin1Char(';') + m_blank;
 }
 
-int EditMask::inputPositions() const
-{
+int EditMask::inputPositions() const {
     int n = 0;
     for (const auto& p : m_positions)
         if (!p.literal) ++n;
     return n;
 }
 
-QString EditMask::blankText() const
-{
+QString EditMask::blankText() const {
     QString r;
     r.reserve(m_positions.size());
-    for (const auto& p : m_positions) r += p.literal ? p.ch : QLatin1Char(' ');
+    for (const auto& p : m_positions)
+        r += p.literal ? p.ch : QLatin1Char(' ');
     return r;
 }
 
-QString EditMask::format(const QString& value) const
-{
+QString EditMask::format(const QString& value) const {
     if (m_positions.isEmpty()) return value;
     QString r;
     r.reserve(m_positions.size());
@@ -108,21 +123,24 @@ QString EditMask::format(const QString& value) const
         // The stored value already holds the literals, position by position.
         for (int i = 0; i < m_positions.size(); ++i) {
             const auto& p = m_positions[i];
-            if (p.literal) r += p.ch;
-            else r += i < value.size() ? value[i] : QLatin1Char(' ');
+            if (p.literal)
+                r += p.ch;
+            else
+                r += i < value.size() ? value[i] : QLatin1Char(' ');
         }
         return r;
     }
     int k = 0;
     for (const auto& p : m_positions) {
-        if (p.literal) r += p.ch;
-        else r += k < value.size() ? value[k++] : QLatin1Char(' ');
+        if (p.literal)
+            r += p.ch;
+        else
+            r += k < value.size() ? value[k++] : QLatin1Char(' ');
     }
     return r;
 }
 
-bool EditMask::isBlank(const QString& text) const
-{
+bool EditMask::isBlank(const QString& text) const {
     for (int i = 0; i < m_positions.size(); ++i) {
         if (m_positions[i].literal) continue;
         if (i < text.size() && !isBlankChar(text[i], m_blank)) return false;
@@ -130,8 +148,7 @@ bool EditMask::isBlank(const QString& text) const
     return true;
 }
 
-QString EditMask::fieldText(const QString& text) const
-{
+QString EditMask::fieldText(const QString& text) const {
     if (m_positions.isEmpty()) return text;
     if (isBlank(text)) return QString();
     QString r;

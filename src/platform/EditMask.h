@@ -46,7 +46,7 @@ public:
 
 private:
     struct Position {
-        QChar ch;       // the literal, or the classic input character
+        QChar ch; // the literal, or the classic input character
         bool literal = false;
     };
     QString m_classic;

@@ -14,8 +14,7 @@
 namespace {
 // Typed numbers: optional sign, digits and a decimal comma. Thousands separators are
 // refused, as the edit text never shows them.
-double parseNumber(const QString& text, bool* ok)
-{
+double parseNumber(const QString& text, bool* ok) {
     static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
     const QString t = text.trimmed();
     if (!re.match(t).hasMatch()) {
@@ -27,17 +26,18 @@ double parseNumber(const QString& text, bool* ok)
     return c.toDouble(ok);
 }
 
-bool isNumeric(ColumnType t) { return t == ColumnType::Amount || t == ColumnType::Integer; }
+bool isNumeric(ColumnType t) {
+    return t == ColumnType::Amount || t == ColumnType::Integer;
+}
 
-QString rightTrimmed(const QString& s)
-{
+QString rightTrimmed(const QString& s) {
     int n = int(s.size());
-    while (n > 0 && s[n - 1].isSpace()) --n;
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
     return s.left(n);
 }
 
-QDate parseIsoDate(const QString& s)
-{
+QDate parseIsoDate(const QString& s) {
     if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return {};
     bool a, b, c;
     const int y = QStringView(s).mid(0, 4).toInt(&a);
@@ -47,70 +47,71 @@ QDate parseIsoDate(const QString& s)
     return QDate(y, m, d);
 }
 
-QDateTime parseIsoDateTime(const QString& s)
-{
+QDateTime parseIsoDateTime(const QString& s) {
     const QDate d = parseIsoDate(s);
     if (!d.isValid()) return {};
     if (s.size() < 19) return QDateTime(d, QTime(0, 0));
     return QDateTime(d, QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss")));
 }
 
-[[noreturn]] void invalid(const QString& text, const QString& what)
-{
+[[noreturn]] void invalid(const QString& text, const QString& what) {
     throw ErroRegra(QStringLiteral("'%1' não é %2.").arg(text, what));
 }
 } // namespace
 
 Field::Field(Dataset& dataset, FieldDef def, int slot)
-    : m_dataset(&dataset), m_def(std::move(def)), m_mask(m_def.editMask), m_slot(slot)
-{
-}
+    : m_dataset(&dataset), m_def(std::move(def)), m_mask(m_def.editMask), m_slot(slot) {}
 
-Field& Field::setEditMask(const QString& classic)
-{
+Field& Field::setEditMask(const QString& classic) {
     m_def.editMask = classic;
     m_mask = EditMask(classic);
     return *this;
 }
 
-int Field::displayWidth() const
-{
+int Field::displayWidth() const {
     if (m_def.displayWidth > 0) return m_def.displayWidth;
     switch (m_def.type) {
-    case ColumnType::Text: return m_def.size > 0 ? m_def.size : 20;
-    case ColumnType::Amount: return 10;
-    case ColumnType::Integer: return 6;
-    case ColumnType::Date: return 10;
-    case ColumnType::DateTime: return 18;
-    case ColumnType::Memo: return 10;
-    case ColumnType::Logical: return 5;
+    case ColumnType::Text:
+        return m_def.size > 0 ? m_def.size : 20;
+    case ColumnType::Amount:
+        return 10;
+    case ColumnType::Integer:
+        return 6;
+    case ColumnType::Date:
+        return 10;
+    case ColumnType::DateTime:
+        return 18;
+    case ColumnType::Memo:
+        return 10;
+    case ColumnType::Logical:
+        return 5;
     }
     return 10;
 }
 
-Qt::Alignment Field::alignment() const
-{
+Qt::Alignment Field::alignment() const {
     if (m_def.alignment) return m_def.alignment;
     return isNumeric(m_def.type) ? Qt::AlignRight : Qt::AlignLeft;
 }
 
-const QVariant& Field::storedValue() const
-{
+const QVariant& Field::storedValue() const {
     return m_def.kind == FieldKind::Data ? m_dataset->dataSlot(m_slot) : m_dataset->calcSlot(m_slot);
 }
 
-QVariant Field::value() const { return fromStored(storedValue()); }
+QVariant Field::value() const {
+    return fromStored(storedValue());
+}
 
-QVariant Field::oldValue() const
-{
+QVariant Field::oldValue() const {
     if (m_def.kind != FieldKind::Data) return value();
     return fromStored(m_dataset->oldSlot(m_slot));
 }
 
-bool Field::isNull() const { return storedValue().isNull(); }
+bool Field::isNull() const {
+    return storedValue().isNull();
+}
 
-QVariant Field::fromStored(const QVariant& v) const
-{
+QVariant Field::fromStored(const QVariant& v) const {
     if (v.isNull()) return {};
     switch (m_def.type) {
     case ColumnType::Text:
@@ -123,22 +124,25 @@ QVariant Field::fromStored(const QVariant& v) const
     case ColumnType::Integer:
         if (v.typeId() == QMetaType::LongLong) return v;
         return v.toLongLong();
-    case ColumnType::Date: return parseIsoDate(v.toString());
-    case ColumnType::DateTime: return parseIsoDateTime(v.toString());
-    case ColumnType::Logical: return v.toLongLong() != 0;
+    case ColumnType::Date:
+        return parseIsoDate(v.toString());
+    case ColumnType::DateTime:
+        return parseIsoDateTime(v.toString());
+    case ColumnType::Logical:
+        return v.toLongLong() != 0;
     }
     return v;
 }
 
-QVariant Field::toStored(const QVariant& v) const
-{
+QVariant Field::toStored(const QVariant& v) const {
     if (!v.isValid() || v.isNull()) return {};
     switch (m_def.type) {
     case ColumnType::Text: {
         const QString s = rightTrimmed(v.toString());
         if (s.isEmpty()) return {};
         if (m_def.size > 0 && s.size() > m_def.size)
-            throw ErroRegra(QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(label()).arg(m_def.size));
+            throw ErroRegra(
+                QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(label()).arg(m_def.size));
         return s;
     }
     case ColumnType::Memo: {
@@ -149,8 +153,10 @@ QVariant Field::toStored(const QVariant& v) const
     case ColumnType::Amount: {
         double d = 0;
         bool ok = true;
-        if (v.typeId() == QMetaType::QString) d = parseNumber(v.toString(), &ok);
-        else d = v.toDouble(&ok);
+        if (v.typeId() == QMetaType::QString)
+            d = parseNumber(v.toString(), &ok);
+        else
+            d = v.toDouble(&ok);
         if (!ok || !std::isfinite(d)) invalid(v.toString(), QStringLiteral("um valor válido"));
         return d;
     }
@@ -171,43 +177,54 @@ QVariant Field::toStored(const QVariant& v) const
     }
     case ColumnType::Date: {
         QDate d;
-        if (v.typeId() == QMetaType::QDate) d = v.toDate();
-        else if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
-        else d = parseIsoDate(v.toString());
+        if (v.typeId() == QMetaType::QDate)
+            d = v.toDate();
+        else if (v.typeId() == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else
+            d = parseIsoDate(v.toString());
         if (!d.isValid()) invalid(v.toString(), QStringLiteral("uma data válida"));
         return d.toString(Qt::ISODate);
     }
     case ColumnType::DateTime: {
         QDateTime t;
-        if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime();
-        else if (v.typeId() == QMetaType::QDate) t = QDateTime(v.toDate(), QTime(0, 0));
-        else t = parseIsoDateTime(v.toString());
+        if (v.typeId() == QMetaType::QDateTime)
+            t = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            t = QDateTime(v.toDate(), QTime(0, 0));
+        else
+            t = parseIsoDateTime(v.toString());
         if (!t.isValid()) invalid(v.toString(), QStringLiteral("uma data e hora válida"));
         return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    case ColumnType::Logical: return qint64(v.toBool() ? 1 : 0);
+    case ColumnType::Logical:
+        return qint64(v.toBool() ? 1 : 0);
     }
     return v;
 }
 
-QString Field::asString() const
-{
+QString Field::asString() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return {};
     switch (m_def.type) {
     case ColumnType::Text:
-    case ColumnType::Memo: return v.toString();
-    case ColumnType::Amount: return Formatos::geral(v.toDouble());
-    case ColumnType::Integer: return QString::number(v.toLongLong());
-    case ColumnType::Date: return parseIsoDate(v.toString()).toString(QStringLiteral("dd/MM/yyyy"));
-    case ColumnType::DateTime: return parseIsoDateTime(v.toString()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case ColumnType::Logical: return v.toLongLong() != 0 ? QStringLiteral("S") : QStringLiteral("N");
+    case ColumnType::Memo:
+        return v.toString();
+    case ColumnType::Amount:
+        return Formatos::geral(v.toDouble());
+    case ColumnType::Integer:
+        return QString::number(v.toLongLong());
+    case ColumnType::Date:
+        return parseIsoDate(v.toString()).toString(QStringLiteral("dd/MM/yyyy"));
+    case ColumnType::DateTime:
+        return parseIsoDateTime(v.toString()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case ColumnType::Logical:
+        return v.toLongLong() != 0 ? QStringLiteral("S") : QStringLiteral("N");
     }
     return v.toString();
 }
 
-double Field::asFloat() const
-{
+double Field::asFloat() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return 0;
     if (v.typeId() == QMetaType::QString) {
@@ -219,33 +236,30 @@ double Field::asFloat() const
     return v.toDouble();
 }
 
-qint64 Field::asInteger() const
-{
+qint64 Field::asInteger() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return 0;
     if (v.typeId() == QMetaType::Double) return qint64(std::llround(v.toDouble()));
     bool ok = false;
-    const qint64 i = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+    const qint64 i =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
     if (!ok) invalid(v.toString(), QStringLiteral("um número inteiro válido"));
     return i;
 }
 
-QDate Field::asDate() const
-{
+QDate Field::asDate() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return {};
     return parseIsoDate(v.toString());
 }
 
-QDateTime Field::asDateTime() const
-{
+QDateTime Field::asDateTime() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return {};
     return parseIsoDateTime(v.toString());
 }
 
-bool Field::asBoolean() const
-{
+bool Field::asBoolean() const {
     const QVariant& v = storedValue();
     if (v.isNull()) return false;
     if (v.typeId() == QMetaType::QString) {
@@ -255,13 +269,11 @@ bool Field::asBoolean() const
     return v.toLongLong() != 0;
 }
 
-void Field::setValue(const QVariant& value)
-{
+void Field::setValue(const QVariant& value) {
     m_dataset->writeField(*this, toStored(value));
 }
 
-QString Field::defaultText(bool display) const
-{
+QString Field::defaultText(bool display) const {
     const QVariant& v = storedValue();
     if (v.isNull()) return {};
     switch (m_def.type) {
@@ -270,7 +282,8 @@ QString Field::defaultText(bool display) const
         return v.toString();
     case ColumnType::Amount:
     case ColumnType::Integer: {
-        const QString& fmt = display ? m_def.displayFormat : (m_def.editFormat.isEmpty() ? QString() : m_def.editFormat);
+        const QString& fmt =
+            display ? m_def.displayFormat : (m_def.editFormat.isEmpty() ? QString() : m_def.editFormat);
         if (!fmt.isEmpty()) return Formatos::mascara(v.toDouble(), fmt);
         return asString();
     }
@@ -282,30 +295,29 @@ QString Field::defaultText(bool display) const
         }
         return asString();
     case ColumnType::Memo:
-    case ColumnType::Logical: return asString();
+    case ColumnType::Logical:
+        return asString();
     }
     return asString();
 }
 
-QString Field::displayText() const
-{
+QString Field::displayText() const {
     QString text = defaultText(true);
     if (m_def.onGetText) m_def.onGetText(const_cast<Field&>(*this), text, true);
     return text;
 }
 
-QString Field::editText() const
-{
+QString Field::editText() const {
     QString text = defaultText(false);
     if (m_def.onGetText) m_def.onGetText(const_cast<Field&>(*this), text, false);
     return text;
 }
 
-QVariant Field::parseText(const QString& text) const
-{
+QVariant Field::parseText(const QString& text) const {
     switch (m_def.type) {
     case ColumnType::Text:
-    case ColumnType::Memo: return text;
+    case ColumnType::Memo:
+        return text;
     case ColumnType::Amount: {
         if (text.trimmed().isEmpty()) return {};
         bool ok = false;
@@ -346,8 +358,9 @@ QVariant Field::parseText(const QString& text) const
     return text;
 }
 
-void Field::setText(const QString& text)
-{
-    if (m_def.onSetText) m_def.onSetText(*this, text);
-    else setValue(parseText(text));
+void Field::setText(const QString& text) {
+    if (m_def.onSetText)
+        m_def.onSetText(*this, text);
+    else
+        setValue(parseText(text));
 }

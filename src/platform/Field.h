@@ -22,22 +22,21 @@ enum class FieldKind { Data, Calculated, Lookup };
 // with Dataset::addField.
 struct FieldDef {
     FieldDef() = default;
-    FieldDef(QString name_, ColumnType type_ = ColumnType::Text, int size_ = 0, FieldKind kind_ = FieldKind::Data)
-        : name(std::move(name_)), type(type_), size(size_), kind(kind_)
-    {
-    }
+    FieldDef(QString name_, ColumnType type_ = ColumnType::Text, int size_ = 0,
+             FieldKind kind_ = FieldKind::Data)
+        : name(std::move(name_)), type(type_), size(size_), kind(kind_) {}
 
     QString name;
     ColumnType type = ColumnType::Text;
     int size = 0; // characters of a text field (0: unlimited)
     FieldKind kind = FieldKind::Data;
 
-    QString label;                 // caption in grids and messages; the name when empty
-    int displayWidth = 0;          // characters; 0: from the type and size
-    Qt::Alignment alignment = {};  // 0: numbers right, everything else left
+    QString label;                // caption in grids and messages; the name when empty
+    int displayWidth = 0;         // characters; 0: from the type and size
+    Qt::Alignment alignment = {}; // 0: numbers right, everything else left
     bool visible = true;
-    bool readOnly = false;         // controls do not edit it; code still may
-    bool required = false;         // a post refuses it empty
+    bool readOnly = false; // controls do not edit it; code still may
+    bool required = false; // a post refuses it empty
 
     QString displayFormat; // numbers: "#,##0.00"; dates and times: "dd/MM/yyyy"
     QString editFormat;    // numbers: "0.00"
@@ -85,14 +84,38 @@ public:
     bool readOnly() const { return m_def.readOnly; }
     bool required() const { return m_def.required; }
 
-    Field& setLabel(const QString& label) { m_def.label = label; return *this; }
-    Field& setDisplayWidth(int width) { m_def.displayWidth = width; return *this; }
-    Field& setAlignment(Qt::Alignment alignment) { m_def.alignment = alignment; return *this; }
-    Field& setVisible(bool visible) { m_def.visible = visible; return *this; }
-    Field& setReadOnly(bool readOnly) { m_def.readOnly = readOnly; return *this; }
-    Field& setRequired(bool required) { m_def.required = required; return *this; }
-    Field& setDisplayFormat(const QString& format) { m_def.displayFormat = format; return *this; }
-    Field& setEditFormat(const QString& format) { m_def.editFormat = format; return *this; }
+    Field& setLabel(const QString& label) {
+        m_def.label = label;
+        return *this;
+    }
+    Field& setDisplayWidth(int width) {
+        m_def.displayWidth = width;
+        return *this;
+    }
+    Field& setAlignment(Qt::Alignment alignment) {
+        m_def.alignment = alignment;
+        return *this;
+    }
+    Field& setVisible(bool visible) {
+        m_def.visible = visible;
+        return *this;
+    }
+    Field& setReadOnly(bool readOnly) {
+        m_def.readOnly = readOnly;
+        return *this;
+    }
+    Field& setRequired(bool required) {
+        m_def.required = required;
+        return *this;
+    }
+    Field& setDisplayFormat(const QString& format) {
+        m_def.displayFormat = format;
+        return *this;
+    }
+    Field& setEditFormat(const QString& format) {
+        m_def.editFormat = format;
+        return *this;
+    }
     Field& setEditMask(const QString& classic);
 
     // The translated mask (empty without one) and its QLineEdit form.
@@ -108,9 +131,9 @@ public:
     QVariant oldValue() const;
     bool isNull() const;
 
-    QString asString() const;    // text; numbers in the general format; dates dd/MM/yyyy
-    double asFloat() const;      // 0 when empty
-    qint64 asInteger() const;    // 0 when empty
+    QString asString() const; // text; numbers in the general format; dates dd/MM/yyyy
+    double asFloat() const;   // 0 when empty
+    qint64 asInteger() const; // 0 when empty
     QDate asDate() const;
     QDateTime asDateTime() const;
     bool asBoolean() const;

@@ -10,13 +10,13 @@
 namespace {
 const QString kConexao = QStringLiteral("dataset_test");
 
-QList<TableDef> tabelas()
-{
+QList<TableDef> tabelas() {
     TableDef item;
     item.name = QStringLiteral("ITEM");
-    item.columns = {{QStringLiteral("CODIGO"), ColumnType::Text, 5},  {QStringLiteral("NOME"), ColumnType::Text, 30},
-                    {QStringLiteral("VALOR"), ColumnType::Amount, 0}, {QStringLiteral("QTD"), ColumnType::Integer, 0},
-                    {QStringLiteral("DATA"), ColumnType::Date, 0},    {QStringLiteral("ATIVO"), ColumnType::Logical, 0}};
+    item.columns = {
+        {QStringLiteral("CODIGO"), ColumnType::Text, 5},  {QStringLiteral("NOME"), ColumnType::Text, 30},
+        {QStringLiteral("VALOR"), ColumnType::Amount, 0}, {QStringLiteral("QTD"), ColumnType::Integer, 0},
+        {QStringLiteral("DATA"), ColumnType::Date, 0},    {QStringLiteral("ATIVO"), ColumnType::Logical, 0}};
     item.primaryKey = {QStringLiteral("CODIGO")};
     item.indexes = {{QStringLiteral("I_NOME"), {QStringLiteral("NOME")}, true, false}};
 
@@ -49,14 +49,19 @@ QList<TableDef> tabelas()
     return {item, log, nula, linha, mun};
 }
 
-QSqlDatabase db() { return QSqlDatabase::database(kConexao, false); }
+QSqlDatabase db() {
+    return QSqlDatabase::database(kConexao, false);
+}
 
-QVariant sql1(const QString& sql, const QVariantList& values = {}) { return valorUnico(db(), sql, values); }
+QVariant sql1(const QString& sql, const QVariantList& values = {}) {
+    return valorUnico(db(), sql, values);
+}
 
-int contagem(const QString& tabela) { return sql1(QStringLiteral("SELECT COUNT(*) FROM ") + tabela).toInt(); }
+int contagem(const QString& tabela) {
+    return sql1(QStringLiteral("SELECT COUNT(*) FROM ") + tabela).toInt();
+}
 
-QString textoDe(const std::function<void()>& fn)
-{
+QString textoDe(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const ErroRegra& e) {
@@ -73,16 +78,14 @@ class TestDataset : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    void abreItem(Dataset& ds)
-    {
+    void abreItem(Dataset& ds) {
         ds.setDatabase(db());
         ds.setTableName(QStringLiteral("ITEM"));
         ds.open();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         Schema::define(tabelas());
         Banco::abre(m_dir->path(), kConexao);
@@ -97,16 +100,14 @@ private slots:
             executa(db(), QStringLiteral("INSERT INTO ITEM VALUES (?, ?, ?, ?, ?, ?)"), l);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         Banco::fecha(kConexao);
         m_dir.reset();
     }
 
     // A post refused in beforePost or afterPost leaves the row in edit with the
     // user's values, and whatever the handler wrote is undone.
-    void postRecusadoVoltaAEdicao_data()
-    {
+    void postRecusadoVoltaAEdicao_data() {
         QTest::addColumn<bool>("inclusao");
         QTest::addColumn<bool>("noDepois");
         QTest::newRow("edição, beforePost") << false << false;
@@ -114,8 +115,7 @@ private slots:
         QTest::newRow("edição, afterPost") << false << true;
         QTest::newRow("inclusão, afterPost") << true << true;
     }
-    void postRecusadoVoltaAEdicao()
-    {
+    void postRecusadoVoltaAEdicao() {
         QFETCH(bool, inclusao);
         QFETCH(bool, noDepois);
         Dataset ds;
@@ -143,7 +143,8 @@ private slots:
         QVERIFY(ds.modified());
         QCOMPARE(contagem(QStringLiteral("LOG")), 0);
         QCOMPARE(contagem(QStringLiteral("ITEM")), 3);
-        QCOMPARE(sql1(QStringLiteral("SELECT NOME FROM ITEM WHERE CODIGO = 'B'")).toString(), QStringLiteral("Beta"));
+        QCOMPARE(sql1(QStringLiteral("SELECT NOME FROM ITEM WHERE CODIGO = 'B'")).toString(),
+                 QStringLiteral("Beta"));
 
         // With the rule gone the same row posts.
         ds.beforePost = nullptr;
@@ -155,8 +156,7 @@ private slots:
         QCOMPARE(ds.field(QStringLiteral("CODIGO")).asString(), chave);
     }
 
-    void postSemAlteracaoRodaBeforePost()
-    {
+    void postSemAlteracaoRodaBeforePost() {
         Dataset ds;
         abreItem(ds);
         int vezes = 0;
@@ -168,8 +168,7 @@ private slots:
         QCOMPARE(ds.state(), Dataset::State::Browse);
     }
 
-    void beforeCancelQueRecusaMantemLinha()
-    {
+    void beforeCancelQueRecusaMantemLinha() {
         Dataset ds;
         abreItem(ds);
         ds.beforeCancel = [](Dataset&) { throw Abortar(); };
@@ -187,14 +186,12 @@ private slots:
 
     // The line tables withdraw every insert and go back into edit on the current
     // line; on an empty table that must neither loop nor leave a row behind.
-    void retiradaNoAfterInsertNaoReentra_data()
-    {
+    void retiradaNoAfterInsertNaoReentra_data() {
         QTest::addColumn<bool>("vazia");
         QTest::newRow("tabela vazia") << true;
         QTest::newRow("tabela com linhas") << false;
     }
-    void retiradaNoAfterInsertNaoReentra()
-    {
+    void retiradaNoAfterInsertNaoReentra() {
         QFETCH(bool, vazia);
         if (vazia) executa(db(), QStringLiteral("DELETE FROM ITEM"));
         Dataset ds;
@@ -217,8 +214,7 @@ private slots:
         QCOMPARE(ds.recordCount(), vazia ? 0 : 3);
     }
 
-    void editEmConjuntoVazioFicaEmConsulta()
-    {
+    void editEmConjuntoVazioFicaEmConsulta() {
         executa(db(), QStringLiteral("DELETE FROM ITEM"));
         Dataset ds;
         abreItem(ds);
@@ -230,8 +226,7 @@ private slots:
         QVERIFY(!textoDe([&] { ds.field(QStringLiteral("NOME")).setValue(QStringLiteral("x")); }).isEmpty());
     }
 
-    void editReleALinhaGravada()
-    {
+    void editReleALinhaGravada() {
         Dataset velho, outro;
         abreItem(velho);
         abreItem(outro);
@@ -249,14 +244,12 @@ private slots:
         QCOMPARE(sql1(QStringLiteral("SELECT VALOR FROM ITEM WHERE CODIGO = 'A'")).toDouble(), 55.5);
     }
 
-    void sairDaLinhaEditadaGrava_data()
-    {
+    void sairDaLinhaEditadaGrava_data() {
         QTest::addColumn<bool>("altera");
         QTest::newRow("alterada: grava") << true;
         QTest::newRow("sem alteração: cancela") << false;
     }
-    void sairDaLinhaEditadaGrava()
-    {
+    void sairDaLinhaEditadaGrava() {
         QFETCH(bool, altera);
         Dataset ds;
         abreItem(ds);
@@ -271,14 +264,14 @@ private slots:
         QCOMPARE(sql1(QStringLiteral("SELECT QTD FROM ITEM WHERE CODIGO = 'A'")).toInt(), altera ? 42 : 1);
     }
 
-    void refreshGravaEMantemPosicaoPelaChave()
-    {
+    void refreshGravaEMantemPosicaoPelaChave() {
         Dataset ds;
         abreItem(ds);
         QVERIFY(ds.findKey({QStringLiteral("B")}));
         ds.edit();
         ds.field(QStringLiteral("VALOR")).setValue(21.0);
-        executa(db(), QStringLiteral("INSERT INTO ITEM (CODIGO, NOME) VALUES ('0', 'Zero'), ('AA', 'Duplo A')"));
+        executa(db(),
+                QStringLiteral("INSERT INTO ITEM (CODIGO, NOME) VALUES ('0', 'Zero'), ('AA', 'Duplo A')"));
         ds.refresh();
         QCOMPARE(ds.state(), Dataset::State::Browse);
         QCOMPARE(ds.recordCount(), 5);
@@ -288,25 +281,26 @@ private slots:
     }
 
     // What reaches the table: right-trimmed text, NULL for empty text, zero kept.
-    void regrasDeGravacao_data()
-    {
+    void regrasDeGravacao_data() {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QVariant>("gravado");
-        QTest::newRow("texto com brancos à direita") << "NOME" << QVariant(QStringLiteral("abc   ")) << "text" << QVariant(QStringLiteral("abc"));
-        QTest::newRow("brancos à esquerda ficam") << "NOME" << QVariant(QStringLiteral("  abc")) << "text" << QVariant(QStringLiteral("  abc"));
+        QTest::newRow("texto com brancos à direita")
+            << "NOME" << QVariant(QStringLiteral("abc   ")) << "text" << QVariant(QStringLiteral("abc"));
+        QTest::newRow("brancos à esquerda ficam")
+            << "NOME" << QVariant(QStringLiteral("  abc")) << "text" << QVariant(QStringLiteral("  abc"));
         QTest::newRow("texto vazio") << "NOME" << QVariant(QString()) << "null" << QVariant();
         QTest::newRow("só brancos") << "NOME" << QVariant(QStringLiteral("   ")) << "null" << QVariant();
         QTest::newRow("valor zero") << "VALOR" << QVariant(0.0) << "real" << QVariant(0.0);
         QTest::newRow("valor vazio") << "VALOR" << QVariant() << "null" << QVariant();
         QTest::newRow("inteiro zero") << "QTD" << QVariant(0) << "integer" << QVariant(0);
-        QTest::newRow("data") << "DATA" << QVariant(QDate(2006, 3, 1)) << "text" << QVariant(QStringLiteral("2006-03-01"));
+        QTest::newRow("data") << "DATA" << QVariant(QDate(2006, 3, 1)) << "text"
+                              << QVariant(QStringLiteral("2006-03-01"));
         QTest::newRow("lógico") << "ATIVO" << QVariant(true) << "integer" << QVariant(1);
         QTest::newRow("lógico falso") << "ATIVO" << QVariant(false) << "integer" << QVariant(0);
     }
-    void regrasDeGravacao()
-    {
+    void regrasDeGravacao() {
         QFETCH(QString, campo);
         QFETCH(QVariant, valor);
         QFETCH(QString, tipo);
@@ -326,8 +320,7 @@ private slots:
         QCOMPARE(ds.field(campo).storedValue().toString(), gravado.toString());
     }
 
-    void textoLongoDemaisERecusado()
-    {
+    void textoLongoDemaisERecusado() {
         Dataset ds;
         abreItem(ds);
         ds.edit();
@@ -337,22 +330,34 @@ private slots:
         QCOMPARE(ds.field(QStringLiteral("CODIGO")).asString(), QStringLiteral("12345"));
     }
 
-    void textosDeValor_data()
-    {
+    void textosDeValor_data() {
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<QString>("mostra");
         QTest::addColumn<QString>("edita");
         QTest::addColumn<QString>("formatoEdicao");
-        QTest::newRow("milhar") << QVariant(1234.56) << "1.234,56" << "1234,56" << "0.00";
-        QTest::newRow("sem formato de edição") << QVariant(1234.56) << "1.234,56" << "1234,56" << "";
-        QTest::newRow("zero") << QVariant(0.0) << "0,00" << "0,00" << "0.00";
-        QTest::newRow("zero geral") << QVariant(0.0) << "0,00" << "0" << "";
-        QTest::newRow("negativo") << QVariant(-1234567.5) << "-1.234.567,50" << "-1234567,50" << "0.00";
-        QTest::newRow("arredonda metade para cima") << QVariant(2.675) << "2,68" << "2,68" << "0.00";
-        QTest::newRow("vazio") << QVariant() << "" << "" << "0.00";
+        QTest::newRow("milhar") << QVariant(1234.56) << "1.234,56"
+                                << "1234,56"
+                                << "0.00";
+        QTest::newRow("sem formato de edição") << QVariant(1234.56) << "1.234,56"
+                                               << "1234,56"
+                                               << "";
+        QTest::newRow("zero") << QVariant(0.0) << "0,00"
+                              << "0,00"
+                              << "0.00";
+        QTest::newRow("zero geral") << QVariant(0.0) << "0,00"
+                                    << "0"
+                                    << "";
+        QTest::newRow("negativo") << QVariant(-1234567.5) << "-1.234.567,50"
+                                  << "-1234567,50"
+                                  << "0.00";
+        QTest::newRow("arredonda metade para cima") << QVariant(2.675) << "2,68"
+                                                    << "2,68"
+                                                    << "0.00";
+        QTest::newRow("vazio") << QVariant() << ""
+                               << ""
+                               << "0.00";
     }
-    void textosDeValor()
-    {
+    void textosDeValor() {
         QFETCH(QVariant, valor);
         QFETCH(QString, mostra);
         QFETCH(QString, edita);
@@ -369,8 +374,7 @@ private slots:
     }
 
     // A two-decimal rule must see the digits the user typed, not a rounded value.
-    void textoDigitadoChegaAoValidateComoDigitado()
-    {
+    void textoDigitadoChegaAoValidateComoDigitado() {
         Dataset ds;
         abreItem(ds);
         Field& f = ds.field(QStringLiteral("VALOR"));
@@ -394,13 +398,13 @@ private slots:
         QVERIFY(!ds.modified());
         f.setText(QStringLiteral("12,34"));
         QCOMPARE(f.asFloat(), 12.34);
-        QCOMPARE(textoDe([&] { f.setText(QStringLiteral("1.234,56")); }), QStringLiteral("'1.234,56' não é um valor válido."));
+        QCOMPARE(textoDe([&] { f.setText(QStringLiteral("1.234,56")); }),
+                 QStringLiteral("'1.234,56' não é um valor válido."));
         f.setText(QString());
         QVERIFY(f.isNull());
     }
 
-    void onSetTextEOnGetText()
-    {
+    void onSetTextEOnGetText() {
         // The reference field of the small table windows: stored AAAAMM, shown MM/AAAA.
         Dataset ds;
         abreItem(ds);
@@ -421,8 +425,7 @@ private slots:
         QCOMPARE(f.inputMask(), QStringLiteral("00/0000;_"));
     }
 
-    void textoComMascaraSemLiterais()
-    {
+    void textoComMascaraSemLiterais() {
         Dataset ds;
         abreItem(ds);
         Field& f = ds.field(QStringLiteral("NOME"));
@@ -438,8 +441,7 @@ private slots:
     }
 
     // Tables whose key columns may hold NULL: the row is found with IS.
-    void chaveComColunaNula()
-    {
+    void chaveComColunaNula() {
         executa(db(), QStringLiteral("INSERT INTO NULA VALUES ('x', NULL, 1), ('x', 'y', 2)"));
         Dataset ds;
         ds.setDatabase(db());
@@ -463,8 +465,7 @@ private slots:
 
     // A duplicate key is told by SQLite's constraint code; a failure that only
     // mentions one in its text is not.
-    void chaveDuplicadaViraMensagemDaTabela()
-    {
+    void chaveDuplicadaViraMensagemDaTabela() {
         Dataset ds;
         abreItem(ds);
         ds.setDuplicateKeyMessage(QStringLiteral("Item já cadastrado."));
@@ -476,8 +477,9 @@ private slots:
         QCOMPARE(textoDe([&] { ds.post(); }), QStringLiteral("O campo CODIGO deve ser preenchido."));
         ds.cancel();
 
-        executa(db(), QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON ITEM WHEN NEW.QTD < 0 "
-                                     "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: ITEM.CODIGO'); END"));
+        executa(db(),
+                QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON ITEM WHEN NEW.QTD < 0 "
+                               "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: ITEM.CODIGO'); END"));
         ds.edit();
         ds.field(QStringLiteral("QTD")).setValue(-1);
         const QString texto = textoDe([&] { ds.post(); });
@@ -485,8 +487,7 @@ private slots:
         QCOMPARE(ds.state(), Dataset::State::Edit);
     }
 
-    void faixasEFiltrosLigamValores_data()
-    {
+    void faixasEFiltrosLigamValores_data() {
         QTest::addColumn<QVariantList>("inicio");
         QTest::addColumn<QVariantList>("fim");
         QTest::addColumn<QString>("filtro");
@@ -494,30 +495,34 @@ private slots:
         QTest::addColumn<QStringList>("linhas");
         const QString ie = QStringLiteral("080.000.00-0");
         const QString aspas = QStringLiteral("x' OR '1'='1");
-        QTest::newRow("faixa do documento") << QVariantList{ie, "03/2006"} << QVariantList{ie, "03/2006"} << QString()
-                                            << QVariantList{} << QStringList{"1100", "1200", "5100"};
-        QTest::newRow("faixa de linhas") << QVariantList{ie, "03/2006", "1000"} << QVariantList{ie, "03/2006", "3999"}
-                                         << QString() << QVariantList{} << QStringList{"1100", "1200"};
-        QTest::newRow("faixa com aspas") << QVariantList{aspas} << QVariantList{aspas} << QString() << QVariantList{}
-                                         << QStringList{};
+        QTest::newRow("faixa do documento")
+            << QVariantList{ie, "03/2006"} << QVariantList{ie, "03/2006"} << QString() << QVariantList{}
+            << QStringList{"1100", "1200", "5100"};
+        QTest::newRow("faixa de linhas")
+            << QVariantList{ie, "03/2006", "1000"} << QVariantList{ie, "03/2006", "3999"} << QString()
+            << QVariantList{} << QStringList{"1100", "1200"};
+        QTest::newRow("faixa com aspas")
+            << QVariantList{aspas} << QVariantList{aspas} << QString() << QVariantList{} << QStringList{};
         QTest::newRow("filtro") << QVariantList{ie, "03/2006"} << QVariantList{ie, "03/2006"}
-                                << QStringLiteral("NRLINHA >= ? AND VLCONTABIL > ?") << QVariantList{"5000", 0}
-                                << QStringList{"5100"};
+                                << QStringLiteral("NRLINHA >= ? AND VLCONTABIL > ?")
+                                << QVariantList{"5000", 0} << QStringList{"5100"};
         QTest::newRow("filtro com aspas") << QVariantList{} << QVariantList{} << QStringLiteral("DTREF = ?")
                                           << QVariantList{aspas} << QStringList{};
-        QTest::newRow("filtro de outra referência") << QVariantList{} << QVariantList{} << QStringLiteral("DTREF = ?")
-                                                    << QVariantList{"04/2006"} << QStringList{"1100"};
+        QTest::newRow("filtro de outra referência")
+            << QVariantList{} << QVariantList{} << QStringLiteral("DTREF = ?") << QVariantList{"04/2006"}
+            << QStringList{"1100"};
     }
-    void faixasEFiltrosLigamValores()
-    {
+    void faixasEFiltrosLigamValores() {
         QFETCH(QVariantList, inicio);
         QFETCH(QVariantList, fim);
         QFETCH(QString, filtro);
         QFETCH(QVariantList, valores);
         QFETCH(QStringList, linhas);
-        for (const auto& l : {QVariantList{"080.000.00-0", "03/2006", "5100", 7.0}, QVariantList{"080.000.00-0", "03/2006", "1100", 0.0},
+        for (const auto& l : {QVariantList{"080.000.00-0", "03/2006", "5100", 7.0},
+                              QVariantList{"080.000.00-0", "03/2006", "1100", 0.0},
                               QVariantList{"080.000.00-0", "03/2006", "1200", QVariant()},
-                              QVariantList{"080.000.00-0", "04/2006", "1100", 1.0}, QVariantList{"081.000.00-0", "03/2006", "1100", 2.0}})
+                              QVariantList{"080.000.00-0", "04/2006", "1100", 1.0},
+                              QVariantList{"081.000.00-0", "03/2006", "1100", 2.0}})
             executa(db(), QStringLiteral("INSERT INTO LINHA VALUES (?, ?, ?, ?)"), l);
         Dataset ds;
         ds.setDatabase(db());
@@ -526,7 +531,8 @@ private slots:
         ds.setFilter(filtro, valores);
         ds.open();
         QStringList lidas;
-        for (ds.first(); !ds.eof(); ds.next()) lidas << ds.field(QStringLiteral("NRLINHA")).asString();
+        for (ds.first(); !ds.eof(); ds.next())
+            lidas << ds.field(QStringLiteral("NRLINHA")).asString();
         QCOMPARE(lidas, linhas);
         QCOMPARE(contagem(QStringLiteral("LINHA")), 5);
         // Changing the range of an open dataset reads again from the first row.
@@ -537,30 +543,41 @@ private slots:
         QCOMPARE(ds.recNo(), 1);
     }
 
-    void findKeyELocate_data()
-    {
+    void findKeyELocate_data() {
         QTest::addColumn<QString>("modo");
         QTest::addColumn<QString>("campos");
         QTest::addColumn<QVariantList>("valores");
         QTest::addColumn<bool>("semCaixa");
         QTest::addColumn<bool>("parcial");
         QTest::addColumn<QString>("achado"); // CODIGO, empty when not found
-        QTest::newRow("chave") << "findKey" << "" << QVariantList{"B"} << false << false << "B";
-        QTest::newRow("chave ausente") << "findKey" << "" << QVariantList{"BB"} << false << false << "";
-        QTest::newRow("índice por nome") << "nome" << "" << QVariantList{"GAMA"} << false << false << "C";
-        QTest::newRow("exato") << "locate" << "NOME" << QVariantList{"Beta"} << false << false << "B";
-        QTest::newRow("caixa diferente") << "locate" << "NOME" << QVariantList{"beta"} << false << false << "";
-        QTest::newRow("sem caixa") << "locate" << "NOME" << QVariantList{"BETA"} << true << false << "B";
-        QTest::newRow("parcial") << "locate" << "NOME" << QVariantList{"Be"} << false << true << "B";
-        QTest::newRow("parcial sem caixa") << "locate" << "NOME" << QVariantList{"GA"} << true << true << "C";
-        QTest::newRow("parcial não casa o meio") << "locate" << "NOME" << QVariantList{"eta"} << false << true << "";
-        QTest::newRow("dois campos") << "locate" << "NOME;QTD" << QVariantList{"alfa", 1} << true << false << "A";
-        QTest::newRow("número como texto") << "locate" << "QTD" << QVariantList{"3"} << false << false << "C";
-        QTest::newRow("data") << "locate" << "DATA" << QVariantList{QDate(2006, 2, 28)} << false << false << "B";
-        QTest::newRow("vazio") << "locate" << "DATA" << QVariantList{QVariant()} << false << false << "C";
+        QTest::newRow("chave") << "findKey"
+                               << "" << QVariantList{"B"} << false << false << "B";
+        QTest::newRow("chave ausente") << "findKey"
+                                       << "" << QVariantList{"BB"} << false << false << "";
+        QTest::newRow("índice por nome") << "nome"
+                                         << "" << QVariantList{"GAMA"} << false << false << "C";
+        QTest::newRow("exato") << "locate"
+                               << "NOME" << QVariantList{"Beta"} << false << false << "B";
+        QTest::newRow("caixa diferente") << "locate"
+                                         << "NOME" << QVariantList{"beta"} << false << false << "";
+        QTest::newRow("sem caixa") << "locate"
+                                   << "NOME" << QVariantList{"BETA"} << true << false << "B";
+        QTest::newRow("parcial") << "locate"
+                                 << "NOME" << QVariantList{"Be"} << false << true << "B";
+        QTest::newRow("parcial sem caixa") << "locate"
+                                           << "NOME" << QVariantList{"GA"} << true << true << "C";
+        QTest::newRow("parcial não casa o meio") << "locate"
+                                                 << "NOME" << QVariantList{"eta"} << false << true << "";
+        QTest::newRow("dois campos") << "locate"
+                                     << "NOME;QTD" << QVariantList{"alfa", 1} << true << false << "A";
+        QTest::newRow("número como texto") << "locate"
+                                           << "QTD" << QVariantList{"3"} << false << false << "C";
+        QTest::newRow("data") << "locate"
+                              << "DATA" << QVariantList{QDate(2006, 2, 28)} << false << false << "B";
+        QTest::newRow("vazio") << "locate"
+                               << "DATA" << QVariantList{QVariant()} << false << false << "C";
     }
-    void findKeyELocate()
-    {
+    void findKeyELocate() {
         QFETCH(QString, modo);
         QFETCH(QString, campos);
         QFETCH(QVariantList, valores);
@@ -574,15 +591,18 @@ private slots:
         ds.open();
         ds.last();
         bool ok = false;
-        if (modo == QLatin1String("locate")) ok = ds.locate(campos, valores, {semCaixa, parcial});
-        else ok = ds.findKey(valores);
+        if (modo == QLatin1String("locate"))
+            ok = ds.locate(campos, valores, {semCaixa, parcial});
+        else
+            ok = ds.findKey(valores);
         QCOMPARE(ok, !achado.isEmpty());
-        QCOMPARE(ds.field(QStringLiteral("CODIGO")).asString(), achado.isEmpty() ? QStringLiteral("C") : achado);
+        QCOMPARE(ds.field(QStringLiteral("CODIGO")).asString(),
+                 achado.isEmpty() ? QStringLiteral("C") : achado);
     }
 
-    void findKeyComChaveParcialEIndiceSemCaixa()
-    {
-        for (const auto& l : {QVariantList{"080.000.00-0", "03/2006", "5100", 7.0}, QVariantList{"080.000.00-0", "03/2006", "1100", 0.0},
+    void findKeyComChaveParcialEIndiceSemCaixa() {
+        for (const auto& l : {QVariantList{"080.000.00-0", "03/2006", "5100", 7.0},
+                              QVariantList{"080.000.00-0", "03/2006", "1100", 0.0},
                               QVariantList{"080.000.00-0", "04/2006", "1100", 1.0}})
             executa(db(), QStringLiteral("INSERT INTO LINHA VALUES (?, ?, ?, ?)"), l);
         Dataset ds;
@@ -591,7 +611,8 @@ private slots:
         ds.open();
         QVERIFY(ds.findKey({QStringLiteral("080.000.00-0"), QStringLiteral("03/2006")}));
         QCOMPARE(ds.field(QStringLiteral("NRLINHA")).asString(), QStringLiteral("1100"));
-        QVERIFY(ds.findKey({QStringLiteral("080.000.00-0"), QStringLiteral("04/2006"), QStringLiteral("1100")}));
+        QVERIFY(
+            ds.findKey({QStringLiteral("080.000.00-0"), QStringLiteral("04/2006"), QStringLiteral("1100")}));
         QCOMPARE(ds.recNo(), 3);
         ds.findNearest({QStringLiteral("080.000.00-0"), QStringLiteral("03/2006"), QStringLiteral("2000")});
         QCOMPARE(ds.field(QStringLiteral("NRLINHA")).asString(), QStringLiteral("5100"));
@@ -603,7 +624,8 @@ private slots:
         itens.setIndexName(QStringLiteral("I_NOME"));
         itens.open();
         QStringList nomes;
-        for (itens.first(); !itens.eof(); itens.next()) nomes << itens.field(QStringLiteral("NOME")).asString();
+        for (itens.first(); !itens.eof(); itens.next())
+            nomes << itens.field(QStringLiteral("NOME")).asString();
         QCOMPARE(nomes, QStringList({"Alfa", "Beta", "gama"}));
         // A posted row takes its place in index order.
         itens.append();
@@ -615,8 +637,7 @@ private slots:
         QCOMPARE(itens.field(QStringLiteral("CODIGO")).asString(), QStringLiteral("D"));
     }
 
-    void marcadores()
-    {
+    void marcadores() {
         Dataset ds;
         abreItem(ds);
         ds.next();
@@ -636,8 +657,7 @@ private slots:
 
     // The editor's per-municipality sets keep their rows in memory and write back
     // through insert, update and delete statements with named parameters.
-    void conjuntoEmMemoriaAplicaComandos()
-    {
+    void conjuntoEmMemoriaAplicaComandos() {
         Dataset cds;
         cds.setDatabase(db());
         cds.setMemory();
@@ -652,8 +672,10 @@ private slots:
                            "AND DTREF = :rtv_DTREF AND CDMUNICIP = :rtv_CDMUNICIP"),
             QStringLiteral("DELETE FROM DETMUN WHERE NRINSCEST = :rtv_NRINSCEST AND DTREF = :rtv_DTREF "
                            "AND CDMUNICIP = :rtv_CDMUNICIP"));
-        for (const char* p : {"upd_NRINSCEST", "rtv_NRINSCEST"}) cds.setParam(QLatin1String(p), QStringLiteral("080.000.00-0"));
-        for (const char* p : {"upd_DTREF", "rtv_DTREF"}) cds.setParam(QLatin1String(p), QStringLiteral("03/2006"));
+        for (const char* p : {"upd_NRINSCEST", "rtv_NRINSCEST"})
+            cds.setParam(QLatin1String(p), QStringLiteral("080.000.00-0"));
+        for (const char* p : {"upd_DTREF", "rtv_DTREF"})
+            cds.setParam(QLatin1String(p), QStringLiteral("03/2006"));
         int escritas = 0;
         valor.def().onSetText = [&](Field& f, const QString& texto) {
             f.setValue(f.parseText(texto));
@@ -697,11 +719,13 @@ private slots:
         cds.edit();
         valor.setText(QStringLiteral("10,5"));
         cds.post();
-        QCOMPARE(sql1(QStringLiteral("SELECT VLSERVICOS FROM DETMUN WHERE CDMUNICIP = '00001'")).toDouble(), 10.5);
+        QCOMPARE(sql1(QStringLiteral("SELECT VLSERVICOS FROM DETMUN WHERE CDMUNICIP = '00001'")).toDouble(),
+                 10.5);
         cds.edit();
         valor.setText(QStringLiteral("11")); // the insert meets the key, the update runs
         cds.post();
-        QCOMPARE(sql1(QStringLiteral("SELECT VLSERVICOS FROM DETMUN WHERE CDMUNICIP = '00001'")).toDouble(), 11.0);
+        QCOMPARE(sql1(QStringLiteral("SELECT VLSERVICOS FROM DETMUN WHERE CDMUNICIP = '00001'")).toDouble(),
+                 11.0);
         QCOMPARE(valor.displayText(), QStringLiteral("11,00"));
         cds.edit();
         valor.setText(QString());
@@ -710,19 +734,21 @@ private slots:
         QCOMPARE(escritas, 3);
         cds.next();
         cds.edit();
-        QCOMPARE(textoDe([&] { valor.setText(QString()); }), QStringLiteral("Não foi possível atualizar o valor."));
+        QCOMPARE(textoDe([&] { valor.setText(QString()); }),
+                 QStringLiteral("Não foi possível atualizar o valor."));
 
         cds.cancel();
         cds.emptyDataSet();
         QCOMPARE(cds.recordCount(), 0);
         QCOMPARE(cds.state(), Dataset::State::Browse);
         QVERIFY(cds.eof());
-        QCOMPARE(textoDe([&] { cds.applyStatement(QStringLiteral("DELETE FROM DETMUN WHERE CDMUNICIP = :semValor")); }),
+        QCOMPARE(textoDe([&] {
+                     cds.applyStatement(QStringLiteral("DELETE FROM DETMUN WHERE CDMUNICIP = :semValor"));
+                 }),
                  QStringLiteral("Parâmetro SEMVALOR sem valor."));
     }
 
-    void campoCalculadoSegueALinhaEOTagSilencia()
-    {
+    void campoCalculadoSegueALinhaEOTagSilencia() {
         Dataset ds;
         ds.setDatabase(db());
         ds.setTableName(QStringLiteral("ITEM"));
@@ -743,7 +769,8 @@ private slots:
         ds.post();
         QCOMPARE(dobro.asFloat(), 50.0);
         QCOMPARE(ds.valueAt(0, ds.fieldIndex(QStringLiteral("DOBRO"))).toDouble(), 20.0);
-        QCOMPARE(textoDe([&] { dobro.setValue(1.0); }), QStringLiteral("O campo DOBRO é calculado e não pode ser alterado."));
+        QCOMPARE(textoDe([&] { dobro.setValue(1.0); }),
+                 QStringLiteral("O campo DOBRO é calculado e não pode ser alterado."));
 
         ds.tag = 1;
         ds.next();
@@ -756,8 +783,7 @@ private slots:
         QVERIFY(calculos > 0);
     }
 
-    void campoDeConsulta()
-    {
+    void campoDeConsulta() {
         executa(db(), QStringLiteral("INSERT INTO LINHA VALUES ('1', '03/2006', 'B', 5)"));
         Dataset itens;
         abreItem(itens);
@@ -780,16 +806,17 @@ private slots:
         QVERIFY(nome.isNull());
     }
 
-    void consultaSomenteLeituraComParametros()
-    {
+    void consultaSomenteLeituraComParametros() {
         Dataset q;
         q.setDatabase(db());
-        q.setSql(QStringLiteral("SELECT CODIGO, VALOR * 2 AS DOBRO FROM ITEM "
-                                "WHERE (VALOR >= :minimo AND :tipo = '0') OR (:tipo <> '0' AND CODIGO = :cod) ORDER BY CODIGO"));
+        q.setSql(QStringLiteral(
+            "SELECT CODIGO, VALOR * 2 AS DOBRO FROM ITEM "
+            "WHERE (VALOR >= :minimo AND :tipo = '0') OR (:tipo <> '0' AND CODIGO = :cod) ORDER BY CODIGO"));
         q.setParam(QStringLiteral("minimo"), 15);
         q.setParam(QStringLiteral("tipo"), QStringLiteral("0"));
         q.setParam(QStringLiteral("cod"), QStringLiteral("A' OR 'x'='x"));
-        q.addField({QStringLiteral("DOBRO"), ColumnType::Amount}).setDisplayFormat(QStringLiteral("#,##0.00"));
+        q.addField({QStringLiteral("DOBRO"), ColumnType::Amount})
+            .setDisplayFormat(QStringLiteral("#,##0.00"));
         q.open();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.field(QStringLiteral("DOBRO")).asFloat(), 40.0);
@@ -815,11 +842,12 @@ private slots:
         QCOMPARE(q.field(QStringLiteral("OUTRO")).asString(), QStringLiteral("x"));
     }
 
-    void eventosEEstados()
-    {
+    void eventosEEstados() {
         Dataset ds;
         QStringList eventos;
-        auto registra = [&](const char* nome) { return [&eventos, nome](Dataset&) { eventos << QLatin1String(nome); }; };
+        auto registra = [&](const char* nome) {
+            return [&eventos, nome](Dataset&) { eventos << QLatin1String(nome); };
+        };
         ds.beforeOpen = registra("beforeOpen");
         ds.afterOpen = registra("afterOpen");
         ds.beforeInsert = registra("beforeInsert");
@@ -853,16 +881,17 @@ private slots:
         ds.cancel();
         ds.next();
         ds.close();
-        QCOMPARE(eventos, QStringList({"beforeOpen", "estado 1", "afterOpen", "beforeInsert", "estado 3", "onNewRecord",
-                                       "afterInsert", "beforePost", "estado 1", "afterPost", "beforeDelete", "afterDelete",
-                                       "beforeEdit", "estado 2", "afterEdit", "beforeCancel", "estado 1", "afterCancel",
-                                       "beforeScroll", "afterScroll", "beforeClose", "estado 0", "afterClose"}));
+        QCOMPARE(eventos,
+                 QStringList({"beforeOpen",   "estado 1",    "afterOpen",   "beforeInsert", "estado 3",
+                              "onNewRecord",  "afterInsert", "beforePost",  "estado 1",     "afterPost",
+                              "beforeDelete", "afterDelete", "beforeEdit",  "estado 2",     "afterEdit",
+                              "beforeCancel", "estado 1",    "afterCancel", "beforeScroll", "afterScroll",
+                              "beforeClose",  "estado 0",    "afterClose"}));
         QCOMPARE(contagem(QStringLiteral("ITEM")), 3);
     }
 
     // A refused delete keeps the row and undoes what beforeDelete wrote.
-    void exclusaoRecusada()
-    {
+    void exclusaoRecusada() {
         Dataset ds;
         abreItem(ds);
         ds.afterDelete = [](Dataset&) { throw ErroRegra(QStringLiteral("Não.")); };
@@ -876,8 +905,7 @@ private slots:
 
     // What a QAbstractTableModel on the dataset needs: structural changes announced
     // before and after, row and state changes.
-    void sinaisParaOModelo()
-    {
+    void sinaisParaOModelo() {
         Dataset ds;
         abreItem(ds);
         QSignalSpy antesInsere(&ds, &Dataset::rowAboutToBeInserted), insere(&ds, &Dataset::rowInserted);
@@ -919,7 +947,8 @@ private slots:
         // edit that ends with the change is gone by then.
         QStringList lidos;
         auto le = [&] {
-            for (int r = 0; r < ds.recordCount(); ++r) lidos << ds.displayTextAt(r, 0);
+            for (int r = 0; r < ds.recordCount(); ++r)
+                lidos << ds.displayTextAt(r, 0);
             lidos << ds.field(0).asString();
         };
         connect(&ds, &Dataset::rowRemoved, this, le);
@@ -932,8 +961,7 @@ private slots:
         QCOMPARE(contagem(QStringLiteral("ITEM")), 3);
     }
 
-    void esvaziarEmEdicao()
-    {
+    void esvaziarEmEdicao() {
         Dataset cds;
         cds.setMemory();
         cds.addField({QStringLiteral("X"), ColumnType::Integer});
@@ -954,8 +982,7 @@ private slots:
         QCOMPARE(estados, QStringList({"1"}));
     }
 
-    void loteOrdenaAsInclusoesNoFim()
-    {
+    void loteOrdenaAsInclusoesNoFim() {
         Dataset ds;
         abreItem(ds);
         QSignalSpy insere(&ds, &Dataset::rowInserted), resets(&ds, &Dataset::rowsReset);
@@ -970,13 +997,13 @@ private slots:
         QCOMPARE(insere.count(), 0);
         QCOMPARE(resets.count(), 1);
         QStringList codigos;
-        for (ds.first(); !ds.eof(); ds.next()) codigos << ds.field(QStringLiteral("CODIGO")).asString();
+        for (ds.first(); !ds.eof(); ds.next())
+            codigos << ds.field(QStringLiteral("CODIGO")).asString();
         QCOMPARE(codigos, QStringList({"0", "A", "B", "BB", "C", "Y"}));
         QCOMPARE(contagem(QStringLiteral("ITEM")), 6);
     }
 
-    void navegacao()
-    {
+    void navegacao() {
         Dataset ds;
         abreItem(ds);
         QVERIFY(ds.bof());
