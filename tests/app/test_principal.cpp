@@ -112,6 +112,33 @@ private slots:
         QVERIFY(!ExisteDocumentoAberto());
     }
 
+    void documentoQueRecusaFecharMantemAJanela()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        auto& g = ganchosDocumento();
+        bool aberto = true;
+        bool recusa = true;
+        g.existeJanela = [&] { return aberto; };
+        g.cabecalhoAberto = [&] { return aberto; };
+        g.fechaCabecalhos = [&] {
+            if (recusa) throw ErroRegra(QStringLiteral("O campo CNPJ deve ser preenchido."));
+        };
+        g.liberaJanela = [&] { aberto = false; };
+        {
+            TF_Princip janela;
+            janela.show();
+            QVERIFY(!janela.close());
+            QVERIFY(janela.isVisible());
+            QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O campo CNPJ deve ser preenchido.")});
+            recusa = false;
+            QVERIFY(janela.close());
+            QVERIFY(!ExisteDocumentoAberto());
+        }
+        g = GanchosDocumento();
+    }
+
     void expurgoRemoveExatamenteOQueDeve()
     {
         AmbienteTeste amb;
