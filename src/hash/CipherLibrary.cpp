@@ -5,7 +5,9 @@
 #include "hash/Cipher_Blowfish.h"
 #include "hash/Cipher_Gost.h"
 #include "hash/Cipher_IDEA.h"
+#include "hash/Cipher_Q128.h"
 #include "hash/Cipher_SAFER.h"
+#include "hash/Cipher_SCOP.h"
 #include "hash/Cipher_Shark.h"
 #include "hash/Cipher_Square.h"
 #include "hash/Cipher_TEA.h"
@@ -19,12 +21,14 @@ void RegisterLibraryCiphers()
     AddCipherEntry(TCipher_Blowfish::Class(), "Blowfish", "");
     AddCipherEntry(TCipher_Gost::Class(), "Gost", "");
     AddCipherEntry(TCipher_IDEA::Class(), "IDEA", "free for non-commercial");
+    AddCipherEntry(TCipher_Q128::Class(), "Q128", "");
     AddCipherEntry(TCipher_SAFER_K40::Class(), "SAFER-K40", "");
     AddCipherEntry(TCipher_SAFER_SK40::Class(), "SAFER-SK40", "Keyscheduling");
     AddCipherEntry(TCipher_SAFER_K64::Class(), "SAFER-K64", "");
     AddCipherEntry(TCipher_SAFER_SK64::Class(), "SAFER-SK64", "Keyscheduling");
     AddCipherEntry(TCipher_SAFER_K128::Class(), "SAFER-K128", "");
     AddCipherEntry(TCipher_SAFER_SK128::Class(), "SAFER-SK128", "Keyscheduling");
+    AddCipherEntry(TCipher_SCOP::Class(), "SCOP", "");
     AddCipherEntry(TCipher_Shark::Class(), "Shark", "");
     AddCipherEntry(TCipher_Square::Class(), "Square", "");
     AddCipherEntry(TCipher_TEA::Class(), "TEA", "");

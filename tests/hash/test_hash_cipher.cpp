@@ -83,6 +83,8 @@ private slots:
     void reinitForgetsOldKey();
     void saferVariantChoice_data();
     void saferVariantChoice();
+    void undefinedClassesRefuse_data();
+    void undefinedClassesRefuse();
 
 private:
     int lastRegistryIndex = -1;
@@ -99,14 +101,14 @@ void TestHashCipher::registry_data()
     QTest::newRow("Blowfish") << "TCipher_Blowfish" << "Blowfish=" << 8 << 56 << 4168;
     QTest::newRow("Gost") << "TCipher_Gost" << "Gost=" << 8 << 32 << 32;
     QTest::newRow("IDEA") << "TCipher_IDEA" << "IDEA=free for non-commercial" << 8 << 16 << 208;
-    // PENDING     QTest::newRow("Q128") << "TCipher_Q128" << "Q128=" << 16 << 16 << 256;
+    QTest::newRow("Q128") << "TCipher_Q128" << "Q128=" << 16 << 16 << 256;
     QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40" << "SAFER-K40=" << 8 << 5 << 768;
     QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40" << "SAFER-SK40=Keyscheduling" << 8 << 5 << 768;
     QTest::newRow("SAFER-K64") << "TCipher_SAFER_K64" << "SAFER-K64=" << 8 << 8 << 768;
     QTest::newRow("SAFER-SK64") << "TCipher_SAFER_SK64" << "SAFER-SK64=Keyscheduling" << 8 << 8 << 768;
     QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128" << "SAFER-K128=" << 8 << 16 << 768;
     QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128" << "SAFER-SK128=Keyscheduling" << 8 << 16 << 768;
-    // PENDING     QTest::newRow("SCOP") << "TCipher_SCOP" << "SCOP=" << 128 << 48 << 3104;
+    QTest::newRow("SCOP") << "TCipher_SCOP" << "SCOP=" << 128 << 48 << 3104;
     QTest::newRow("Shark") << "TCipher_Shark" << "Shark=" << 8 << 16 << 112;
     QTest::newRow("Square") << "TCipher_Square" << "Square=" << 16 << 16 << 288;
     QTest::newRow("TEA") << "TCipher_TEA" << "TEA=" << 8 << 16 << 32;
@@ -470,6 +472,36 @@ void TestHashCipher::saferVariantChoice()
     cipher->EncodeBlock(x.data());
     reference->EncodeBlock(y.data());
     QVERIFY(x == y);
+}
+
+void TestHashCipher::undefinedClassesRefuse_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::newRow("Q128") << "TCipher_Q128";
+    QTest::newRow("SCOP") << "TCipher_SCOP";
+}
+
+// Classes whose algorithm the library cannot follow refuse a key instead of
+// coding with an invented one, and so never code.
+void TestHashCipher::undefinedClassesRefuse()
+{
+    QFETCH(QString, className);
+    const TCipherClass cls = Find(className);
+    QVERIFY(cls);
+    QCOMPARE(cls->TestVector, nullptr);
+    auto cipher = cls->Create(nullptr);
+    const std::string key(16, 'k');
+    try {
+        cipher->Init(key.data(), 16, nullptr);
+        QFAIL("no exception");
+    } catch (const ECipherException& e) {
+        QCOMPARE(e.ErrorCode(), 0);
+    }
+    QVERIFY(!cipher->Initialized());
+    std::string data(std::size_t(cls->BlockSize), 'x');
+    QVERIFY_THROWS_EXCEPTION(ECipherException, cipher->ProcessBuffer(data.data(), 16, caEncode));
+    QVERIFY_THROWS_EXCEPTION(ECipherException, cipher->EncodeBlock(data.data()));
+    QCOMPARE(data, std::string(std::size_t(cls->BlockSize), 'x'));
 }
 
 QTEST_GUILESS_MAIN(TestHashCipher)
