@@ -14,24 +14,27 @@
 namespace {
 
 // The first day of a reference "MM/AAAA"; anything else is refused.
-QDate primeiroDia(const QString& referencia)
-{
+QDate primeiroDia(const QString& referencia) {
     const QDate d = referencia.size() == 7
-        ? QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"))
-        : QDate();
+                        ? QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"))
+                        : QDate();
     if (!d.isValid())
-        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).").arg(referencia));
+        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
+                            .arg(referencia));
     return d;
 }
 
-QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
-QString anoMes(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+QString anoMes(const QDate& d) {
+    return d.toString(QStringLiteral("yyyyMM"));
+}
 
 // The numbering eras of the summary of operations.
 enum class Era { Ate2002, Ano2003, Desde2004 };
 
-Era eraDe(const QDate& primeiro)
-{
+Era eraDe(const QDate& primeiro) {
     if (primeiro.year() >= 2004) return Era::Desde2004;
     if (primeiro.year() == 2003) return Era::Ano2003;
     return Era::Ate2002;
@@ -44,48 +47,52 @@ struct Faixas {
     const char* saidaDe;
     const char* saidaAte;
     std::array<const char*, 3> outrasSaidas; // their VLOUTROS is kept
-    const char* baseDe;                       // exit lines summed by the estimate
+    const char* baseDe;                      // exit lines summed by the estimate
     const char* baseAte;
 };
 
-const Faixas& faixasDe(Era era)
-{
+const Faixas& faixasDe(Era era) {
     static const Faixas ate2002{"0", "39", "40", "69", {"48", "58", "66"}, "41", "66"};
     static const Faixas ano2003{"13", "48", "49", "84", {"60", "71", "80"}, "49", "80"};
     static const Faixas desde2004{"1100", "3900", "5100", "7900", {"5900", "6900", "7900"}, "5100", "7900"};
     switch (era) {
-    case Era::Ate2002: return ate2002;
-    case Era::Ano2003: return ano2003;
-    case Era::Desde2004: break;
+    case Era::Ate2002:
+        return ate2002;
+    case Era::Ano2003:
+        return ano2003;
+    case Era::Desde2004:
+        break;
     }
     return desde2004;
 }
 
 // The VRTE of a month AAAAMM; a missing or non-positive value is refused with the
 // reason given by the caller.
-double vrte(const QString& aaaamm, const QString& finalidade)
-{
+double vrte(const QString& aaaamm, const QString& finalidade) {
     const QVariant v = valorUnico(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm});
     const double valor = v.isNull() ? 0.0 : v.toDouble();
     if (!(valor > 0))
-        throw ErroRegra(QStringLiteral("O valor da VRTE de %1/%2 não está cadastrado: não é possível calcular %3.")
-                            .arg(aaaamm.mid(4, 2), aaaamm.left(4), finalidade));
+        throw ErroRegra(
+            QStringLiteral("O valor da VRTE de %1/%2 não está cadastrado: não é possível calcular %3.")
+                .arg(aaaamm.mid(4, 2), aaaamm.left(4), finalidade));
     return valor;
 }
 
-double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+double numero(const QVariant& v) {
+    return v.isNull() ? 0.0 : v.toDouble();
+}
 
 const QString Centavos = QStringLiteral("0.00");
 
 } // namespace
 
-void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString& Letras)
-{
+void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString& Letras) {
     Letras.clear();
     comCodigo(QStringLiteral("[COM-ERR005]"), [&] {
-        QSqlQuery q = executa(QStringLiteral("SELECT STMUDAMUNI, STVLADICIO, STGIICMS, STMOVCACRU, STESTOQUE, STOPCREGAP, "
-                                             "STCREDACUM, STMRESC FROM INFESP WHERE NRINSCEST = ? AND DTREF = ?"),
-                              {Inscricao, Referencia});
+        QSqlQuery q = executa(
+            QStringLiteral("SELECT STMUDAMUNI, STVLADICIO, STGIICMS, STMOVCACRU, STESTOQUE, STOPCREGAP, "
+                           "STCREDACUM, STMRESC FROM INFESP WHERE NRINSCEST = ? AND DTREF = ?"),
+            {Inscricao, Referencia});
         if (!q.next()) return;
         QString letras;
         for (int i = 0; i < 8; ++i)
@@ -95,17 +102,20 @@ void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString
 }
 
 void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QString& Referencia,
-                     QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras, QString& LinhaTransporte,
-                     QString& LinhaComunicacao, QString& LinhaEnergia)
-{
+                     QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras,
+                     QString& LinhaTransporte, QString& LinhaComunicacao, QString& LinhaEnergia) {
     comCodigo(QStringLiteral("[COM-ERR002]"), [&] {
         const QDate d = primeiroDia(Referencia);
         if (d < QDate(1997, 1, 1)) return;
         int escopo;
-        if (Ambito == QLatin1String("DE")) escopo = 0;
-        else if (Ambito == QLatin1String("FO")) escopo = 1;
-        else if (Ambito == QLatin1String("EX")) escopo = 2;
-        else return;
+        if (Ambito == QLatin1String("DE"))
+            escopo = 0;
+        else if (Ambito == QLatin1String("FO"))
+            escopo = 1;
+        else if (Ambito == QLatin1String("EX"))
+            escopo = 2;
+        else
+            return;
         const int sentido = Sentido == QLatin1String("E") ? 0 : 1;
         // Per era, scope and direction: first, last, transport, communication, energy.
         static constexpr int ate2002[3][2][5] = {{{11, 18, 16, 15, 14}, {41, 48, 46, 45, 44}},
@@ -116,8 +126,12 @@ void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QStrin
                                                  {{37, 44, 41, 40, 39}, {73, 80, 77, 76, 75}}};
         std::array<int, 5> c{};
         switch (eraDe(d)) {
-        case Era::Ate2002: std::copy(std::begin(ate2002[escopo][sentido]), std::end(ate2002[escopo][sentido]), c.begin()); break;
-        case Era::Ano2003: std::copy(std::begin(ano2003[escopo][sentido]), std::end(ano2003[escopo][sentido]), c.begin()); break;
+        case Era::Ate2002:
+            std::copy(std::begin(ate2002[escopo][sentido]), std::end(ate2002[escopo][sentido]), c.begin());
+            break;
+        case Era::Ano2003:
+            std::copy(std::begin(ano2003[escopo][sentido]), std::end(ano2003[escopo][sentido]), c.begin());
+            break;
         case Era::Desde2004: {
             // The first digit of the CFOP: 1/2/3 entries, 5/6/7 exits, by scope.
             const int grupo = (escopo + 1 + 4 * sentido) * 1000;
@@ -134,9 +148,11 @@ void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QStrin
     });
 }
 
-void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
-{
+void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) {
     const QDate primeiro = primeiroDia(Referencia);
+    // The routine adds lines: without a registration they would belong to no one.
+    if (Inscricao.trimmed().isEmpty())
+        throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
 
     // The line codes valid for the reference, in the table's key order.
     struct Definicao {
@@ -146,10 +162,11 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
     std::vector<Definicao> definicoes;
     QSet<QString> validos;
     {
-        QSqlQuery q = executa(QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
-                                             "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
-                                             "ORDER BY DTINICIAL, CDCFOP_I"),
-                              {iso(primeiro), iso(primeiro)});
+        QSqlQuery q =
+            executa(QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
+                                   "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                                   "ORDER BY DTINICIAL, CDCFOP_I"),
+                    {iso(primeiro), iso(primeiro)});
         while (q.next()) {
             const QString codigo = q.value(0).toString().trimmed();
             if (codigo.isEmpty()) continue;
@@ -158,15 +175,18 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
         }
     }
     if (definicoes.empty())
-        throw ErroRegra(QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
-                                       "As linhas do documento foram mantidas.")
-                            .arg(Referencia));
+        throw ErroRegra(
+            QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
+                           "As linhas do documento foram mantidas.")
+                .arg(Referencia));
 
     QStringList linhas;
     {
-        QSqlQuery q = executa(QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
-                              {Inscricao, Referencia});
-        while (q.next()) linhas << q.value(0).toString();
+        QSqlQuery q = executa(
+            QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
+            {Inscricao, Referencia});
+        while (q.next())
+            linhas << q.value(0).toString();
     }
 
     // Work the changes out on the codes alone; each original line is looked at once.
@@ -177,8 +197,9 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
     std::vector<Mudanca> mudancas;
     QSet<QString> presentes(linhas.cbegin(), linhas.cend());
     for (const QString& linha : linhas) {
-        const auto def = std::find_if(definicoes.cbegin(), definicoes.cend(),
-                                      [&](const Definicao& d) { return !d.anterior.isEmpty() && d.anterior == linha; });
+        const auto def = std::find_if(definicoes.cbegin(), definicoes.cend(), [&](const Definicao& d) {
+            return !d.anterior.isEmpty() && d.anterior == linha;
+        });
         if (def == definicoes.cend() || def->codigo == linha) continue;
         presentes.remove(linha);
         if (presentes.contains(def->codigo)) {
@@ -203,11 +224,14 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
     emTransacao([&] {
         for (const Mudanca& m : mudancas) {
             if (m.para.isEmpty())
-                executa(QStringLiteral("DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                        {Inscricao, Referencia, m.de});
+                executa(
+                    QStringLiteral("DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                    {Inscricao, Referencia, m.de});
             else
-                executa(QStringLiteral("UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                        {m.para, Inscricao, Referencia, m.de});
+                executa(
+                    QStringLiteral(
+                        "UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                    {m.para, Inscricao, Referencia, m.de});
         }
         for (const QString& codigo : novas)
             executa(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
@@ -215,16 +239,15 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia)
     });
 }
 
-void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia)
-{
+void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia) {
     const Faixas& f = faixasDe(eraDe(primeiroDia(Referencia)));
-    executa(QStringLiteral("UPDATE SITDIA2 SET VLBASE = NULL, VLIMPOSTO = NULL, VLISENTOS = NULL, VLOUTROS = NULL "
-                           "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
+    executa(QStringLiteral(
+                "UPDATE SITDIA2 SET VLBASE = NULL, VLIMPOSTO = NULL, VLISENTOS = NULL, VLOUTROS = NULL "
+                "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
             {Inscricao, Referencia, QString::fromLatin1(f.entradaDe), QString::fromLatin1(f.entradaAte)});
 }
 
-void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia)
-{
+void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia) {
     const Faixas& f = faixasDe(eraDe(primeiroDia(Referencia)));
     emTransacao([&] {
         executa(QStringLiteral("UPDATE SITDIA2 SET VLIMPOSTO = NULL, VLISENTOS = NULL "
@@ -239,23 +262,24 @@ void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia)
     });
 }
 
-double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia, quint16 Atividade)
-{
+double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia, quint16 Atividade) {
     const QDate primeiro = primeiroDia(Referencia);
     const QString aaaamm = anoMes(primeiro);
     const Faixas& f = faixasDe(eraDe(primeiro));
-    double base = numero(valorUnico(QStringLiteral("SELECT SUM(VLBASE) AS TOT FROM SITDIA2 "
-                                                   "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
-                                    {Inscricao, Referencia, QString::fromLatin1(f.baseDe), QString::fromLatin1(f.baseAte)}));
+    double base = numero(
+        valorUnico(QStringLiteral("SELECT SUM(VLBASE) AS TOT FROM SITDIA2 "
+                                  "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
+                   {Inscricao, Referencia, QString::fromLatin1(f.baseDe), QString::fromLatin1(f.baseAte)}));
     const double valorVrte = vrte(aaaamm, QStringLiteral("o ICMS estimado da microempresa"));
     double baseVrte = ArredondaValor(Centavos, base / valorVrte);
 
     const int atividade =
         (Atividade == 2 && aaaamm >= QLatin1String("200308") && aaaamm <= QLatin1String("200312")) ? 1 : 0;
-    QSqlQuery q = executa(QStringLiteral("SELECT perc, valor, vladici, vlincid FROM ESTIMMEE WHERE codatv = ? "
-                                         "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) "
-                                         "AND vlinicial <= ? AND (vlfinal >= ? OR vlfinal IS NULL) ORDER BY ID"),
-                          {atividade, iso(primeiro), iso(primeiro), baseVrte, baseVrte});
+    QSqlQuery q =
+        executa(QStringLiteral("SELECT perc, valor, vladici, vlincid FROM ESTIMMEE WHERE codatv = ? "
+                               "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) "
+                               "AND vlinicial <= ? AND (vlfinal >= ? OR vlfinal IS NULL) ORDER BY ID"),
+                {atividade, iso(primeiro), iso(primeiro), baseVrte, baseVrte});
     if (!q.next()) return 0.0;
     const bool percentual = q.value(0).toBool();
     const double valor = numero(q.value(1));
@@ -270,17 +294,19 @@ double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia
     return ArredondaValor(Centavos, icms);
 }
 
-double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividade)
-{
+double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividade) {
     const QDate primeiro = primeiroDia(Referencia);
     if (Atividade != 1 && Atividade != 2)
-        throw ErroRegra(QStringLiteral("Atividade %1 inválida para o limite da microempresa: esperava-se 1 ou 2.")
-                            .arg(Atividade));
+        throw ErroRegra(
+            QStringLiteral("Atividade %1 inválida para o limite da microempresa: esperava-se 1 ou 2.")
+                .arg(Atividade));
     const QDate janeiro(Ano, 1, 1);
-    const double valorVrte = vrte(janeiro.toString(QStringLiteral("yyyyMM")), QStringLiteral("o limite da microempresa"));
-    QSqlQuery q = executa(QStringLiteral("SELECT VLLIMITE, VLLIMNOV FROM LIMITMEE WHERE codatv = ? "
-                                         "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL)"),
-                          {Atividade == 1 ? 0 : 1, iso(janeiro), iso(janeiro)});
+    const double valorVrte =
+        vrte(janeiro.toString(QStringLiteral("yyyyMM")), QStringLiteral("o limite da microempresa"));
+    QSqlQuery q =
+        executa(QStringLiteral("SELECT VLLIMITE, VLLIMNOV FROM LIMITMEE WHERE codatv = ? "
+                               "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) ORDER BY rowid"),
+                {Atividade == 1 ? 0 : 1, iso(janeiro), iso(janeiro)});
     double limite = 0.0;
     if (q.next()) {
         limite = numero(q.value(0));
@@ -289,9 +315,9 @@ double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividad
     return ArredondaValor(Centavos, limite * valorVrte);
 }
 
-double CalculaValorProporcional(double Valor, const QDate& Data)
-{
-    if (!Data.isValid()) throw ErroRegra(QStringLiteral("Data inválida para o cálculo do valor proporcional."));
+double CalculaValorProporcional(double Valor, const QDate& Data) {
+    if (!Data.isValid())
+        throw ErroRegra(QStringLiteral("Data inválida para o cálculo do valor proporcional."));
     if (Data.month() == 1) return Valor;
     const double mes = Valor / 12;
     const QDate primeiro(Data.year(), Data.month(), 1);

@@ -21,8 +21,8 @@ void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString
 // a reference before 1997 leaves the six outputs as they were. Failures (a
 // reference that is not a month) come back as "[COM-ERR002]".
 void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QString& Referencia,
-                     QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras, QString& LinhaTransporte,
-                     QString& LinhaComunicacao, QString& LinhaEnergia);
+                     QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras,
+                     QString& LinhaTransporte, QString& LinhaComunicacao, QString& LinhaEnergia);
 
 // Brings the document's lines into the numbering valid for its reference, from the
 // DEFSCFOP group rows (TPCFOP "1") valid on the reference's first day: a line whose

@@ -14,8 +14,7 @@ namespace {
 const QString Inscricao = QStringLiteral("080.123.45-7");
 const QString Outra = QStringLiteral("081.555.66-1");
 
-QString mensagemDe(const std::function<void()>& fn)
-{
+QString mensagemDe(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const ErroRegra& e) {
@@ -34,8 +33,7 @@ struct TabelaDocumento {
 };
 
 // Every table a Regime Normal document has rows in, with a valid rest of key.
-QList<TabelaDocumento> tabelasDIA()
-{
+QList<TabelaDocumento> tabelasDIA() {
     const QString N = QStringLiteral("NRINSCEST");
     const QString D = QStringLiteral("DTREF");
     const QString A = QStringLiteral("AAMMREF");
@@ -46,15 +44,27 @@ QList<TabelaDocumento> tabelasDIA()
         {QStringLiteral("DMCASRCB"), N, D, false, ordem},
         {QStringLiteral("DMCASUTL"), N, D, false, ordem},
         {QStringLiteral("DMCAS"), N, D, false, {}},
-        {QStringLiteral("MOVCAFE"), N, A, true,
-         {{QStringLiteral("DTNOTA"), QStringLiteral("2006-05-10")}, {QStringLiteral("NRNOTA"), QStringLiteral("123")},
-          {QStringLiteral("NRINSCEST2"), QStringLiteral("1")}, {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
-          {QStringLiteral("SGLIGA"), QStringLiteral("AR")}, {QStringLiteral("TPCAFE"), QStringLiteral("T1")}}},
+        {QStringLiteral("MOVCAFE"),
+         N,
+         A,
+         true,
+         {{QStringLiteral("DTNOTA"), QStringLiteral("2006-05-10")},
+          {QStringLiteral("NRNOTA"), QStringLiteral("123")},
+          {QStringLiteral("NRINSCEST2"), QStringLiteral("1")},
+          {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
+          {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
+          {QStringLiteral("TPCAFE"), QStringLiteral("T1")}}},
         {QStringLiteral("DECCAFE"), N, A, true, {}},
-        {QStringLiteral("CERTIFIC"), N, A, true,
+        {QStringLiteral("CERTIFIC"),
+         N,
+         A,
+         true,
          {{QStringLiteral("NRSEQ"), 1}, {QStringLiteral("NRCERTIFIC"), QStringLiteral("7777")}}},
         {QStringLiteral("ESTOQUE"), N, D, false, {}},
-        {QStringLiteral("GIICMS"), N, D, false,
+        {QStringLiteral("GIICMS"),
+         N,
+         D,
+         false,
          {{QStringLiteral("SGLOCAL"), QStringLiteral("SP")}, {QStringLiteral("TIPO"), QStringLiteral("E")}}},
         {QStringLiteral("DETVLADICIONADO"), N, D, false, municipio},
         {QStringLiteral("DETMUDANCA"), N, D, false, {{QStringLiteral("CDCFOP_I"), 5102}}},
@@ -63,18 +73,28 @@ QList<TabelaDocumento> tabelasDIA()
         {QStringLiteral("DETCOMUNIC"), N, D, false, municipio},
         {QStringLiteral("INFESP"), N, D, false, {}},
         {QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST"), D, false, {}},
-        {QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST"), D, false, {{QStringLiteral("NRLINHA"), QStringLiteral("5100")}}},
+        {QStringLiteral("SITDIA2"),
+         QStringLiteral("CDINSCEST"),
+         D,
+         false,
+         {{QStringLiteral("NRLINHA"), QStringLiteral("5100")}}},
         {QStringLiteral("MRESC"), N, D, false, {}},
-        {QStringLiteral("MVMRESC"), N, D, false,
+        {QStringLiteral("MVMRESC"),
+         N,
+         D,
+         false,
          {{QStringLiteral("TPMOVIMENT"), QStringLiteral("E")}, {QStringLiteral("NRORDEM"), 1}}},
-        {QStringLiteral("ESTMRESC"), N, D, false,
-         {{QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")}, {QStringLiteral("CDCOMBUST"), QStringLiteral("01")}}},
+        {QStringLiteral("ESTMRESC"),
+         N,
+         D,
+         false,
+         {{QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")},
+          {QStringLiteral("CDCOMBUST"), QStringLiteral("01")}}},
     };
 }
 
 // The taxpayer's injunctions: they belong to no month.
-QList<TabelaDocumento> tabelasLiminares()
-{
+QList<TabelaDocumento> tabelasLiminares() {
     const QVariantMap liminar{{QStringLiteral("TPAMBITO"), QStringLiteral("E")},
                               {QStringLiteral("NRLIMINAR"), QStringLiteral("L1")}};
     QVariantMap combustivel = liminar;
@@ -84,7 +104,9 @@ QList<TabelaDocumento> tabelasLiminares()
             {QStringLiteral("TPCOMBLIM"), QStringLiteral("NRINSCEST"), QString(), false, combustivel}};
 }
 
-QString anoMes(const QString& referencia) { return referencia.mid(3, 4) + referencia.left(2); }
+QString anoMes(const QString& referencia) {
+    return referencia.mid(3, 4) + referencia.left(2);
+}
 } // namespace
 
 class TestExclusao : public QObject {
@@ -113,42 +135,41 @@ private slots:
 private:
     std::unique_ptr<AmbienteTeste> m_amb;
 
-    void insere(const TabelaDocumento& t, const QString& inscricao, const QString& referencia) const
-    {
+    void insere(const TabelaDocumento& t, const QString& inscricao, const QString& referencia) const {
         QVariantMap v = t.chave;
         v.insert(t.colunaInscricao, inscricao);
-        if (!t.colunaReferencia.isEmpty()) v.insert(t.colunaReferencia, t.anoMes ? anoMes(referencia) : referencia);
+        if (!t.colunaReferencia.isEmpty())
+            v.insert(t.colunaReferencia, t.anoMes ? anoMes(referencia) : referencia);
         m_amb->insere(t.nome, v);
     }
-    void documentoCompleto(const QString& inscricao, const QString& referencia) const
-    {
-        for (const TabelaDocumento& t : tabelasDIA()) insere(t, inscricao, referencia);
+    void documentoCompleto(const QString& inscricao, const QString& referencia) const {
+        for (const TabelaDocumento& t : tabelasDIA())
+            insere(t, inscricao, referencia);
     }
-    int conta(const TabelaDocumento& t, const QString& inscricao, const QString& referencia) const
-    {
+    int conta(const TabelaDocumento& t, const QString& inscricao, const QString& referencia) const {
         if (t.colunaReferencia.isEmpty())
             return m_amb->conta(t.nome, t.colunaInscricao + QStringLiteral(" = ?"), {inscricao});
-        return m_amb->conta(t.nome, QStringLiteral("%1 = ? AND %2 = ?").arg(t.colunaInscricao, t.colunaReferencia),
+        return m_amb->conta(t.nome,
+                            QStringLiteral("%1 = ? AND %2 = ?").arg(t.colunaInscricao, t.colunaReferencia),
                             {inscricao, t.anoMes ? anoMes(referencia) : referencia});
     }
     // Rows per table of every document of the test.
-    QMap<QString, int> fotografia() const
-    {
+    QMap<QString, int> fotografia() const {
         QMap<QString, int> r;
         for (const TabelaDocumento& t : tabelasDIA() + tabelasLiminares())
             if (Banco::existeTabela(m_amb->db(), t.nome)) r.insert(t.nome, m_amb->conta(t.nome));
-        for (const char* t : {"DIASIMPL", "PRODUTORRURAL"}) r.insert(QLatin1String(t), m_amb->conta(QLatin1String(t)));
+        for (const char* t : {"DIASIMPL", "PRODUTORRURAL"})
+            r.insert(QLatin1String(t), m_amb->conta(QLatin1String(t)));
         return r;
     }
-    void falhaAoExcluir(const QString& tabela) const
-    {
-        executa(QStringLiteral("CREATE TRIGGER falha_%1 BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'falha simulada'); END")
+    void falhaAoExcluir(const QString& tabela) const {
+        executa(QStringLiteral("CREATE TRIGGER falha_%1 BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'falha "
+                               "simulada'); END")
                     .arg(tabela));
     }
 };
 
-void TestExclusao::init()
-{
+void TestExclusao::init() {
     m_amb = std::make_unique<AmbienteTeste>();
     QVERIFY(m_amb->valido());
     documentoCompleto(Inscricao, QStringLiteral("05/2006"));
@@ -160,10 +181,11 @@ void TestExclusao::init()
     }
 }
 
-void TestExclusao::cleanup() { m_amb.reset(); }
+void TestExclusao::cleanup() {
+    m_amb.reset();
+}
 
-void TestExclusao::documentoDIAExcluiSoOMes()
-{
+void TestExclusao::documentoDIAExcluiSoOMes() {
     ExcluiDocumentoDIA(Inscricao, QStringLiteral("05/2006"));
     for (const TabelaDocumento& t : tabelasDIA()) {
         QCOMPARE(conta(t, Inscricao, QStringLiteral("05/2006")), 0);
@@ -171,11 +193,11 @@ void TestExclusao::documentoDIAExcluiSoOMes()
         QCOMPARE(conta(t, Outra, QStringLiteral("05/2006")), 1);
     }
     // The injunctions belong to the taxpayer, not to the month.
-    for (const TabelaDocumento& t : tabelasLiminares()) QCOMPARE(conta(t, Inscricao, QString()), 1);
+    for (const TabelaDocumento& t : tabelasLiminares())
+        QCOMPARE(conta(t, Inscricao, QString()), 1);
 }
 
-void TestExclusao::documentoDIAInterrompidoFicaInteiro_data()
-{
+void TestExclusao::documentoDIAInterrompidoFicaInteiro_data() {
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<bool>("removeTabela");
     // The first statement, one in the middle, the lines, and the very last one.
@@ -186,8 +208,7 @@ void TestExclusao::documentoDIAInterrompidoFicaInteiro_data()
     QTest::newRow("mapa") << QStringLiteral("MRESC") << false;
 }
 
-void TestExclusao::documentoDIAInterrompidoFicaInteiro()
-{
+void TestExclusao::documentoDIAInterrompidoFicaInteiro() {
     QFETCH(QString, tabela);
     QFETCH(bool, removeTabela);
     if (removeTabela)
@@ -204,8 +225,7 @@ void TestExclusao::documentoDIAInterrompidoFicaInteiro()
     ExcluiDocumentoDS(Inscricao, QStringLiteral("05/2006"));
 }
 
-void TestExclusao::documentoDIAReferenciaInvalida_data()
-{
+void TestExclusao::documentoDIAReferenciaInvalida_data() {
     QTest::addColumn<QString>("referencia");
     QTest::newRow("vazia") << QString();
     QTest::newRow("sem zero") << QStringLiteral("5/2006");
@@ -213,8 +233,7 @@ void TestExclusao::documentoDIAReferenciaInvalida_data()
     QTest::newRow("ano e mes") << QStringLiteral("200605");
 }
 
-void TestExclusao::documentoDIAReferenciaInvalida()
-{
+void TestExclusao::documentoDIAReferenciaInvalida() {
     QFETCH(QString, referencia);
     const QMap<QString, int> antes = fotografia();
     const QString msg = mensagemDe([&] { ExcluiDocumentoDIA(Inscricao, referencia); });
@@ -224,8 +243,7 @@ void TestExclusao::documentoDIAReferenciaInvalida()
     QCOMPARE(fotografia(), antes);
 }
 
-void TestExclusao::documentoDIADentroDeTransacaoExterna()
-{
+void TestExclusao::documentoDIADentroDeTransacaoExterna() {
     const QMap<QString, int> antes = fotografia();
     {
         Transacao externa;
@@ -236,8 +254,7 @@ void TestExclusao::documentoDIADentroDeTransacaoExterna()
     QCOMPARE(fotografia(), antes);
 }
 
-void TestExclusao::documentoSemLinhasNaoFalha()
-{
+void TestExclusao::documentoSemLinhasNaoFalha() {
     const QMap<QString, int> antes = fotografia();
     ExcluiDocumentoDIA(Inscricao, QStringLiteral("01/2010"));
     ExcluiDocumentoDS(Inscricao, QStringLiteral("01/2010"));
@@ -245,13 +262,13 @@ void TestExclusao::documentoSemLinhasNaoFalha()
     QCOMPARE(fotografia(), antes);
 }
 
-void TestExclusao::secoesExcluidasSozinhas()
-{
+void TestExclusao::secoesExcluidasSozinhas() {
     const QMap<QString, int> antes = fotografia();
     ExcluiCreditoAcumulado(Inscricao, QStringLiteral("05/2006"));
     ExcluiMovimentoCafe(Inscricao, QStringLiteral("05/2006"));
-    const QStringList secoes = {QStringLiteral("DMCASTRN"), QStringLiteral("DMCASRCB"), QStringLiteral("DMCASUTL"),
-                                QStringLiteral("DMCAS"),    QStringLiteral("MOVCAFE"),  QStringLiteral("DECCAFE"),
+    const QStringList secoes = {QStringLiteral("DMCASTRN"), QStringLiteral("DMCASRCB"),
+                                QStringLiteral("DMCASUTL"), QStringLiteral("DMCAS"),
+                                QStringLiteral("MOVCAFE"),  QStringLiteral("DECCAFE"),
                                 QStringLiteral("CERTIFIC")};
     for (const TabelaDocumento& t : tabelasDIA()) {
         QCOMPARE(conta(t, Inscricao, QStringLiteral("05/2006")), secoes.contains(t.nome) ? 0 : 1);
@@ -260,36 +277,39 @@ void TestExclusao::secoesExcluidasSozinhas()
     QCOMPARE(m_amb->conta(QStringLiteral("SITDIA")), antes.value(QStringLiteral("SITDIA")));
 }
 
-void TestExclusao::secaoInterrompidaFicaInteiraSemCodigo()
-{
+void TestExclusao::secaoInterrompidaFicaInteiraSemCodigo() {
     falhaAoExcluir(QStringLiteral("DMCAS"));
     falhaAoExcluir(QStringLiteral("CERTIFIC"));
     const QMap<QString, int> antes = fotografia();
     // The sections add no code of their own: the caller's code goes first.
-    QVERIFY(mensagemDe([] { ExcluiCreditoAcumulado(Inscricao, QStringLiteral("05/2006")); })
-                .startsWith(QStringLiteral("falha simulada")));
-    QVERIFY(mensagemDe([] { ExcluiMovimentoCafe(Inscricao, QStringLiteral("05/2006")); })
-                .startsWith(QStringLiteral("falha simulada")));
+    QVERIFY(mensagemDe([] {
+                ExcluiCreditoAcumulado(Inscricao, QStringLiteral("05/2006"));
+            }).startsWith(QStringLiteral("falha simulada")));
+    QVERIFY(mensagemDe([] {
+                ExcluiMovimentoCafe(Inscricao, QStringLiteral("05/2006"));
+            }).startsWith(QStringLiteral("falha simulada")));
     QCOMPARE(fotografia(), antes);
 }
 
-void TestExclusao::documentoDS()
-{
+void TestExclusao::documentoDS() {
     for (const QString& insc : {Inscricao, Outra})
-        m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), insc}, {QStringLiteral("DTREF"), QStringLiteral("200605")}});
-    m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), Inscricao}, {QStringLiteral("DTREF"), QStringLiteral("200606")}});
+        m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), insc},
+                                                   {QStringLiteral("DTREF"), QStringLiteral("200605")}});
+    m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), Inscricao},
+                                               {QStringLiteral("DTREF"), QStringLiteral("200606")}});
     ExcluiDocumentoDS(Inscricao, QStringLiteral("05/2006"));
     QCOMPARE(m_amb->conta(QStringLiteral("DIASIMPL"), QStringLiteral("NRINSCEST = ?"), {Inscricao}), 1);
     QCOMPARE(m_amb->conta(QStringLiteral("DIASIMPL"), QStringLiteral("DTREF = '200606'")), 1);
     QCOMPARE(m_amb->conta(QStringLiteral("DIASIMPL"), QStringLiteral("NRINSCEST = ?"), {Outra}), 1);
-    QCOMPARE(m_amb->conta(QStringLiteral("INFESP"), QStringLiteral("NRINSCEST = ? AND DTREF = '05/2006'"), {Inscricao}), 0);
+    QCOMPARE(m_amb->conta(QStringLiteral("INFESP"), QStringLiteral("NRINSCEST = ? AND DTREF = '05/2006'"),
+                          {Inscricao}),
+             0);
     QCOMPARE(m_amb->conta(QStringLiteral("INFESP")), 2);
     // A DS document has nothing else: the rest of the Regime Normal rows stay.
     QCOMPARE(m_amb->conta(QStringLiteral("SITDIA")), 3);
 }
 
-void TestExclusao::documentoPRural()
-{
+void TestExclusao::documentoPRural() {
     for (const QString& nota : {QStringLiteral("1"), QStringLiteral("2")})
         m_amb->insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), Inscricao},
                                                         {QStringLiteral("DTREF"), QStringLiteral("05/2006")},
@@ -300,21 +320,22 @@ void TestExclusao::documentoPRural()
     ExcluiDocumentoPRural(Inscricao, QStringLiteral("05/2006"));
     QCOMPARE(m_amb->conta(QStringLiteral("PRODUTORRURAL")), 1);
     QCOMPARE(m_amb->conta(QStringLiteral("PRODUTORRURAL"), QStringLiteral("DTREF = '06/2006'")), 1);
-    QCOMPARE(m_amb->conta(QStringLiteral("INFESP"), QStringLiteral("NRINSCEST = ? AND DTREF = '05/2006'"), {Inscricao}), 0);
+    QCOMPARE(m_amb->conta(QStringLiteral("INFESP"), QStringLiteral("NRINSCEST = ? AND DTREF = '05/2006'"),
+                          {Inscricao}),
+             0);
     QCOMPARE(m_amb->conta(QStringLiteral("INFESP")), 2);
 }
 
-void TestExclusao::documentosDSePRuralInterrompidos_data()
-{
+void TestExclusao::documentosDSePRuralInterrompidos_data() {
     QTest::addColumn<QString>("codigo");
     QTest::newRow("DS") << QStringLiteral("[COM-ERR010]");
     QTest::newRow("PRural") << QStringLiteral("[COM-ERR011]");
 }
 
-void TestExclusao::documentosDSePRuralInterrompidos()
-{
+void TestExclusao::documentosDSePRuralInterrompidos() {
     QFETCH(QString, codigo);
-    m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), Inscricao}, {QStringLiteral("DTREF"), QStringLiteral("200605")}});
+    m_amb->insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), Inscricao},
+                                               {QStringLiteral("DTREF"), QStringLiteral("200605")}});
     m_amb->insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), Inscricao},
                                                     {QStringLiteral("DTREF"), QStringLiteral("05/2006")},
                                                     {QStringLiteral("NRNOTA"), QStringLiteral("1")}});
@@ -331,15 +352,13 @@ void TestExclusao::documentosDSePRuralInterrompidos()
     QCOMPARE(fotografia(), antes);
 }
 
-void TestExclusao::mapaCombustivel_data()
-{
+void TestExclusao::mapaCombustivel_data() {
     QTest::addColumn<QString>("referencia");
     QTest::newRow("um mes") << QStringLiteral("05/2006");
     QTest::newRow("todos") << QString();
 }
 
-void TestExclusao::mapaCombustivel()
-{
+void TestExclusao::mapaCombustivel() {
     QFETCH(QString, referencia);
     const QMap<QString, int> antes = fotografia();
     ExcluiMRESC(Inscricao, referencia);

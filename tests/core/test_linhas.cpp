@@ -15,11 +15,11 @@
 
 namespace {
 const QString Inscricao = QStringLiteral("080.123.45-7");
-const QStringList Valores = {QStringLiteral("VLCONTABIL"), QStringLiteral("VLBASE"), QStringLiteral("VLIMPOSTO"),
-                             QStringLiteral("VLISENTOS"), QStringLiteral("VLOUTROS")};
+const QStringList Valores = {QStringLiteral("VLCONTABIL"), QStringLiteral("VLBASE"),
+                             QStringLiteral("VLIMPOSTO"), QStringLiteral("VLISENTOS"),
+                             QStringLiteral("VLOUTROS")};
 
-QString mensagemDe(const std::function<void()>& fn)
-{
+QString mensagemDe(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const ErroRegra& e) {
@@ -31,8 +31,7 @@ QString mensagemDe(const std::function<void()>& fn)
 using Faixas = QList<QPair<int, int>>;
 
 // Group rows of an era numbered with two digits: every code of each range.
-void insereEraDoisDigitos(QSqlDatabase db, const QString& inicio, const QString& fim, const Faixas& faixas)
-{
+void insereEraDoisDigitos(QSqlDatabase db, const QString& inicio, const QString& fim, const Faixas& faixas) {
     for (const auto& [de, ate] : faixas)
         for (int c = de; c <= ate; ++c)
             insereLinhaTeste(db, QStringLiteral("DEFSCFOP"),
@@ -43,11 +42,11 @@ void insereEraDoisDigitos(QSqlDatabase db, const QString& inicio, const QString&
                               {QStringLiteral("IDSITDIA2"), QString::number(c)}});
 }
 
-QStringList codigos(const Faixas& faixas)
-{
+QStringList codigos(const Faixas& faixas) {
     QStringList r;
     for (const auto& [de, ate] : faixas)
-        for (int c = de; c <= ate; ++c) r << QString::number(c);
+        for (int c = de; c <= ate; ++c)
+            r << QString::number(c);
     return r;
 }
 
@@ -58,10 +57,10 @@ struct Bloco {
     QString inicial, final_, outras, transporte, comunicacao, energia;
 };
 
-Bloco bloco(const QString& ambito, const QString& sentido, const QString& referencia)
-{
+Bloco bloco(const QString& ambito, const QString& sentido, const QString& referencia) {
     Bloco b;
-    ObtemLinhasCFOP(ambito, sentido, referencia, b.inicial, b.final_, b.outras, b.transporte, b.comunicacao, b.energia);
+    ObtemLinhasCFOP(ambito, sentido, referencia, b.inicial, b.final_, b.outras, b.transporte, b.comunicacao,
+                    b.energia);
     return b;
 }
 } // namespace
@@ -89,6 +88,7 @@ private slots:
     void converteSemDefinicoes_data();
     void converteSemDefinicoes();
     void converteInterrompidaNaoMudaNada();
+    void converteSemInscricao();
 
     void limpaValores_data();
     void limpaValores();
@@ -109,64 +109,68 @@ private slots:
 private:
     std::unique_ptr<AmbienteTeste> m_amb;
 
-    void linha(const QString& referencia, const QString& codigo, double valor) const
-    {
+    void linha(const QString& referencia, const QString& codigo, double valor) const {
         QVariantMap v{{QStringLiteral("CDINSCEST"), Inscricao},
                       {QStringLiteral("DTREF"), referencia},
                       {QStringLiteral("NRLINHA"), codigo}};
-        for (const QString& c : Valores) v.insert(c, valor);
+        for (const QString& c : Valores)
+            v.insert(c, valor);
         m_amb->insere(QStringLiteral("SITDIA2"), v);
     }
     // Every line of the document with its five amounts (NULL as an invalid value).
-    QMap<QString, QVariantList> linhas(const QString& referencia) const
-    {
+    QMap<QString, QVariantList> linhas(const QString& referencia) const {
         QMap<QString, QVariantList> r;
-        QSqlQuery q = executa(QStringLiteral("SELECT NRLINHA, %1 FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ?")
-                                  .arg(Valores.join(QLatin1Char(','))),
-                              {Inscricao, referencia});
+        QSqlQuery q =
+            executa(QStringLiteral("SELECT NRLINHA, %1 FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ?")
+                        .arg(Valores.join(QLatin1Char(','))),
+                    {Inscricao, referencia});
         while (q.next()) {
             QVariantList v;
-            for (int i = 1; i <= Valores.size(); ++i) v << (q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toDouble()));
+            for (int i = 1; i <= Valores.size(); ++i)
+                v << (q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toDouble()));
             r.insert(q.value(0).toString(), v);
         }
         return r;
     }
-    void vrte(const QString& aaaamm, const QVariant& valor) const
-    {
-        m_amb->insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), aaaamm}, {QStringLiteral("VLUFIR"), valor}});
+    void vrte(const QString& aaaamm, const QVariant& valor) const {
+        m_amb->insere(QStringLiteral("UFIR"),
+                      {{QStringLiteral("AAMMREF"), aaaamm}, {QStringLiteral("VLUFIR"), valor}});
     }
 };
 
-void TestLinhas::init()
-{
+void TestLinhas::init() {
     m_amb = std::make_unique<AmbienteTeste>();
     QVERIFY(m_amb->valido());
 }
 
-void TestLinhas::cleanup() { m_amb.reset(); }
+void TestLinhas::cleanup() {
+    m_amb.reset();
+}
 
-void TestLinhas::letrasEspeciais_data()
-{
+void TestLinhas::letrasEspeciais_data() {
     QTest::addColumn<QStringList>("marcadas");
     QTest::addColumn<QString>("letras");
-    const QStringList todas = {QStringLiteral("STMUDAMUNI"), QStringLiteral("STVLADICIO"), QStringLiteral("STGIICMS"),
-                               QStringLiteral("STMOVCACRU"), QStringLiteral("STESTOQUE"),  QStringLiteral("STOPCREGAP"),
+    const QStringList todas = {QStringLiteral("STMUDAMUNI"), QStringLiteral("STVLADICIO"),
+                               QStringLiteral("STGIICMS"),   QStringLiteral("STMOVCACRU"),
+                               QStringLiteral("STESTOQUE"),  QStringLiteral("STOPCREGAP"),
                                QStringLiteral("STCREDACUM"), QStringLiteral("STMRESC")};
-    QTest::newRow("GI e mapa") << QStringList{QStringLiteral("STGIICMS"), QStringLiteral("STMRESC")} << QStringLiteral("CH");
+    QTest::newRow("GI e mapa") << QStringList{QStringLiteral("STGIICMS"), QStringLiteral("STMRESC")}
+                               << QStringLiteral("CH");
     QTest::newRow("todas") << todas << QStringLiteral("ABCDEFGH");
     QTest::newRow("nenhuma") << QStringList() << QString();
     QTest::newRow("cafe e credito") << QStringList{QStringLiteral("STCREDACUM"), QStringLiteral("STMOVCACRU")}
                                     << QStringLiteral("DG");
 }
 
-void TestLinhas::letrasEspeciais()
-{
+void TestLinhas::letrasEspeciais() {
     QFETCH(QStringList, marcadas);
     QFETCH(QString, letras);
-    QVariantMap v{{QStringLiteral("NRINSCEST"), Inscricao}, {QStringLiteral("DTREF"), QStringLiteral("05/2010")}};
+    QVariantMap v{{QStringLiteral("NRINSCEST"), Inscricao},
+                  {QStringLiteral("DTREF"), QStringLiteral("05/2010")}};
     for (const char* c : {"STMUDAMUNI", "STVLADICIO", "STGIICMS", "STMOVCACRU", "STESTOQUE", "STOPCREGAP",
                           "STCREDACUM", "STMRESC", "STMRCOMBUSTIVEL"})
-        v.insert(QLatin1String(c), marcadas.contains(QLatin1String(c)) ? QStringLiteral("S") : QStringLiteral("N"));
+        v.insert(QLatin1String(c),
+                 marcadas.contains(QLatin1String(c)) ? QStringLiteral("S") : QStringLiteral("N"));
     // Only "S" counts; a lower-case "s" does not.
     if (marcadas.isEmpty()) v.insert(QStringLiteral("STGIICMS"), QStringLiteral("s"));
     m_amb->insere(QStringLiteral("INFESP"), v);
@@ -175,8 +179,7 @@ void TestLinhas::letrasEspeciais()
     QCOMPARE(lidas, letras);
 }
 
-void TestLinhas::letrasSemLinha()
-{
+void TestLinhas::letrasSemLinha() {
     m_amb->insere(QStringLiteral("INFESP"), {{QStringLiteral("NRINSCEST"), Inscricao},
                                              {QStringLiteral("DTREF"), QStringLiteral("06/2010")},
                                              {QStringLiteral("STGIICMS"), QStringLiteral("S")}});
@@ -185,39 +188,74 @@ void TestLinhas::letrasSemLinha()
     QCOMPARE(lidas, QString());
 }
 
-void TestLinhas::linhasCFOP_data()
-{
+void TestLinhas::linhasCFOP_data() {
     QTest::addColumn<QString>("ambito");
     QTest::addColumn<QString>("sentido");
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<QStringList>("esperado");
     auto l = [](std::initializer_list<int> c) {
         QStringList r;
-        for (int v : c) r << QString::number(v);
+        for (int v : c)
+            r << QString::number(v);
         return r;
     };
-    QTest::newRow("1997 DE E") << "DE" << "E" << "01/1997" << l({11, 18, 18, 16, 15, 14});
-    QTest::newRow("2002 DE S") << "DE" << "S" << "12/2002" << l({41, 48, 48, 46, 45, 44});
-    QTest::newRow("2000 FO E") << "FO" << "E" << "03/2000" << l({21, 28, 28, 26, 25, 24});
-    QTest::newRow("2000 FO saida qualquer") << "FO" << "X" << "03/2000" << l({51, 58, 58, 56, 55, 54});
-    QTest::newRow("2001 EX E") << "EX" << "E" << "06/2001" << l({31, 36, 36, 35, 34, 33});
-    QTest::newRow("2001 EX S") << "EX" << "S" << "06/2001" << l({61, 66, 66, 65, 64, 63});
-    QTest::newRow("2003 DE E") << "DE" << "E" << "01/2003" << l({13, 24, 24, 18, 17, 16});
-    QTest::newRow("2003 DE S") << "DE" << "S" << "02/2003" << l({49, 60, 60, 54, 53, 52});
-    QTest::newRow("2003 FO E") << "FO" << "E" << "07/2003" << l({25, 35, 35, 30, 29, 28});
-    QTest::newRow("2003 FO S") << "FO" << "S" << "07/2003" << l({61, 71, 71, 66, 65, 64});
-    QTest::newRow("2003 EX E") << "EX" << "E" << "12/2003" << l({37, 44, 44, 41, 40, 39});
-    QTest::newRow("2003 EX S") << "EX" << "S" << "12/2003" << l({73, 80, 80, 77, 76, 75});
-    QTest::newRow("2004 DE E") << "DE" << "E" << "01/2004" << l({1100, 1900, 1900, 1350, 1300, 1250});
-    QTest::newRow("2010 DE S") << "DE" << "S" << "05/2010" << l({5100, 5900, 5900, 5350, 5300, 5250});
-    QTest::newRow("2010 FO E") << "FO" << "E" << "05/2010" << l({2100, 2900, 2900, 2350, 2300, 2250});
-    QTest::newRow("2018 FO S") << "FO" << "S" << "12/2018" << l({6100, 6900, 6900, 6350, 6300, 6250});
-    QTest::newRow("2010 EX E") << "EX" << "E" << "05/2010" << l({3100, 3900, 3900, 3350, 3300, 3250});
-    QTest::newRow("2010 EX S") << "EX" << "S" << "05/2010" << l({7100, 7900, 7900, 7350, 7300, 7250});
+    QTest::newRow("1997 DE E") << "DE"
+                               << "E"
+                               << "01/1997" << l({11, 18, 18, 16, 15, 14});
+    QTest::newRow("2002 DE S") << "DE"
+                               << "S"
+                               << "12/2002" << l({41, 48, 48, 46, 45, 44});
+    QTest::newRow("2000 FO E") << "FO"
+                               << "E"
+                               << "03/2000" << l({21, 28, 28, 26, 25, 24});
+    QTest::newRow("2000 FO saida qualquer") << "FO"
+                                            << "X"
+                                            << "03/2000" << l({51, 58, 58, 56, 55, 54});
+    QTest::newRow("2001 EX E") << "EX"
+                               << "E"
+                               << "06/2001" << l({31, 36, 36, 35, 34, 33});
+    QTest::newRow("2001 EX S") << "EX"
+                               << "S"
+                               << "06/2001" << l({61, 66, 66, 65, 64, 63});
+    QTest::newRow("2003 DE E") << "DE"
+                               << "E"
+                               << "01/2003" << l({13, 24, 24, 18, 17, 16});
+    QTest::newRow("2003 DE S") << "DE"
+                               << "S"
+                               << "02/2003" << l({49, 60, 60, 54, 53, 52});
+    QTest::newRow("2003 FO E") << "FO"
+                               << "E"
+                               << "07/2003" << l({25, 35, 35, 30, 29, 28});
+    QTest::newRow("2003 FO S") << "FO"
+                               << "S"
+                               << "07/2003" << l({61, 71, 71, 66, 65, 64});
+    QTest::newRow("2003 EX E") << "EX"
+                               << "E"
+                               << "12/2003" << l({37, 44, 44, 41, 40, 39});
+    QTest::newRow("2003 EX S") << "EX"
+                               << "S"
+                               << "12/2003" << l({73, 80, 80, 77, 76, 75});
+    QTest::newRow("2004 DE E") << "DE"
+                               << "E"
+                               << "01/2004" << l({1100, 1900, 1900, 1350, 1300, 1250});
+    QTest::newRow("2010 DE S") << "DE"
+                               << "S"
+                               << "05/2010" << l({5100, 5900, 5900, 5350, 5300, 5250});
+    QTest::newRow("2010 FO E") << "FO"
+                               << "E"
+                               << "05/2010" << l({2100, 2900, 2900, 2350, 2300, 2250});
+    QTest::newRow("2018 FO S") << "FO"
+                               << "S"
+                               << "12/2018" << l({6100, 6900, 6900, 6350, 6300, 6250});
+    QTest::newRow("2010 EX E") << "EX"
+                               << "E"
+                               << "05/2010" << l({3100, 3900, 3900, 3350, 3300, 3250});
+    QTest::newRow("2010 EX S") << "EX"
+                               << "S"
+                               << "05/2010" << l({7100, 7900, 7900, 7350, 7300, 7250});
 }
 
-void TestLinhas::linhasCFOP()
-{
+void TestLinhas::linhasCFOP() {
     QFETCH(QString, ambito);
     QFETCH(QString, sentido);
     QFETCH(QString, referencia);
@@ -226,36 +264,36 @@ void TestLinhas::linhasCFOP()
     QCOMPARE((QStringList{b.inicial, b.final_, b.outras, b.transporte, b.comunicacao, b.energia}), esperado);
 }
 
-void TestLinhas::linhasCFOPInalteradas_data()
-{
+void TestLinhas::linhasCFOPInalteradas_data() {
     QTest::addColumn<QString>("ambito");
     QTest::addColumn<QString>("referencia");
-    QTest::newRow("antes de 1997") << "DE" << "12/1996";
-    QTest::newRow("ambito desconhecido") << "XX" << "05/2010";
-    QTest::newRow("ambito em minusculas") << "de" << "05/2010";
+    QTest::newRow("antes de 1997") << "DE"
+                                   << "12/1996";
+    QTest::newRow("ambito desconhecido") << "XX"
+                                         << "05/2010";
+    QTest::newRow("ambito em minusculas") << "de"
+                                          << "05/2010";
 }
 
-void TestLinhas::linhasCFOPInalteradas()
-{
+void TestLinhas::linhasCFOPInalteradas() {
     QFETCH(QString, ambito);
     QFETCH(QString, referencia);
-    QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d"),
-            e = QStringLiteral("e"), f = QStringLiteral("f");
+    QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"),
+            d = QStringLiteral("d"), e = QStringLiteral("e"), f = QStringLiteral("f");
     ObtemLinhasCFOP(ambito, QStringLiteral("E"), referencia, a, b, c, d, e, f);
     QCOMPARE((QStringList{a, b, c, d, e, f}), (QStringList{"a", "b", "c", "d", "e", "f"}));
 }
 
-void TestLinhas::linhasCFOPReferenciaInvalida()
-{
+void TestLinhas::linhasCFOPReferenciaInvalida() {
     QString a, b, c, d, e, f;
     for (const QString& ref : {QStringLiteral("13/2005"), QStringLiteral("2005"), QString()}) {
-        const QString msg = mensagemDe([&] { ObtemLinhasCFOP(QStringLiteral("DE"), QStringLiteral("E"), ref, a, b, c, d, e, f); });
+        const QString msg = mensagemDe(
+            [&] { ObtemLinhasCFOP(QStringLiteral("DE"), QStringLiteral("E"), ref, a, b, c, d, e, f); });
         QVERIFY2(msg.startsWith(QStringLiteral("[COM-ERR002]\r")), qPrintable(msg));
     }
 }
 
-void TestLinhas::linhasDasTresEras_data()
-{
+void TestLinhas::linhasDasTresEras_data() {
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<QStringList>("esperadas");
     QTest::newRow("1997-2002") << QStringLiteral("06/2001") << codigos(Era1997);
@@ -266,15 +304,15 @@ void TestLinhas::linhasDasTresEras_data()
 // One DEFSCFOP with the three numberings, each closed where the next begins: a
 // document gets exactly its era's lines, and the blocks of ObtemLinhasCFOP cover
 // them.
-void TestLinhas::linhasDasTresEras()
-{
+void TestLinhas::linhasDasTresEras() {
     QFETCH(QString, referencia);
     QFETCH(QStringList, esperadas);
     insereEraDoisDigitos(m_amb->db(), QStringLiteral("1997-01-01"), QStringLiteral("2002-12-31"), Era1997);
     insereEraDoisDigitos(m_amb->db(), QStringLiteral("2003-01-01"), QStringLiteral("2003-12-31"), Era2003);
     insereGruposCFOP2004(m_amb->db());
     // Lines of the other eras and one no era knows.
-    for (const char* c : {"11", "13", "5100", "99"}) linha(referencia, QLatin1String(c), 7);
+    for (const char* c : {"11", "13", "5100", "99"})
+        linha(referencia, QLatin1String(c), 7);
 
     ConverteLinhasSitdia2(Inscricao, referencia);
     const QMap<QString, QVariantList> lidas = linhas(referencia);
@@ -299,21 +337,21 @@ void TestLinhas::linhasDasTresEras()
     QCOMPARE(cobertas, esperadas.size());
 }
 
-void TestLinhas::converte2003Para2004()
-{
+void TestLinhas::converte2003Para2004() {
     const QString ref = QStringLiteral("05/2005");
     insereGruposCFOP2004(m_amb->db());
-    const QList<QPair<QString, QString>> anteriores = {
-        {"1100", "13"}, {"1250", "16"}, {"5100", "49"}, {"5900", "60"}, {"6100", "61"}, {"1200", "1200"}};
+    const QList<QPair<QString, QString>> anteriores = {{"1100", "13"}, {"1250", "16"}, {"5100", "49"},
+                                                       {"5900", "60"}, {"6100", "61"}, {"1200", "1200"}};
     for (const auto& [codigo, anterior] : anteriores)
-        executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = ? WHERE IDSITDIA2 = ?"), {anterior, codigo});
+        executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = ? WHERE IDSITDIA2 = ?"),
+                {anterior, codigo});
     linha(ref, QStringLiteral("13"), 10);
     linha(ref, QStringLiteral("16"), 20);
-    linha(ref, QStringLiteral("49"), 30);   // its new code is already there
+    linha(ref, QStringLiteral("49"), 30); // its new code is already there
     linha(ref, QStringLiteral("5100"), 77);
     linha(ref, QStringLiteral("60"), 40);
-    linha(ref, QStringLiteral("1200"), 5);  // a code that is its own predecessor stays
-    linha(ref, QStringLiteral("99"), 50);   // no code of the period
+    linha(ref, QStringLiteral("1200"), 5);                     // a code that is its own predecessor stays
+    linha(ref, QStringLiteral("99"), 50);                      // no code of the period
     linha(QStringLiteral("06/2005"), QStringLiteral("13"), 1); // another document
 
     ConverteLinhasSitdia2(Inscricao, ref);
@@ -322,10 +360,12 @@ void TestLinhas::converte2003Para2004()
     QStringList esperadas = LinhasResumoOperacoes2004();
     esperadas.sort();
     QCOMPARE(lidas.keys(), esperadas);
-    const QMap<QString, double> comValor = {{"1100", 10}, {"1250", 20}, {"5100", 77}, {"5900", 40}, {"1200", 5}};
+    const QMap<QString, double> comValor = {
+        {"1100", 10}, {"1250", 20}, {"5100", 77}, {"5900", 40}, {"1200", 5}};
     for (const QString& c : lidas.keys()) {
         const QVariant esperado = comValor.contains(c) ? QVariant(comValor[c]) : QVariant();
-        for (const QVariant& v : lidas[c]) QCOMPARE(v, esperado);
+        for (const QVariant& v : lidas[c])
+            QCOMPARE(v, esperado);
     }
     QCOMPARE(linhas(QStringLiteral("06/2005")).keys(), QStringList{QStringLiteral("13")});
 
@@ -334,8 +374,7 @@ void TestLinhas::converte2003Para2004()
     QCOMPARE(linhas(ref), lidas);
 }
 
-void TestLinhas::converteSemDefinicoes_data()
-{
+void TestLinhas::converteSemDefinicoes_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("tabela vazia") << QStringLiteral("vazia");
     QTest::newRow("encerradas antes") << QStringLiteral("encerradas");
@@ -343,11 +382,11 @@ void TestLinhas::converteSemDefinicoes_data()
     QTest::newRow("outro tipo") << QStringLiteral("tipo");
 }
 
-void TestLinhas::converteSemDefinicoes()
-{
+void TestLinhas::converteSemDefinicoes() {
     QFETCH(QString, caso);
     const QString ref = QStringLiteral("05/2005");
-    if (caso == QLatin1String("encerradas")) insereGruposCFOP2004(m_amb->db(), QStringLiteral("2004-01-01"), QStringLiteral("2005-04-30"));
+    if (caso == QLatin1String("encerradas"))
+        insereGruposCFOP2004(m_amb->db(), QStringLiteral("2004-01-01"), QStringLiteral("2005-04-30"));
     if (caso == QLatin1String("futuras")) insereGruposCFOP2004(m_amb->db(), QStringLiteral("2005-05-02"));
     if (caso == QLatin1String("tipo")) {
         insereGruposCFOP2004(m_amb->db());
@@ -362,8 +401,7 @@ void TestLinhas::converteSemDefinicoes()
     QCOMPARE(linhas(ref), antes);
 }
 
-void TestLinhas::converteInterrompidaNaoMudaNada()
-{
+void TestLinhas::converteInterrompidaNaoMudaNada() {
     const QString ref = QStringLiteral("05/2005");
     insereGruposCFOP2004(m_amb->db());
     executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = '13' WHERE IDSITDIA2 = '1100'"));
@@ -371,13 +409,24 @@ void TestLinhas::converteInterrompidaNaoMudaNada()
     linha(ref, QStringLiteral("99"), 50);
     const QMap<QString, QVariantList> antes = linhas(ref);
     // The renumbering and the clean-up run first; the added lines fail.
-    executa(QStringLiteral("CREATE TRIGGER falha BEFORE INSERT ON SITDIA2 BEGIN SELECT RAISE(ABORT, 'falha simulada'); END"));
-    QVERIFY(mensagemDe([&] { ConverteLinhasSitdia2(Inscricao, ref); }).startsWith(QStringLiteral("falha simulada")));
+    executa(QStringLiteral(
+        "CREATE TRIGGER falha BEFORE INSERT ON SITDIA2 BEGIN SELECT RAISE(ABORT, 'falha simulada'); END"));
+    QVERIFY(mensagemDe([&] {
+                ConverteLinhasSitdia2(Inscricao, ref);
+            }).startsWith(QStringLiteral("falha simulada")));
     QCOMPARE(linhas(ref), antes);
 }
 
-void TestLinhas::limpaValores_data()
-{
+void TestLinhas::converteSemInscricao() {
+    insereGruposCFOP2004(m_amb->db());
+    for (const QString& insc : {QString(), QStringLiteral("   ")})
+        QVERIFY(mensagemDe([&] {
+                    ConverteLinhasSitdia2(insc, QStringLiteral("05/2005"));
+                }).contains(QStringLiteral("inscrição")));
+    QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2")), 0);
+}
+
+void TestLinhas::limpaValores_data() {
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<QStringList>("codigos");
     QTest::addColumn<QStringList>("entradas");
@@ -387,20 +436,21 @@ void TestLinhas::limpaValores_data()
                           << QStringList{"11", "36", "39", "40", "41", "48", "58", "66", "69", "70"}
                           << QStringList{"11", "36", "39"} << QStringList{"40", "41", "48", "58", "66", "69"}
                           << QStringList{"48", "58", "66"};
-    QTest::newRow("2003") << QStringLiteral("07/2003") << QStringList{"12", "13", "48", "49", "60", "71", "80", "84", "85"}
+    QTest::newRow("2003") << QStringLiteral("07/2003")
+                          << QStringList{"12", "13", "48", "49", "60", "71", "80", "84", "85"}
                           << QStringList{"13", "48"} << QStringList{"49", "60", "71", "80", "84"}
                           << QStringList{"60", "71", "80"};
     // From 2004 every line of the period, from a DEFSCFOP fixture.
     QStringList entradas, saidas;
-    for (const QString& c : LinhasResumoOperacoes2004()) (c.at(0) < QLatin1Char('5') ? entradas : saidas) << c;
+    for (const QString& c : LinhasResumoOperacoes2004())
+        (c.at(0) < QLatin1Char('5') ? entradas : saidas) << c;
     QTest::newRow("2005") << QStringLiteral("05/2005") << QStringList() << entradas << saidas
                           << QStringList{"5900", "6900", "7900"};
     QTest::newRow("2018") << QStringLiteral("12/2018") << QStringList() << entradas << saidas
                           << QStringList{"5900", "6900", "7900"};
 }
 
-void TestLinhas::limpaValores()
-{
+void TestLinhas::limpaValores() {
     QFETCH(QString, referencia);
     QFETCH(QStringList, codigos);
     QFETCH(QStringList, entradas);
@@ -409,10 +459,12 @@ void TestLinhas::limpaValores()
     if (codigos.isEmpty()) {
         insereGruposCFOP2004(m_amb->db());
         ConverteLinhasSitdia2(Inscricao, referencia);
-        executa(QStringLiteral("UPDATE SITDIA2 SET VLCONTABIL = 1, VLBASE = 1, VLIMPOSTO = 1, VLISENTOS = 1, VLOUTROS = 1"));
+        executa(QStringLiteral(
+            "UPDATE SITDIA2 SET VLCONTABIL = 1, VLBASE = 1, VLIMPOSTO = 1, VLISENTOS = 1, VLOUTROS = 1"));
         codigos = LinhasResumoOperacoes2004();
     } else {
-        for (const QString& c : codigos) linha(referencia, c, 1);
+        for (const QString& c : codigos)
+            linha(referencia, c, 1);
     }
     linha(QStringLiteral("01/2019"), codigos.first(), 1); // another document stays whole
 
@@ -437,8 +489,7 @@ void TestLinhas::limpaValores()
     QCOMPARE(linhas(QStringLiteral("01/2019")).first(), (QVariantList{um, um, um, um, um}));
 }
 
-void TestLinhas::estimativa_data()
-{
+void TestLinhas::estimativa_data() {
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<int>("atividade");
     QTest::addColumn<QVariantMap>("bases");
@@ -446,23 +497,23 @@ void TestLinhas::estimativa_data()
     // VRTE 2,00 in 05/2005, 1,50 in 09/2003, 1,00 in 06/2002. Bands of activity 0:
     // up to 4000 VRTE 30 VRTE + 5 VRTE; up to 10000 VRTE 5% of the base; above it
     // 7% of the base less 1000 VRTE. Activity 1 in 2003: 10% of the base.
-    QTest::newRow("percentual") << "05/2005" << 1
-                                << QVariantMap{{"5100", 4000.0}, {"6100", 3000.0}, {"7900", 3000.0}, {"1100", 99999.0}}
-                                << 500.0;
+    QTest::newRow("percentual")
+        << "05/2005" << 1
+        << QVariantMap{{"5100", 4000.0}, {"6100", 3000.0}, {"7900", 3000.0}, {"1100", 99999.0}} << 500.0;
     QTest::newRow("fixa com adicional") << "05/2005" << 1 << QVariantMap{{"5100", 6000.0}} << 70.0;
     QTest::newRow("sem linhas") << "05/2005" << 1 << QVariantMap{} << 70.0;
     QTest::newRow("linhas sem base") << "05/2005" << 2 << QVariantMap{{"5100", QVariant()}} << 70.0;
     QTest::newRow("deducao da base") << "05/2005" << 1 << QVariantMap{{"7100", 30000.0}} << 1960.0;
-    QTest::newRow("atividade 2 em 2003") << "09/2003" << 2
-                                         << QVariantMap{{"49", 1500.0}, {"80", 1500.0}, {"48", 9999.0}, {"81", 9999.0}}
-                                         << 300.0;
-    QTest::newRow("atividade 1 em 2003") << "09/2003" << 1 << QVariantMap{{"49", 1500.0}, {"80", 1500.0}} << 52.5;
-    QTest::newRow("2002") << "06/2002" << 1 << QVariantMap{{"41", 100.0}, {"66", 100.0}, {"40", 999.0}, {"67", 999.0}}
-                          << 35.0;
+    QTest::newRow("atividade 2 em 2003")
+        << "09/2003" << 2 << QVariantMap{{"49", 1500.0}, {"80", 1500.0}, {"48", 9999.0}, {"81", 9999.0}}
+        << 300.0;
+    QTest::newRow("atividade 1 em 2003")
+        << "09/2003" << 1 << QVariantMap{{"49", 1500.0}, {"80", 1500.0}} << 52.5;
+    QTest::newRow("2002") << "06/2002" << 1
+                          << QVariantMap{{"41", 100.0}, {"66", 100.0}, {"40", 999.0}, {"67", 999.0}} << 35.0;
 }
 
-void TestLinhas::estimativa()
-{
+void TestLinhas::estimativa() {
     QFETCH(QString, referencia);
     QFETCH(int, atividade);
     QFETCH(QVariantMap, bases);
@@ -470,33 +521,44 @@ void TestLinhas::estimativa()
     vrte(QStringLiteral("200505"), 2.0);
     vrte(QStringLiteral("200309"), 1.5);
     vrte(QStringLiteral("200206"), 1.0);
-    auto faixa = [&](int id, int codatv, const QString& ini, const QVariant& fim, double de, const QVariant& ate,
-                     int perc, double valor, const QVariant& adici, const QVariant& incid) {
-        m_amb->insere(QStringLiteral("ESTIMMEE"),
-                      {{"ID", id}, {"codatv", codatv}, {"dtinicial", ini}, {"dtfinal", fim}, {"vlinicial", de},
-                       {"vlfinal", ate}, {"perc", perc}, {"valor", valor}, {"vladici", adici}, {"vlincid", incid}});
+    auto faixa = [&](int id, int codatv, const QString& ini, const QVariant& fim, double de,
+                     const QVariant& ate, int perc, double valor, const QVariant& adici,
+                     const QVariant& incid) {
+        m_amb->insere(QStringLiteral("ESTIMMEE"), {{"ID", id},
+                                                   {"codatv", codatv},
+                                                   {"dtinicial", ini},
+                                                   {"dtfinal", fim},
+                                                   {"vlinicial", de},
+                                                   {"vlfinal", ate},
+                                                   {"perc", perc},
+                                                   {"valor", valor},
+                                                   {"vladici", adici},
+                                                   {"vlincid", incid}});
     };
     faixa(1, 0, "2000-01-01", QVariant(), 0, 4000.0, 0, 30, 5.0, QVariant());
     faixa(2, 0, "2000-01-01", QVariant(), 4000.01, 10000.0, 1, 0.05, 0.0, 0.0);
     faixa(3, 0, "2000-01-01", QVariant(), 10000.01, QVariant(), 1, 0.07, QVariant(), 1000.0);
     faixa(4, 1, "2003-08-01", "2003-12-31", 0, QVariant(), 1, 0.10, QVariant(), QVariant());
     for (auto it = bases.cbegin(); it != bases.cend(); ++it)
-        m_amb->insere(QStringLiteral("SITDIA2"), {{"CDINSCEST", Inscricao}, {"DTREF", referencia}, {"NRLINHA", it.key()},
-                                                  {"VLBASE", it.value()}});
+        m_amb->insere(
+            QStringLiteral("SITDIA2"),
+            {{"CDINSCEST", Inscricao}, {"DTREF", referencia}, {"NRLINHA", it.key()}, {"VLBASE", it.value()}});
     QCOMPARE(CalculaIcmsEstimativa(Inscricao, referencia, quint16(atividade)), esperado);
 }
 
-void TestLinhas::estimativaSemFaixa()
-{
+void TestLinhas::estimativaSemFaixa() {
     vrte(QStringLiteral("200505"), 2.0);
-    m_amb->insere(QStringLiteral("ESTIMMEE"), {{"ID", 1}, {"codatv", 0}, {"dtinicial", "2006-01-01"}, {"vlinicial", 0.0},
-                                               {"perc", 0}, {"valor", 30.0}});
+    m_amb->insere(QStringLiteral("ESTIMMEE"), {{"ID", 1},
+                                               {"codatv", 0},
+                                               {"dtinicial", "2006-01-01"},
+                                               {"vlinicial", 0.0},
+                                               {"perc", 0},
+                                               {"valor", 30.0}});
     linha(QStringLiteral("05/2005"), QStringLiteral("5100"), 1000);
     QCOMPARE(CalculaIcmsEstimativa(Inscricao, QStringLiteral("05/2005"), 1), 0.0);
 }
 
-void TestLinhas::estimativaSemVrte_data()
-{
+void TestLinhas::estimativaSemVrte_data() {
     QTest::addColumn<QVariant>("valor");
     QTest::addColumn<bool>("cadastra");
     QTest::newRow("sem linha") << QVariant() << false;
@@ -504,21 +566,24 @@ void TestLinhas::estimativaSemVrte_data()
     QTest::newRow("zero") << QVariant(0.0) << true;
 }
 
-void TestLinhas::estimativaSemVrte()
-{
+void TestLinhas::estimativaSemVrte() {
     QFETCH(QVariant, valor);
     QFETCH(bool, cadastra);
     if (cadastra) vrte(QStringLiteral("200505"), valor);
     vrte(QStringLiteral("200506"), 2.0);
-    m_amb->insere(QStringLiteral("ESTIMMEE"), {{"ID", 1}, {"codatv", 0}, {"dtinicial", "2000-01-01"}, {"vlinicial", 0.0},
-                                               {"perc", 1}, {"valor", 0.05}});
+    m_amb->insere(QStringLiteral("ESTIMMEE"), {{"ID", 1},
+                                               {"codatv", 0},
+                                               {"dtinicial", "2000-01-01"},
+                                               {"vlinicial", 0.0},
+                                               {"perc", 1},
+                                               {"valor", 0.05}});
     linha(QStringLiteral("05/2005"), QStringLiteral("5100"), 1000);
     const QString msg = mensagemDe([] { CalculaIcmsEstimativa(Inscricao, QStringLiteral("05/2005"), 1); });
-    QVERIFY2(msg.contains(QStringLiteral("VRTE")) && msg.contains(QStringLiteral("05/2005")), qPrintable(msg));
+    QVERIFY2(msg.contains(QStringLiteral("VRTE")) && msg.contains(QStringLiteral("05/2005")),
+             qPrintable(msg));
 }
 
-void TestLinhas::limiteMEE_data()
-{
+void TestLinhas::limiteMEE_data() {
     QTest::addColumn<int>("ano");
     QTest::addColumn<int>("atividade");
     QTest::addColumn<double>("esperado");
@@ -530,30 +595,38 @@ void TestLinhas::limiteMEE_data()
     QTest::newRow("atividade 2 ano anterior sem limite novo") << 2009 << 2 << 4500.0;
 }
 
-void TestLinhas::limiteMEE()
-{
+void TestLinhas::limiteMEE() {
     QFETCH(int, ano);
     QFETCH(int, atividade);
     QFETCH(double, esperado);
     vrte(QStringLiteral("201001"), 2.0);
     vrte(QStringLiteral("200901"), 1.5);
-    m_amb->insere(QStringLiteral("LIMITMEE"), {{"codatv", 0}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 1000.0}, {"VLLIMNOV", 500.0}});
-    m_amb->insere(QStringLiteral("LIMITMEE"), {{"codatv", 1}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 3000.0}});
+    m_amb->insere(QStringLiteral("LIMITMEE"),
+                  {{"codatv", 0}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 1000.0}, {"VLLIMNOV", 500.0}});
+    m_amb->insere(QStringLiteral("LIMITMEE"),
+                  {{"codatv", 1}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 3000.0}});
     QCOMPARE(CalculaLimiteMEE(QStringLiteral("05/2010"), quint16(ano), quint16(atividade)), esperado);
 }
 
-void TestLinhas::limiteMEEFalhas()
-{
+void TestLinhas::limiteMEEFalhas() {
     vrte(QStringLiteral("201001"), 2.0);
-    m_amb->insere(QStringLiteral("LIMITMEE"), {{"codatv", 0}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 1000.0}});
-    QVERIFY(mensagemDe([] { CalculaLimiteMEE(QStringLiteral("05/2010"), 2010, 0); }).contains(QStringLiteral("Atividade 0")));
-    QVERIFY(mensagemDe([] { CalculaLimiteMEE(QStringLiteral("05/2010"), 2010, 3); }).contains(QStringLiteral("Atividade 3")));
-    QVERIFY(mensagemDe([] { CalculaLimiteMEE(QStringLiteral("05/2010"), 2011, 1); }).contains(QStringLiteral("01/2011")));
-    QVERIFY(mensagemDe([] { CalculaLimiteMEE(QStringLiteral("5/2010"), 2010, 1); }).contains(QStringLiteral("MM/AAAA")));
+    m_amb->insere(QStringLiteral("LIMITMEE"),
+                  {{"codatv", 0}, {"dtinicial", "2000-01-01"}, {"VLLIMITE", 1000.0}});
+    QVERIFY(mensagemDe([] {
+                CalculaLimiteMEE(QStringLiteral("05/2010"), 2010, 0);
+            }).contains(QStringLiteral("Atividade 0")));
+    QVERIFY(mensagemDe([] {
+                CalculaLimiteMEE(QStringLiteral("05/2010"), 2010, 3);
+            }).contains(QStringLiteral("Atividade 3")));
+    QVERIFY(mensagemDe([] {
+                CalculaLimiteMEE(QStringLiteral("05/2010"), 2011, 1);
+            }).contains(QStringLiteral("01/2011")));
+    QVERIFY(mensagemDe([] {
+                CalculaLimiteMEE(QStringLiteral("5/2010"), 2010, 1);
+            }).contains(QStringLiteral("MM/AAAA")));
 }
 
-void TestLinhas::valorProporcional_data()
-{
+void TestLinhas::valorProporcional_data() {
     QTest::addColumn<double>("valor");
     QTest::addColumn<QDate>("data");
     QTest::addColumn<double>("esperado");
@@ -566,8 +639,7 @@ void TestLinhas::valorProporcional_data()
     QTest::newRow("zero") << 0.0 << QDate(2010, 6, 10) << 0.0;
 }
 
-void TestLinhas::valorProporcional()
-{
+void TestLinhas::valorProporcional() {
     QFETCH(double, valor);
     QFETCH(QDate, data);
     QFETCH(double, esperado);
