@@ -1,12 +1,231 @@
 #include "UAtualizaEsquema.h"
 
 #include "Banco.h"
+#include "Pastas.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+const QString ConexaoAtualizacao = QStringLiteral("kova_atualizacao");
+
+// The folder's database: the program's own connection when it is that folder,
+// otherwise a connection of its own for the duration of the upgrade.
+class BancoAlvo {
+public:
+    explicit BancoAlvo(const QString& banco)
+    {
+        const QString pasta = comBarra(QDir::cleanPath(banco));
+        if (Banco::principalAberto() && comBarra(QDir::cleanPath(Pastas::DirTabelas())) == pasta) {
+            m_db = Banco::principal();
+            return;
+        }
+        m_propria = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConexaoAtualizacao);
+            db.setDatabaseName(Banco::arquivo(pasta));
+            if (!db.open()) throw ErroBanco(db.lastError().text(), db.lastError());
+        }
+        m_db = QSqlDatabase::database(ConexaoAtualizacao, false);
+    }
+    ~BancoAlvo()
+    {
+        if (!m_propria) return;
+        m_db = QSqlDatabase();
+        Banco::fecha(ConexaoAtualizacao);
+    }
+    QSqlDatabase db() const { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_propria = false;
+};
+
+QString nomeTabela(QString tabela)
+{
+    tabela = tabela.trimmed();
+    if (tabela.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive)) tabela.chop(3);
+    return tabela.toUpper();
+}
+
+// Names are checked before they are written into a statement: they come from the
+// program, never from the user, but a stray quote must not become SQL.
+QString identificador(const QString& nome)
+{
+    static const QRegularExpression valido(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!valido.match(nome).hasMatch()) throw ErroRegra(QStringLiteral("Nome inválido: %1").arg(nome));
+    return QStringLiteral("\"%1\"").arg(nome);
+}
+
+bool existeCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
+{
+    QSqlQuery q = executa(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {tabela});
+    while (q.next())
+        if (q.value(0).toString().compare(campo, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// Declared size of a text column ("CHAR(3)" → 3); a plain TEXT column has the size
+// the registry gives it.
+int tamanhoCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
+{
+    QSqlQuery q = executa(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {tabela});
+    while (q.next()) {
+        if (q.value(0).toString().compare(campo, Qt::CaseInsensitive) != 0) continue;
+        static const QRegularExpression tamanho(QStringLiteral("\\((\\d+)\\)"));
+        const auto m = tamanho.match(q.value(1).toString());
+        if (m.hasMatch()) return m.captured(1).toInt();
+        const TableDef* def = Schema::table(tabela);
+        const ColumnDef* col = def ? def->column(campo) : nullptr;
+        return col ? col->size : 0;
+    }
+    return -1;
+}
+
+// The stored type of an added column: the registry's when it knows the column.
+QString tipoSql(const QString& tabela, const QString& campo, const QString& tipo)
+{
+    if (const TableDef* def = Schema::table(tabela))
+        if (const ColumnDef* col = def->column(campo)) return sqlType(col->type);
+    static const QRegularExpression valido(QStringLiteral("^[A-Za-z]+(\\(\\d+\\))?$"));
+    if (!valido.match(tipo.trimmed()).hasMatch()) throw ErroRegra(QStringLiteral("Tipo inválido: %1").arg(tipo));
+    return tipo.trimmed();
+}
+
+bool tenta(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo)
+{
+    return tenta([&] {
+        BancoAlvo alvo(banco);
+        const QString t = nomeTabela(tabela);
+        if (existeCampo(alvo.db(), t, campo)) return;
+        executa(alvo.db(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                               .arg(identificador(t), identificador(campo), tipoSql(t, campo, tipo)));
+    });
+}
+} // namespace
+
+bool ExisteCampo(const QString& banco, const QString& tabela, const QString& campo)
+{
+    bool existe = false;
+    tenta([&] {
+        BancoAlvo alvo(banco);
+        existe = existeCampo(alvo.db(), nomeTabela(tabela), campo);
+    });
+    return existe;
+}
+
+bool VerificaSitdia(const QString& banco)
+{
+    return tenta([&] {
+        BancoAlvo alvo(banco);
+        executa(alvo.db(), QStringLiteral("SELECT * FROM SITDIA LIMIT 0"));
+    });
+}
+
+bool AdicionaDiaTipo(const QString& banco)
+{
+    return adicionaSeFalta(banco, QStringLiteral("SITDIA"), QStringLiteral("DIATIPO"), QStringLiteral("SMALLINT"));
+}
+
+bool AdicionaCnpjContribuinte(const QString& banco)
+{
+    return adicionaSeFalta(banco, QStringLiteral("SITCONTR"), QStringLiteral("CNPJ"), QStringLiteral("CHAR(18)"));
+}
+
+bool RecriaSitdia2(const QString& banco)
+{
+    return tenta([&] {
+        BancoAlvo alvo(banco);
+        QSqlDatabase db = alvo.db();
+        const TableDef& def = Schema::require(QStringLiteral("SITDIA2"));
+        const bool temTemporaria = Banco::existeTabela(db, QStringLiteral("SITDIA2_TMP"));
+        const bool temPrincipal = Banco::existeTabela(db, QStringLiteral("SITDIA2"));
+
+        Transacao t(db);
+        // A rebuild interrupted by an older version leaves the lines in the temporary
+        // table: when the main table is missing or empty they are the lines to keep;
+        // otherwise the main table is whole and the temporary copy is a leftover.
+        if (temTemporaria) {
+            const bool principalVazia =
+                !temPrincipal || !valorUnico(db, QStringLiteral("SELECT 1 FROM SITDIA2 LIMIT 1")).isValid();
+            if (principalVazia) {
+                if (temPrincipal) executa(db, QStringLiteral("DROP TABLE SITDIA2"));
+                executa(db, QStringLiteral("ALTER TABLE SITDIA2_TMP RENAME TO SITDIA2"));
+            } else {
+                executa(db, QStringLiteral("DROP TABLE SITDIA2_TMP"));
+            }
+        } else if (!temPrincipal) {
+            executa(db, def.createSql());
+        }
+
+        if (tamanhoCampo(db, QStringLiteral("SITDIA2"), QStringLiteral("NRLINHA")) != 4) {
+            // Rebuilt in one transaction: the new table is filled before the old one
+            // goes, so a failure leaves every line where it was.
+            const QString colunas = def.columnNames().join(QLatin1Char(','));
+            TableDef nova = def;
+            nova.name = QStringLiteral("SITDIA2_TMP");
+            executa(db, nova.createSql());
+            executa(db, QStringLiteral("INSERT INTO SITDIA2_TMP (%1) SELECT %1 FROM SITDIA2").arg(colunas));
+            executa(db, QStringLiteral("DROP TABLE SITDIA2"));
+            executa(db, QStringLiteral("ALTER TABLE SITDIA2_TMP RENAME TO SITDIA2"));
+        }
+        for (const QString& sql : def.indexSql()) executa(db, sql);
+        t.confirma();
+    });
+}
+
+bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo, const QString& padrao,
+                         const QString& tipo)
+{
+    if (!adicionaSeFalta(banco, tabela, campo, tipo)) return false;
+    QString valor = padrao;
+    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
+        valor = valor.mid(1, valor.size() - 2);
+    if (valor.isEmpty()) return true;
+    return tenta([&] {
+        BancoAlvo alvo(banco);
+        const QString t = identificador(nomeTabela(tabela));
+        const QString c = identificador(campo);
+        executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(t, c), {valor});
+    });
+}
+
+bool AdicionaCampo(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo)
+{
+    return AdicionaCampoPadrao(banco, tabela, campo, QString(), tipo);
+}
 
 void AtualizaEsquemaInicio(const QString& banco)
 {
-    // A database created by this version already has every table; tables that a
-    // copy of an older database lacks are created empty.
-    if (!Banco::principalAberto()) return;
-    Q_UNUSED(banco);
-    Banco::criaTabelas(Banco::principal());
+    VerificaSitdia(banco);
+    AdicionaDiaTipo(banco);
+    AdicionaCnpjContribuinte(banco);
+    RecriaSitdia2(banco);
+    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("BONUS"), QStringLiteral("VARCHAR(1)"));
+    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("IC_ATVECO"), QStringLiteral("VARCHAR(1)"));
+    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("IC_CAMPO49"), QStringLiteral("VARCHAR(1)"));
+    AdicionaCampo(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("CPF"), QStringLiteral("VARCHAR(14)"));
+    AdicionaCampo(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("CDATV"), QStringLiteral("SMALLINT"));
+    const QString padrao = QStringLiteral("\"N\"");
+    AdicionaCampoPadrao(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"), padrao, QStringLiteral("VARCHAR(1)"));
+    AdicionaCampoPadrao(banco, QStringLiteral("INFESP.DB"), QStringLiteral("STMRESC"), padrao, QStringLiteral("VARCHAR(1)"));
+    AdicionaCampoPadrao(banco, QStringLiteral("INFESP.DB"), QStringLiteral("STMRCOMBUSTIVEL"), padrao,
+                        QStringLiteral("VARCHAR(1)"));
+    try {
+        BancoAlvo alvo(banco);
+        executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
+    } catch (const std::exception&) {
+    }
 }
