@@ -5,7 +5,8 @@
 #include <QVector>
 
 // One vector of a tests/data/hash/*.vec file:
-//   [CLASS]          hash class (class name or registered description)
+//   [CLASS]          hash class (class name or registered description);
+//   [CLASS:n]        the same with a pass count of n (HAVAL, Tiger)
 //   In = hex         message
 //   Repeat = n       optional: the message is repeated n times
 //   Out = hex        expected digest
