@@ -6,7 +6,7 @@ PKGS=(build-essential cmake ninja-build ccache
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
       libcurl4-openssl-dev
       zlib1g-dev libcrypto++-dev libbenchmark-dev
-      python3 python3-pyftpdlib poppler-utils zip unzip
+      python3 python3-pyftpdlib poppler-utils zip unzip php-cli rhash
       fonts-liberation2 fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
