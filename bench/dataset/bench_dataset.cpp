@@ -82,12 +82,18 @@ void BM_PercorreDataset(benchmark::State& state) {
     }
 }
 
-// Every edit reads the stored row again before writing it, as Dataset::edit does;
-// the reference does the same read and the same update.
-void BM_EdicoesBare(benchmark::State& state) {
+// The keys of the edited rows: every seventh row.
+QStringList chavesEditadas() {
     QStringList chaves;
     for (int i = 0; i < kEdicoes; ++i)
         chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    return chaves;
+}
+
+// Every edit reads the stored row again before writing it, as Dataset::edit does;
+// the reference does the same read and the same update.
+void BM_EdicoesBare(benchmark::State& state) {
+    const QStringList chaves = chavesEditadas();
     int rodada = 0;
     for (auto _ : state) {
         ++rodada;
@@ -114,9 +120,7 @@ void BM_EdicoesBare(benchmark::State& state) {
 
 // Only the update: what a program that trusts its buffer would do.
 void BM_EdicoesBareSoUpdate(benchmark::State& state) {
-    QStringList chaves;
-    for (int i = 0; i < kEdicoes; ++i)
-        chaves << QStringLiteral("%1").arg(i * 7, 8, 10, QLatin1Char('0'));
+    const QStringList chaves = chavesEditadas();
     int rodada = 0;
     for (auto _ : state) {
         ++rodada;

@@ -378,8 +378,12 @@ void Dataset::clearFilter() {
 void Dataset::setState(State state) {
     if (m_state == state) return;
     m_state = state;
+    announceState();
+}
+
+void Dataset::announceState() {
     if (stateChanged) stateChanged(*this);
-    if (signalsOn()) emit dataStateChanged(state);
+    if (signalsOn()) emit dataStateChanged(m_state);
 }
 
 void Dataset::notifyCurrent() {
@@ -605,8 +609,7 @@ void Dataset::close() {
     releaseQueries();
     m_state = State::Inactive;
     if (signalsOn()) emit rowsReset();
-    if (stateChanged) stateChanged(*this);
-    if (signalsOn()) emit dataStateChanged(m_state);
+    announceState();
     if (afterClose) afterClose(*this);
 }
 
@@ -631,10 +634,7 @@ void Dataset::emptyDataSet() {
     m_calcStale = true;
     m_state = State::Browse; // before anyone reads the rows again
     if (signalsOn()) emit rowsReset();
-    if (wasEditing) {
-        if (stateChanged) stateChanged(*this);
-        if (signalsOn()) emit dataStateChanged(m_state);
-    }
+    if (wasEditing) announceState();
     notifyCurrent();
 }
 
@@ -867,32 +867,32 @@ void Dataset::startInsert(int position) {
     m_calcStale = true;
     m_state = State::Insert;
     if (signalsOn()) emit rowInserted(position);
-    if (stateChanged) stateChanged(*this);
-    if (signalsOn()) emit dataStateChanged(m_state);
+    announceState();
     notifyCurrent();
 }
 
 void Dataset::insert() {
+    newRow(false);
+}
+
+void Dataset::append() {
+    newRow(true);
+}
+
+void Dataset::newRow(bool atEnd) {
     requireActive();
     requireWritable();
     checkBrowseMode();
     if (beforeInsert) beforeInsert(*this);
     if (beforeScroll) beforeScroll(*this);
-    startInsert(m_cur < 0 ? 0 : m_cur);
+    startInsert(atEnd ? int(m_rows.size()) : std::max(m_cur, 0));
     m_inNewRecord = true;
     try {
         if (onNewRecord) onNewRecord(*this);
     } catch (...) {
         m_inNewRecord = false;
-        if (m_state == State::Insert) {
-            const auto handler = std::move(beforeCancel);
-            beforeCancel = nullptr;
-            try {
-                cancel();
-            } catch (...) {
-            }
-            beforeCancel = handler;
-        }
+        // A failed default leaves no new row behind; it was never the user's.
+        if (m_state == State::Insert) dropInsert();
         throw;
     }
     m_inNewRecord = false;
@@ -901,33 +901,20 @@ void Dataset::insert() {
     if (afterScroll) afterScroll(*this);
 }
 
-void Dataset::append() {
-    requireActive();
-    requireWritable();
-    checkBrowseMode();
-    if (beforeInsert) beforeInsert(*this);
-    if (beforeScroll) beforeScroll(*this);
-    startInsert(int(m_rows.size()));
-    m_inNewRecord = true;
-    try {
-        if (onNewRecord) onNewRecord(*this);
-    } catch (...) {
-        m_inNewRecord = false;
-        if (m_state == State::Insert) {
-            const auto handler = std::move(beforeCancel);
-            beforeCancel = nullptr;
-            try {
-                cancel();
-            } catch (...) {
-            }
-            beforeCancel = handler;
-        }
-        throw;
-    }
-    m_inNewRecord = false;
+void Dataset::dropInsert() {
+    const int at = m_cur;
+    if (signalsOn()) emit rowAboutToBeRemoved(at);
+    m_rows.erase(m_rows.begin() + at);
+    m_buffer = DatasetRow();
+    m_cur = std::min(m_insertReturn, int(m_rows.size()) - 1);
+    if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
+    m_bof = m_eof = m_rows.empty();
     m_modified = false;
-    if (afterInsert) afterInsert(*this);
-    if (afterScroll) afterScroll(*this);
+    m_calcStale = true;
+    m_state = State::Browse;
+    if (signalsOn()) emit rowRemoved(at);
+    announceState();
+    notifyCurrent();
 }
 
 void Dataset::cancel() {
@@ -936,20 +923,7 @@ void Dataset::cancel() {
     if (beforeCancel) beforeCancel(*this);
     if (!isEditing()) return;
     if (m_state == State::Insert) {
-        const int at = m_cur;
-        if (signalsOn()) emit rowAboutToBeRemoved(at);
-        m_rows.erase(m_rows.begin() + at);
-        m_buffer = DatasetRow();
-        m_cur = std::min(m_insertReturn, int(m_rows.size()) - 1);
-        if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
-        m_bof = m_eof = m_rows.empty();
-        m_modified = false;
-        m_calcStale = true;
-        m_state = State::Browse;
-        if (signalsOn()) emit rowRemoved(at);
-        if (stateChanged) stateChanged(*this);
-        if (signalsOn()) emit dataStateChanged(m_state);
-        notifyCurrent();
+        dropInsert();
     } else {
         m_buffer = DatasetRow();
         m_modified = false;
@@ -1231,8 +1205,7 @@ void Dataset::remove() {
         m_calcStale = true;
         if (signalsOn()) emit rowRemoved(at);
         if (wasEditing) {
-            if (stateChanged) stateChanged(*this);
-            if (signalsOn()) emit dataStateChanged(m_state);
+            announceState();
         }
         notifyCurrent();
         if (afterDelete) afterDelete(*this);

@@ -236,6 +236,7 @@ private:
     void requireActive() const;
     void requireWritable() const;
     void setState(State state);
+    void announceState(); // the stateChanged event and signal
     bool signalsOn() const { return m_batch == 0; }
     void notifyCurrent();
     void notifyRow(int row);
@@ -258,6 +259,8 @@ private:
 
     void moveTo(int row, bool force = false);
     void startInsert(int position);
+    void newRow(bool atEnd);
+    void dropInsert();
     void reread();
     void writeRow(bool insert);
     void checkRequired() const;

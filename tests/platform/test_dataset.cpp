@@ -214,6 +214,20 @@ private slots:
         QCOMPARE(ds.recordCount(), vazia ? 0 : 3);
     }
 
+    void falhaNoOnNewRecordNaoDeixaLinha() {
+        Dataset ds;
+        abreItem(ds);
+        int cancelamentos = 0;
+        ds.beforeCancel = [&](Dataset&) { ++cancelamentos; };
+        ds.onNewRecord = [](Dataset&) { throw ErroRegra(QStringLiteral("Sem padrão.")); };
+        ds.last();
+        QCOMPARE(textoDe([&] { ds.append(); }), QStringLiteral("Sem padrão."));
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+        QCOMPARE(ds.recordCount(), 3);
+        QCOMPARE(ds.field(QStringLiteral("CODIGO")).asString(), QStringLiteral("C"));
+        QCOMPARE(cancelamentos, 0);
+    }
+
     void editEmConjuntoVazioFicaEmConsulta() {
         executa(db(), QStringLiteral("DELETE FROM ITEM"));
         Dataset ds;
