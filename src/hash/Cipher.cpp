@@ -34,12 +34,8 @@ bool& StrictCipherKeySize()
 }
 
 TCipher::TCipher(TCipherClass Class, std::shared_ptr<TProtection> Protection)
-    : TProtection(std::move(Protection)),
-      cls(Class),
-      keySize(Class->KeySize),
-      blockSize(Class->BlockSize),
-      userSize(Class->UserSize),
-      buffer(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
+    : TProtection(std::move(Protection)), cls(Class), keySize(Class->KeySize), blockSize(Class->BlockSize),
+      userSize(Class->UserSize), buffer(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
       vector(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
       feedback(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
       user(std::make_unique<std::uint32_t[]>(std::size_t(userSize + 3) / 4))
@@ -99,17 +95,11 @@ void TCipher::InitEnd(const void* IVector)
     SetFlag(1, true);
 }
 
-void TCipher::EncodeBlock(void*)
-{
-}
+void TCipher::EncodeBlock(void*) {}
 
-void TCipher::DecodeBlock(void*)
-{
-}
+void TCipher::DecodeBlock(void*) {}
 
-void TCipher::Init(const void*, int, const void*)
-{
-}
+void TCipher::Init(const void*, int, const void*) {}
 
 void TCipher::InitKey(const std::string& Key, const void* IVector)
 {
@@ -145,8 +135,7 @@ void TCipher::Protect()
 void TCipher::RequireInitialized() const
 {
     if (!Initialized())
-        throw ECipherException(Formatted("%s is not initialized call Init() or InitKey() before.", cls->ClassName),
-                               3);
+        throw ECipherException(Formatted("%s is not initialized call Init() or InitKey() before.", cls->ClassName), 3);
 }
 
 void TCipher::StartAction(TCodingAction Action)
@@ -198,6 +187,22 @@ void TCipher::CodeTail(const std::uint8_t* Source, std::uint8_t* Dest, std::size
     else
         hashutil::XORBuffers(Source, w, Size, Dest);
     hashutil::XORBuffers(w, f, n, f);
+}
+
+// Each whole block on its own; the tail as in the chained modes.
+void TCipher::CodeECB(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Encode)
+{
+    const auto n = std::size_t(blockSize);
+    const std::size_t whole = Size / n * n;
+    if (Dest != Source)
+        std::memmove(Dest, Source, Size);
+    for (std::size_t at = 0; at < whole; at += n)
+        if (Encode)
+            EncodeBlock(Dest + at);
+        else
+            DecodeBlock(Dest + at);
+    if (whole < Size)
+        CodeTail(Dest + whole, Dest + whole, Size - whole, false);
 }
 
 void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
@@ -256,12 +261,7 @@ void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
         break;
     }
     case mcECB:
-        if (d != s)
-            std::memmove(d, s, size);
-        for (std::size_t at = 0; at < whole; at += n)
-            EncodeBlock(d + at);
-        if (whole < size)
-            CodeTail(d + whole, d + whole, size - whole, false);
+        CodeECB(s, d, size, true);
         break;
     }
 }
@@ -308,12 +308,7 @@ void TCipher::DecodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
         }
         break;
     case mcECB:
-        if (d != s)
-            std::memmove(d, s, size);
-        for (std::size_t at = 0; at < whole; at += n)
-            DecodeBlock(d + at);
-        if (whole < size)
-            CodeTail(d + whole, d + whole, size - whole, false);
+        CodeECB(s, d, size, false);
         break;
     case mcChainXorMAC:
     case mcCBCMAC:
@@ -343,15 +338,8 @@ void EnsureRegistered()
 // Registration without the first-use fill; the library's own list uses it.
 void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment)
 {
-    const std::string description = hashutil::RegistryDescription(Description, Class->ClassName);
-    auto& entries = Storage();
-    for (auto& entry : entries)
-        if (entry.Class == Class) {
-            entry.Description = description;
-            entry.Comment = Comment;
-            return;
-        }
-    entries.push_back(TCipherEntry{description, Comment, Class});
+    hashutil::StoreRegistryEntry(
+        Storage(), TCipherEntry{hashutil::RegistryDescription(Description, Class->ClassName), Comment, Class});
 }
 
 const std::vector<TCipherEntry>& CipherList()

@@ -114,6 +114,7 @@ protected:
 private:
     void RequireInitialized() const;
     void CodeTail(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Mac);
+    void CodeECB(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Encode);
 
     TCipherClass cls;
     TChainingMode mode = mcChainXor;
@@ -132,7 +133,11 @@ template <class T>
 TCipherClassInfo MakeCipherClassInfo(const char* ClassName, int BlockSize, int KeySize, int UserSize,
                                      const std::uint8_t* TestVector)
 {
-    return TCipherClassInfo{ClassName, BlockSize, KeySize, UserSize, TestVector,
+    return TCipherClassInfo{ClassName,
+                            BlockSize,
+                            KeySize,
+                            UserSize,
+                            TestVector,
                             [](std::shared_ptr<TProtection> Protection) -> std::unique_ptr<TCipher> {
                                 return std::make_unique<T>(std::move(Protection));
                             }};

@@ -13,7 +13,8 @@
 #include "hash/Cipher_TEA.h"
 #include "hash/Cipher_Twofish.h"
 
-void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment);  // Cipher.cpp
+void AddCipherEntry(TCipherClass Class, const std::string& Description,
+                    const std::string& Comment);  // Cipher.cpp
 
 void RegisterLibraryCiphers()
 {

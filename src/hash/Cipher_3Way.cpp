@@ -7,9 +7,9 @@
 namespace {
 
 // Expected self-test output (see TCipherClassInfo::TestVector).
-constexpr std::uint8_t kSelfTest[32] = {
-    0x95, 0x88, 0x01, 0xE5, 0xBD, 0x52, 0x45, 0x5C, 0xAA, 0x51, 0xFE, 0x22, 0x7B, 0xFF, 0x8E, 0x38,
-    0x4D, 0x81, 0xEB, 0x9D, 0x1F, 0xEA, 0x20, 0x1A, 0xB1, 0x07, 0x86, 0xA1, 0xF3, 0x8D, 0xF9, 0x35};
+constexpr std::uint8_t kSelfTest[32] = {0x95, 0x88, 0x01, 0xE5, 0xBD, 0x52, 0x45, 0x5C, 0xAA, 0x51, 0xFE,
+                                        0x22, 0x7B, 0xFF, 0x8E, 0x38, 0x4D, 0x81, 0xEB, 0x9D, 0x1F, 0xEA,
+                                        0x20, 0x1A, 0xB1, 0x07, 0x86, 0xA1, 0xF3, 0x8D, 0xF9, 0x35};
 
 constexpr int kRounds = 11;
 
@@ -43,12 +43,12 @@ void Gamma(std::uint32_t* a)
 void Theta(std::uint32_t* a)
 {
     const std::uint32_t a0 = a[0], a1 = a[1], a2 = a[2];
-    a[0] = a0 ^ (a0 >> 16) ^ (a1 << 16) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8) ^ (a2 >> 8) ^
-           (a0 << 24) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8);
-    a[1] = a1 ^ (a1 >> 16) ^ (a2 << 16) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8) ^ (a0 >> 8) ^
-           (a1 << 24) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8);
-    a[2] = a2 ^ (a2 >> 16) ^ (a0 << 16) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8) ^ (a1 >> 8) ^
-           (a2 << 24) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8);
+    a[0] = a0 ^ (a0 >> 16) ^ (a1 << 16) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8) ^ (a2 >> 8) ^ (a0 << 24) ^
+           (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8);
+    a[1] = a1 ^ (a1 >> 16) ^ (a2 << 16) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8) ^ (a0 >> 8) ^ (a1 << 24) ^
+           (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8);
+    a[2] = a2 ^ (a2 >> 16) ^ (a0 << 16) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8) ^ (a1 >> 8) ^ (a2 << 24) ^
+           (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8);
 }
 
 void Rho(std::uint32_t* a)

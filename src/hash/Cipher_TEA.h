@@ -31,7 +31,9 @@ protected:
 class TCipher_TEAN : public TCipher_TEA {
 public:
     explicit TCipher_TEAN(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_TEA(Class(), std::move(Protection)) {}
+        : TCipher_TEA(Class(), std::move(Protection))
+    {
+    }
     static TCipherClass Class();
 
     void EncodeBlock(void* Block) override;

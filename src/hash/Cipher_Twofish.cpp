@@ -1,5 +1,6 @@
 #include "hash/Cipher_Twofish.h"
 
+#include "hash/CipherGF.h"
 #include "hash/HashUtils.h"
 
 #include <array>
@@ -8,9 +9,9 @@
 namespace {
 
 // Expected self-test output (see TCipherClassInfo::TestVector).
-constexpr std::uint8_t kSelfTest[32] = {
-    0x19, 0xC2, 0xD9, 0x8B, 0xC1, 0xA9, 0x3D, 0x5B, 0xE5, 0x25, 0xF5, 0xF8, 0xA8, 0xC6, 0x9A, 0xA8,
-    0x20, 0xF8, 0x6F, 0x70, 0xAF, 0x23, 0x18, 0xBD, 0x38, 0xC8, 0x28, 0xE3, 0x38, 0x26, 0xA5, 0x15};
+constexpr std::uint8_t kSelfTest[32] = {0x19, 0xC2, 0xD9, 0x8B, 0xC1, 0xA9, 0x3D, 0x5B, 0xE5, 0x25, 0xF5,
+                                        0xF8, 0xA8, 0xC6, 0x9A, 0xA8, 0x20, 0xF8, 0x6F, 0x70, 0xAF, 0x23,
+                                        0x18, 0xBD, 0x38, 0xC8, 0x28, 0xE3, 0x38, 0x26, 0xA5, 0x15};
 
 using hashutil::RotateLeft32;
 using hashutil::RotateRight32;
@@ -27,7 +28,10 @@ constexpr std::uint8_t kQTables[2][4][16] = {
      {0xB, 0x9, 0x5, 0x1, 0xC, 0x3, 0xD, 0xE, 0x6, 0x4, 0x7, 0xF, 0x2, 0x0, 0x8, 0xA}},
 };
 
-constexpr std::uint8_t Ror4(std::uint8_t x) { return std::uint8_t(((x >> 1) | (x << 3)) & 0xF); }
+constexpr std::uint8_t Ror4(std::uint8_t x)
+{
+    return std::uint8_t(((x >> 1) | (x << 3)) & 0xF);
+}
 
 struct QBoxes {
     std::array<std::array<std::uint8_t, 256>, 2> q{};
@@ -48,22 +52,16 @@ struct QBoxes {
 };
 constexpr QBoxes kQ;
 
-inline std::uint8_t Q0(unsigned x) { return kQ.q[0][x & 0xFF]; }
-inline std::uint8_t Q1(unsigned x) { return kQ.q[1][x & 0xFF]; }
-
-// Multiplication in GF(2^8) modulo the given polynomial.
-constexpr std::uint8_t GFMul(std::uint8_t a, std::uint8_t b, unsigned poly)
+inline std::uint8_t Q0(unsigned x)
 {
-    unsigned result = 0, x = a;
-    for (; b; b >>= 1) {
-        if (b & 1)
-            result ^= x;
-        x <<= 1;
-        if (x & 0x100)
-            x ^= poly;
-    }
-    return std::uint8_t(result);
+    return kQ.q[0][x & 0xFF];
 }
+inline std::uint8_t Q1(unsigned x)
+{
+    return kQ.q[1][x & 0xFF];
+}
+
+using cipherutil::GFMul;
 
 constexpr std::uint8_t kMDS[4][4] = {
     {0x01, 0xEF, 0x5B, 0x5B}, {0x5B, 0xEF, 0xEF, 0x01}, {0xEF, 0x5B, 0x01, 0xEF}, {0xEF, 0x01, 0xEF, 0x5B}};

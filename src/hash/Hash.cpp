@@ -125,14 +125,7 @@ std::string AfterFirstUnderscore(const std::string& Name)
 void AddHashEntry(THashClass Class, const std::string& Description, const std::string& Kind)
 {
     const std::string description = hashutil::RegistryDescription(Description, Class->ClassName);
-    auto& entries = Storage();
-    for (auto& entry : entries)
-        if (entry.Class == Class) {
-            entry.Description = description;
-            entry.Kind = Kind;
-            return;
-        }
-    entries.push_back(THashEntry{description, Kind, Class});
+    hashutil::StoreRegistryEntry(Storage(), THashEntry{description, Kind, Class});
 }
 
 const std::vector<THashEntry>& HashList()

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Library-wide helper routines shared by the hash and cipher classes.
 namespace hashutil {
@@ -53,6 +55,18 @@ void WipeKeyBytes(void* Buffer, std::size_t Size);
 // empty the class name without a leading "T" and without everything up to and
 // including its first "_".
 std::string RegistryDescription(const std::string& Description, const std::string& ClassName);
+
+// Replaces the registry entry of Value's class, or appends Value.
+template <class Entry>
+void StoreRegistryEntry(std::vector<Entry>& Entries, Entry Value)
+{
+    for (auto& entry : Entries)
+        if (entry.Class == Value.Class) {
+            entry = std::move(Value);
+            return;
+        }
+    Entries.push_back(std::move(Value));
+}
 
 // The 32-byte vector every class's self-test digest is computed from.
 const std::uint8_t* TestVector();

@@ -6,6 +6,7 @@
 #include "hash/Cipher_TEA.h"
 #include "hash/HashErrors.h"
 #include "hash/HashUtils.h"
+#include "test_hash_cipher_util.h"
 
 #include <QtTest>
 
@@ -26,14 +27,6 @@ QByteArray ToHex(const void* Data, int Size)
 QByteArray ToHex(const std::string& Data)
 {
     return QByteArray::fromStdString(Data).toHex();
-}
-
-TCipherClass Find(const QString& Name)
-{
-    for (const auto& entry : CipherList())
-        if (QString::fromStdString(entry.Class->ClassName) == Name)
-            return entry.Class;
-    return nullptr;
 }
 
 // Exposes the key schedule area to check that it is wiped.
@@ -97,23 +90,40 @@ void TestHashCipher::registry_data()
     QTest::addColumn<int>("blockSize");
     QTest::addColumn<int>("keySize");
     QTest::addColumn<int>("userSize");
-    QTest::newRow("3Way") << "TCipher_3Way" << "3Way=" << 12 << 12 << 120;
-    QTest::newRow("Blowfish") << "TCipher_Blowfish" << "Blowfish=" << 8 << 56 << 4168;
-    QTest::newRow("Gost") << "TCipher_Gost" << "Gost=" << 8 << 32 << 32;
-    QTest::newRow("IDEA") << "TCipher_IDEA" << "IDEA=free for non-commercial" << 8 << 16 << 208;
-    QTest::newRow("Q128") << "TCipher_Q128" << "Q128=" << 16 << 16 << 256;
-    QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40" << "SAFER-K40=" << 8 << 5 << 768;
-    QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40" << "SAFER-SK40=Keyscheduling" << 8 << 5 << 768;
-    QTest::newRow("SAFER-K64") << "TCipher_SAFER_K64" << "SAFER-K64=" << 8 << 8 << 768;
-    QTest::newRow("SAFER-SK64") << "TCipher_SAFER_SK64" << "SAFER-SK64=Keyscheduling" << 8 << 8 << 768;
-    QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128" << "SAFER-K128=" << 8 << 16 << 768;
-    QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128" << "SAFER-SK128=Keyscheduling" << 8 << 16 << 768;
-    QTest::newRow("SCOP") << "TCipher_SCOP" << "SCOP=" << 128 << 48 << 3104;
-    QTest::newRow("Shark") << "TCipher_Shark" << "Shark=" << 8 << 16 << 112;
-    QTest::newRow("Square") << "TCipher_Square" << "Square=" << 16 << 16 << 288;
-    QTest::newRow("TEA") << "TCipher_TEA" << "TEA=" << 8 << 16 << 32;
-    QTest::newRow("TEAN") << "TCipher_TEAN" << "TEA extended=" << 8 << 16 << 32;
-    QTest::newRow("Twofish") << "TCipher_Twofish" << "Twofish=" << 16 << 32 << 4256;
+    QTest::newRow("3Way") << "TCipher_3Way"
+                          << "3Way=" << 12 << 12 << 120;
+    QTest::newRow("Blowfish") << "TCipher_Blowfish"
+                              << "Blowfish=" << 8 << 56 << 4168;
+    QTest::newRow("Gost") << "TCipher_Gost"
+                          << "Gost=" << 8 << 32 << 32;
+    QTest::newRow("IDEA") << "TCipher_IDEA"
+                          << "IDEA=free for non-commercial" << 8 << 16 << 208;
+    QTest::newRow("Q128") << "TCipher_Q128"
+                          << "Q128=" << 16 << 16 << 256;
+    QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40"
+                               << "SAFER-K40=" << 8 << 5 << 768;
+    QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40"
+                                << "SAFER-SK40=Keyscheduling" << 8 << 5 << 768;
+    QTest::newRow("SAFER-K64") << "TCipher_SAFER_K64"
+                               << "SAFER-K64=" << 8 << 8 << 768;
+    QTest::newRow("SAFER-SK64") << "TCipher_SAFER_SK64"
+                                << "SAFER-SK64=Keyscheduling" << 8 << 8 << 768;
+    QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128"
+                                << "SAFER-K128=" << 8 << 16 << 768;
+    QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128"
+                                 << "SAFER-SK128=Keyscheduling" << 8 << 16 << 768;
+    QTest::newRow("SCOP") << "TCipher_SCOP"
+                          << "SCOP=" << 128 << 48 << 3104;
+    QTest::newRow("Shark") << "TCipher_Shark"
+                           << "Shark=" << 8 << 16 << 112;
+    QTest::newRow("Square") << "TCipher_Square"
+                            << "Square=" << 16 << 16 << 288;
+    QTest::newRow("TEA") << "TCipher_TEA"
+                         << "TEA=" << 8 << 16 << 32;
+    QTest::newRow("TEAN") << "TCipher_TEAN"
+                          << "TEA extended=" << 8 << 16 << 32;
+    QTest::newRow("Twofish") << "TCipher_Twofish"
+                             << "Twofish=" << 16 << 32 << 4256;
 }
 
 void TestHashCipher::registry()
@@ -184,8 +194,8 @@ void TestHashCipher::teaVariants_data()
                              << QByteArray("0123456789abcdef") << QByteArray("24f1b596bd5909ba");
     QTest::newRow("TEAN 40 clamped") << "TCipher_TEAN" << QByteArray("0102030405060708090a0b0c0d0e0f10") << 40
                                      << QByteArray("0123456789abcdef") << QByteArray("bb349b50b7d449fd");
-    QTest::newRow("TEAN short key") << "TCipher_TEAN" << QByteArray("80017f") << 5
-                                    << QByteArray("ffffffff00000001") << QByteArray("daad032e053dd4b4");
+    QTest::newRow("TEAN short key") << "TCipher_TEAN" << QByteArray("80017f") << 5 << QByteArray("ffffffff00000001")
+                                    << QByteArray("daad032e053dd4b4");
 }
 
 void TestHashCipher::teaVariants()
@@ -304,7 +314,7 @@ void TestHashCipher::roundTrip()
 {
     QFETCH(QString, className);
     QFETCH(int, mode);
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     std::mt19937 rng(5);
     std::string key(std::size_t(cls->KeySize), '\0');
@@ -372,7 +382,7 @@ void TestHashCipher::notInitialized()
 
 void TestHashCipher::strictKeySize()
 {
-    auto cls = Find("TCipher_IDEA");
+    auto cls = FindCipher("TCipher_IDEA");
     QVERIFY(cls);
     auto cipher = cls->Create(nullptr);
     const std::string key(17, 'k');
@@ -451,7 +461,7 @@ void TestHashCipher::saferVariantChoice()
     QFETCH(int, variant);
     QFETCH(int, rounds);
     QFETCH(QString, sameAs);
-    const TCipherClass cls = className == "TCipher_SAFER" ? TCipher_SAFER::Class() : Find(className);
+    const TCipherClass cls = className == "TCipher_SAFER" ? TCipher_SAFER::Class() : FindCipher(className);
     QVERIFY(cls);
     std::string key(std::size_t(keyLength), '\0');
     for (int i = 0; i < keyLength; ++i)
@@ -464,7 +474,7 @@ void TestHashCipher::saferVariantChoice()
     if (sameAs.isEmpty())
         return;
     // The same output as the chosen class given the key cut to its size.
-    const TCipherClass other = Find(sameAs);
+    const TCipherClass other = FindCipher(sameAs);
     QVERIFY(other);
     auto reference = other->Create(nullptr);
     reference->Init(key.data(), std::min(keyLength, other->KeySize), nullptr);
@@ -486,7 +496,7 @@ void TestHashCipher::undefinedClassesRefuse_data()
 void TestHashCipher::undefinedClassesRefuse()
 {
     QFETCH(QString, className);
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     QCOMPARE(cls->TestVector, nullptr);
     auto cipher = cls->Create(nullptr);

@@ -3,6 +3,7 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "hash/Cipher.h"
 #include "hash/HashUtils.h"
+#include "test_hash_cipher_util.h"
 
 #include <cryptopp/3way.h>
 #include <cryptopp/blowfish.h>
@@ -28,8 +29,7 @@ using Oracle = std::function<Block(const std::string& Key, bool Encrypt)>;
 // Our key as the oracle takes it.
 using KeyMap = std::function<std::string(const std::string& Key)>;
 
-template <class C>
-Oracle Make(int Rounds = 0)
+template <class C> Oracle Make(int Rounds = 0)
 {
     return [Rounds](const std::string& Key, bool Encrypt) -> Block {
         Block cipher;
@@ -83,14 +83,6 @@ std::string RandomBytes(std::mt19937& Rng, std::size_t Size)
     for (auto& c : bytes)
         c = char(Rng() & 0xFF);
     return bytes;
-}
-
-TCipherClass Find(const QString& Name)
-{
-    for (const auto& entry : CipherList())
-        if (QString::fromStdString(entry.Class->ClassName) == Name)
-            return entry.Class;
-    return nullptr;
 }
 
 std::string OracleBlock(CryptoPP::BlockCipher& Cipher, std::string Data)
@@ -179,16 +171,17 @@ void TestHashCipherOracle::blocks_data()
     QTest::addColumn<Row>("row");
     QTest::newRow("3Way") << "TCipher_3Way" << Row{Make<CryptoPP::ThreeWay>(), Padded(12), {12, 5, 20}};
     QTest::newRow("Blowfish") << "TCipher_Blowfish"
-                              << Row{Make<CryptoPP::Blowfish>(), [](const std::string& k) { return k; },
+                              << Row{Make<CryptoPP::Blowfish>(),
+                                     [](const std::string& k) { return k; },
                                      {56, 4, 5, 8, 16, 33}};
-    QTest::newRow("Blowfish long key") << "TCipher_Blowfish" << Row{Make<CryptoPP::Blowfish>(), Padded(56), {70}, false};
+    QTest::newRow("Blowfish long key") << "TCipher_Blowfish"
+                                       << Row{Make<CryptoPP::Blowfish>(), Padded(56), {70}, false};
     QTest::newRow("Gost") << "TCipher_Gost" << Row{Make<CryptoPP::GOST>(), Padded(32), {32, 7, 40}};
     QTest::newRow("IDEA") << "TCipher_IDEA" << Row{Make<CryptoPP::IDEA>(), Padded(16), {16, 10, 17}};
     QTest::newRow("SAFER-K64") << "TCipher_SAFER_K64" << Row{Make<CryptoPP::SAFER_K>(6), Padded(8), {8, 3, 9}};
     QTest::newRow("SAFER-SK64") << "TCipher_SAFER_SK64" << Row{Make<CryptoPP::SAFER_SK>(8), Padded(8), {8, 6}};
     QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128" << Row{Make<CryptoPP::SAFER_K>(10), Padded(16), {16, 12, 20}};
-    QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128"
-                                 << Row{Make<CryptoPP::SAFER_SK>(10), Padded(16), {16, 9, 20}};
+    QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128" << Row{Make<CryptoPP::SAFER_SK>(10), Padded(16), {16, 9, 20}};
     QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40" << Row{Make<CryptoPP::SAFER_K>(5), Extend40, {5, 2, 8}};
     QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40" << Row{Make<CryptoPP::SAFER_SK>(5), Extend40, {5, 3}};
     QTest::newRow("Shark") << "TCipher_Shark" << Row{Make<CryptoPP::SHARK>(), Padded(16), {16}};
@@ -202,7 +195,7 @@ void TestHashCipherOracle::blocks()
 {
     QFETCH(QString, className);
     QFETCH(Row, row);
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     std::mt19937 rng(11);
     for (int keyLength : row.keyLengths) {
@@ -230,7 +223,7 @@ void TestHashCipherOracle::modes()
 {
     QFETCH(QString, className);
     QFETCH(Row, row);
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     std::mt19937 rng(23);
     const int keyLength = row.keyLengths.front();
@@ -268,7 +261,7 @@ void TestHashCipherOracle::selfTest()
     QFETCH(Row, row);
     if (!row.primary)
         QSKIP("the class is checked by its first row");
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     const auto vector = reinterpret_cast<const char*>(hashutil::TestVector());
     const std::string key(vector, std::size_t(std::min(cls->KeySize, 32)));
@@ -311,7 +304,7 @@ void TestHashCipherOracle::published()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, plain);
     QFETCH(QByteArray, cipher);
-    const TCipherClass cls = Find(className);
+    const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     auto c = cls->Create(nullptr);
     c->Init(key.constData(), int(key.size()), nullptr);
