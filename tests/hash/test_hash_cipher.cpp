@@ -76,6 +76,9 @@ private slots:
     void reinitForgetsOldKey();
     void saferVariantChoice_data();
     void saferVariantChoice();
+    void chainedProtection();
+    void initKeyTakesTheTextBytes();
+    void wipeScramblesTheFeedback();
     void undefinedClassesRefuse_data();
     void undefinedClassesRefuse();
 
@@ -482,6 +485,53 @@ void TestHashCipher::saferVariantChoice()
     cipher->EncodeBlock(x.data());
     reference->EncodeBlock(y.data());
     QVERIFY(x == y);
+}
+
+// A chained protection codes first when encoding and last when decoding.
+void TestHashCipher::chainedProtection()
+{
+    auto inner = std::shared_ptr<TCipher>(KeyedTEA(mcCBC));
+    auto outer = std::make_unique<TCipher_TEAN>(inner);
+    const std::string key = "outer key", iv(8, '\x11');
+    outer->SetMode(mcCFB8);
+    outer->Init(key.data(), int(key.size()), iv.data());
+    const std::string message = Hex(kMessage);
+    std::string both = message;
+    outer->ProcessBuffer(both.data(), std::ptrdiff_t(both.size()), caEncode);
+    std::string stepwise = message;
+    inner->ProcessBuffer(stepwise.data(), std::ptrdiff_t(stepwise.size()), caEncode);
+    outer->SetProtection(nullptr);
+    outer->ProcessBuffer(stepwise.data(), std::ptrdiff_t(stepwise.size()), caEncode);
+    QVERIFY(both == stepwise);
+    outer->SetProtection(inner);
+    outer->ProcessBuffer(both.data(), std::ptrdiff_t(both.size()), caDecode);
+    QVERIFY(both == message);
+}
+
+void TestHashCipher::initKeyTakesTheTextBytes()
+{
+    TCipher_TEA a, b;
+    a.InitKey("secret");
+    b.Init("secret", 6, nullptr);
+    std::string x(8, 'x'), y(8, 'x');
+    a.EncodeBlock(x.data());
+    b.EncodeBlock(y.data());
+    QVERIFY(x == y);
+    QCOMPARE(ToHex(a.InitVector(), 8), ToHex(b.InitVector(), 8));
+}
+
+// caWipe codes from a pseudo-random feedback instead of the vector.
+void TestHashCipher::wipeScramblesTheFeedback()
+{
+    auto cipher = KeyedTEA(mcCBC);
+    const std::string message = Hex(kMessage);
+    std::string encoded = message, wiped = message;
+    cipher->ProcessBuffer(encoded.data(), std::ptrdiff_t(encoded.size()), caEncode);
+    cipher->ProcessBuffer(wiped.data(), std::ptrdiff_t(wiped.size()), caWipe);
+    QVERIFY(wiped != message);
+    QVERIFY(wiped != encoded);
+    QVERIFY(ToHex(cipher->Feedback(), 8) != kTeaIV);
+    QCOMPARE(ToHex(cipher->InitVector(), 8), kTeaIV);
 }
 
 void TestHashCipher::undefinedClassesRefuse_data()

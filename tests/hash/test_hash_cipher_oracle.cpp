@@ -73,7 +73,7 @@ struct Row {
     Oracle oracle;
     KeyMap keyMap;
     QVector<int> keyLengths;
-    // The row that checks the class's self-test output.
+    // The class's first row: the one that also checks modes and self-test.
     bool primary = true;
 };
 
@@ -151,45 +151,47 @@ std::string OracleOFB8(const Oracle& Make, const std::string& Key, const std::st
 
 Q_DECLARE_METATYPE(Row)
 
+// One row per class and, unless PrimaryOnly, more rows for other key sizes.
+void AddOracleRows(bool PrimaryOnly)
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<Row>("row");
+    const auto add = [PrimaryOnly](const char* Tag, const char* ClassName, const Row& Value) {
+        if (Value.primary || !PrimaryOnly)
+            QTest::newRow(Tag) << QString(ClassName) << Value;
+    };
+    add("3Way", "TCipher_3Way", Row{Make<CryptoPP::ThreeWay>(), Padded(12), {12, 5, 20}});
+    add("Blowfish", "TCipher_Blowfish",
+        Row{Make<CryptoPP::Blowfish>(), [](const std::string& k) { return k; }, {56, 4, 5, 8, 16, 33}});
+    add("Blowfish long key", "TCipher_Blowfish", Row{Make<CryptoPP::Blowfish>(), Padded(56), {70}, false});
+    add("Gost", "TCipher_Gost", Row{Make<CryptoPP::GOST>(), Padded(32), {32, 7, 40}});
+    add("IDEA", "TCipher_IDEA", Row{Make<CryptoPP::IDEA>(), Padded(16), {16, 10, 17}});
+    add("SAFER-K64", "TCipher_SAFER_K64", Row{Make<CryptoPP::SAFER_K>(6), Padded(8), {8, 3, 9}});
+    add("SAFER-SK64", "TCipher_SAFER_SK64", Row{Make<CryptoPP::SAFER_SK>(8), Padded(8), {8, 6}});
+    add("SAFER-K128", "TCipher_SAFER_K128", Row{Make<CryptoPP::SAFER_K>(10), Padded(16), {16, 12, 20}});
+    add("SAFER-SK128", "TCipher_SAFER_SK128", Row{Make<CryptoPP::SAFER_SK>(10), Padded(16), {16, 9, 20}});
+    add("SAFER-K40", "TCipher_SAFER_K40", Row{Make<CryptoPP::SAFER_K>(5), Extend40, {5, 2, 8}});
+    add("SAFER-SK40", "TCipher_SAFER_SK40", Row{Make<CryptoPP::SAFER_SK>(5), Extend40, {5, 3}});
+    add("Shark", "TCipher_Shark", Row{Make<CryptoPP::SHARK>(), Padded(16), {16}});
+    add("Square", "TCipher_Square", Row{Make<CryptoPP::Square>(), Padded(16), {16, 7, 20}});
+    add("Twofish", "TCipher_Twofish", Row{Make<CryptoPP::Twofish>(), Padded(32), {32, 27, 40}});
+    add("Twofish 24", "TCipher_Twofish", Row{Make<CryptoPP::Twofish>(), Padded(24), {24, 17}, false});
+    add("Twofish 16", "TCipher_Twofish", Row{Make<CryptoPP::Twofish>(), Padded(16), {16, 1, 0}, false});
+}
+
 class TestHashCipherOracle : public QObject {
     Q_OBJECT
 
 private slots:
-    void blocks_data();
+    void blocks_data() { AddOracleRows(false); }
     void blocks();
-    void modes_data() { blocks_data(); }
+    void modes_data() { AddOracleRows(true); }
     void modes();
-    void selfTest_data() { blocks_data(); }
+    void selfTest_data() { AddOracleRows(true); }
     void selfTest();
     void published_data();
     void published();
 };
-
-void TestHashCipherOracle::blocks_data()
-{
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<Row>("row");
-    QTest::newRow("3Way") << "TCipher_3Way" << Row{Make<CryptoPP::ThreeWay>(), Padded(12), {12, 5, 20}};
-    QTest::newRow("Blowfish") << "TCipher_Blowfish"
-                              << Row{Make<CryptoPP::Blowfish>(),
-                                     [](const std::string& k) { return k; },
-                                     {56, 4, 5, 8, 16, 33}};
-    QTest::newRow("Blowfish long key") << "TCipher_Blowfish"
-                                       << Row{Make<CryptoPP::Blowfish>(), Padded(56), {70}, false};
-    QTest::newRow("Gost") << "TCipher_Gost" << Row{Make<CryptoPP::GOST>(), Padded(32), {32, 7, 40}};
-    QTest::newRow("IDEA") << "TCipher_IDEA" << Row{Make<CryptoPP::IDEA>(), Padded(16), {16, 10, 17}};
-    QTest::newRow("SAFER-K64") << "TCipher_SAFER_K64" << Row{Make<CryptoPP::SAFER_K>(6), Padded(8), {8, 3, 9}};
-    QTest::newRow("SAFER-SK64") << "TCipher_SAFER_SK64" << Row{Make<CryptoPP::SAFER_SK>(8), Padded(8), {8, 6}};
-    QTest::newRow("SAFER-K128") << "TCipher_SAFER_K128" << Row{Make<CryptoPP::SAFER_K>(10), Padded(16), {16, 12, 20}};
-    QTest::newRow("SAFER-SK128") << "TCipher_SAFER_SK128" << Row{Make<CryptoPP::SAFER_SK>(10), Padded(16), {16, 9, 20}};
-    QTest::newRow("SAFER-K40") << "TCipher_SAFER_K40" << Row{Make<CryptoPP::SAFER_K>(5), Extend40, {5, 2, 8}};
-    QTest::newRow("SAFER-SK40") << "TCipher_SAFER_SK40" << Row{Make<CryptoPP::SAFER_SK>(5), Extend40, {5, 3}};
-    QTest::newRow("Shark") << "TCipher_Shark" << Row{Make<CryptoPP::SHARK>(), Padded(16), {16}};
-    QTest::newRow("Square") << "TCipher_Square" << Row{Make<CryptoPP::Square>(), Padded(16), {16, 7, 20}};
-    QTest::newRow("Twofish") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(32), {32, 27, 40}};
-    QTest::newRow("Twofish 24") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(24), {24, 17}, false};
-    QTest::newRow("Twofish 16") << "TCipher_Twofish" << Row{Make<CryptoPP::Twofish>(), Padded(16), {16, 1, 0}, false};
-}
 
 void TestHashCipherOracle::blocks()
 {
@@ -250,6 +252,26 @@ void TestHashCipherOracle::modes()
             cipher->ProcessBuffer(data.data(), std::ptrdiff_t(data.size()), caDecode);
             QVERIFY(data == plain);
         }
+        // The MAC modes leave the last feedback of CBC and CFB8 in the work buffer.
+        const struct {
+            TChainingMode mode;
+            std::string expected;
+            bool applies;
+        } macs[] = {{mcCBCMAC, cases[0].expected, size >= n && size % n == 0},
+                    {mcCFB8MAC, cases[1].expected, size >= n}};
+        for (const auto& m : macs) {
+            if (!m.applies)
+                continue;
+            auto cipher = cls->Create(nullptr);
+            cipher->SetMode(m.mode);
+            cipher->Init(key.data(), keyLength, iv.data());
+            std::string data = plain;
+            cipher->ProcessBuffer(data.data(), std::ptrdiff_t(data.size()), caEncode);
+            QVERIFY(data == plain);
+            const std::string mac(reinterpret_cast<const char*>(cipher->Buffer()), std::size_t(n));
+            QVERIFY2(mac == m.expected.substr(m.expected.size() - std::size_t(n)),
+                     qPrintable(QString("mode %1 size %2").arg(int(m.mode)).arg(size)));
+        }
     }
 }
 
@@ -259,8 +281,6 @@ void TestHashCipherOracle::selfTest()
 {
     QFETCH(QString, className);
     QFETCH(Row, row);
-    if (!row.primary)
-        QSKIP("the class is checked by its first row");
     const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);
     const auto vector = reinterpret_cast<const char*>(hashutil::TestVector());
