@@ -1,7 +1,7 @@
 // The dataset layer against a bare prepared QSqlQuery loop on the same rows, in the
 // same run: opening a 100,000-row table and reading every field of every row, and
-// 10,000 edits posted in one transaction. The ratios (ours / bare) are printed at
-// the end; the goal is 2 or less.
+// 10,000 edits posted in one transaction. The ratios (ours / bare, medians of five
+// repetitions) are printed at the end; the goal is 2 or less.
 #include "Banco.h"
 #include "Dataset.h"
 #include "Schema.h"
@@ -174,20 +174,30 @@ void BM_EdicoesDatasetComRegra(benchmark::State& state) {
     edicoesDataset(state, true);
 }
 
-BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdicoesBareSoUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdicoesDataset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdicoesDatasetComRegra)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EdicoesBareSoUpdate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EdicoesDataset)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EdicoesDatasetComRegra)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Keeps the time of each run so the ratios can be printed afterwards.
+// Keeps the time of each benchmark (the median of its repetitions, these machines
+// vary from run to run) so the ratios can be printed afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> tempos;
+    std::map<std::string, double> tempos, cpu;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const std::string& nome = run.run_name.function_name;
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+                (run.run_type == Run::RT_Iteration && !tempos.count(nome))) {
+                tempos[nome] = run.GetAdjustedRealTime();
+                cpu[nome] = run.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -203,7 +213,8 @@ int main(int argc, char** argv) {
     auto razao = [&](const char* nosso, const char* ref) {
         const auto a = reporter.tempos.find(nosso), b = reporter.tempos.find(ref);
         if (a == reporter.tempos.end() || b == reporter.tempos.end() || b->second <= 0) return;
-        std::printf("  %-28s / %-24s %.2f\n", nosso, ref, a->second / b->second);
+        std::printf("  %-26s / %-23s %5.2f (CPU time %.2f)\n", nosso, ref, a->second / b->second,
+                    reporter.cpu[nosso] / reporter.cpu[ref]);
     };
     std::printf("\nTime ratios, dataset / bare QSqlQuery loop (goal: 2 or less):\n");
     razao("BM_PercorreDataset", "BM_PercorreBare");
