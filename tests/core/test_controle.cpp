@@ -1,3 +1,4 @@
+#include "ErroTeste.h"
 #include "UComand.h"
 
 #include "AmbienteTeste.h"
@@ -45,16 +46,6 @@ QString calcula(Rotina rotina, const QString& inscricao, const QString& referenc
     QString controle;
     rotina(inscricao, referencia, db, controle);
     return controle;
-}
-
-QString mensagemDe(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const ErroRegra& e) {
-        return e.mensagem();
-    }
-    return QString();
 }
 
 void verificaForma(const QString& codigo)

@@ -1,3 +1,4 @@
+#include "ErroTeste.h"
 #include "UComand.h"
 
 #include "Dataset.h"
@@ -11,15 +12,6 @@ namespace {
 using Validador = std::function<bool(const QString&)>;
 
 // "" when fn answered, else the message it raised.
-QString mensagemDe(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const ErroRegra& e) {
-        return e.mensagem();
-    }
-    return QString();
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Validador)

@@ -1,3 +1,4 @@
+#include "ErroTeste.h"
 #include "UComand.h"
 
 #include "AmbienteTeste.h"
@@ -13,15 +14,6 @@
 namespace {
 const QString Inscricao = QStringLiteral("080.123.45-7");
 const QString Outra = QStringLiteral("081.555.66-1");
-
-QString mensagemDe(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ErroRegra& e) {
-        return e.mensagem();
-    }
-    return QString();
-}
 
 // Where a table keeps the registration and the month, and the rest of its key.
 struct TabelaDocumento {

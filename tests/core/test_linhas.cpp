@@ -1,3 +1,4 @@
+#include "ErroTeste.h"
 #include "UComand.h"
 
 #include "AmbienteTeste.h"
@@ -18,15 +19,6 @@ const QString Inscricao = QStringLiteral("080.123.45-7");
 const QStringList Valores = {QStringLiteral("VLCONTABIL"), QStringLiteral("VLBASE"),
                              QStringLiteral("VLIMPOSTO"), QStringLiteral("VLISENTOS"),
                              QStringLiteral("VLOUTROS")};
-
-QString mensagemDe(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ErroRegra& e) {
-        return e.mensagem();
-    }
-    return QString();
-}
 
 using Faixas = QList<QPair<int, int>>;
 

@@ -1,3 +1,4 @@
+#include "ErroTeste.h"
 #include "UComand.h"
 
 #include "AmbienteTeste.h"
@@ -19,15 +20,6 @@ const QString Inscricao = QStringLiteral("080.123.45-7");
 
 void hoje(const QDate& d) { Relogio::fixa(QDateTime(d, QTime(10, 30))); }
 
-QString mensagemDe(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const ErroRegra& e) {
-        return e.mensagem();
-    }
-    return QString();
-}
 } // namespace
 
 class TestPrazos : public QObject {
