@@ -33,7 +33,12 @@ struct LocateOptions {
 // events; a post runs beforePost, the write and afterPost in one unit of work.
 //
 // The rows are read once on open (forward-only) and kept as stored values, in the
-// order of the index for a table. The signals let a QAbstractTableModel follow it:
+// order of the index for a table; rows written through another dataset or a
+// statement show after refresh() (edit() always re-reads its own row first), so a
+// second cursor used for a duplicate test is refreshed before its findKey. The
+// rows are not read lazily: an SQLite statement left open across the writes of the
+// same connection would see them or not depending on where it stands.
+// The signals let a QAbstractTableModel follow it:
 // every structural change is announced before and after it happens.
 class Dataset : public QObject {
     Q_OBJECT
