@@ -1,12 +1,11 @@
 #include "hash/Cipher.h"
 
+#include "hash/CipherRegistration.h"
 #include "hash/HashErrors.h"
 #include "hash/HashUtils.h"
 
 #include <cstdio>
 #include <cstring>
-
-void RegisterLibraryCiphers();  // CipherLibrary.cpp
 
 namespace {
 
@@ -335,7 +334,6 @@ void EnsureRegistered()
 
 }  // namespace
 
-// Registration without the first-use fill; the library's own list uses it.
 void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment)
 {
     hashutil::StoreRegistryEntry(

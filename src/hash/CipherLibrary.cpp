@@ -1,6 +1,7 @@
 // The library's cipher classes, registered on first use of the registry in
 // the order callers see them listed.
 #include "hash/Cipher.h"
+#include "hash/CipherRegistration.h"
 #include "hash/Cipher_3Way.h"
 #include "hash/Cipher_Blowfish.h"
 #include "hash/Cipher_Gost.h"
@@ -12,9 +13,6 @@
 #include "hash/Cipher_Square.h"
 #include "hash/Cipher_TEA.h"
 #include "hash/Cipher_Twofish.h"
-
-void AddCipherEntry(TCipherClass Class, const std::string& Description,
-                    const std::string& Comment);  // Cipher.cpp
 
 void RegisterLibraryCiphers()
 {
