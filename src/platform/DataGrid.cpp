@@ -1,0 +1,439 @@
+#include "DataGrid.h"
+
+#include "Ajuda.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "MaskedEdit.h"
+#include "Mensagens.h"
+#include "PendingEdits.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <exception>
+
+// Cell editors: a drop-down for lookup and pick-list columns, a masked line edit
+// otherwise (with the field's mask and a "…" button when the column has one).
+// A refused text is kept as an exception for the grid, which shows it: nothing is
+// thrown back into the view's own code.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+    std::exception_ptr takeError() {
+        std::exception_ptr e = m_error;
+        m_error = nullptr;
+        return e;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        DatasetModel* model = m_grid.datasetModel();
+        if (!model || !m_grid.prepareEdit(index.row())) return nullptr;
+        const GridColumn& c = model->column(index.column());
+        const Field& f = model->fieldAt(index.column());
+        QWidget* editor = nullptr;
+        if (!c.pickList.isEmpty() || f.kind() == FieldKind::Lookup) {
+            auto* combo = new QComboBox(parent);
+            combo->addItem(QString());
+            combo->addItems(model->lookupValues(index.column()));
+            if (c.dropDownRows > 0) combo->setMaxVisibleItems(c.dropDownRows);
+            editor = combo;
+        } else {
+            auto* edit = new MaskedEdit(parent);
+            edit->setFrame(false);
+            if (!f.def().editMask.isEmpty())
+                edit->setEditMask(f.def().editMask);
+            else if (f.type() == ColumnType::Text && f.size() > 0)
+                edit->setMaxLength(f.size());
+            edit->setAlignment(f.alignment());
+            if (c.onEditButton) {
+                QAction* botao = edit->addAction(QStringLiteral("…"), QLineEdit::TrailingPosition);
+                botao->setObjectName(QStringLiteral("botaoEdicao"));
+                const QModelIndex at = index;
+                QObject::connect(botao, &QAction::triggered, edit, [this, edit, at] {
+                    DatasetModel* m = m_grid.datasetModel();
+                    if (!m) return;
+                    if (protegido([&] { m->column(at.column()).onEditButton(); }))
+                        setEditorData(edit, at);
+                });
+            }
+            editor = edit;
+        }
+        editor->installEventFilter(&m_grid);
+        m_grid.m_editor = editor;
+        m_grid.m_editorIndex = index;
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (m_grid.m_editor == editor) m_grid.m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const int i = combo->findText(index.data(Qt::DisplayRole).toString());
+            combo->setCurrentIndex(i < 0 ? 0 : i);
+        } else if (auto* edit = qobject_cast<MaskedEdit*>(editor)) {
+            edit->defineValor(text);
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        DatasetModel* model = m_grid.datasetModel();
+        if (!model) return;
+        QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            text = combo->currentText();
+        else if (auto* edit = qobject_cast<MaskedEdit*>(editor))
+            text = edit->valor();
+        // An unchanged text writes nothing (and does not run the field's rules).
+        if (text == index.data(Qt::EditRole).toString() || (text.isEmpty() && index.data(Qt::EditRole).isNull()))
+            return;
+        try {
+            model->writeCell(index, text);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+private:
+    DataGrid& m_grid;
+    mutable std::exception_ptr m_error;
+};
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new GridDelegate(*this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+DataGrid::~DataGrid() {
+    PendingEdits::remove(this);
+    for (const auto& c : m_connections)
+        disconnect(c);
+    // The view must let go of the model before it is freed.
+    setModel(nullptr);
+}
+
+void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& columns) {
+    for (const auto& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    PendingEdits::remove(this);
+    setModel(nullptr);
+    m_model.reset();
+    m_dataset = dataset;
+    if (!dataset) return;
+    m_model = std::make_unique<DatasetModel>(*dataset);
+    if (!columns.empty()) m_model->setColumns(columns);
+    m_model->setEditable(m_options.editing);
+    setModel(m_model.get());
+    applyWidths();
+    m_connections.push_back(connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
+    m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));
+    m_connections.push_back(connect(dataset, &Dataset::rowInserted, this, [this](int) { followDataset(); }));
+    m_connections.push_back(connect(dataset, &Dataset::rowRemoved, this, [this](int) { followDataset(); }));
+    m_connections.push_back(connect(dataset, &Dataset::rowMoved, this, [this](int, int) { followDataset(); }));
+    m_connections.push_back(connect(dataset, &Dataset::dataStateChanged, this, [this](Dataset::State s) {
+        // A row cancelled or posted elsewhere: an open cell editor no longer applies.
+        if (s == Dataset::State::Browse && m_editor && !m_committing) {
+            QWidget* e = m_editor;
+            QTableView::closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+        }
+    }));
+    PendingEdits::add(dataset, this, [this] { return commitEditor(); });
+    followDataset();
+    if (onColumnChanged) protegido([&] { onColumnChanged(selectedColumn()); });
+}
+
+Dataset* DataGrid::dataset() const {
+    return m_dataset;
+}
+
+void DataGrid::setOptions(const Options& options) {
+    m_options = options;
+    setTabKeyNavigation(options.tabs);
+    if (m_model) m_model->setEditable(options.editing);
+    setEditTriggers(options.editing ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                       QAbstractItemView::EditKeyPressed)
+                                    : QAbstractItemView::NoEditTriggers);
+}
+
+GridColumn& DataGrid::column(const QString& fieldName) {
+    const int c = m_model ? m_model->columnOf(fieldName) : -1;
+    if (c < 0) throw ErroRegra(QStringLiteral("Coluna %1 inexistente.").arg(fieldName));
+    return m_model->column(c);
+}
+
+int DataGrid::selectedColumn() const {
+    const QModelIndex i = currentIndex();
+    if (i.isValid()) return i.column();
+    return m_model && m_model->columnCount() > 0 ? 0 : -1;
+}
+
+Field* DataGrid::selectedField() const {
+    const int c = selectedColumn();
+    return c < 0 ? nullptr : &m_model->fieldAt(c);
+}
+
+void DataGrid::selectColumn(int column) {
+    if (!m_model || column < 0 || column >= m_model->columnCount() || !m_dataset) return;
+    const int row = std::max(m_dataset->currentRow(), 0);
+    if (m_model->rowCount() == 0) return;
+    setCurrentIndex(m_model->index(row, column));
+}
+
+void DataGrid::setCellColor(std::function<QColor(const Field&)> fn) {
+    if (m_model) m_model->cellColor = std::move(fn);
+    viewport()->update();
+}
+
+void DataGrid::setCellEditable(std::function<bool(const Field&)> fn) {
+    if (m_model) m_model->cellEditable = std::move(fn);
+}
+
+int DataGrid::helpTopic() const {
+    const int c = selectedColumn();
+    if (m_model && c >= 0 && m_model->column(c).helpTopic != 0) return m_model->column(c).helpTopic;
+    return m_helpTopic;
+}
+
+void DataGrid::applyWidths() {
+    if (!m_model) return;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        setColumnWidth(c, m_model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+}
+
+// The view follows the dataset's current row (moved by code, a navigator, a post
+// that put the row in index order).
+void DataGrid::followDataset() {
+    if (!m_model || !m_dataset || m_syncing) return;
+    if (m_inCurrentChanged) {
+        syncLater();
+        return;
+    }
+    const int row = m_dataset->currentRow();
+    if (row < 0 || row >= m_model->rowCount()) return;
+    if (currentIndex().row() == row && currentIndex().isValid()) return;
+    m_syncing = true;
+    const int col = std::max(selectedColumn(), 0);
+    if (m_editor && !m_committing) QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    setCurrentIndex(m_model->index(row, col));
+    m_syncing = false;
+}
+
+void DataGrid::syncLater() {
+    if (m_syncQueued) return;
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncQueued = false;
+        followDataset();
+    });
+}
+
+bool DataGrid::prepareEdit(int row) {
+    if (!m_dataset) return false;
+    return protegido([&] {
+        if (m_dataset->currentRow() != row) moveDatasetTo(row);
+        if (m_dataset->currentRow() != row) throw Abortar();
+        if (!m_dataset->isEditing()) m_dataset->edit();
+    });
+}
+
+// Moves the dataset to a row the user chose; posting the row being left may
+// withdraw an empty new row or put the posted row in index order, so the target
+// is the same row, wherever it is afterwards.
+void DataGrid::moveDatasetTo(int row) {
+    Dataset& ds = *m_dataset;
+    if (!PendingEdits::flush(ds)) throw Abortar();
+    const int count = ds.recordCount();
+    const int from = ds.currentRow();
+    const bool inserting = ds.state() == Dataset::State::Insert;
+    ds.checkBrowseMode();
+    int target = row;
+    const int to = ds.currentRow();
+    if (ds.recordCount() < count && inserting) {
+        if (from < row) --target;
+    } else if (to != from && ds.recordCount() == count) {
+        if (from < row && row <= to)
+            --target;
+        else if (to <= row && row < from)
+            ++target;
+    }
+    if (target != ds.currentRow()) ds.setRecNo(target + 1);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    m_commitFailed = false;
+    m_inCurrentChanged = true;
+    QTableView::currentChanged(current, previous); // writes an open cell editor
+    if (m_syncing || !m_dataset || !m_model) {
+        m_inCurrentChanged = false;
+        return;
+    }
+    if (m_commitFailed) {
+        // The cell refused its text: stay where the editor is.
+        m_inCurrentChanged = false;
+        if (previous.isValid()) {
+            QTimer::singleShot(0, this, [this, r = previous.row(), c = previous.column()] {
+                if (!m_model || r >= m_model->rowCount()) return;
+                m_syncing = true;
+                selectionModel()->setCurrentIndex(m_model->index(r, c), QItemSelectionModel::NoUpdate);
+                m_syncing = false;
+                if (m_editor) m_editor->setFocus();
+            });
+        }
+        return;
+    }
+    if (current.isValid() && current.row() != m_dataset->currentRow())
+        protegido([&] { moveDatasetTo(current.row()); });
+    m_inCurrentChanged = false;
+    if (current.isValid() && current.row() != m_dataset->currentRow()) syncLater();
+    if (current.column() != previous.column() || !previous.isValid()) columnChanged(current.column());
+}
+
+void DataGrid::columnChanged(int column) {
+    if (hasFocus() || (m_editor && m_editor->hasFocus())) Ajuda::defineTopico(helpTopic());
+    if (onColumnChanged) protegido([&] { onColumnChanged(column); });
+}
+
+void DataGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    Ajuda::defineTopico(helpTopic());
+}
+
+void DataGrid::commitData(QWidget* editor) {
+    // A message shown while the cell is written takes the focus from the editor,
+    // which would ask for the same write again.
+    if (m_committing) return;
+    m_committing = true;
+    auto* delegate = static_cast<GridDelegate*>(itemDelegate());
+    const bool ok = protegido([&] {
+        if (editor != m_editor || !m_editorIndex.isValid()) return;
+        delegate->setModelData(editor, model(), m_editorIndex);
+        if (std::exception_ptr e = delegate->takeError()) std::rethrow_exception(e);
+    });
+    m_committing = false;
+    if (!ok) {
+        m_commitFailed = true;
+        m_keepEditor = editor;
+    }
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (m_committing) return;
+    if (editor && m_keepEditor == editor) {
+        m_keepEditor = nullptr;
+        editor->setFocus();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+bool DataGrid::commitEditor() {
+    if (!m_editor) return true;
+    QWidget* editor = m_editor;
+    m_commitFailed = false;
+    commitData(editor);
+    if (m_commitFailed) {
+        m_keepEditor = nullptr;
+        editor->setFocus();
+        return false;
+    }
+    if (m_editor == editor) QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void DataGrid::deleteRecord() {
+    if (!m_dataset || !m_options.remove) return;
+    protegido([&] {
+        Dataset& ds = *m_dataset;
+        if (!ds.isActive() || ds.isEmpty() || ds.readOnly()) return;
+        if (m_options.confirmDelete &&
+            !Mensagens::confirma(QStringLiteral("Excluir o registro?"), QStringLiteral("Confirma?")))
+            return;
+        if (m_editor) QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+        ds.remove();
+    });
+}
+
+bool DataGrid::runKeyHook(QKeyEvent& event) {
+    if (!onKey) return false;
+    bool swallowed = false;
+    if (!protegido([&] { swallowed = onKey(event); })) swallowed = true;
+    return swallowed;
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (runKeyHook(*key)) return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (runKeyHook(*event)) {
+        event->accept();
+        return;
+    }
+    if (!m_dataset || !m_model || !m_dataset->isActive()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    Dataset& ds = *m_dataset;
+    const bool canAdd = m_options.editing && m_options.insert && !ds.readOnly();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (ds.isEditing()) {
+            protegido([&] { ds.cancel(); });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (mods == Qt::NoModifier && canAdd) {
+            protegido([&] {
+                if (!commitEditor() || !PendingEdits::flush(ds)) throw Abortar();
+                ds.insert();
+            });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (mods == Qt::ControlModifier) {
+            deleteRecord();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (mods == Qt::NoModifier && canAdd && currentIndex().row() == m_model->rowCount() - 1) {
+            protegido([&] {
+                if (!commitEditor() || !PendingEdits::flush(ds)) throw Abortar();
+                // An untouched new row is not followed by another one.
+                if (ds.state() == Dataset::State::Insert && !ds.modified()) return;
+                ds.append();
+            });
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}

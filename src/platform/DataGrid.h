@@ -1,0 +1,101 @@
+#pragma once
+
+#include "DatasetModel.h"
+
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Dataset;
+class Field;
+class QKeyEvent;
+
+// A grid over a dataset. Leaving a row posts it (a refused post keeps the grid on
+// the row, in edit); Esc closes the cell editor, a second Esc cancels the row;
+// Insert, Ctrl+Delete and the down arrow on the last row insert, delete and append
+// when the options allow. A refused cell keeps its editor open with the typed text.
+// Every handler runs inside protegido.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    struct Options {
+        bool editing = true;       // cells may be edited
+        bool insert = true;        // Insert and the down arrow on the last row add rows
+        bool remove = true;        // Ctrl+Delete deletes the row
+        bool confirmDelete = true; // "Excluir o registro?" titled "Confirma?" first
+        bool tabs = true;          // Tab moves between cells
+    };
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // Shows the dataset: every visible field, or the columns given.
+    void setDataset(Dataset* dataset, const std::vector<GridColumn>& columns = {});
+    Dataset* dataset() const;
+    DatasetModel* datasetModel() const { return m_model.get(); }
+
+    void setOptions(const Options& options);
+    const Options& options() const { return m_options; }
+
+    // A shown column by field name (throws ErroRegra when not shown); changes to its
+    // colour or read-only flag show at the next repaint.
+    GridColumn& column(const QString& fieldName);
+    // The field of the selected column (nullptr without columns).
+    Field* selectedField() const;
+    int selectedColumn() const;
+    void selectColumn(int column);
+
+    // Per-cell colour and editability; the dataset's fields read the cell's row.
+    void setCellColor(std::function<QColor(const Field&)> fn);
+    void setCellEditable(std::function<bool(const Field&)> fn);
+
+    // A key pressed in the grid or typed into its cell editor; returning true
+    // swallows it. Runs inside protegido (a throw swallows the key).
+    std::function<bool(QKeyEvent& event)> onKey;
+    // The selected column changed (also runs when the grid is shown on a dataset).
+    std::function<void(int column)> onColumnChanged;
+
+    // Help topic: the selected column's topic, else the grid's own.
+    void setHelpTopic(int topic) { m_helpTopic = topic; }
+    int helpTopic() const;
+
+    // Writes and closes an open cell editor; false when the text was refused.
+    bool commitEditor();
+    // Asks "Excluir o registro?" (when the options say so) and deletes the row.
+    void deleteRecord();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class GridDelegate;
+    bool runKeyHook(QKeyEvent& event);
+    void followDataset();
+    void syncLater();
+    void moveDatasetTo(int row);
+    void columnChanged(int column);
+    void applyWidths();
+    bool prepareEdit(int row);
+
+    std::unique_ptr<DatasetModel> m_model;
+    QPointer<Dataset> m_dataset;
+    Options m_options;
+    int m_helpTopic = 0;
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    QPointer<QWidget> m_keepEditor;
+    bool m_committing = false;
+    bool m_commitFailed = false;
+    bool m_syncing = false;
+    bool m_inCurrentChanged = false;
+    bool m_syncQueued = false;
+    std::vector<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,411 @@
+#include "FieldBinder.h"
+
+#include "Cp1252.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "MaskedEdit.h"
+#include "PendingEdits.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+// One bound control. It follows the dataset's signals and writes back what the
+// user changed.
+class FieldBinder::Link : public QObject {
+public:
+    Link(Dataset& dataset, QString field, QWidget* control)
+        : m_dataset(&dataset), m_field(std::move(field)), m_control(control) {
+        connect(&dataset, &Dataset::currentRowChanged, this, [this](int) { show(true); });
+        connect(&dataset, &Dataset::rowsReset, this, [this] { show(true); });
+        connect(&dataset, &Dataset::allRowsChanged, this, [this] { show(false); });
+        connect(&dataset, &Dataset::rowChanged, this, [this](int row) {
+            if (m_dataset && row == m_dataset->currentRow()) show(false);
+        });
+        connect(&dataset, &Dataset::dataStateChanged, this, [this](Dataset::State s) {
+            show(s == Dataset::State::Browse || s == Dataset::State::Inactive);
+        });
+        PendingEdits::add(&dataset, this, [this] { return commit(); });
+    }
+    ~Link() override { PendingEdits::remove(this); }
+
+    // Writes a pending text; false when refused.
+    virtual bool commit() { return true; }
+    // Shows the field; `force` drops a pending text.
+    void show(bool force) {
+        if (!m_control || m_committing) return;
+        if (m_dirty && !force) return;
+        m_dirty = false;
+        m_loading = true;
+        // A text handler that fails leaves the control empty rather than stop here.
+        try {
+            load();
+        } catch (const std::exception&) {
+            clearControl();
+        }
+        m_loading = false;
+    }
+
+protected:
+    Field* field() const {
+        if (!m_dataset || !m_dataset->isActive()) return nullptr;
+        return m_dataset->findField(m_field);
+    }
+    bool editable() const {
+        const Field* f = field();
+        return f && !f->readOnly() && !m_dataset->readOnly() && f->kind() != FieldKind::Calculated;
+    }
+    // Puts the dataset in edit before the user's first change; false refuses it.
+    bool enterEdit() {
+        if (!editable()) return false;
+        if (m_dataset->isEditing()) return true;
+        return protegido([&] { m_dataset->edit(); });
+    }
+    // Runs a write of the field; a refusal is shown and the focus comes back.
+    bool write(const std::function<void(Field&)>& fn) {
+        Field* f = field();
+        if (!f) return true;
+        m_committing = true;
+        const bool ok = protegido([&] {
+            if (!m_dataset->isEditing()) m_dataset->edit();
+            fn(*f);
+        });
+        m_committing = false;
+        return ok;
+    }
+    void keepFocus() {
+        QPointer<QWidget> c = m_control;
+        QTimer::singleShot(0, c, [c] {
+            if (c) c->setFocus();
+        });
+    }
+    virtual void load() = 0;
+    virtual void clearControl() = 0;
+
+    QPointer<Dataset> m_dataset;
+    QString m_field;
+    QPointer<QWidget> m_control;
+    bool m_dirty = false;
+    bool m_loading = false;
+    bool m_committing = false;
+};
+
+namespace {
+
+bool changesText(const QKeyEvent* k) {
+    if (k->matches(QKeySequence::Paste) || k->matches(QKeySequence::Cut) || k->matches(QKeySequence::Undo) ||
+        k->matches(QKeySequence::Redo))
+        return true;
+    if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete) return true;
+    const QString t = k->text();
+    return !t.isEmpty() && t[0].isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// Line edits and masked edits.
+class EditLink : public FieldBinder::Link {
+public:
+    EditLink(QLineEdit* edit, Dataset& ds, const QString& name) : Link(ds, name, edit), m_edit(edit) {
+        m_masked = qobject_cast<MaskedEdit*>(edit);
+        if (Field* f = field()) {
+            if (m_masked && !f->def().editMask.isEmpty()) m_masked->setEditMask(f->def().editMask);
+            if (f->type() == ColumnType::Text && f->size() > 0 && f->def().editMask.isEmpty())
+                edit->setMaxLength(f->size());
+            edit->setAlignment(f->alignment() | Qt::AlignVCenter);
+        }
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (!m_loading) {
+                if (!m_dataset || !m_dataset->isEditing()) enterEdit();
+                m_dirty = true;
+            }
+        });
+        show(true);
+    }
+
+    bool commit() override {
+        if (!m_dirty || !m_edit || m_committing) return true;
+        const QString text = m_masked ? m_masked->valor() : m_edit->text();
+        if (write([&](Field& f) { f.setText(text); })) {
+            m_dirty = false;
+            show(true);
+            return true;
+        }
+        keepFocus();
+        return false;
+    }
+
+protected:
+    void load() override {
+        const Field* f = field();
+        if (!f) {
+            clearControl();
+            return;
+        }
+        const bool masked = m_masked && !m_masked->editMask().isEmpty();
+        const QString t = (masked || m_edit->hasFocus()) ? f->editText() : f->displayText();
+        if (masked)
+            m_masked->defineValor(t);
+        else if (m_edit->text() != t)
+            m_edit->setText(t);
+    }
+    void clearControl() override {
+        if (m_masked)
+            m_masked->defineValor(QString());
+        else
+            m_edit->clear();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_edit) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Escape && m_dirty) {
+                show(true);
+                return true;
+            }
+            if (!m_edit->isReadOnly() && changesText(k)) {
+                if (!Cp1252::canEncode(k->text())) return true;
+                if (!m_dataset || !m_dataset->isEditing()) {
+                    if (!enterEdit()) return true;
+                    // The edit read the row again: show what is stored now.
+                    if (!m_dirty) show(true);
+                }
+            }
+            return false;
+        }
+        case QEvent::FocusIn:
+            if (!m_dirty) show(true);
+            return false;
+        case QEvent::FocusOut:
+            if (m_dirty)
+                commit();
+            else
+                show(true);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QLineEdit> m_edit;
+    MaskedEdit* m_masked = nullptr;
+};
+
+// Memos: the control holds LF, the field CR LF.
+class MemoLink : public FieldBinder::Link {
+public:
+    MemoLink(QPlainTextEdit* memo, Dataset& ds, const QString& name) : Link(ds, name, memo), m_memo(memo) {
+        memo->installEventFilter(this);
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_loading) {
+                if (!m_dataset || !m_dataset->isEditing()) enterEdit();
+                m_dirty = true;
+            }
+        });
+        show(true);
+    }
+
+    bool commit() override {
+        if (!m_dirty || !m_memo || m_committing) return true;
+        QString text = m_memo->toPlainText();
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        if (write([&](Field& f) { f.setText(text); })) {
+            m_dirty = false;
+            show(true);
+            return true;
+        }
+        keepFocus();
+        return false;
+    }
+
+protected:
+    void load() override {
+        const Field* f = field();
+        QString t = f ? f->editText() : QString();
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (m_memo->toPlainText() != t) m_memo->setPlainText(t);
+    }
+    void clearControl() override { m_memo->clear(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_memo) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Escape && m_dirty) {
+                show(true);
+                return true;
+            }
+            const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            if (!m_memo->isReadOnly() && (changesText(k) || enter)) {
+                if (!Cp1252::canEncode(k->text())) return true;
+                if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) return true;
+            }
+            return false;
+        }
+        case QEvent::FocusOut:
+            if (m_dirty) commit();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QPlainTextEdit> m_memo;
+};
+
+// A drop-down over the rows of another dataset.
+class LookupLink : public FieldBinder::Link {
+public:
+    LookupLink(QComboBox* combo, Dataset& ds, const QString& name, Dataset& list, QString keyField,
+               QString listFields)
+        : Link(ds, name, combo), m_combo(combo), m_list(&list), m_keyField(std::move(keyField)),
+          m_listFields(listFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        connect(&list, &Dataset::rowsReset, this, [this] { fill(); });
+        connect(combo, &QComboBox::activated, this, [this](int index) { picked(index); });
+        fill();
+    }
+
+protected:
+    void fill() {
+        if (!m_combo || !m_list) return;
+        m_loading = true;
+        m_combo->clear();
+        if (m_list->isActive()) {
+            const int key = m_list->fieldIndex(m_keyField);
+            std::vector<int> shown;
+            for (const QString& n : m_listFields)
+                shown.push_back(m_list->fieldIndex(n.trimmed()));
+            for (int row = 0; row < m_list->recordCount() && key >= 0; ++row) {
+                QStringList parts;
+                for (int c : shown)
+                    if (c >= 0) parts << m_list->displayTextAt(row, c).trimmed();
+                m_combo->addItem(parts.join(QStringLiteral(" - ")), m_list->valueAt(row, key));
+            }
+        }
+        m_loading = false;
+        show(true);
+    }
+    void picked(int index) {
+        if (m_loading || index < 0) return;
+        const QVariant key = m_combo->itemData(index);
+        if (!enterEdit() || !write([&](Field& f) { f.setValue(key); })) show(true);
+    }
+    void load() override {
+        const Field* f = field();
+        const QVariant v = f ? f->value() : QVariant();
+        int found = -1;
+        if (!v.isNull())
+            for (int i = 0; i < m_combo->count() && found < 0; ++i)
+                if (m_combo->itemData(i).toString() == v.toString()) found = i;
+        m_combo->setCurrentIndex(found);
+    }
+    void clearControl() override { m_combo->setCurrentIndex(-1); }
+
+private:
+    QPointer<QComboBox> m_combo;
+    QPointer<Dataset> m_list;
+    QString m_keyField;
+    QStringList m_listFields;
+};
+
+// Radio buttons of a group.
+class RadioLink : public FieldBinder::Link {
+public:
+    RadioLink(QButtonGroup* group, Dataset& ds, const QString& name, QVariantList values)
+        : Link(ds, name, group->buttons().isEmpty() ? nullptr : group->buttons().first()->parentWidget()),
+          m_group(group), m_values(std::move(values)) {
+        connect(group, &QButtonGroup::idClicked, this, [this](int id) { picked(id); });
+        show(true);
+    }
+
+protected:
+    QVariant valueOf(int id) const {
+        if (m_values.isEmpty()) return id;
+        return id >= 0 && id < m_values.size() ? m_values[id] : QVariant();
+    }
+    void picked(int id) {
+        if (m_loading) return;
+        const QVariant v = valueOf(id);
+        if (!enterEdit() || !write([&](Field& f) { f.setValue(v); })) show(true);
+    }
+    void load() override {
+        const Field* f = field();
+        const QVariant v = f ? f->value() : QVariant();
+        int id = -1;
+        if (!v.isNull()) {
+            const QList<QAbstractButton*> buttons = m_group->buttons();
+            for (QAbstractButton* b : buttons) {
+                const QVariant mine = valueOf(m_group->id(b));
+                if (mine.isValid() && mine.toString() == v.toString()) id = m_group->id(b);
+            }
+        }
+        check(id);
+    }
+    void clearControl() override { check(-1); }
+    void check(int id) {
+        if (!m_group) return;
+        QAbstractButton* target = m_group->button(id);
+        if (target) {
+            target->setChecked(true);
+            return;
+        }
+        // An exclusive group cannot uncheck its last button on its own.
+        const bool exclusive = m_group->exclusive();
+        m_group->setExclusive(false);
+        const QList<QAbstractButton*> buttons = m_group->buttons();
+        for (QAbstractButton* b : buttons)
+            b->setChecked(false);
+        m_group->setExclusive(exclusive);
+    }
+
+private:
+    QPointer<QButtonGroup> m_group;
+    QVariantList m_values;
+};
+
+} // namespace
+
+FieldBinder::FieldBinder(QObject* parent) : QObject(parent) {}
+
+FieldBinder::~FieldBinder() = default;
+
+void FieldBinder::add(std::unique_ptr<Link> link) {
+    m_links.push_back(std::move(link));
+}
+
+void FieldBinder::bind(QLineEdit* edit, Dataset& dataset, const QString& field) {
+    add(std::make_unique<EditLink>(edit, dataset, field));
+}
+
+void FieldBinder::bind(QPlainTextEdit* memo, Dataset& dataset, const QString& field) {
+    add(std::make_unique<MemoLink>(memo, dataset, field));
+}
+
+void FieldBinder::bindLookup(QComboBox* combo, Dataset& dataset, const QString& field, Dataset& list,
+                             const QString& keyField, const QString& listFields) {
+    add(std::make_unique<LookupLink>(combo, dataset, field, list, keyField, listFields));
+}
+
+void FieldBinder::bind(QButtonGroup* group, Dataset& dataset, const QString& field, const QVariantList& values) {
+    add(std::make_unique<RadioLink>(group, dataset, field, values));
+}
+
+bool FieldBinder::commit() {
+    for (const auto& l : m_links)
+        if (!l->commit()) return false;
+    return true;
+}
+
+void FieldBinder::refresh() {
+    for (const auto& l : m_links)
+        l->show(true);
+}

@@ -1,0 +1,72 @@
+#include "MaskedEdit.h"
+
+#include "Cp1252.h"
+
+#include <QValidator>
+
+namespace {
+// Refuses text with characters that Windows-1252 cannot hold; with an input mask
+// the mask itself decides.
+class ValidadorCp1252 : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return Cp1252::canEncode(input) ? Acceptable : Invalid;
+    }
+};
+} // namespace
+
+MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new ValidadorCp1252(this));
+}
+
+MaskedEdit::MaskedEdit(const QString& classicMask, QWidget* parent) : MaskedEdit(parent) {
+    setEditMask(classicMask);
+}
+
+void MaskedEdit::setEditMask(const QString& classicMask) {
+    m_mask = EditMask(classicMask);
+    setInputMask(m_mask.inputMask());
+}
+
+QString MaskedEdit::textoMascara() const {
+    if (m_mask.isEmpty()) return text();
+    QString t = displayText();
+    const QChar blank = m_mask.blank();
+    for (int i = 0; i < t.size() && i < m_mask.length(); ++i)
+        if (!m_mask.isLiteral(i) && t[i] == blank) t[i] = QLatin1Char(' ');
+    if (t.size() < m_mask.length()) t = t.leftJustified(m_mask.length(), QLatin1Char(' '));
+    return t;
+}
+
+void MaskedEdit::defineTextoMascara(const QString& texto) {
+    if (m_mask.isEmpty()) {
+        setText(texto);
+        return;
+    }
+    // The line edit skips a character that does not fit a position and moves the
+    // next one into it; the blank character keeps every position where it is.
+    QString t = texto.left(m_mask.length());
+    const QChar blank = m_mask.blank();
+    for (int i = 0; i < t.size(); ++i)
+        if (!m_mask.isLiteral(i) && t[i] == QLatin1Char(' ')) t[i] = blank;
+    setText(t);
+}
+
+bool MaskedEdit::vazio() const {
+    if (m_mask.isEmpty()) return text().isEmpty();
+    return m_mask.isBlank(textoMascara());
+}
+
+QString MaskedEdit::valor() const {
+    if (m_mask.isEmpty()) return text();
+    return m_mask.fieldText(textoMascara());
+}
+
+void MaskedEdit::defineValor(const QString& valor) {
+    if (m_mask.isEmpty()) {
+        setText(valor);
+        return;
+    }
+    defineTextoMascara(valor.isEmpty() ? m_mask.blankText() : m_mask.format(valor));
+}

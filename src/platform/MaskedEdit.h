@@ -1,0 +1,36 @@
+#pragma once
+
+#include "EditMask.h"
+
+#include <QLineEdit>
+
+// A line edit with an edit mask in the program's classic syntax
+// ("999.999.99-9;0;*", "!99/9999;1;_", "99.999.999/9999-99"). Without a mask it is
+// a plain line edit. Text typed into it must be encodable in Windows-1252.
+class MaskedEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MaskedEdit(QWidget* parent = nullptr);
+    explicit MaskedEdit(const QString& classicMask, QWidget* parent = nullptr);
+
+    void setEditMask(const QString& classicMask);
+    const EditMask& editMask() const { return m_mask; }
+
+    // The text with its literals and a blank at each unfilled position: an empty
+    // registration edit reads "   .   .  - ". Without a mask, the text.
+    QString textoMascara() const;
+    // The inverse: places a text shaped like the mask (blanks where nothing is
+    // typed) position by position. Without a mask, sets the text.
+    void defineTextoMascara(const QString& texto);
+    // True when no input position is filled (always false without a mask when the
+    // text is not empty).
+    bool vazio() const;
+    // The value the mask stores: without literals unless the mask keeps them; empty
+    // when nothing is filled.
+    QString valor() const;
+    // Shows a stored value (as the mask stores it).
+    void defineValor(const QString& valor);
+
+private:
+    EditMask m_mask;
+};

@@ -1,0 +1,122 @@
+#include "MaskedEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+// Masked edits as the identity edits use them: what the rules read is the text
+// with a blank at each unfilled position, literals kept.
+class TestMascaraEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void vazio_data() {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("vazio");
+        QTest::newRow("inscrição") << "999.999.99-9;0;*" << "   .   .  - ";
+        QTest::newRow("inscrição com literais") << "999\\.999\\.99\\-9;1;_" << "   .   .  - ";
+        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_" << "  .   .   /    -  ";
+        QTest::newRow("CPF") << "999.999.999-99;1;_" << "   .   .   -  ";
+        QTest::newRow("produtor") << "9999999\\-99;1;_" << "       -  ";
+        QTest::newRow("referência") << "!99/9999;1;_" << "  /    ";
+        QTest::newRow("data") << "!99/99/0000;1;_" << "  /  /    ";
+    }
+    void vazio() {
+        QFETCH(QString, mascara);
+        QFETCH(QString, vazio);
+        MaskedEdit e(mascara);
+        QCOMPARE(e.textoMascara(), vazio);
+        QVERIFY(e.vazio());
+        QCOMPARE(e.valor(), QString());
+        // Typed and erased again: empty once more.
+        e.show();
+        e.setFocus();
+        e.setCursorPosition(0);
+        QTest::keyClicks(&e, QStringLiteral("1"));
+        QVERIFY(!e.vazio());
+        QTest::keyClick(&e, Qt::Key_Home);
+        QTest::keyClick(&e, Qt::Key_Delete);
+        QCOMPARE(e.textoMascara(), vazio);
+        QVERIFY(e.vazio());
+    }
+
+    void digitado_data() {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("inscrição completa") << "999.999.99-9;0;*" << "080000000"
+                                            << "080.000.00-0" << "080000000";
+        QTest::newRow("inscrição pela metade") << "999.999.99-9;0;*" << "0800"
+                                               << "080.0  .  - " << "0800     ";
+        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_" << "11222333000181"
+                              << "11.222.333/0001-81" << "11.222.333/0001-81";
+        QTest::newRow("CPF") << "999.999.999-99;1;_" << "12345678909"
+                             << "123.456.789-09" << "123.456.789-09";
+        // Month 3, the cursor moved on (">" is the right arrow), year 06: the rules
+        // read the blanks where they are.
+        QTest::newRow("referência curta") << "!99/9999;1;_" << "3>06"
+                                          << "3 /06  " << "3 /06  ";
+    }
+    void digitado() {
+        QFETCH(QString, mascara);
+        QFETCH(QString, teclas);
+        QFETCH(QString, texto);
+        QFETCH(QString, valor);
+        MaskedEdit e(mascara);
+        e.show();
+        e.setFocus();
+        e.setCursorPosition(0);
+        for (const QChar c : teclas) {
+            if (c == QLatin1Char('>'))
+                QTest::keyClick(&e, Qt::Key_Right);
+            else
+                QTest::keyClick(&e, c.toLatin1());
+        }
+        QCOMPARE(e.textoMascara(), texto);
+        QCOMPARE(e.valor(), valor);
+        QVERIFY(!e.vazio());
+    }
+
+    void inverso_data() {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("buraco no meio") << "999.999.99-9;0;*" << "12 .4 6.  -9";
+        QTest::newRow("referência") << "!99/9999;1;_" << "3 /06  ";
+        QTest::newRow("telefone") << "!\\(999\\)9999-9999;0; " << "(0 7)3333-4444";
+        QTest::newRow("vazio") << "99.999.999/9999-99;1;_" << "  .   .   /    -  ";
+    }
+    // Setting a masked text keeps every character at its position.
+    void inverso() {
+        QFETCH(QString, mascara);
+        QFETCH(QString, texto);
+        MaskedEdit e(mascara);
+        e.defineTextoMascara(texto);
+        QCOMPARE(e.textoMascara(), texto);
+    }
+
+    void valorArmazenado() {
+        MaskedEdit e(QStringLiteral("999.999.99-9;0;*"));
+        e.defineValor(QStringLiteral("080000000"));
+        QCOMPARE(e.textoMascara(), QStringLiteral("080.000.00-0"));
+        e.defineValor(QString());
+        QVERIFY(e.vazio());
+    }
+
+    // Without a mask it is a plain edit that refuses what Windows-1252 cannot hold.
+    void semMascara() {
+        MaskedEdit e;
+        e.show();
+        e.setFocus();
+        // QTest types Latin-1 only: other characters arrive as key events with text.
+        for (const QChar c : QStringLiteral("Ação €") + QChar(0x0101)) {
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&e, &tecla);
+        }
+        QCOMPARE(e.textoMascara(), QStringLiteral("Ação €"));
+        QVERIFY(!e.vazio());
+    }
+};
+
+QTEST_MAIN(TestMascaraEdit)
+#include "test_mascara_edit.moc"
