@@ -1,0 +1,543 @@
+#include "ziparchive/zarInflate.h"
+
+#include "ziparchive/zarGbls.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+// Table entries are 32 bits: the symbol's value (literal, base length or
+// distance, or the start of a subtable) in the high half, its kind in bits
+// 13-15, the number of extra bits (or the subtable's index bits) in bits 8-12
+// and the number of code bits to consume in the low byte.
+
+namespace {
+
+enum : uint32_t { K_LIT = 0, K_BASE = 1, K_SUB = 2, K_EOB = 3, K_BAD = 4 };
+
+constexpr uint32_t Entry(uint32_t value, uint32_t kind, uint32_t extra, uint32_t len = 0)
+{
+    return (value << 16) | (kind << 13) | (extra << 8) | len;
+}
+inline uint32_t KindOf(uint32_t e) { return (e >> 13) & 7; }
+inline uint32_t ExtraOf(uint32_t e) { return (e >> 8) & 0x1F; }
+inline uint32_t LenOf(uint32_t e) { return e & 0xFF; }
+inline uint32_t ValueOf(uint32_t e) { return e >> 16; }
+
+constexpr int LITLEN_ROOT = 11;
+constexpr int DIST_ROOT = 8;
+constexpr int CODES_ROOT = 7;
+constexpr std::size_t LITLEN_CAP = 2400; // enough for 288 symbols, root 11, codes up to 15 bits
+constexpr std::size_t DIST_CAP = 420;    // enough for 32 symbols, root 8
+
+constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kClenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr auto kLitLenSym = [] {
+    std::array<uint32_t, 288> t{};
+    for (uint32_t s = 0; s < 256; ++s)
+        t[s] = Entry(s, K_LIT, 0);
+    t[256] = Entry(0, K_EOB, 0);
+    for (uint32_t s = 257; s < 286; ++s)
+        t[s] = Entry(kLenBase[s - 257], K_BASE, kLenExtra[s - 257]);
+    t[286] = t[287] = Entry(0, K_BAD, 0);
+    return t;
+}();
+
+constexpr auto kDistSym = [] {
+    std::array<uint32_t, 32> t{};
+    for (uint32_t s = 0; s < 30; ++s)
+        t[s] = Entry(kDistBase[s], K_BASE, kDistExtra[s]);
+    t[30] = t[31] = Entry(0, K_BAD, 0);
+    return t;
+}();
+
+constexpr auto kCodeSym = [] {
+    std::array<uint32_t, 19> t{};
+    for (uint32_t s = 0; s < 19; ++s)
+        t[s] = Entry(s, K_LIT, 0);
+    return t;
+}();
+
+inline uint32_t Reverse(uint32_t code, int len)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < len; ++i) {
+        r = (r << 1) | (code & 1);
+        code >>= 1;
+    }
+    return r;
+}
+
+// Builds a decoding table from code lengths. Over-subscribed sets fail; an
+// incomplete set fails too, except (as zlib accepts) a literal/length or
+// distance set of a single one-bit code, and a distance set with no code at all.
+bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, uint32_t* table, std::size_t cap,
+                bool isCodeLengths)
+{
+    uint16_t count[16] = {};
+    for (int s = 0; s < n; ++s)
+        ++count[lens[s]];
+    count[0] = 0;
+    int max = 15;
+    while (max >= 1 && count[max] == 0)
+        --max;
+    const uint32_t bad = Entry(0, K_BAD, 0, 1);
+    const std::size_t rootSize = std::size_t(1) << root;
+    for (std::size_t i = 0; i < rootSize; ++i)
+        table[i] = bad;
+    if (max == 0)
+        return !isCodeLengths;
+    int left = 1;
+    for (int len = 1; len <= 15; ++len) {
+        left <<= 1;
+        left -= count[len];
+        if (left < 0)
+            return false;
+    }
+    if (left > 0 && (isCodeLengths || max != 1))
+        return false;
+
+    uint16_t offs[16];
+    offs[1] = 0;
+    for (int len = 1; len < 15; ++len)
+        offs[len + 1] = static_cast<uint16_t>(offs[len] + count[len]);
+    const int total = offs[15] + count[15];
+    uint16_t sorted[288];
+    for (int s = 0; s < n; ++s)
+        if (lens[s])
+            sorted[offs[lens[s]]++] = static_cast<uint16_t>(s);
+
+    uint16_t remaining[16];
+    std::memcpy(remaining, count, sizeof remaining);
+    uint32_t code = 0;
+    int prevLen = 0;
+    std::size_t next = rootSize;
+    uint32_t subRoot = ~0u;
+    std::size_t subStart = 0;
+    const uint32_t rootMask = static_cast<uint32_t>(rootSize - 1);
+    for (int k = 0; k < total; ++k) {
+        const int sym = sorted[k];
+        const int len = lens[sym];
+        if (prevLen)
+            code = (code + 1) << (len - prevLen);
+        prevLen = len;
+        const uint32_t rev = Reverse(code, len);
+        const uint32_t e = symEntry[sym] | static_cast<uint32_t>(len);
+        if (len <= root) {
+            for (std::size_t i = rev; i < rootSize; i += std::size_t(1) << len)
+                table[i] = e;
+        } else {
+            const uint32_t idx = rev & rootMask;
+            if (idx != subRoot) {
+                int curr = len - root;
+                int l = 1 << curr;
+                while (curr + root < max) {
+                    l -= remaining[curr + root];
+                    if (l <= 0)
+                        break;
+                    ++curr;
+                    l <<= 1;
+                }
+                if (!InBounds(next, std::size_t(1) << curr, cap))
+                    return false;
+                subRoot = idx;
+                subStart = next;
+                table[idx] = Entry(static_cast<uint32_t>(next), K_SUB, static_cast<uint32_t>(curr), static_cast<uint32_t>(root));
+                next += std::size_t(1) << curr;
+            }
+            const uint32_t subBits = ExtraOf(table[idx]);
+            for (std::size_t i = rev >> root; i < (std::size_t(1) << subBits); i += std::size_t(1) << (len - root))
+                table[subStart + i] = e;
+        }
+        --remaining[len];
+    }
+    return true;
+}
+
+struct FixedTables {
+    uint32_t litlen[LITLEN_CAP];
+    uint32_t dist[DIST_CAP];
+    FixedTables()
+    {
+        uint8_t l[288];
+        for (int i = 0; i < 144; ++i) l[i] = 8;
+        for (int i = 144; i < 256; ++i) l[i] = 9;
+        for (int i = 256; i < 280; ++i) l[i] = 7;
+        for (int i = 280; i < 288; ++i) l[i] = 8;
+        BuildTable(l, 288, kLitLenSym.data(), LITLEN_ROOT, litlen, LITLEN_CAP, false);
+        uint8_t d[32];
+        std::memset(d, 5, sizeof d);
+        BuildTable(d, 32, kDistSym.data(), DIST_ROOT, dist, DIST_CAP, false);
+    }
+};
+
+const FixedTables& Fixed()
+{
+    static const FixedTables t;
+    return t;
+}
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+constexpr std::size_t HIST = 32768;
+constexpr std::size_t CHUNK = std::size_t(1) << 18;
+constexpr std::size_t SLACK = 320;
+
+} // namespace
+
+struct TInflater::State {
+    uint32_t litlen[LITLEN_CAP];
+    uint32_t dist[DIST_CAP];
+    uint32_t codes[1 << CODES_ROOT];
+    std::vector<uint8_t> window = std::vector<uint8_t>(HIST + CHUNK + SLACK);
+    // input
+    const uint8_t* in = nullptr;
+    const uint8_t* inEnd = nullptr;
+    uint64_t bitbuf = 0;
+    unsigned bitcnt = 0;
+    unsigned phantom = 0; // zero bytes supplied past the end of the input
+    bool inputDone = false;
+    TInflateSource* source = nullptr;
+
+    [[noreturn]] static void Fail(int code) { throw TInflateError{code}; }
+
+    bool NextBlock()
+    {
+        if (inputDone)
+            return false;
+        const uint8_t* d = nullptr;
+        const std::size_t n = source->Next(d);
+        if (n == 0) {
+            inputDone = true;
+            return false;
+        }
+        in = d;
+        inEnd = d + n;
+        return true;
+    }
+
+    // Fills the bit buffer to at least 56 bits; past the end of the input zero
+    // bytes are supplied and counted, and consuming them is caught by Check().
+    inline void Refill()
+    {
+        if (inEnd - in >= 8) [[likely]] {
+            bitbuf |= Load64(in) << bitcnt;
+            in += (63 - bitcnt) >> 3;
+            bitcnt |= 56;
+            return;
+        }
+        while (bitcnt < 56) {
+            if (in == inEnd && !NextBlock()) {
+                ++phantom;
+                bitcnt += 8;
+                continue;
+            }
+            bitbuf |= uint64_t(*in++) << bitcnt;
+            bitcnt += 8;
+        }
+    }
+    inline void Check() const
+    {
+        if (phantom && bitcnt < phantom * 8) [[unlikely]]
+            Fail(ZE_BAD_BLOCK);
+    }
+    inline uint32_t Bits(unsigned n) const { return static_cast<uint32_t>(bitbuf & ((uint64_t(1) << n) - 1)); }
+    inline void Drop(unsigned n)
+    {
+        bitbuf >>= n;
+        bitcnt -= n;
+    }
+};
+
+TInflater::TInflater() : m_s(std::make_unique<State>()) {}
+TInflater::~TInflater() = default;
+
+std::size_t TInflater::UnusedInput() const
+{
+    const State& s = *m_s;
+    const std::size_t inBuf = s.bitcnt / 8 > s.phantom ? s.bitcnt / 8 - s.phantom : 0;
+    return inBuf + static_cast<std::size_t>(s.inEnd - s.in);
+}
+
+bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
+{
+    State& s = *m_s;
+    s.source = &source;
+    s.in = s.inEnd = nullptr;
+    s.bitbuf = 0;
+    s.bitcnt = 0;
+    s.phantom = 0;
+    s.inputDone = false;
+    m_totalOut = 0;
+
+    uint8_t* const buf = s.window.data();
+    uint8_t* op = buf;
+    uint8_t* flushFrom = buf;
+    uint8_t* const olimit = buf + HIST + CHUNK;
+
+    auto flush = [&](bool slide) -> bool {
+        if (op > flushFrom) {
+            const std::size_t n = static_cast<std::size_t>(op - flushFrom);
+            m_totalOut += n;
+            if (!sink.Write(flushFrom, n))
+                return false;
+        }
+        if (slide && op - buf > static_cast<std::ptrdiff_t>(HIST)) {
+            std::memmove(buf, op - HIST, HIST);
+            op = buf + HIST;
+        }
+        flushFrom = op;
+        return true;
+    };
+
+    bool last = false;
+    while (!last) {
+        s.Refill();
+        last = s.Bits(1);
+        const uint32_t type = (s.bitbuf >> 1) & 3;
+        s.Drop(3);
+        s.Check();
+        const uint32_t* lt;
+        const uint32_t* dt;
+        if (type == 0) {
+            // Stored block: to a byte boundary, LEN and its complement, then the bytes.
+            s.Drop(s.bitcnt & 7);
+            s.Refill();
+            const uint32_t len = s.Bits(16);
+            const uint32_t nlen = (s.bitbuf >> 16) & 0xFFFF;
+            s.Drop(32);
+            s.Check();
+            if (len != (~nlen & 0xFFFF))
+                State::Fail(ZE_BAD_BLOCK);
+            uint32_t left = len;
+            while (left > 0) {
+                if (op >= olimit && !flush(true))
+                    return false;
+                std::size_t room = static_cast<std::size_t>(olimit - op);
+                if (s.bitcnt >= 8) {
+                    // whole bytes still in the bit buffer come first
+                    if (s.bitcnt / 8 <= s.phantom)
+                        State::Fail(ZE_BAD_BLOCK);
+                    *op++ = static_cast<uint8_t>(s.bitbuf);
+                    s.Drop(8);
+                    --left;
+                    continue;
+                }
+                s.bitbuf = 0; // bits above the count were read ahead from the input we now copy
+                if (s.in == s.inEnd && !s.NextBlock())
+                    State::Fail(ZE_BAD_BLOCK);
+                std::size_t n = std::min<std::size_t>({left, room, static_cast<std::size_t>(s.inEnd - s.in)});
+                std::memcpy(op, s.in, n);
+                op += n;
+                s.in += n;
+                left -= static_cast<uint32_t>(n);
+            }
+            continue;
+        }
+        if (type == 1) {
+            lt = Fixed().litlen;
+            dt = Fixed().dist;
+        } else if (type == 2) {
+            s.Refill();
+            const uint32_t hlit = 257 + s.Bits(5);
+            const uint32_t hdist = 1 + ((s.bitbuf >> 5) & 31);
+            const uint32_t hclen = 4 + ((s.bitbuf >> 10) & 15);
+            s.Drop(14);
+            if (hlit > 286 || hdist > 30)
+                State::Fail(ZE_BAD_LENGTHS);
+            uint8_t clens[19] = {};
+            for (uint32_t i = 0; i < hclen; ++i) {
+                if (s.bitcnt < 3)
+                    s.Refill();
+                clens[kClenOrder[i]] = static_cast<uint8_t>(s.Bits(3));
+                s.Drop(3);
+            }
+            s.Check();
+            if (!BuildTable(clens, 19, kCodeSym.data(), CODES_ROOT, s.codes, 1 << CODES_ROOT, true))
+                State::Fail(ZE_INCOMPLETE_CODE_SET);
+            uint8_t lens[286 + 30];
+            const uint32_t total = hlit + hdist;
+            uint32_t i = 0;
+            while (i < total) {
+                s.Refill();
+                const uint32_t e = s.codes[s.Bits(CODES_ROOT)];
+                s.Drop(LenOf(e));
+                const uint32_t sym = ValueOf(e);
+                if (sym < 16) {
+                    lens[i++] = static_cast<uint8_t>(sym);
+                    continue;
+                }
+                uint32_t rep;
+                uint8_t v = 0;
+                if (sym == 16) {
+                    if (i == 0)
+                        State::Fail(ZE_BAD_LENGTHS);
+                    v = lens[i - 1];
+                    rep = 3 + s.Bits(2);
+                    s.Drop(2);
+                } else if (sym == 17) {
+                    rep = 3 + s.Bits(3);
+                    s.Drop(3);
+                } else {
+                    rep = 11 + s.Bits(7);
+                    s.Drop(7);
+                }
+                if (rep > total - i)
+                    State::Fail(ZE_BAD_LENGTHS);
+                std::memset(lens + i, v, rep);
+                i += rep;
+            }
+            s.Check();
+            if (lens[256] == 0)
+                State::Fail(ZE_BAD_LENGTHS);
+            if (!BuildTable(lens, static_cast<int>(hlit), kLitLenSym.data(), LITLEN_ROOT, s.litlen, LITLEN_CAP, false) ||
+                !BuildTable(lens + hlit, static_cast<int>(hdist), kDistSym.data(), DIST_ROOT, s.dist, DIST_CAP, false))
+                State::Fail(ZE_INCOMPLETE_CODE_SET);
+            lt = s.litlen;
+            dt = s.dist;
+        } else {
+            State::Fail(ZE_BAD_BLOCK);
+        }
+
+        // Huffman-coded data.
+        constexpr uint32_t litMask = (1u << LITLEN_ROOT) - 1;
+        constexpr uint32_t distMask = (1u << DIST_ROOT) - 1;
+        for (;;) {
+            if (op >= olimit) [[unlikely]] {
+                if (!flush(true))
+                    return false;
+            }
+            s.Refill();
+            uint32_t e = lt[s.bitbuf & litMask];
+            if (KindOf(e) == K_LIT) [[likely]] {
+                s.Drop(LenOf(e));
+                *op++ = static_cast<uint8_t>(ValueOf(e));
+                // a second literal from the same refill (at most 15 bits used so far)
+                e = lt[s.bitbuf & litMask];
+                if (KindOf(e) == K_LIT) {
+                    s.Drop(LenOf(e));
+                    *op++ = static_cast<uint8_t>(ValueOf(e));
+                    s.Check();
+                    continue;
+                }
+                s.Check();
+                s.Refill();
+                e = lt[s.bitbuf & litMask];
+            }
+            if (KindOf(e) == K_SUB) {
+                e = lt[ValueOf(e) + ((s.bitbuf >> LITLEN_ROOT) & ((1u << ExtraOf(e)) - 1))];
+                if (KindOf(e) == K_LIT) {
+                    s.Drop(LenOf(e));
+                    *op++ = static_cast<uint8_t>(ValueOf(e));
+                    s.Check();
+                    continue;
+                }
+            }
+            const uint32_t kind = KindOf(e);
+            if (kind != K_BASE) [[unlikely]] {
+                if (kind == K_EOB) {
+                    s.Drop(LenOf(e));
+                    s.Check();
+                    break;
+                }
+                State::Fail(ZE_BAD_BLOCK);
+            }
+            s.Drop(LenOf(e));
+            const uint32_t length = ValueOf(e) + s.Bits(ExtraOf(e));
+            s.Drop(ExtraOf(e));
+            uint32_t d = dt[s.bitbuf & distMask];
+            if (KindOf(d) == K_SUB)
+                d = dt[ValueOf(d) + ((s.bitbuf >> DIST_ROOT) & ((1u << ExtraOf(d)) - 1))];
+            if (KindOf(d) != K_BASE) [[unlikely]]
+                State::Fail(ZE_BAD_BLOCK);
+            s.Drop(LenOf(d));
+            const uint32_t distance = ValueOf(d) + s.Bits(ExtraOf(d));
+            s.Drop(ExtraOf(d));
+            s.Check();
+            if (distance > static_cast<uint32_t>(op - buf)) [[unlikely]]
+                State::Fail(ZE_BAD_BLOCK);
+            const uint8_t* src = op - distance;
+            uint8_t* const end = op + length;
+            if (distance >= 8) {
+                do {
+                    std::memcpy(op, src, 8);
+                    op += 8;
+                    src += 8;
+                } while (op < end);
+            } else if (distance == 1) {
+                std::memset(op, src[0], length);
+            } else {
+                do
+                    *op++ = *src++;
+                while (op < end);
+            }
+            op = end;
+        }
+    }
+    return flush(false);
+}
+
+namespace {
+
+class MemSource : public TInflateSource {
+public:
+    MemSource(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
+    std::size_t Next(const uint8_t*& data) override
+    {
+        data = m_d;
+        const std::size_t n = m_n;
+        m_n = 0;
+        return n;
+    }
+
+private:
+    const uint8_t* m_d;
+    std::size_t m_n;
+};
+
+class VecSink : public TInflateSink {
+public:
+    explicit VecSink(std::vector<uint8_t>& v) : m_v(v) {}
+    bool Write(const uint8_t* data, std::size_t n) override
+    {
+        m_v.insert(m_v.end(), data, data + n);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t>& m_v;
+};
+
+} // namespace
+
+bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode)
+{
+    out.clear();
+    MemSource src(data, n);
+    VecSink sink(out);
+    TInflater inf;
+    try {
+        inf.Run(src, sink);
+    } catch (const TInflateError& e) {
+        if (errorCode)
+            *errorCode = e.Code;
+        return false;
+    }
+    if (errorCode)
+        *errorCode = 0;
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Raw Deflate decoding: table-driven Huffman decoding with a 64-bit bit buffer,
+// reading packed bytes from a source in blocks and writing the output through
+// a sink in large chunks while it keeps the 32 KB history.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Where the packed bytes come from: each call hands over the next block
+// (pointer and length), 0 at the end of the input.
+class TInflateSource {
+public:
+    virtual ~TInflateSource() = default;
+    virtual std::size_t Next(const uint8_t*& data) = 0;
+};
+
+// Where the output goes; false stops the decoding (the run was cancelled).
+class TInflateSink {
+public:
+    virtual ~TInflateSink() = default;
+    virtual bool Write(const uint8_t* data, std::size_t n) = 0;
+};
+
+// Thrown by the decoder with the library's message code
+// ("Bad block", "Bad lengths", "Incomplete code set").
+struct TInflateError {
+    int Code;
+};
+
+class TInflater {
+public:
+    TInflater();
+    ~TInflater();
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+
+    // Decodes one raw Deflate stream up to its last block. Returns false when
+    // the sink stopped it; throws TInflateError on bad or truncated input.
+    bool Run(TInflateSource& source, TInflateSink& sink);
+    // Packed bytes taken from the source that the stream did not use
+    // (whole bytes left in the bit buffer and in the current block).
+    std::size_t UnusedInput() const;
+    uint64_t TotalOut() const { return m_totalOut; }
+
+private:
+    struct State;
+    std::unique_ptr<State> m_s;
+    uint64_t m_totalOut = 0;
+};
+
+// Memory to memory, for tests and tools: false with the error code on failure.
+bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode = nullptr);
