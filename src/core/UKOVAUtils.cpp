@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -459,21 +462,24 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
 
     executa(db, QStringLiteral("CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
                                "PRIMARY KEY (LISTA, INSCRICAO)) WITHOUT ROWID"));
+    // Each distinct list goes once into the temporary table, as one bound JSON array.
     QHash<int, TFiltroSQL> subconsultas[3];
-    {
-        Transacao t(db);
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) VALUES (?, ?)"));
-        for (int k = 0; k < 3; ++k) {
-            for (const QString& inscricao : parametros[k][1].toStringList()) {
-                q.bindValue(0, k);
-                q.bindValue(1, inscricao);
-                if (!q.exec()) throw ErroBanco(q.lastError().text(), q.lastError());
+    std::array<QSet<QString>, 3> conjuntos;
+    for (int k = 0; k < 3; ++k) {
+        const QStringList l = parametros[k][1].toStringList();
+        conjuntos[k] = QSet<QString>(l.cbegin(), l.cend());
+        int id = k;
+        for (int j = 0; j < k; ++j)
+            if (conjuntos[j] == conjuntos[k]) {
+                id = j;
+                break;
             }
-            subconsultas[k].insert(
-                1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {k}});
-        }
-        t.confirma();
+        if (id == k && !l.isEmpty())
+            executa(db,
+                    QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) "
+                                   "SELECT ?, value FROM json_each(?)"),
+                    {k, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact))});
+        subconsultas[k].insert(1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {id}});
     }
 
     QString instrucao;
@@ -483,11 +489,34 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
         valores = v;
         executa(db, sql, v);
     };
+    // When the filter keeps every row (a backup of every taxpayer), the table goes over
+    // with a plain "SELECT *", which SQLite copies record by record without decoding.
     auto copia = [&](const TInfoTable& t, const TFiltroSQL* filtro) {
-        const QString colunas = listaColunas(colunasComuns(db, QStringLiteral("destino"), QStringLiteral("main"), t.Nome));
-        QString sql = QStringLiteral("INSERT INTO destino.%1 (%2) SELECT %2 FROM main.%1").arg(aspas(t.Nome), colunas);
-        if (filtro) sql += QStringLiteral(" WHERE ") + filtro->SQL;
-        roda(sql, filtro ? filtro->Valores : QVariantList());
+        const QString nome = aspas(t.Nome);
+        const QStringList noDestino = colunasDe(db, QStringLiteral("destino"), t.Nome);
+        const QStringList naOrigem = colunasDe(db, QStringLiteral("main"), t.Nome);
+        bool todas = !filtro;
+        if (filtro) {
+            auto conta = [&](const QString& sql, const QVariantList& v) {
+                instrucao = sql;
+                valores = v;
+                return valorUnico(db, sql, v).toLongLong();
+            };
+            const qint64 total = conta(QStringLiteral("SELECT count(*) FROM main.%1").arg(nome), {});
+            todas = conta(QStringLiteral("SELECT count(*) FROM main.%1 WHERE %2").arg(nome, filtro->SQL),
+                          filtro->Valores) == total;
+        }
+        if (todas && noDestino == naOrigem) {
+            roda(QStringLiteral("INSERT INTO destino.%1 SELECT * FROM main.%1").arg(nome));
+            return;
+        }
+        QStringList comuns;
+        for (const QString& c : noDestino)
+            if (naOrigem.contains(c, Qt::CaseInsensitive)) comuns << c;
+        const QString colunas = listaColunas(comuns);
+        QString sql = QStringLiteral("INSERT INTO destino.%1 (%2) SELECT %2 FROM main.%1").arg(nome, colunas);
+        if (!todas) sql += QStringLiteral(" WHERE ") + filtro->SQL;
+        roda(sql, todas ? QVariantList() : filtro->Valores);
     };
 
     try {
@@ -515,9 +544,16 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
             if (refiltrada(linha)) {
                 roda(QStringLiteral("DELETE FROM destino.%1").arg(aspas(linha.Nome)));
                 TFiltroSQL junto;
+                QList<int> usadas;
                 for (int k = 0; k < 3; ++k) {
                     if (Listas[k].isEmpty()) continue;
                     if (Modo == ModoEntrega && !linha.Tipos.contains(QChar(u'1' + k))) continue;
+                    // The same list twice gives the same condition twice, which neither
+                    // AND nor OR changes: it is left out.
+                    bool repetida = false;
+                    for (int j : usadas) repetida = repetida || conjuntos[j] == conjuntos[k];
+                    if (repetida) continue;
+                    usadas << k;
                     Substituicao s;
                     s.parametros = &parametros[k];
                     s.subconsultas = &subconsultas[k];

@@ -154,6 +154,7 @@ private slots:
     void substituiParametrosLigaValores();
 
     void copiaEntregaDeUmMes();
+    void copiaBackupDeTodosOsMeses_data();
     void copiaBackupDeTodosOsMeses();
     void copiaSemFiltroLevaTudo();
     void copiaRecusaListasAntesDeEscrever();
@@ -314,11 +315,19 @@ void TestUtilitariosTabelas::copiaEntregaDeUmMes()
 
 // Backup: every reference of the listed taxpayers (from 01/2006 where the table has a
 // DTREF of month and year), and the shared tables whole.
+void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses_data()
+{
+    QTest::addColumn<QStringList>("lista");
+    QTest::newRow("três contribuintes") << QStringList{A, C, E};
+    // Every taxpayer: tables whose filter keeps every row are copied whole.
+    QTest::newRow("todos") << kContribuintes;
+}
+
 void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
 {
+    QFETCH(QStringList, lista);
     preencheOrigem(db());
     const QString destino = Pastas::DirSegTmp();
-    const QStringList lista{A, C, E};
     CopiaTabelasContribuintes(Pastas::DirTabelas(), destino, {lista, lista, lista}, "", 1, ModoCopia);
     Pasta copia(destino);
     int tabelas = 0;
@@ -327,9 +336,10 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
         ++tabelas;
         const TableDef& t = Schema::require(linha.Nome);
         const QString insc = colunaInscricao(t);
-        QString where = insc.isEmpty() ? "1" : insc + " IN (?, ?, ?)";
+        QString where = insc.isEmpty() ? "1" : insc + " IN (" + emLista(lista.size()) + ")";
         QVariantList v;
-        if (!insc.isEmpty()) v = {A, C, E};
+        if (!insc.isEmpty())
+            for (const QString& c : lista) v << c;
         if (t.column("DTREF") && t.name != "DIASIMPL") where += " AND DTREF <> '12/2005'";
         const QStringList esperado = linhas(db(), t.name, where, v);
         QCOMPARE(linhas(copia.db(), t.name), esperado);
@@ -337,7 +347,7 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
     }
     QCOMPARE(tabelas, 29);
     QCOMPARE(linhas(copia.db(), "SITDIA", "DTREF = '12/2005'").size(), 0);
-    QCOMPARE(linhas(copia.db(), "DECCAFE", "AAMMREF = '200512'").size(), 3);
+    QCOMPARE(linhas(copia.db(), "DECCAFE", "AAMMREF = '200512'").size(), lista.size());
 }
 
 void TestUtilitariosTabelas::copiaSemFiltroLevaTudo()
