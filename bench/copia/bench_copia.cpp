@@ -29,79 +29,95 @@ QString g_origem;
 QString g_destino;
 QStringList g_inscricoes;
 
-QString inscricao(int i) { return QStringLiteral("080.%1.%2-0").arg(i / 100, 3, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0')); }
+QString inscricao(int i) {
+    return QStringLiteral("080.%1.%2-0")
+        .arg(i / 100, 3, 10, QLatin1Char('0'))
+        .arg(i % 100, 2, 10, QLatin1Char('0'));
+}
 
-QVariant valor(const ColumnDef& c, int j)
-{
+QVariant valor(const ColumnDef& c, int j) {
     switch (c.type) {
-    case ColumnType::Text: return QString::number(j).left(qMax(1, c.size));
-    case ColumnType::Amount: return 1234.56 + j;
-    case ColumnType::Integer: return j;
-    case ColumnType::Date: return QStringLiteral("2010-01-%1").arg(j % 28 + 1, 2, 10, QLatin1Char('0'));
-    case ColumnType::DateTime: return QStringLiteral("2010-01-01 10:00:00");
-    case ColumnType::Memo: return QStringLiteral("Observação\r\nsegunda linha");
-    case ColumnType::Logical: return 1;
+    case ColumnType::Text:
+        return QString::number(j).left(qMax(1, c.size));
+    case ColumnType::Amount:
+        return 1234.56 + j;
+    case ColumnType::Integer:
+        return j;
+    case ColumnType::Date:
+        return QStringLiteral("2010-01-%1").arg(j % 28 + 1, 2, 10, QLatin1Char('0'));
+    case ColumnType::DateTime:
+        return QStringLiteral("2010-01-01 10:00:00");
+    case ColumnType::Memo:
+        return QStringLiteral("Observação\r\nsegunda linha");
+    case ColumnType::Logical:
+        return 1;
     }
     return {};
 }
 
 // Every table of the backup: per taxpayer and month (eight summary lines per
 // document), per taxpayer, per month, or shared.
-void preencheOrigem(QSqlDatabase db)
-{
+void preencheOrigem(QSqlDatabase db) {
     Transacao tr(db);
     for (const TInfoTable& linha : CatalogoTabelas()) {
         if (!linha.NaCopia) continue;
         const TableDef& t = Schema::require(linha.Nome);
-        const QString insc = t.column(QStringLiteral("NRINSCEST")) ? QStringLiteral("NRINSCEST")
+        const QString insc = t.column(QStringLiteral("NRINSCEST"))   ? QStringLiteral("NRINSCEST")
                              : t.column(QStringLiteral("CDINSCEST")) ? QStringLiteral("CDINSCEST")
                                                                      : QString();
-        const QString mes = t.column(QStringLiteral("DTREF")) ? QStringLiteral("DTREF")
+        const QString mes = t.column(QStringLiteral("DTREF"))     ? QStringLiteral("DTREF")
                             : t.column(QStringLiteral("AAMMREF")) ? QStringLiteral("AAMMREF")
                                                                   : QString();
         QStringList marcas;
-        for (int i = 0; i < t.columns.size(); ++i) marcas << QStringLiteral("?");
+        for (int i = 0; i < t.columns.size(); ++i)
+            marcas << QStringLiteral("?");
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
+        q.prepare(
+            QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
         auto insere = [&](const QString& c, int m, int j) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const ColumnDef& col = t.columns[k];
                 QVariant v = valor(col, j);
-                if (col.name == insc) v = c;
+                if (col.name == insc)
+                    v = c;
                 else if (col.name == mes) {
                     const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
                     v = (mes == QLatin1String("AAMMREF") || t.name == QLatin1String("DIASIMPL"))
                             ? QStringLiteral("2010") + mm
                             : mm + QStringLiteral("/2010");
-                } else if (col.name == QLatin1String("DTCASSACAO")) v = QVariant();
+                } else if (col.name == QLatin1String("DTCASSACAO"))
+                    v = QVariant();
                 q.bindValue(k, v);
             }
             if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
         };
         const int porDocumento = t.name == QLatin1String("SITDIA2") ? kLinhasResumo : 1;
         if (insc.isEmpty() && mes.isEmpty()) {
-            for (int j = 0; j < kContribuintes; ++j) insere(QString(), 0, j);
+            for (int j = 0; j < kContribuintes; ++j)
+                insere(QString(), 0, j);
         } else if (insc.isEmpty()) {
-            for (int m = 1; m <= kMeses; ++m) insere(QString(), m, m);
+            for (int m = 1; m <= kMeses; ++m)
+                insere(QString(), m, m);
         } else if (mes.isEmpty()) {
-            for (const QString& c : g_inscricoes) insere(c, 0, 1);
+            for (const QString& c : g_inscricoes)
+                insere(c, 0, 1);
         } else {
             for (const QString& c : g_inscricoes)
                 for (int m = 1; m <= kMeses; ++m)
-                    for (int j = 0; j < porDocumento; ++j) insere(c, m, 1000 + j);
+                    for (int j = 0; j < porDocumento; ++j)
+                        insere(c, m, 1000 + j);
         }
     }
     tr.confirma();
 }
 
-void limpaDestino()
-{
-    for (const QString& s : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+void limpaDestino() {
+    for (const QString& s :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(Banco::arquivo(g_destino) + s);
 }
 
-void BM_CopiaCatalogo(benchmark::State& state)
-{
+void BM_CopiaCatalogo(benchmark::State& state) {
     const QList<QStringList> listas{g_inscricoes, g_inscricoes, g_inscricoes};
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,8 +129,7 @@ void BM_CopiaCatalogo(benchmark::State& state)
 
 // The same rows with nothing but a transaction and one INSERT ... SELECT per table
 // into a new file that gets the same tables.
-void BM_CopiaBare(benchmark::State& state)
-{
+void BM_CopiaBare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         limpaDestino();
@@ -129,8 +144,10 @@ void BM_CopiaBare(benchmark::State& state)
                 if (!linha.NaCopia) continue;
                 const TableDef& t = Schema::require(linha.Nome);
                 executa(db, t.createSql(QStringLiteral("destino")));
-                for (const QString& ix : t.indexSql(QStringLiteral("destino"))) executa(db, ix);
-                executa(db, QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
+                for (const QString& ix : t.indexSql(QStringLiteral("destino")))
+                    executa(db, ix);
+                executa(db,
+                        QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
             }
             executa(db, QStringLiteral("COMMIT"));
             executa(db, QStringLiteral("DETACH DATABASE destino"));
@@ -145,8 +162,7 @@ BENCHMARK(BM_CopiaCatalogo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -154,8 +170,7 @@ public:
 };
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir pasta;
     RegistraEsquema();
@@ -163,7 +178,8 @@ int main(int argc, char** argv)
     g_destino = pasta.filePath(QStringLiteral("temp"));
     QDir().mkpath(g_origem);
     QDir().mkpath(g_destino);
-    for (int i = 0; i < kContribuintes; ++i) g_inscricoes << inscricao(i);
+    for (int i = 0; i < kContribuintes; ++i)
+        g_inscricoes << inscricao(i);
     {
         QSqlDatabase db = Banco::abre(g_origem, QStringLiteral("origem"));
         preencheOrigem(db);
@@ -183,7 +199,8 @@ int main(int argc, char** argv)
     };
     const double nosso = tempo("BM_CopiaCatalogo/"), bare = tempo("BM_CopiaBare/");
     if (bare > 0)
-        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", nosso / bare);
+        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n",
+                    nosso / bare);
     benchmark::Shutdown();
     return 0;
 }

@@ -49,11 +49,11 @@ struct TInfoTable {
     QString RegistroSeq;
     QString FiltroSeq;
     QString LayoutSeq;
-    bool NaEntrega = false;   // staged for the delivery (mode 1)
-    bool NaCopia = false;     // part of the backup and restore (mode 2)
-    bool NaManutencao = true; // third flag, kept with the catalogue
-    QString FiltroTodos;      // all documents of the listed taxpayers
-    QString FiltroReferencia; // the listed taxpayers' documents of one reference
+    bool NaEntrega = false;                   // staged for the delivery (mode 1)
+    bool NaCopia = false;                     // part of the backup and restore (mode 2)
+    bool NaManutencao = true;                 // third flag, kept with the catalogue
+    QString FiltroTodos;                      // all documents of the listed taxpayers
+    QString FiltroReferencia;                 // the listed taxpayers' documents of one reference
     QString Operador = QStringLiteral("AND"); // joins the filters of several lists
     // Registration lists the row follows in delivery mode: "1" Regime Normal, "2"
     // simplified regime (DS), "3" rural producers.

@@ -21,18 +21,19 @@ private slots:
     void secoesContamAsLinhasDoDocumento();
 };
 
-void TestCatalogo::ordemDasTabelas()
-{
+void TestCatalogo::ordemDasTabelas() {
     const QStringList esperado{
-        "MRESC",     "MVMRESC",    "ESTMRESC",   "TPCOMBLIM",   "LIMMRESC",      "ESTABMRESC",    "CERTIFIC",
-        "CFOP",      "CODICMS",    "Codigos",    "DECCAFE",     "DEDEMPRE",      "DEDVLRRC",      "DIASIMPL",
-        "ESTADOS",   "LIGAS",      "LOCAIS",     "MOVCAFE",     "MOVIMENT",      "MUNICIP",       "SITCONTR",
-        "SITDIA",    "SITDIA2",    "UFIR",       "DOCSTRAN",    "PROTOCS",       "saidas",        "estimmee",
-        "DEFSCFOP",  "INFESP",     "TPOPERACAONF", "TIPOPERA",  "NATUREZAS",     "NATOPERA",      "DMCAS",
-        "DMCASTRN",  "DMCASRCB",   "DMCASUTL",   "PRODUTORRURAL", "DETENERGIA",  "DETTRANSP",     "DETCOMUNIC",
-        "DETVLADICIONADO", "DETMUDANCA", "GIICMS", "ESTOQUE",   "TPCOMBUST",     "LIMENTRE"};
+        "MRESC",           "MVMRESC",    "ESTMRESC",      "TPCOMBLIM",  "LIMMRESC",  "ESTABMRESC",
+        "CERTIFIC",        "CFOP",       "CODICMS",       "Codigos",    "DECCAFE",   "DEDEMPRE",
+        "DEDVLRRC",        "DIASIMPL",   "ESTADOS",       "LIGAS",      "LOCAIS",    "MOVCAFE",
+        "MOVIMENT",        "MUNICIP",    "SITCONTR",      "SITDIA",     "SITDIA2",   "UFIR",
+        "DOCSTRAN",        "PROTOCS",    "saidas",        "estimmee",   "DEFSCFOP",  "INFESP",
+        "TPOPERACAONF",    "TIPOPERA",   "NATUREZAS",     "NATOPERA",   "DMCAS",     "DMCASTRN",
+        "DMCASRCB",        "DMCASUTL",   "PRODUTORRURAL", "DETENERGIA", "DETTRANSP", "DETCOMUNIC",
+        "DETVLADICIONADO", "DETMUDANCA", "GIICMS",        "ESTOQUE",    "TPCOMBUST", "LIMENTRE"};
     QStringList nomes;
-    for (const TInfoTable& t : CatalogoTabelas()) nomes << t.Nome;
+    for (const TInfoTable& t : CatalogoTabelas())
+        nomes << t.Nome;
     QCOMPARE(nomes, esperado);
     QCOMPARE(NomesTabelasMRESC(), nomes.mid(0, 6));
 
@@ -47,30 +48,64 @@ void TestCatalogo::ordemDasTabelas()
     QCOMPARE(copia, 29);
 }
 
-void TestCatalogo::marcas_data()
-{
+void TestCatalogo::marcas_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("ecm");
     QTest::addColumn<QString>("tipos");
     QTest::addColumn<QString>("operador");
     QTest::addColumn<bool>("temTodos");
     QTest::addColumn<bool>("temReferencia");
-    QTest::newRow("MRESC") << "MRESC" << "111" << "1" << "AND" << true << true;
-    QTest::newRow("ESTABMRESC") << "ESTABMRESC" << "111" << "1" << "AND" << false << false;
-    QTest::newRow("CERTIFIC") << "CERTIFIC" << "110" << "1" << "AND" << true << true;
-    QTest::newRow("CFOP") << "CFOP" << "001" << "" << "AND" << false << false;
-    QTest::newRow("DIASIMPL") << "DIASIMPL" << "110" << "2" << "AND" << true << true;
-    QTest::newRow("SITCONTR") << "SITCONTR" << "110" << "123" << "OR" << true << true;
-    QTest::newRow("UFIR") << "UFIR" << "110" << "12" << "AND" << false << true;
-    QTest::newRow("saidas") << "saidas" << "010" << "" << "AND" << true << true;
-    QTest::newRow("INFESP") << "INFESP" << "011" << "" << "AND" << true << true;
-    QTest::newRow("PRODUTORRURAL") << "PRODUTORRURAL" << "111" << "3" << "AND" << true << true;
-    QTest::newRow("LIMENTRE") << "LIMENTRE" << "011" << "" << "AND" << false << false;
-    QTest::newRow("TPCOMBUST") << "TPCOMBUST" << "001" << "" << "AND" << false << false;
+    QTest::newRow("MRESC") << "MRESC"
+                           << "111"
+                           << "1"
+                           << "AND" << true << true;
+    QTest::newRow("ESTABMRESC") << "ESTABMRESC"
+                                << "111"
+                                << "1"
+                                << "AND" << false << false;
+    QTest::newRow("CERTIFIC") << "CERTIFIC"
+                              << "110"
+                              << "1"
+                              << "AND" << true << true;
+    QTest::newRow("CFOP") << "CFOP"
+                          << "001"
+                          << ""
+                          << "AND" << false << false;
+    QTest::newRow("DIASIMPL") << "DIASIMPL"
+                              << "110"
+                              << "2"
+                              << "AND" << true << true;
+    QTest::newRow("SITCONTR") << "SITCONTR"
+                              << "110"
+                              << "123"
+                              << "OR" << true << true;
+    QTest::newRow("UFIR") << "UFIR"
+                          << "110"
+                          << "12"
+                          << "AND" << false << true;
+    QTest::newRow("saidas") << "saidas"
+                            << "010"
+                            << ""
+                            << "AND" << true << true;
+    QTest::newRow("INFESP") << "INFESP"
+                            << "011"
+                            << ""
+                            << "AND" << true << true;
+    QTest::newRow("PRODUTORRURAL") << "PRODUTORRURAL"
+                                   << "111"
+                                   << "3"
+                                   << "AND" << true << true;
+    QTest::newRow("LIMENTRE") << "LIMENTRE"
+                              << "011"
+                              << ""
+                              << "AND" << false << false;
+    QTest::newRow("TPCOMBUST") << "TPCOMBUST"
+                               << "001"
+                               << ""
+                               << "AND" << false << false;
 }
 
-void TestCatalogo::marcas()
-{
+void TestCatalogo::marcas() {
     QFETCH(QString, nome);
     QFETCH(QString, ecm);
     QFETCH(QString, tipos);
@@ -81,15 +116,16 @@ void TestCatalogo::marcas()
     for (const TInfoTable& t : CatalogoTabelas())
         if (t.Nome == nome) linha = &t;
     QVERIFY(linha);
-    QCOMPARE(QString("%1%2%3").arg(int(linha->NaEntrega)).arg(int(linha->NaCopia)).arg(int(linha->NaManutencao)), ecm);
+    QCOMPARE(
+        QString("%1%2%3").arg(int(linha->NaEntrega)).arg(int(linha->NaCopia)).arg(int(linha->NaManutencao)),
+        ecm);
     QCOMPARE(linha->Tipos, tipos);
     QCOMPARE(linha->Operador, operador);
     QCOMPARE(!linha->FiltroTodos.isEmpty(), temTodos);
     QCOMPARE(!linha->FiltroReferencia.isEmpty(), temReferencia);
 }
 
-void TestCatalogo::tabelasDeReferenciaFicamDeFora()
-{
+void TestCatalogo::tabelasDeReferenciaFicamDeFora() {
     for (int i : {7, 8, 9, 11, 12, 14, 15, 16, 18, 19, 24, 25, 27, 28, 30, 31, 32, 33, 46}) {
         const TInfoTable& t = CatalogoTabelas()[i];
         QVERIFY2(!t.NaEntrega && !t.NaCopia, qPrintable(t.Nome));
@@ -97,8 +133,7 @@ void TestCatalogo::tabelasDeReferenciaFicamDeFora()
     }
 }
 
-void TestCatalogo::indicesVemDoEsquema()
-{
+void TestCatalogo::indicesVemDoEsquema() {
     AmbienteTeste amb;
     for (const TInfoTable& t : CatalogoTabelas()) {
         const TableDef& def = Schema::require(t.Nome);
@@ -120,8 +155,7 @@ void TestCatalogo::indicesVemDoEsquema()
 
 // Every filter of the catalogue is valid SQLite once its parameters are bound, and a
 // registration list that holds SQL text selects nothing.
-void TestCatalogo::filtrosRodamNoBanco()
-{
+void TestCatalogo::filtrosRodamNoBanco() {
     AmbienteTeste amb;
     amb.adicionaContribuinte("080.000.01-1");
     TParametros parametros;
@@ -133,7 +167,9 @@ void TestCatalogo::filtrosRodamNoBanco()
             SubstituiParametros(filtro, parametros, f);
             QVERIFY2(!f.SQL.contains(":rtv", Qt::CaseInsensitive), qPrintable(f.SQL));
             try {
-                const int n = valorUnico(amb.db(), "select count(*) from " + t.Nome + " where " + f.SQL, f.Valores).toInt();
+                const int n =
+                    valorUnico(amb.db(), "select count(*) from " + t.Nome + " where " + f.SQL, f.Valores)
+                        .toInt();
                 QCOMPARE(n, t.Nome == "SITCONTR" ? 1 : 0);
             } catch (const ErroRegra& e) {
                 QFAIL(qPrintable(t.Nome + ": " + e.mensagem()));
@@ -142,8 +178,7 @@ void TestCatalogo::filtrosRodamNoBanco()
     }
 }
 
-void TestCatalogo::layoutsDeCarga()
-{
+void TestCatalogo::layoutsDeCarga() {
     const QStringList letras{"Q", "R", "S", "U", "T", "P"};
     for (int i = 0; i < CatalogoTabelas().size(); ++i) {
         const TInfoTable& t = CatalogoTabelas()[i];
@@ -160,24 +195,23 @@ void TestCatalogo::layoutsDeCarga()
     }
     QCOMPARE(CatalogoTabelas()[0].LayoutCarga, QString("NRINSCEST=:rtv1;DTREF=:rtv2"));
     QCOMPARE(CatalogoTabelas()[5].LayoutCarga, QString("TPPESSOA=A1;NRIDENT=A14;DSRAZAOSOC=A46;CDUF=A2"));
-    QVERIFY(CatalogoTabelas()[1].LayoutCarga.contains("NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;DTINICOMB=(select"));
+    QVERIFY(CatalogoTabelas()[1].LayoutCarga.contains(
+        "NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;DTINICOMB=(select"));
 }
 
-void TestCatalogo::secoesDetalhe()
-{
-    const QList<QPair<QString, QString>> esperado{
-        {"DETENERGIA", "Detalhamento Energia Elétrica"},
-        {"DETTRANSP", "Detalhamento de Transportes"},
-        {"DETCOMUNIC", "Detalhamento de Comunicações"},
-        {"DMCAS", "Detalhamento Créditos Acumulados"},
-        {"DETMUDANCA", "Mudança de Município"},
-        {"DETVLADICIONADO", "Valor Adicionado por Município"},
-        {"GIICMS", "GI/ICMS"},
-        {"ESTOQUE", "Estoque"},
-        {"DECCAFE", "Movimento do Café Crú"},
-        {"MRESC", "Detalhamento Mapa Resumo Combustível"},
-        {"SITDIA", "Opção para Regime Especial: Sim"},
-        {"SITDIA", "Opção para Regime Especial: Não"}};
+void TestCatalogo::secoesDetalhe() {
+    const QList<QPair<QString, QString>> esperado{{"DETENERGIA", "Detalhamento Energia Elétrica"},
+                                                  {"DETTRANSP", "Detalhamento de Transportes"},
+                                                  {"DETCOMUNIC", "Detalhamento de Comunicações"},
+                                                  {"DMCAS", "Detalhamento Créditos Acumulados"},
+                                                  {"DETMUDANCA", "Mudança de Município"},
+                                                  {"DETVLADICIONADO", "Valor Adicionado por Município"},
+                                                  {"GIICMS", "GI/ICMS"},
+                                                  {"ESTOQUE", "Estoque"},
+                                                  {"DECCAFE", "Movimento do Café Crú"},
+                                                  {"MRESC", "Detalhamento Mapa Resumo Combustível"},
+                                                  {"SITDIA", "Opção para Regime Especial: Sim"},
+                                                  {"SITDIA", "Opção para Regime Especial: Não"}};
     QCOMPARE(SecoesDetalhe().size(), esperado.size());
     for (int i = 0; i < esperado.size(); ++i) {
         QCOMPARE(SecoesDetalhe()[i].Tabela, esperado[i].first);
@@ -186,13 +220,13 @@ void TestCatalogo::secoesDetalhe()
 }
 
 // What the detailed mirror does with the list: count the document's rows per section.
-void TestCatalogo::secoesContamAsLinhasDoDocumento()
-{
+void TestCatalogo::secoesContamAsLinhasDoDocumento() {
     AmbienteTeste amb;
     const QString insc = "080.000.01-1";
     amb.adicionaDocumento(insc, "03/2010", 0, 0, {{"IC_CAMPO49", "S"}});
     amb.insere("DETTRANSP", {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00001"}});
-    amb.insere("DETTRANSP", {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00002"}, {"VLSERVICOS", 0.0}});
+    amb.insere("DETTRANSP",
+               {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00002"}, {"VLSERVICOS", 0.0}});
     amb.insere("DECCAFE", {{"NRINSCEST", insc}, {"AAMMREF", "201003"}});
     amb.insere("ESTOQUE", {{"NRINSCEST", insc}, {"DTREF", "04/2010"}, {"VLESTINI", 1.0}});
     TParametros p;
@@ -201,7 +235,8 @@ void TestCatalogo::secoesContamAsLinhasDoDocumento()
     for (const TInfoEspTable& s : SecoesDetalhe()) {
         TFiltroSQL f;
         SubstituiParametros(s.Filtro, p, f);
-        if (valorUnico(amb.db(), "select count(*) as TOTAL from " + s.Tabela + " where " + f.SQL, f.Valores).toInt() > 0)
+        if (valorUnico(amb.db(), "select count(*) as TOTAL from " + s.Tabela + " where " + f.SQL, f.Valores)
+                .toInt() > 0)
             presentes << s.Titulo;
     }
     QCOMPARE(presentes, QStringList({"Detalhamento de Transportes", "Movimento do Café Crú",
