@@ -29,13 +29,13 @@ QString g_origem;
 QString g_destino;
 QStringList g_inscricoes;
 
-QString inscricao(int i) {
-    return QStringLiteral("080.%1.%2-0")
-        .arg(i / 100, 3, 10, QLatin1Char('0'))
-        .arg(i % 100, 2, 10, QLatin1Char('0'));
+QString inscricao(int i)
+{
+    return QStringLiteral("080.%1.%2-0").arg(i / 100, 3, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0'));
 }
 
-QVariant valor(const ColumnDef& c, int j) {
+QVariant valor(const ColumnDef& c, int j)
+{
     switch (c.type) {
     case ColumnType::Text:
         return QString::number(j).left(qMax(1, c.size));
@@ -57,7 +57,8 @@ QVariant valor(const ColumnDef& c, int j) {
 
 // Every table of the backup: per taxpayer and month (eight summary lines per
 // document), per taxpayer, per month, or shared.
-void preencheOrigem(QSqlDatabase db) {
+void preencheOrigem(QSqlDatabase db)
+{
     Transacao tr(db);
     for (const TInfoTable& linha : CatalogoTabelas()) {
         if (!linha.NaCopia) continue;
@@ -72,8 +73,7 @@ void preencheOrigem(QSqlDatabase db) {
         for (int i = 0; i < t.columns.size(); ++i)
             marcas << QStringLiteral("?");
         QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
+        q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
         auto insere = [&](const QString& c, int m, int j) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const ColumnDef& col = t.columns[k];
@@ -111,13 +111,14 @@ void preencheOrigem(QSqlDatabase db) {
     tr.confirma();
 }
 
-void limpaDestino() {
-    for (const QString& s :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+void limpaDestino()
+{
+    for (const QString& s : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(Banco::arquivo(g_destino) + s);
 }
 
-void BM_CopiaCatalogo(benchmark::State& state) {
+void BM_CopiaCatalogo(benchmark::State& state)
+{
     const QList<QStringList> listas{g_inscricoes, g_inscricoes, g_inscricoes};
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,7 +130,8 @@ void BM_CopiaCatalogo(benchmark::State& state) {
 
 // The same rows with nothing but a transaction and one INSERT ... SELECT per table
 // into a new file that gets the same tables.
-void BM_CopiaBare(benchmark::State& state) {
+void BM_CopiaBare(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         limpaDestino();
@@ -146,8 +148,7 @@ void BM_CopiaBare(benchmark::State& state) {
                 executa(db, t.createSql(QStringLiteral("destino")));
                 for (const QString& ix : t.indexSql(QStringLiteral("destino")))
                     executa(db, ix);
-                executa(db,
-                        QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
+                executa(db, QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
             }
             executa(db, QStringLiteral("COMMIT"));
             executa(db, QStringLiteral("DETACH DATABASE destino"));
@@ -162,7 +163,8 @@ BENCHMARK(BM_CopiaCatalogo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -170,7 +172,8 @@ public:
 };
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir pasta;
     RegistraEsquema();
@@ -199,8 +202,7 @@ int main(int argc, char** argv) {
     };
     const double nosso = tempo("BM_CopiaCatalogo/"), bare = tempo("BM_CopiaBare/");
     if (bare > 0)
-        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n",
-                    nosso / bare);
+        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", nosso / bare);
     benchmark::Shutdown();
     return 0;
 }

@@ -33,7 +33,8 @@ struct Mes {
 };
 
 // "MM/AAAA" or "M/AAAA" with a month 1 to 12.
-std::optional<Mes> leReferencia(const QString& referencia) {
+std::optional<Mes> leReferencia(const QString& referencia)
+{
     const QStringList partes = referencia.trimmed().split(QLatin1Char('/'));
     if (partes.size() != 2) return std::nullopt;
     const QString& m = partes[0];
@@ -49,32 +50,26 @@ std::optional<Mes> leReferencia(const QString& referencia) {
     return r;
 }
 
-Mes exigeReferencia(const QString& referencia) {
+Mes exigeReferencia(const QString& referencia)
+{
     const auto r = leReferencia(referencia);
-    if (!r)
-        throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês válido (MM/AAAA).").arg(referencia));
+    if (!r) throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês válido (MM/AAAA).").arg(referencia));
     return *r;
 }
 
-QString doisDigitos(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+QString doisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 // ------------------------------------------------------------------ parameters
 
-QString semAspas(const QString& s) {
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
-        return s.mid(1, s.size() - 2);
+QString semAspas(const QString& s)
+{
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"'))) return s.mid(1, s.size() - 2);
     return s;
 }
 
-bool ehLista(const QVariant& v) {
-    return v.metaType().id() == QMetaType::QStringList;
-}
+bool ehLista(const QVariant& v) { return v.metaType().id() == QMetaType::QStringList; }
 
-bool ehIdentificador(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
+bool ehIdentificador(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 // Replaces the ":rtv" + digit references (and, when campos is given, the ":FIELD"
 // references of decoded load fields) by "?" and collects their values. A list
@@ -86,7 +81,8 @@ struct Substituicao {
     const QHash<int, TFiltroSQL>* subconsultas = nullptr;
 };
 
-void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r) {
+void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r)
+{
     r.SQL.clear();
     r.Valores.clear();
     int i = 0;
@@ -155,7 +151,8 @@ void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r) {
 }
 
 // The statement with its values written in, for messages and logs only.
-QString comValores(const QString& sql, const QVariantList& valores) {
+QString comValores(const QString& sql, const QVariantList& valores)
+{
     QString r;
     int v = 0;
     bool literal = false;
@@ -169,19 +166,17 @@ QString comValores(const QString& sql, const QVariantList& valores) {
         if (x.isNull())
             r += QStringLiteral("NULL");
         else if (x.metaType().id() == QMetaType::QString || x.metaType().id() == QMetaType::QDate)
-            r += QLatin1Char('\'') + x.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-                 QLatin1Char('\'');
+            r += QLatin1Char('\'') + x.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         else
             r += x.toString();
     }
     return r;
 }
 
-QString aspas(const QString& nome) {
-    return QLatin1Char('"') + nome + QLatin1Char('"');
-}
+QString aspas(const QString& nome) { return QLatin1Char('"') + nome + QLatin1Char('"'); }
 
-QString listaColunas(const QStringList& colunas, const QString& prefixo = QString()) {
+QString listaColunas(const QStringList& colunas, const QString& prefixo = QString())
+{
     QStringList r;
     for (const QString& c : colunas)
         r << prefixo + aspas(c);
@@ -194,7 +189,8 @@ QString listaColunas(const QStringList& colunas, const QString& prefixo = QStrin
 class ConexaoAvulsa {
 public:
     explicit ConexaoAvulsa(const QString& arquivo)
-        : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
         db.setDatabaseName(arquivo);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -220,10 +216,12 @@ private:
 // Transacao that uses it, so the transaction ends before the file is detached.
 class Anexo {
 public:
-    Anexo(QSqlDatabase db, const QString& arquivo, const QString& esquema) : m_db(db), m_esquema(esquema) {
+    Anexo(QSqlDatabase db, const QString& arquivo, const QString& esquema) : m_db(db), m_esquema(esquema)
+    {
         executa(m_db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(esquema), {arquivo});
     }
-    ~Anexo() {
+    ~Anexo()
+    {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("DETACH DATABASE %1").arg(m_esquema));
     }
@@ -235,7 +233,8 @@ private:
     QString m_esquema;
 };
 
-QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& tabela) {
+QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& tabela)
+{
     QStringList r;
     QSqlQuery q = executa(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {tabela, esquema});
     while (q.next())
@@ -244,8 +243,8 @@ QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& ta
 }
 
 // The destination's columns, in its order, that the source also has.
-QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString& origem,
-                          const QString& tabela) {
+QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString& origem, const QString& tabela)
+{
     const QStringList naOrigem = colunasDe(db, origem, tabela);
     QStringList r;
     for (const QString& c : colunasDe(db, destino, tabela))
@@ -253,31 +252,35 @@ QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString
     return r;
 }
 
-void passo(const TPassoProgresso& progresso, int valor) {
+void passo(const TPassoProgresso& progresso, int valor)
+{
     if (progresso) progresso(valor);
 }
 
-bool mesmoArquivo(const QString& a, const QString& b) {
+bool mesmoArquivo(const QString& a, const QString& b)
+{
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
     return !ca.isEmpty() && ca == cb;
 }
 
 // ------------------------------------------------------------------ file copies
 
-bool ehBancoSQLite(const QString& caminho) {
+bool ehBancoSQLite(const QString& caminho)
+{
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-const QStringList& sufixosCompanheiros() {
+const QStringList& sufixosCompanheiros()
+{
     static const QStringList s{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
     return s;
 }
 
-void copiaBanco(const QString& origem, const QString& destino) {
-    const QString temporario =
-        destino + QStringLiteral(".copia-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+void copiaBanco(const QString& origem, const QString& destino)
+{
+    const QString temporario = destino + QStringLiteral(".copia-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         ConexaoAvulsa c(origem);
         executa(c.db(), QStringLiteral("VACUUM INTO ?"), {temporario});
@@ -296,7 +299,8 @@ void copiaBanco(const QString& origem, const QString& destino) {
     }
 }
 
-void copiaArquivo(const QString& origem, const QString& destino) {
+void copiaArquivo(const QString& origem, const QString& destino)
+{
     std::error_code erro;
     std::filesystem::copy_file(origem.toStdString(), destino.toStdString(),
                                std::filesystem::copy_options::overwrite_existing, erro);
@@ -305,16 +309,18 @@ void copiaArquivo(const QString& origem, const QString& destino) {
 
 // ------------------------------------------------------------------ load lines
 
-[[noreturn]] void recusaLinha(const QString& motivo) {
+[[noreturn]] void recusaLinha(const QString& motivo)
+{
     throw ErroBanco(QStringLiteral("[KOVA-ERR004]") + kCR + motivo, QSqlError());
 }
 
-[[noreturn]] void recusaInstrucao(const QString& texto, const QString& motivo,
-                                  const QSqlError& erro = QSqlError()) {
+[[noreturn]] void recusaInstrucao(const QString& texto, const QString& motivo, const QSqlError& erro = QSqlError())
+{
     throw ErroBanco(QStringLiteral("[KOVA-ERR004]") + kCR + kProblemasSQL + texto + kCR + motivo, erro);
 }
 
-bool soDigitos(const QString& s) {
+bool soDigitos(const QString& s)
+{
     if (s.isEmpty()) return false;
     for (QChar c : s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -325,7 +331,8 @@ bool soDigitos(const QString& s) {
 
 // ====================================================================== references
 
-void CalculaMesAnterior(const QString& Referencia, QString& Resultado) {
+void CalculaMesAnterior(const QString& Referencia, QString& Resultado)
+{
     Mes m = exigeReferencia(Referencia);
     if (--m.mes == 0) {
         m.mes = 12;
@@ -334,26 +341,29 @@ void CalculaMesAnterior(const QString& Referencia, QString& Resultado) {
     Resultado = doisDigitos(m.mes) + QLatin1Char('/') + QString::number(m.ano);
 }
 
-int CalculaDiasMes(int Mes, int Ano) {
+int CalculaDiasMes(int Mes, int Ano)
+{
     if (Mes < 0 || Mes > 12) throw ErroRegra(QStringLiteral("O mês %1 não existe.").arg(Mes));
     if (Mes == 2 && QDate::isLeapYear(Ano)) return 29;
     return DiasMes[std::size_t(Mes)];
 }
 
-QDate CalculaInicioReferencia(const QString& Referencia) {
+QDate CalculaInicioReferencia(const QString& Referencia)
+{
     const Mes m = exigeReferencia(Referencia);
     return QDate(m.ano, m.mes, 1);
 }
 
-QDate CalculaFimReferencia(const QString& Referencia) {
+QDate CalculaFimReferencia(const QString& Referencia)
+{
     const Mes m = exigeReferencia(Referencia);
     return QDate(m.ano, m.mes, CalculaDiasMes(m.mes, m.ano));
 }
 
 // ====================================================================== parameters
 
-void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia,
-                     TParametros& Parametros) {
+void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia, TParametros& Parametros)
+{
     TParametros r;
     r << Sequencia;
     QStringList inscricoes;
@@ -372,11 +382,13 @@ void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Ref
 }
 
 void MontaParametrosInscricao(int Sequencia, const QString& Inscricao, const QString& Referencia,
-                              TParametros& Parametros) {
+                              TParametros& Parametros)
+{
     MontaParametros(Sequencia, QStringList{Inscricao}, Referencia, Parametros);
 }
 
-void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado) {
+void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado)
+{
     Substituicao s;
     s.parametros = &Parametros;
     substitui(Filtro, s, Resultado);
@@ -384,14 +396,14 @@ void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, T
 
 // ====================================================================== file copies
 
-void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso,
-                        int Valor) {
+void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso, int Valor)
+{
     QString pasta = Origem;
     if (pasta.endsWith(QLatin1String("*.*"))) pasta.chop(3);
     const QDir origem(pasta);
     const QString destino = comBarra(Destino);
-    const QFileInfoList entradas = origem.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entradas =
+        origem.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QStringList bancos;
     for (const QFileInfo& e : entradas)
         if (e.isFile() && ehBancoSQLite(e.absoluteFilePath())) bancos << e.fileName();
@@ -400,8 +412,7 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
         if (e.isFile()) {
             bool companheiro = false;
             for (const QString& s : sufixosCompanheiros())
-                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size())))
-                    companheiro = true;
+                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size()))) companheiro = true;
             if (!companheiro) {
                 const QString alvo = destino + e.fileName();
                 try {
@@ -410,10 +421,10 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
                     else
                         copiaArquivo(e.absoluteFilePath(), alvo);
                 } catch (const std::exception& ex) {
-                    throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
-                                        .arg(QDir::toNativeSeparators(e.absoluteFilePath()),
-                                             QDir::toNativeSeparators(alvo)) +
-                                    kCR + textoExcecao(ex));
+                    throw ErroRegra(
+                        QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
+                            .arg(QDir::toNativeSeparators(e.absoluteFilePath()), QDir::toNativeSeparators(alvo)) +
+                        kCR + textoExcecao(ex));
                 }
             }
         }
@@ -423,9 +434,10 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
 
 // ====================================================================== copy by taxpayer
 
-void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
-                               const QList<QStringList>& Listas, const QString& Referencia, int Filtro,
-                               int Modo, const TPassoProgresso& Progresso, int Valor) {
+void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, const QList<QStringList>& Listas,
+                               const QString& Referencia, int Filtro, int Modo, const TPassoProgresso& Progresso,
+                               int Valor)
+{
     if (Listas.size() != 3)
         throw ErroRegra(QStringLiteral("A lista de nrInscEst deve conter valores para DIA, DS e RURAL."));
     std::array<TParametros, 3> parametros;
@@ -435,8 +447,7 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     const QString arquivoOrigem = Banco::arquivo(Origem);
     const QString arquivoDestino = Banco::arquivo(Destino);
     if (!QFileInfo::exists(arquivoOrigem))
-        throw ErroRegra(
-            QStringLiteral("O banco de dados %1 não existe.").arg(QDir::toNativeSeparators(arquivoOrigem)));
+        throw ErroRegra(QStringLiteral("O banco de dados %1 não existe.").arg(QDir::toNativeSeparators(arquivoOrigem)));
     if (!QDir(Destino).exists())
         throw ErroRegra(QStringLiteral("A pasta %1 não existe.").arg(QDir::toNativeSeparators(Destino)));
     if (mesmoArquivo(arquivoOrigem, arquivoDestino))
@@ -455,9 +466,8 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     QSqlDatabase db = conexao.db();
     Anexo anexo(db, arquivoDestino, QStringLiteral("destino"));
 
-    executa(db, QStringLiteral(
-                    "CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
-                    "PRIMARY KEY (LISTA, INSCRICAO)) WITHOUT ROWID"));
+    executa(db, QStringLiteral("CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
+                               "PRIMARY KEY (LISTA, INSCRICAO)) WITHOUT ROWID"));
     // Each distinct list goes once into the temporary table, as one bound JSON array.
     QHash<int, TFiltroSQL> subconsultas[3];
     std::array<QSet<QString>, 3> conjuntos;
@@ -471,13 +481,12 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
                 break;
             }
         if (id == k && !l.isEmpty())
-            executa(db,
-                    QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) "
-                                   "SELECT ?, value FROM json_each(?)"),
-                    {k, QString::fromUtf8(
-                            QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact))});
-        subconsultas[k].insert(
-            1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {id}});
+            executa(
+                db,
+                QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) "
+                               "SELECT ?, value FROM json_each(?)"),
+                {k, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact))});
+        subconsultas[k].insert(1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {id}});
     }
 
     QString instrucao;
@@ -520,8 +529,7 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     try {
         Transacao t(db);
         for (const TInfoTable& linha : catalogo) {
-            if (!NoModo(linha, Modo) || Banco::existeTabela(db, linha.Nome, QStringLiteral("destino")))
-                continue;
+            if (!NoModo(linha, Modo) || Banco::existeTabela(db, linha.Nome, QStringLiteral("destino"))) continue;
             const TableDef& def = Schema::require(linha.Nome);
             roda(def.createSql(QStringLiteral("destino")));
             for (const QString& sql : def.indexSql(QStringLiteral("destino")))
@@ -560,8 +568,7 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
                     s.subconsultas = &subconsultas[k];
                     TFiltroSQL f;
                     substitui(filtroEscolhido(linha), s, f);
-                    if (!junto.SQL.isEmpty())
-                        junto.SQL += QLatin1Char(' ') + linha.Operador + QLatin1Char(' ');
+                    if (!junto.SQL.isEmpty()) junto.SQL += QLatin1Char(' ') + linha.Operador + QLatin1Char(' ');
                     junto.SQL += QLatin1Char('(') + f.SQL + QLatin1Char(')');
                     junto.Valores += f.Valores;
                 }
@@ -573,15 +580,16 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     } catch (const Abortar&) {
         throw;
     } catch (const ErroBanco& e) {
-        throw ErroRegra(QStringLiteral("[KOVA-ERR001]") + kCR + kProblemasSQL +
-                        comValores(instrucao, valores) + kCR + e.mensagem());
+        throw ErroRegra(QStringLiteral("[KOVA-ERR001]") + kCR + kProblemasSQL + comValores(instrucao, valores) + kCR +
+                        e.mensagem());
     }
 }
 
 // ====================================================================== restore
 
 void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRestauracao, int Modo,
-                     const TPassoProgresso& Progresso, int Valor) {
+                     const TPassoProgresso& Progresso, int Valor)
+{
     const QString arquivoOrigem = Banco::arquivo(Origem);
     const QString arquivoDestino = Banco::arquivo(Destino);
     if (!QDir(Destino).exists())
@@ -602,8 +610,7 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
     try {
         Transacao t(db);
         for (const TInfoTable& linha : catalogo) {
-            if (NoModo(linha, Modo) && temOrigem &&
-                Banco::existeTabela(db, linha.Nome, QStringLiteral("origem"))) {
+            if (NoModo(linha, Modo) && temOrigem && Banco::existeTabela(db, linha.Nome, QStringLiteral("origem"))) {
                 tabela = linha.Nome;
                 const QStringList colunas =
                     colunasComuns(db, QStringLiteral("main"), QStringLiteral("origem"), linha.Nome);
@@ -613,8 +620,7 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
                     if (!chave.contains(c, Qt::CaseInsensitive)) demais << c;
                 for (const QString& c : chave)
                     if (!colunas.contains(c, Qt::CaseInsensitive))
-                        throw ErroRegra(
-                            QStringLiteral("A tabela %1 da cópia não tem o campo %2.").arg(linha.Nome, c));
+                        throw ErroRegra(QStringLiteral("A tabela %1 da cópia não tem o campo %2.").arg(linha.Nome, c));
                 if (ModoRestauracao == RestauraLimpa) {
                     instrucao = QStringLiteral("DELETE FROM main.%1").arg(aspas(linha.Nome));
                     executa(db, instrucao);
@@ -643,8 +649,7 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
     } catch (const Abortar&) {
         throw;
     } catch (const std::exception& e) {
-        QString texto =
-            QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
+        QString texto = QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
         if (dynamic_cast<const ErroBanco*>(&e)) texto += kCR + kProblemasSQL + instrucao;
         throw ErroRegra(texto + kCR + textoExcecao(e));
     }
@@ -652,7 +657,8 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
 
 // ====================================================================== load lines
 
-void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametros& Parametros, QString& SQL) {
+void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametros& Parametros, QString& SQL)
+{
     SQL.clear();
     const QList<TInfoTable>& catalogo = CatalogoTabelas();
     int indice = -1;
@@ -681,13 +687,11 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         }
         if (spec.startsWith(QLatin1String(":rtv"), Qt::CaseInsensitive)) {
             const int p = spec.mid(4).toInt();
-            if (p >= Parametros.size())
-                recusaLinha(QStringLiteral("Falta o parâmetro do campo %1.").arg(nome));
+            if (p >= Parametros.size()) recusaLinha(QStringLiteral("Falta o parâmetro do campo %1.").arg(nome));
             QVariant v = Parametros[p];
             if (ehLista(v)) {
                 const QStringList l = v.toStringList();
-                if (l.size() != 1)
-                    recusaLinha(QStringLiteral("O campo %1 precisa de uma única inscrição.").arg(nome));
+                if (l.size() != 1) recusaLinha(QStringLiteral("O campo %1 precisa de uma única inscrição.").arg(nome));
                 v = semAspas(l.first());
             }
             campos << std::pair{nome, v};
@@ -707,10 +711,8 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
             const QString decimais = Linha.mid(pos + w, d);
             pos += w + d;
             const QString semSinal = inteiro.startsWith(QLatin1Char('-')) ? inteiro.mid(1) : inteiro;
-            if (inteiro.size() != w || decimais.size() != d || !soDigitos(semSinal) ||
-                (d > 0 && !soDigitos(decimais)))
-                recusaLinha(
-                    QStringLiteral("O campo %1 não contém um número: \"%2\".").arg(nome, inteiro + decimais));
+            if (inteiro.size() != w || decimais.size() != d || !soDigitos(semSinal) || (d > 0 && !soDigitos(decimais)))
+                recusaLinha(QStringLiteral("O campo %1 não contém um número: \"%2\".").arg(nome, inteiro + decimais));
             if (d > 0)
                 campos << std::pair{nome, QVariant((inteiro + QLatin1Char('.') + decimais).toDouble())};
             else
@@ -744,10 +746,9 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
             if (q.next() && !q.value(0).isNull())
                 consultados << std::pair{nome, q.value(0)};
             else if (def.isKey(nome))
-                recusaInstrucao(texto,
-                                QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da "
-                                               "chave da tabela %2.")
-                                    .arg(nome, tabela));
+                recusaInstrucao(texto, QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da "
+                                                      "chave da tabela %2.")
+                                           .arg(nome, tabela));
         } catch (const ErroBanco& e) {
             if (e.mensagem().startsWith(QLatin1String("[KOVA-ERR004]"))) throw;
             recusaInstrucao(texto, e.mensagem(), e.erro());
@@ -762,9 +763,8 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         marcas << QStringLiteral("?");
         valores << valor;
     }
-    const QString insercao =
-        QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    const QString insercao = QStringLiteral("insert into %1 (%2) values (%3)")
+                                 .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
     SQL = comValores(insercao, valores);
     try {
         executa(Banco, insercao, valores);
