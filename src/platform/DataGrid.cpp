@@ -313,10 +313,26 @@ void DataGrid::focusInEvent(QFocusEvent* event) {
     Ajuda::defineTopico(helpTopic());
 }
 
+namespace {
+QString editorText(QWidget* editor) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->currentText();
+    if (auto* edit = qobject_cast<MaskedEdit*>(editor)) return edit->valor();
+    return {};
+}
+} // namespace
+
 void DataGrid::commitData(QWidget* editor) {
     // A message shown while the cell is written takes the focus from the editor,
     // which would ask for the same write again.
     if (m_committing) return;
+    // One user action may reach here twice (the view takes the focus, then moves):
+    // a text just refused is not written nor refused again in the same action.
+    const QString text = editorText(editor);
+    if (editor == m_refusedEditor && text == m_refusedText) {
+        m_commitFailed = true;
+        m_keepEditor = editor;
+        return;
+    }
     m_committing = true;
     auto* delegate = static_cast<GridDelegate*>(itemDelegate());
     const bool ok = protegido([&] {
@@ -328,6 +344,12 @@ void DataGrid::commitData(QWidget* editor) {
     if (!ok) {
         m_commitFailed = true;
         m_keepEditor = editor;
+        m_refusedEditor = editor;
+        m_refusedText = text;
+        QTimer::singleShot(0, this, [this] {
+            m_refusedEditor = nullptr;
+            m_refusedText.clear();
+        });
     }
 }
 

@@ -62,6 +62,8 @@ public:
     void setHelpTopic(int topic) { m_helpTopic = topic; }
     int helpTopic() const;
 
+    // True while a cell editor is open.
+    bool isEditingCell() const { return !m_editor.isNull(); }
     // Writes and closes an open cell editor; false when the text was refused.
     bool commitEditor();
     // Asks "Excluir o registro?" (when the options say so) and deletes the row.
@@ -92,6 +94,8 @@ private:
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     QPointer<QWidget> m_keepEditor;
+    QPointer<QWidget> m_refusedEditor;
+    QString m_refusedText;
     bool m_committing = false;
     bool m_commitFailed = false;
     bool m_syncing = false;

@@ -14,6 +14,9 @@ class Field;
 // One column of a grid over a dataset. Only `field` is needed; the rest refines
 // what the field itself says (label, width, read-only).
 struct GridColumn {
+    GridColumn() = default;
+    explicit GridColumn(QString fieldName) : field(std::move(fieldName)) {}
+
     QString field;
     QString title;          // the field's label when empty
     int width = 0;          // pixels; 0: from the field's display width

@@ -1,0 +1,398 @@
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "MensagensRoteiro.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+const QString sufixo = QStringLiteral(" Efetue a correção ou tecle <Esc> para cancelar a linha");
+
+// Stands in for a real message box: showing it takes the focus away from the cell
+// editor, as a modal box does.
+class MensagensQueTiramFoco : public Mensagens {
+public:
+    QWidget* alvo = nullptr;
+    QStringList textos;
+
+protected:
+    void exibe(const QString& texto, const QString&, Icone) override {
+        textos << texto;
+        if (alvo) {
+            alvo->setFocus();
+            QApplication::processEvents();
+        }
+    }
+    Resposta questiona(const QString& texto, const QString&, Botoes, Icone) override {
+        textos << texto;
+        return Resposta::Nao;
+    }
+};
+} // namespace
+
+// A small line window: order (grey, read-only), name, credit value with a rule,
+// a nature chosen from a list and a process number filled by a button.
+struct JanelaGrade {
+    Dataset ds;
+    Dataset naturezas;
+    QWidget w;
+    DataGrid* grade = new DataGrid(&w);
+    QLineEdit* outro = new QLineEdit(&w);
+    int validacoes = 0;
+    int botao = 0;
+
+    JanelaGrade() {
+        naturezas.setMemory();
+        naturezas.addField({QStringLiteral("CDNATUREZA"), ColumnType::Text, 2});
+        naturezas.addField({QStringLiteral("DSNATUREZA"), ColumnType::Text, 55});
+        naturezas.createDataSet();
+        for (const auto& [cd, ds_] : {std::pair{"01", "Compra"}, std::pair{"99", "Outras"}}) {
+            naturezas.append();
+            naturezas.field(QStringLiteral("CDNATUREZA")).setValue(QString::fromLatin1(cd));
+            naturezas.field(QStringLiteral("DSNATUREZA")).setValue(QString::fromLatin1(ds_));
+            naturezas.post();
+        }
+
+        ds.setMemory();
+        ds.addField({QStringLiteral("NRORDEM"), ColumnType::Integer}).setLabel(QStringLiteral("Ordem"));
+        ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 20}).setLabel(QStringLiteral("Nome"));
+        FieldDef valor(QStringLiteral("VLCREDITO"), ColumnType::Amount);
+        valor.label = QStringLiteral("Vlr Crédito");
+        valor.displayFormat = QStringLiteral("#,##0.00");
+        valor.editFormat = QStringLiteral("0.00");
+        valor.onValidate = [this](Field& f) {
+            ++validacoes;
+            if (f.asFloat() > 1000) throw ErroRegra(QStringLiteral("Valor acima do limite.") + sufixo);
+        };
+        ds.addField(valor);
+        ds.addField({QStringLiteral("CDNATUREZA"), ColumnType::Text, 2}).setVisible(false);
+        FieldDef natureza(QStringLiteral("Natureza"), ColumnType::Text, 55, FieldKind::Lookup);
+        natureza.lookupDataset = &naturezas;
+        natureza.keyFields = QStringLiteral("CDNATUREZA");
+        natureza.lookupResultField = QStringLiteral("DSNATUREZA");
+        ds.addField(natureza);
+        ds.addField({QStringLiteral("NRPROCESSO"), ColumnType::Text, 10}).setLabel(QStringLiteral("Nr Processo"));
+        ds.createDataSet();
+        {
+            Dataset::BatchGuard lote(ds);
+            int ordem = 0;
+            for (const char* nome : {"Ana", "Bia", "Caio"}) {
+                ds.append();
+                ds.field(QStringLiteral("NRORDEM")).setValue(++ordem);
+                ds.field(QStringLiteral("DSNOME")).setValue(QString::fromLatin1(nome));
+                ds.field(QStringLiteral("VLCREDITO")).setValue(10.0);
+                ds.post();
+            }
+        }
+        ds.onNewRecord = [this](Dataset& d) { d.field(QStringLiteral("NRORDEM")).setValue(d.recordCount()); };
+        ds.first();
+
+        GridColumn cOrdem{QStringLiteral("NRORDEM")};
+        cOrdem.readOnly = true;
+        cOrdem.color = QColor(192, 192, 192);
+        GridColumn cNome{QStringLiteral("DSNOME")};
+        cNome.helpTopic = 10002;
+        GridColumn cValor{QStringLiteral("VLCREDITO")};
+        GridColumn cNatureza{QStringLiteral("Natureza")};
+        cNatureza.dropDownRows = 4;
+        GridColumn cProcesso{QStringLiteral("NRPROCESSO")};
+        cProcesso.onEditButton = [this] {
+            ++botao;
+            ds.field(QStringLiteral("NRPROCESSO")).setValue(QStringLiteral("P-%1").arg(botao));
+        };
+        grade->setObjectName(QStringLiteral("dbg_Linhas"));
+        grade->setDataset(&ds, {cOrdem, cNome, cValor, cNatureza, cProcesso});
+        grade->setHelpTopic(10012);
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(grade);
+        layout->addWidget(outro);
+        w.resize(700, 300);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        grade->setFocus();
+    }
+    void vai(int linha, int coluna) {
+        grade->setFocus();
+        QTRY_VERIFY(grade->hasFocus());
+        grade->setCurrentIndex(grade->model()->index(linha, coluna));
+        QTRY_COMPARE(ds.currentRow(), linha);
+    }
+    // Types as a user would: the first key opens the cell editor, the rest go to it.
+    void digita(const QString& texto) {
+        for (const QChar c : texto)
+            QTest::keyClick(alvo(), c.toLatin1());
+    }
+    void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(alvo(), k, m); }
+    QWidget* alvo() const { return QApplication::focusWidget() ? QApplication::focusWidget() : grade; }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+    double valor(int linha) const { return ds.valueAt(linha, ds.fieldIndex(QStringLiteral("VLCREDITO"))).toDouble(); }
+};
+
+class TestGrade : public QObject {
+    Q_OBJECT
+
+private slots:
+    void colunas() {
+        JanelaGrade j;
+        QAbstractItemModel* m = j.grade->model();
+        QCOMPARE(m->columnCount(), 5);
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Vlr Crédito"));
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("10,00"));
+        QCOMPARE(m->index(0, 2).data(Qt::EditRole).toString(), QStringLiteral("10,00"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("Bia"));
+        QCOMPARE(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+        j.vai(0, 1);
+        QCOMPARE(j.grade->helpTopic(), 10002);
+        j.vai(0, 2);
+        QCOMPARE(j.grade->helpTopic(), 10012);
+    }
+
+    // A cell typed and the row left with the down arrow: the row is posted.
+    void editaEDesce() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.vai(0, 2);
+        j.digita(QStringLiteral("12,5"));
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        j.tecla(Qt::Key_Down);
+        QTRY_COMPARE(j.ds.currentRow(), 1);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.valor(0), 12.5);
+        QCOMPARE(j.grade->model()->index(0, 2).data().toString(), QStringLiteral("12,50"));
+        QCOMPARE(j.grade->currentIndex().row(), 1);
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // Esc first closes the cell editor (nothing written), then cancels the row.
+    void esc() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.vai(1, 1);
+        j.digita(QStringLiteral("Z"));
+        QVERIFY(j.editor());
+        j.tecla(Qt::Key_Escape);
+        QVERIFY(!j.grade->isEditingCell());
+        QCOMPARE(j.ds.field(QStringLiteral("DSNOME")).asString(), QStringLiteral("Bia"));
+        // Written with Enter, then the row cancelled.
+        j.digita(QStringLiteral("Beatriz"));
+        j.tecla(Qt::Key_Return); // the view writes the cell once the key is handled
+        QTRY_COMPARE(j.ds.field(QStringLiteral("DSNOME")).asString(), QStringLiteral("Beatriz"));
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        j.tecla(Qt::Key_Escape);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.ds.field(QStringLiteral("DSNOME")).asString(), QStringLiteral("Bia"));
+        QCOMPARE(j.grade->model()->index(1, 1).data().toString(), QStringLiteral("Bia"));
+    }
+
+    // A refused cell: one message, the editor stays open with the typed text, the
+    // grid stays on the row; Esc twice leaves everything as stored.
+    void celulaRecusada() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.vai(0, 2);
+        j.digita(QStringLiteral("5000"));
+        j.validacoes = 0;
+        j.tecla(Qt::Key_Down);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Valor acima do limite.") + sufixo});
+        QCOMPARE(j.validacoes, 1);
+        QTRY_VERIFY(j.editor());
+        QCOMPARE(j.editor()->text(), QStringLiteral("5000"));
+        QTRY_COMPARE(j.grade->currentIndex().row(), 0);
+        QCOMPARE(j.ds.currentRow(), 0);
+        QCOMPARE(j.valor(0), 10.0);
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        j.tecla(Qt::Key_Escape);
+        QTRY_VERIFY(!j.grade->isEditingCell());
+        j.tecla(Qt::Key_Escape);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.valor(0), 10.0);
+    }
+
+    // A real box takes the focus from the editor while the cell is written; that
+    // must not write the cell a second time nor close the editor.
+    void mensagemNaoReentra() {
+        auto dubla = std::make_unique<MensagensQueTiramFoco>();
+        MensagensQueTiramFoco* m = dubla.get();
+        auto anterior = Mensagens::instala(std::move(dubla));
+        {
+            JanelaGrade j;
+            m->alvo = j.outro;
+            j.vai(0, 2);
+            j.digita(QStringLiteral("2000"));
+            QLineEdit* ed = j.editor();
+            QVERIFY(ed);
+            j.validacoes = 0;
+            j.tecla(Qt::Key_Return);
+            QTRY_COMPARE(m->textos.size(), 1);
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            QCOMPARE(m->textos.size(), 1);
+            QCOMPARE(j.validacoes, 1);
+            QTRY_VERIFY(ed->hasFocus());
+            QCOMPARE(ed->text(), QStringLiteral("2000"));
+            QCOMPARE(j.valor(0), 10.0);
+        }
+        Mensagens::instala(std::move(anterior));
+    }
+
+    // A row whose post is refused keeps the grid on it, in edit.
+    void postRecusado() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.ds.beforePost = [](Dataset& d) {
+            if (d.field(QStringLiteral("DSNOME")).isNull())
+                throw ErroRegra(QStringLiteral("O campo Nome deve ser preenchido.") + sufixo);
+        };
+        j.vai(2, 1);
+        j.tecla(Qt::Key_Delete); // opens nothing: Delete alone is no typing
+        j.digita(QStringLiteral("X"));
+        j.editor()->clear();
+        j.tecla(Qt::Key_Up);
+        QCOMPARE(roteiro->ultimo(), QStringLiteral("O campo Nome deve ser preenchido.") + sufixo);
+        QTRY_COMPARE(j.grade->currentIndex().row(), 2);
+        QCOMPARE(j.ds.currentRow(), 2);
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        j.tecla(Qt::Key_Escape);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.ds.field(QStringLiteral("DSNOME")).asString(), QStringLiteral("Caio"));
+    }
+
+    // Insert, the down arrow on the last row, and Ctrl+Delete with the question
+    // answered "Não" and "Sim".
+    void insereEApaga() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.vai(1, 1);
+        j.tecla(Qt::Key_Insert);
+        QCOMPARE(j.ds.state(), Dataset::State::Insert);
+        QCOMPARE(j.grade->model()->rowCount(), 4);
+        QTRY_COMPARE(j.grade->currentIndex().row(), 1);
+        // Left untouched, the new row goes away.
+        j.tecla(Qt::Key_Down);
+        QTRY_COMPARE(j.grade->model()->rowCount(), 3);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+
+        j.vai(2, 1);
+        j.tecla(Qt::Key_Down);
+        QCOMPARE(j.ds.state(), Dataset::State::Insert);
+        QCOMPARE(j.ds.recordCount(), 4);
+        QTRY_COMPARE(j.grade->currentIndex().row(), 3);
+        j.tecla(Qt::Key_Down); // an untouched new row is not followed by another
+        QCOMPARE(j.ds.recordCount(), 4);
+        j.digita(QStringLiteral("Davi"));
+        j.tecla(Qt::Key_Up);
+        QTRY_COMPARE(j.ds.currentRow(), 2);
+        QCOMPARE(j.ds.recordCount(), 4);
+        QCOMPARE(j.ds.displayTextAt(3, j.ds.fieldIndex(QStringLiteral("DSNOME"))), QStringLiteral("Davi"));
+
+        roteiro->responde(Mensagens::Resposta::Nao);
+        j.tecla(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(roteiro->ultimo(), QStringLiteral("Excluir o registro?"));
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Confirma?"));
+        QCOMPARE(j.ds.recordCount(), 4);
+        roteiro->responde(Mensagens::Resposta::Sim);
+        j.tecla(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(j.ds.recordCount(), 3);
+        QCOMPARE(j.grade->model()->rowCount(), 3);
+        QCOMPARE(j.ds.displayTextAt(2, j.ds.fieldIndex(QStringLiteral("DSNOME"))), QStringLiteral("Davi"));
+        QCOMPARE(roteiro->respostasPendentes(), 0);
+
+        // Without the options nothing is added or removed.
+        DataGrid::Options o;
+        o.insert = false;
+        o.remove = false;
+        j.grade->setOptions(o);
+        j.tecla(Qt::Key_Insert);
+        j.tecla(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(j.ds.recordCount(), 3);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+    }
+
+    // Cells coloured and locked row by row; key hooks swallow keys in the editor.
+    void celulasEHooks() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.grade->setCellColor([](const Field& f) {
+            return f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 && f.name() == QLatin1String("VLCREDITO")
+                       ? QColor(128, 128, 128)
+                       : QColor();
+        });
+        j.grade->setCellEditable([](const Field& f) {
+            return !(f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 && f.name() == QLatin1String("VLCREDITO"));
+        });
+        QAbstractItemModel* m = j.grade->model();
+        QCOMPARE(m->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(128, 128, 128));
+        QVERIFY(!m->index(0, 2).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!(m->flags(m->index(1, 2)) & Qt::ItemIsEditable));
+        j.vai(1, 2);
+        j.digita(QStringLiteral("7"));
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+
+        // Digits swallowed in the value column, letters pass.
+        j.grade->onKey = [&j](QKeyEvent& e) {
+            return j.grade->selectedField()->name() == QLatin1String("VLCREDITO") && !e.text().isEmpty() &&
+                   e.text()[0].isDigit();
+        };
+        j.vai(0, 2);
+        QTest::keyClick(j.grade, Qt::Key_F2);
+        QVERIFY(j.editor());
+        j.editor()->clear();
+        j.digita(QStringLiteral("12"));
+        QCOMPARE(j.editor()->text(), QString());
+        j.tecla(Qt::Key_Escape);
+        j.tecla(Qt::Key_Escape);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+    }
+
+    // A lookup column offers the other table's values and stores the key; an
+    // edit-button column runs its handler.
+    void consultaEBotao() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        j.vai(0, 3);
+        QTest::keyClick(j.grade, Qt::Key_F2);
+        auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(combo);
+        QCOMPARE(combo->maxVisibleItems(), 4);
+        QCOMPARE(combo->findText(QStringLiteral("Outras")), 2);
+        combo->setCurrentIndex(2);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QTRY_COMPARE(j.ds.field(QStringLiteral("CDNATUREZA")).asString(), QStringLiteral("99"));
+        QCOMPARE(j.grade->model()->index(0, 3).data().toString(), QStringLiteral("Outras"));
+
+        j.vai(0, 4);
+        QTest::keyClick(j.grade, Qt::Key_F2);
+        QLineEdit* ed = j.editor();
+        QVERIFY(ed);
+        auto* botao = ed->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        botao->trigger();
+        QCOMPARE(j.botao, 1);
+        QCOMPARE(ed->text(), QStringLiteral("P-1"));
+        j.tecla(Qt::Key_Down);
+        QTRY_COMPARE(j.ds.currentRow(), 1);
+        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("NRPROCESSO"))), QStringLiteral("P-1"));
+        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("CDNATUREZA"))), QStringLiteral("99"));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // The grid follows the dataset when code moves it.
+    void segueODataset() {
+        JanelaGrade j;
+        j.vai(0, 1);
+        j.ds.last();
+        QTRY_COMPARE(j.grade->currentIndex().row(), 2);
+        QCOMPARE(j.grade->currentIndex().column(), 1);
+    }
+};
+
+QTEST_MAIN(TestGrade)
+#include "test_grade.moc"
