@@ -612,6 +612,7 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
         for (const TInfoTable& linha : catalogo) {
             if (NoModo(linha, Modo) && temOrigem && Banco::existeTabela(db, linha.Nome, QStringLiteral("origem"))) {
                 tabela = linha.Nome;
+                instrucao.clear();
                 const QStringList colunas =
                     colunasComuns(db, QStringLiteral("main"), QStringLiteral("origem"), linha.Nome);
                 const QStringList chave = linha.camposChave();
@@ -649,8 +650,10 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
     } catch (const Abortar&) {
         throw;
     } catch (const std::exception& e) {
-        QString texto = QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
-        if (dynamic_cast<const ErroBanco*>(&e)) texto += kCR + kProblemasSQL + instrucao;
+        QString texto = tabela.isEmpty()
+                            ? QStringLiteral("A restauração falhou; nenhum dado foi alterado.")
+                            : QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
+        if (dynamic_cast<const ErroBanco*>(&e) && !instrucao.isEmpty()) texto += kCR + kProblemasSQL + instrucao;
         throw ErroRegra(texto + kCR + textoExcecao(e));
     }
 }

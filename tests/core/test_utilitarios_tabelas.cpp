@@ -484,13 +484,14 @@ void TestUtilitariosTabelas::restauraSoTabelasDaCopia()
     m_amb->adicionaLinha(A, "03/2010", "5100", 10);
     m_amb->insere("DMCAS", {{"NRINSCEST", A}, {"DTREF", "03/2010"}});
     {
+        // A backup of an older layout: columns are matched by name.
         Pasta copia(Pastas::DirRestauracao());
-        copia.cria("SITDIA");
-        insereLinhaTeste(copia.db(), "SITDIA", {{"CDINSCEST", B}, {"DTREF", "04/2010"}});
+        executa(copia.db(), "CREATE TABLE SITDIA (DTREF TEXT, VLDEBPER REAL, CDINSCEST TEXT)");
+        insereLinhaTeste(copia.db(), "SITDIA", {{"CDINSCEST", B}, {"DTREF", "04/2010"}, {"VLDEBPER", 4.5}});
     }
     RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(), RestauraLimpa, ModoCopia);
     QCOMPARE(m_amb->conta("SITDIA"), 1);
-    QCOMPARE(m_amb->conta("SITDIA", "CDINSCEST = ?", {B}), 1);
+    QCOMPARE(m_amb->conta("SITDIA", "CDINSCEST = ? AND DTREF = '04/2010' AND VLDEBPER = 4.5", {B}), 1);
     QCOMPARE(m_amb->conta("SITDIA2"), 1);
     QCOMPARE(m_amb->conta("DMCAS"), 1);
 
@@ -499,6 +500,15 @@ void TestUtilitariosTabelas::restauraSoTabelasDaCopia()
     RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(), RestauraLimpa, ModoCopia);
     QCOMPARE(m_amb->conta("SITDIA"), 1);
     QVERIFY(!QFile::exists(Banco::arquivo(Pastas::DirRestauracao())));
+
+    // A file of that name that is no database is refused.
+    QFile lixo(Banco::arquivo(Pastas::DirRestauracao()));
+    QVERIFY(lixo.open(QIODevice::WriteOnly));
+    lixo.write(QByteArray(4096, 'x'));
+    lixo.close();
+    QVERIFY_THROWS_EXCEPTION(ErroRegra, RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(),
+                                                        RestauraLimpa, ModoCopia));
+    QCOMPARE(m_amb->conta("SITDIA"), 1);
 }
 
 // SITCONTR is merged before SITDIA; SITDIA of the backup holds a row without
