@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 struct MessageText {
@@ -210,12 +214,74 @@ const char* const KnownExtensions[19] = {".UUE", ".XXE", ".ENC", ".TAR", ".Z",  
 const uint32_t* Crc32Table() { return kCrc[0].data(); }
 const uint16_t* Crc16Table() { return kCrc16.data(); }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+
+// Carry-less multiplication folds 64 bytes per step (four 128-bit lanes), then
+// one lane; the last 16-byte remainder goes through the tables. The fold
+// constants are x^(512+32), x^(512-32), x^(128+32) and x^(128-32) modulo the
+// reflected polynomial.
+#define ZAR_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+ZAR_CLMUL inline __m128i clmulFold(__m128i x, __m128i k, __m128i next)
+{
+    const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+ZAR_CLMUL inline __m128i clmulLoad(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+
+ZAR_CLMUL uint32_t crc32Fold(const uint8_t* p, std::ptrdiff_t& count, uint32_t crc)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+    __m128i x0 = _mm_xor_si128(clmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = clmulLoad(p + 16), x2 = clmulLoad(p + 32), x3 = clmulLoad(p + 48);
+    p += 64;
+    count -= 64;
+    while (count >= 64) {
+        x0 = clmulFold(x0, k1k2, clmulLoad(p));
+        x1 = clmulFold(x1, k1k2, clmulLoad(p + 16));
+        x2 = clmulFold(x2, k1k2, clmulLoad(p + 32));
+        x3 = clmulFold(x3, k1k2, clmulLoad(p + 48));
+        p += 64;
+        count -= 64;
+    }
+    __m128i x = clmulFold(x0, k3k4, x1);
+    x = clmulFold(x, k3k4, x2);
+    x = clmulFold(x, k3k4, x3);
+    while (count >= 16) {
+        x = clmulFold(x, k3k4, clmulLoad(p));
+        p += 16;
+        count -= 16;
+    }
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    uint32_t c = 0;
+    for (uint8_t b : rest)
+        c = kCrc[0][(c ^ b) & 0xFF] ^ (c >> 8);
+    return c;
+}
+
+const bool kHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+
+} // namespace
+#endif
+
 void UpdateCRC32(const void* buffer, std::ptrdiff_t count, uint32_t& crc)
 {
     if (count <= 0)
         return;
     const auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t c = crc;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (count >= 256 && kHasClmul) {
+        const std::ptrdiff_t before = count;
+        c = crc32Fold(p, count, c);
+        p += before - count;
+    }
+#endif
     while (count >= 16) {
         const uint32_t a = load32le(p) ^ c;
         const uint32_t b = load32le(p + 4);

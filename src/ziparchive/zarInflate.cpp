@@ -275,6 +275,24 @@ std::size_t TInflater::UnusedInput() const
 
 bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
 {
+    std::size_t produced = 0;
+    return Decode(source, &sink, nullptr, 0, produced);
+}
+
+std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t capacity)
+{
+    std::size_t produced = 0;
+    Decode(source, nullptr, out, capacity, produced);
+    return produced;
+}
+
+// With a sink the output goes through the window (history plus a large chunk)
+// and is handed over chunk by chunk; into a caller's buffer it is written in
+// place and the buffer itself is the history. Near the buffer's end every
+// write is checked exactly ("careful").
+bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
+                       std::size_t& produced)
+{
     State& s = *m_s;
     s.source = &source;
     s.in = s.inEnd = nullptr;
@@ -284,16 +302,26 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
     s.inputDone = false;
     m_totalOut = 0;
 
-    uint8_t* const buf = s.window.data();
+    uint8_t* const buf = direct ? direct : s.window.data();
+    uint8_t* const outEnd = direct ? direct + capacity : nullptr;
     uint8_t* op = buf;
     uint8_t* flushFrom = buf;
-    uint8_t* const olimit = buf + HIST + CHUNK;
+    bool careful = direct && capacity < SLACK;
+    uint8_t* olimit = direct ? (careful ? outEnd : outEnd - SLACK) : buf + HIST + CHUNK;
 
     auto flush = [&](bool slide) -> bool {
+        if (direct) {
+            // in place: nothing to hand over; from here on every write is checked
+            careful = true;
+            olimit = outEnd;
+            produced = static_cast<std::size_t>(op - buf);
+            m_totalOut = produced;
+            return true;
+        }
         if (op > flushFrom) {
             const std::size_t n = static_cast<std::size_t>(op - flushFrom);
             m_totalOut += n;
-            if (!sink.Write(flushFrom, n))
+            if (!sink->Write(flushFrom, n))
                 return false;
         }
         if (slide && op - buf > static_cast<std::ptrdiff_t>(HIST)) {
@@ -328,8 +356,10 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
                 if (op >= olimit && !flush(true))
                     return false;
                 std::size_t room = static_cast<std::size_t>(olimit - op);
+                if (room == 0)
+                    State::Fail(ZE_CORRUPT_INPUT); // only in place, at the end of the caller's buffer
                 if (s.bitcnt >= 8) {
-                    // whole bytes still in the bit buffer come first
+                    // whole bytes still in the bit buffer come first (room > 0 here)
                     if (s.bitcnt / 8 <= s.phantom)
                         State::Fail(ZE_BAD_BLOCK);
                     *op++ = static_cast<uint8_t>(s.bitbuf);
@@ -424,11 +454,17 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
             s.Refill();
             uint32_t e = lt[s.bitbuf & litMask];
             if (KindOf(e) == K_LIT) [[likely]] {
+                if (careful && op >= outEnd) [[unlikely]]
+                    State::Fail(ZE_CORRUPT_INPUT);
                 s.Drop(LenOf(e));
                 *op++ = static_cast<uint8_t>(ValueOf(e));
                 // a second literal from the same refill (at most 15 bits used so far)
                 e = lt[s.bitbuf & litMask];
                 if (KindOf(e) == K_LIT) {
+                    if (careful) { // decoded again, with its check, at the loop top
+                        s.Check();
+                        continue;
+                    }
                     s.Drop(LenOf(e));
                     *op++ = static_cast<uint8_t>(ValueOf(e));
                     s.Check();
@@ -441,6 +477,8 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
             if (KindOf(e) == K_SUB) {
                 e = lt[ValueOf(e) + ((s.bitbuf >> LITLEN_ROOT) & ((1u << ExtraOf(e)) - 1))];
                 if (KindOf(e) == K_LIT) {
+                    if (careful && op >= outEnd) [[unlikely]]
+                        State::Fail(ZE_CORRUPT_INPUT);
                     s.Drop(LenOf(e));
                     *op++ = static_cast<uint8_t>(ValueOf(e));
                     s.Check();
@@ -472,14 +510,32 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
                 State::Fail(ZE_BAD_BLOCK);
             const uint8_t* src = op - distance;
             uint8_t* const end = op + length;
-            if (distance >= 8) {
+            if (careful) [[unlikely]] {
+                if (length > static_cast<uint32_t>(outEnd - op))
+                    State::Fail(ZE_CORRUPT_INPUT);
+                while (op < end)
+                    *op++ = *src++;
+            } else if (distance >= 32) {
+                do {
+                    std::memcpy(op, src, 16);
+                    std::memcpy(op + 16, src + 16, 16);
+                    op += 32;
+                    src += 32;
+                } while (op < end);
+            } else if (distance >= 8) {
                 do {
                     std::memcpy(op, src, 8);
                     op += 8;
                     src += 8;
                 } while (op < end);
             } else if (distance == 1) {
-                std::memset(op, src[0], length);
+                // a run of one byte: whole words of it (the slack takes the overshoot)
+                const uint64_t v = 0x0101010101010101ULL * src[0];
+                do {
+                    std::memcpy(op, &v, 8);
+                    std::memcpy(op + 8, &v, 8);
+                    op += 16;
+                } while (op < end);
             } else {
                 do
                     *op++ = *src++;
@@ -487,6 +543,11 @@ bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
             }
             op = end;
         }
+    }
+    if (direct) {
+        produced = static_cast<std::size_t>(op - buf);
+        m_totalOut = produced;
+        return true;
     }
     return flush(false);
 }

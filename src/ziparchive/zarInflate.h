@@ -39,12 +39,17 @@ public:
     // Decodes one raw Deflate stream up to its last block. Returns false when
     // the sink stopped it; throws TInflateError on bad or truncated input.
     bool Run(TInflateSource& source, TInflateSink& sink);
+    // Decodes into the caller's buffer (which is also the history) and returns
+    // the bytes produced; more than capacity is "Corrupt input".
+    std::size_t RunInto(TInflateSource& source, uint8_t* out, std::size_t capacity);
     // Packed bytes taken from the source that the stream did not use
     // (whole bytes left in the bit buffer and in the current block).
     std::size_t UnusedInput() const;
     uint64_t TotalOut() const { return m_totalOut; }
 
 private:
+    bool Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
+                std::size_t& produced);
     struct State;
     std::unique_ptr<State> m_s;
     uint64_t m_totalOut = 0;

@@ -171,6 +171,36 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(out.size(), data.size());
         QVERIFY(out == data);
+
+        // In place into a buffer of exactly the right size; one byte less is refused.
+        struct Once : TInflateSource {
+            const QByteArray& d;
+            bool given = false;
+            explicit Once(const QByteArray& b) : d(b) {}
+            size_t Next(const uint8_t*& p) override
+            {
+                if (given)
+                    return 0;
+                given = true;
+                p = reinterpret_cast<const uint8_t*>(d.constData());
+                return size_t(d.size());
+            }
+        };
+        QByteArray place(data.size(), '\x55');
+        TInflater inflater;
+        Once src(packed);
+        QCOMPARE(inflater.RunInto(src, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size())),
+                 size_t(data.size()));
+        QVERIFY(place == data);
+        if (!data.isEmpty()) {
+            Once again(packed);
+            try {
+                inflater.RunInto(again, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size() - 1));
+                QFAIL("no error");
+            } catch (const TInflateError& e) {
+                QCOMPARE(e.Code, 25139);
+            }
+        }
     }
 
     void smallWindows()

@@ -1,0 +1,325 @@
+// Inflate output MiB/s against zlib's inflate on identical raw streams, CRC-32
+// against zlib's crc32, and extracting an update-like archive against
+// `unzip -qo`, measured in one run; the ratios (ours / reference speed) are
+// printed at the end.
+
+#include "ziparchive/zarGbls.h"
+#include "ziparchive/zarInflate.h"
+#include "ziparchive/zarUnZIP.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes textCorpus(size_t n)
+{
+    static const char* words[] = {"imposto ", "declaração ", "contribuinte ", "referência ", "valor ", "mês ",
+                                  "KOVA ",    "entrega ",      "arquivo ",      "de ",         "a ",     "o ",
+                                  "e ",       "para\n",        "quadro ",       "CFOP ",       "saída "};
+    std::mt19937 rng(1);
+    Bytes out;
+    while (out.size() < n) {
+        const std::string w = words[rng() % 17];
+        out.insert(out.end(), w.begin(), w.end());
+        if (rng() % 9 == 0) {
+            const std::string num = std::to_string(rng() % 100000) + ",00 ";
+            out.insert(out.end(), num.begin(), num.end());
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+Bytes tableCorpus(size_t n)
+{
+    std::mt19937 rng(2);
+    Bytes out;
+    int row = 0;
+    char line[128];
+    while (out.size() < n) {
+        const int len = std::snprintf(line, sizeof line, "%d;080.%03u.%02u-%u;%u,%02u;2018-%02u-01;%c\r\n", ++row,
+                                      unsigned(rng() % 1000), unsigned(rng() % 100), unsigned(rng() % 10),
+                                      unsigned(rng() % 100000), unsigned(rng() % 100), unsigned(1 + rng() % 12),
+                                      "SN"[rng() % 2]);
+        out.insert(out.end(), line, line + len);
+    }
+    out.resize(n);
+    return out;
+}
+
+Bytes randomCorpus(size_t n)
+{
+    std::mt19937 rng(3);
+    Bytes out(n);
+    for (auto& b : out)
+        b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+Bytes deflateRaw(const Bytes& in, int level)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, uLong(in.size())) + 64);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+constexpr size_t kCorpusSize = 8u << 20;
+
+struct Corpus {
+    Bytes plain;
+    std::map<int, Bytes> packed;
+};
+
+const Corpus& corpus(int kind)
+{
+    static std::map<int, Corpus> all;
+    auto it = all.find(kind);
+    if (it != all.end())
+        return it->second;
+    Corpus c;
+    switch (kind) {
+    case 0: c.plain = textCorpus(kCorpusSize); break;
+    case 1: c.plain = tableCorpus(kCorpusSize); break;
+    case 2: c.plain = randomCorpus(kCorpusSize); break;
+    default: c.plain = Bytes(kCorpusSize, 0); break;
+    }
+    for (int level : {1, 6, 9})
+        c.packed[level] = deflateRaw(c.plain, level);
+    return all.emplace(kind, std::move(c)).first->second;
+}
+
+const char* const kKinds[] = {"text", "table", "random", "zeros"};
+
+// Both decoders write into a caller's buffer.
+class MemSource : public TInflateSource {
+public:
+    MemSource(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
+    size_t Next(const uint8_t*& data) override
+    {
+        data = m_d;
+        const size_t n = m_n;
+        m_n = 0;
+        return n;
+    }
+
+private:
+    const uint8_t* m_d;
+    size_t m_n;
+};
+
+void BM_Inflate_Ours(benchmark::State& state)
+{
+    const Corpus& c = corpus(int(state.range(0)));
+    const Bytes& packed = c.packed.at(int(state.range(1)));
+    Bytes out(c.plain.size());
+    TInflater inflater;
+    for (auto _ : state) {
+        MemSource src(packed.data(), packed.size());
+        const size_t n = inflater.RunInto(src, out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+        if (n != c.plain.size())
+            state.SkipWithError("wrong size");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.plain.size()));
+    state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
+}
+
+void BM_Inflate_Zlib(benchmark::State& state)
+{
+    const Corpus& c = corpus(int(state.range(0)));
+    const Bytes& packed = c.packed.at(int(state.range(1)));
+    Bytes out(c.plain.size());
+    z_stream z{};
+    inflateInit2(&z, -15);
+    for (auto _ : state) {
+        inflateReset(&z);
+        z.next_in = const_cast<Bytef*>(packed.data());
+        z.avail_in = uInt(packed.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    inflateEnd(&z);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.plain.size()));
+    state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
+}
+
+void inflateArgs(benchmark::internal::Benchmark* b)
+{
+    for (int kind = 0; kind < 4; ++kind)
+        for (int level : {1, 6, 9})
+            b->Args({kind, level});
+}
+
+void BM_Crc32_Ours(benchmark::State& state)
+{
+    const Bytes& data = corpus(2).plain;
+    for (auto _ : state) {
+        uint32_t crc = 0xFFFFFFFFu;
+        UpdateCRC32(data.data(), std::ptrdiff_t(data.size()), crc);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void BM_Crc32_Zlib(benchmark::State& state)
+{
+    const Bytes& data = corpus(2).plain;
+    for (auto _ : state) {
+        uLong crc = crc32(0, data.data(), uInt(data.size()));
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+// An update-like archive: program files (binary-ish), help texts and tables.
+struct UpdateArchive {
+    QTemporaryDir dir;
+    QString archive;
+    QString out;
+    int64_t bytes = 0;
+    bool ok = false;
+    UpdateArchive()
+    {
+        if (QStandardPaths::findExecutable("zip").isEmpty() || QStandardPaths::findExecutable("unzip").isEmpty())
+            return;
+        const QString src = dir.filePath("src");
+        auto put = [&](const QString& rel, const Bytes& data) {
+            QDir().mkpath(QFileInfo(src + "/" + rel).absolutePath());
+            QFile f(src + "/" + rel);
+            f.open(QIODevice::WriteOnly);
+            f.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()));
+            bytes += int64_t(data.size());
+        };
+        const Bytes& text = corpus(0).plain;
+        const Bytes& table = corpus(1).plain;
+        const Bytes& rnd = corpus(2).plain;
+        put("kova", Bytes(text.begin(), text.begin() + (3 << 20)));
+        put("lib/libgerarmidia.so", Bytes(rnd.begin(), rnd.begin() + (1 << 20)));
+        for (int i = 0; i < 20; ++i)
+            put(QStringLiteral("Help/topico%1.htm").arg(i), Bytes(text.begin() + i * 50000, text.begin() + i * 50000 + 40000));
+        for (int i = 0; i < 8; ++i)
+            put(QStringLiteral("seed/tabela%1.csv").arg(i), Bytes(table.begin() + i * 300000, table.begin() + i * 300000 + 250000));
+        archive = dir.filePath("atualizacao.zip");
+        QProcess p;
+        p.setWorkingDirectory(src);
+        p.start("zip", {"-q", "-r", "-6", archive, "."});
+        ok = p.waitForFinished(60000) && p.exitCode() == 0;
+        out = dir.filePath("out");
+    }
+};
+
+UpdateArchive& update()
+{
+    static UpdateArchive u;
+    return u;
+}
+
+void BM_Extract_Ours(benchmark::State& state)
+{
+    UpdateArchive& u = update();
+    if (!u.ok) {
+        state.SkipWithError("zip/unzip missing");
+        return;
+    }
+    for (auto _ : state) {
+        TUnZIP z;
+        z.SetArchiveFile(u.archive);
+        z.SetExtractDir(u.out + "/ours");
+        z.ConfirmOverwrites = false;
+        z.FileSpec() << "*.*";
+        benchmark::DoNotOptimize(z.Extract());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * u.bytes);
+}
+
+void BM_Extract_Unzip(benchmark::State& state)
+{
+    UpdateArchive& u = update();
+    if (!u.ok) {
+        state.SkipWithError("zip/unzip missing");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.start("unzip", {"-qo", u.archive, "-d", u.out + "/unzip"});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            state.SkipWithError("unzip failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * u.bytes);
+}
+
+BENCHMARK(BM_Inflate_Ours)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate_Zlib)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Extract_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each run's time per iteration, to print ours against the reference.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> time;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (!r.error_occurred)
+                time[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Ratios()
+    {
+        std::printf("\nspeed ratio, ours / reference (above 1.00: ours is faster)\n");
+        for (const auto& [name, ours] : time) {
+            std::string ref = name;
+            for (const char* pair : {"_Ours"}) {
+                const size_t k = ref.find(pair);
+                if (k == std::string::npos)
+                    continue;
+                const std::string base = ref.substr(0, k);
+                const std::string rest = ref.substr(k + 5);
+                const char* refName = base == "BM_Extract" ? "_Unzip" : "_Zlib";
+                const auto it = time.find(base + refName + rest);
+                if (it != time.end() && ours > 0)
+                    std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
+            }
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Ratios();
+    benchmark::Shutdown();
+    return 0;
+}
