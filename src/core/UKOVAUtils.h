@@ -61,9 +61,9 @@ void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Ref
 void MontaParametrosInscricao(int Sequencia, const QString& Inscricao, const QString& Referencia,
                               TParametros& Parametros);
 // Resultado := Filtro with every ":rtv" + i (any letter case, i below the count of
-// Parametros, outside quoted literals) replaced by "?" (a list by "?, ?, ..."; an empty list by nothing, so
-// "in ()" selects no row) and its value appended to Resultado.Valores in the order
-// of the text. A ":rtv" reference without a value is left for the database to refuse.
+// Parametros, outside quoted literals) replaced by "?" (a list by "?, ?, ..."; an
+// empty list by nothing, so "in ()" selects no row) and its value appended to
+// Resultado.Valores in the order of the text. A ":rtv" reference without a value is left for the database to refuse.
 // Run it as executa(db, "select ... where " + Resultado.SQL, Resultado.Valores).
 void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado);
 
@@ -130,10 +130,11 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
 //   "(select ...)" run with the parameters and the ":FIELD" values decoded so far
 //            bound; the first column of its first row. No row leaves the field out,
 //            unless the field belongs to the table's key.
-// A number or date that does not read, a key field without value, or a failing
-// statement raises ErroBanco (chaveDuplicada() tells a duplicate key) whose message is
-// "[KOVA-ERR004]" + CR + "Problemas com a instrução SQL: " + the statement + CR + the
-// reason. SQL receives the statement with its values written in for reading (logs and
+// Every refusal raises ErroBanco (Banco.h; chaveDuplicada() tells a duplicate key)
+// and stores nothing: a number or date that does not read gives "[KOVA-ERR004]" + CR
+// + the reason; a key field whose look-up finds nothing, or a failing statement,
+// gives "[KOVA-ERR004]" + CR + "Problemas com a instrução SQL: " + the statement + CR
+// + the reason. SQL receives the statement with its values written in for reading (logs and
 // messages only; what runs is the statement with bound values). A line whose letter
 // no row has inserts nothing and leaves SQL empty.
 void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametros& Parametros, QString& SQL);
