@@ -4,6 +4,7 @@
 #include "ziparchive/zarExplode.h"
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarUnreduce.h"
+#include "ziparchive/zarUnZIP.h"
 #include "ziparchive/zarUnshrink.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -188,6 +190,104 @@ Entry firstEntry(const QByteArray& zip)
     return e;
 }
 
+// A plain archive of the given entries (name, method, flags, packed data, CRC, unpacked size).
+struct Member {
+    QByteArray name;
+    uint16_t method, flags;
+    QByteArray packed;
+    uint32_t crc, size;
+};
+
+QByteArray buildZip(const QList<Member>& members)
+{
+    auto le = [](QByteArray& b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray zip, central;
+    for (const Member& m : members) {
+        const uint32_t offset = uint32_t(zip.size());
+        le(zip, 0x04034B50, 4);
+        le(zip, 10, 2);
+        le(zip, m.flags, 2);
+        le(zip, m.method, 2);
+        le(zip, 0x58A50000, 4);
+        le(zip, m.crc, 4);
+        le(zip, uint32_t(m.packed.size()), 4);
+        le(zip, m.size, 4);
+        le(zip, uint32_t(m.name.size()), 2);
+        le(zip, 0, 2);
+        zip += m.name + m.packed;
+        le(central, 0x02014B50, 4);
+        le(central, 10, 2);
+        le(central, 10, 2);
+        le(central, m.flags, 2);
+        le(central, m.method, 2);
+        le(central, 0x58A50000, 4);
+        le(central, m.crc, 4);
+        le(central, uint32_t(m.packed.size()), 4);
+        le(central, m.size, 4);
+        le(central, uint32_t(m.name.size()), 2);
+        le(central, 0, 2 + 2 + 2 + 2);
+        le(central, 0x20, 4);
+        le(central, offset, 4);
+        central += m.name;
+    }
+    const uint32_t cdOffset = uint32_t(zip.size());
+    zip += central;
+    le(zip, 0x06054B50, 4);
+    le(zip, 0, 2 + 2);
+    le(zip, uint32_t(members.size()), 2);
+    le(zip, uint32_t(members.size()), 2);
+    le(zip, uint32_t(central.size()), 4);
+    le(zip, cdOffset, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+struct Extraction {
+    int count = -1;
+    int code = 0;           // the E_RAISE the run ended with, 0 when none
+    QList<int> errors;      // codes seen by OnError
+    QList<bool> crcPassed;  // OnEnd, per entry
+};
+
+Extraction extract(const QString& archive, const QString& dir)
+{
+    Extraction r;
+    TUnZIP z;
+    z.SetArchiveFile(archive);
+    z.SetExtractDir(dir);
+    z.FileSpec().clear();
+    z.FileSpec().append(QStringLiteral("*.*"));
+    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { r.errors << code; };
+    z.OnEnd = [&](TZipCommon&, const QString&, bool pass) { r.crcPassed << pass; };
+    try {
+        r.count = z.Extract();
+    } catch (const E_RAISE& e) {
+        r.code = e.Code();
+    }
+    return r;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What Debian unzip extracts from a legacy fixture; null when it is not installed.
+QByteArray unzipOutput(const QString& archive)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        return {};
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fixturesDir() + archive});
+    if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+        return QByteArray("(unzip failed)");
+    return unzip.readAllStandardOutput();
+}
+
 Params paramsOf(const Entry& e)
 {
     Params p;
@@ -218,6 +318,10 @@ private slots:
     void sinkStopsTheRun();
     void hostile_data();
     void hostile();
+    void extractArchives_data();
+    void extractArchives();
+    void extractHostile_data();
+    void extractHostile();
 };
 
 void TestZipLegacy::rawStreams_data()
@@ -279,13 +383,9 @@ void TestZipLegacy::archiveEntries()
     // The three archives hold the same text.
     QCOMPARE(out.left(32), QByteArray("The play of Hamlet is above all "));
 
-    if (!unzipOracle || QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-        return;
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fixturesDir() + archive});
-    QVERIFY(unzip.waitForFinished(30000));
-    QCOMPARE(unzip.exitCode(), 0);
-    QCOMPARE(out, unzip.readAllStandardOutput());
+    const QByteArray reference = unzipOracle ? unzipOutput(archive) : QByteArray();
+    if (!reference.isNull())
+        QCOMPARE(out, reference);
 }
 
 void TestZipLegacy::stopsAtDeclaredSize_data()
@@ -525,6 +625,107 @@ void TestZipLegacy::hostile()
     QCOMPARE(writes, 0);
     QVERIFY(out.isEmpty());
     QVERIFY(!ZarMessage(code).isEmpty());
+}
+
+void TestZipLegacy::extractArchives_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("unzipOracle");
+    QTest::newRow("shrunk") << "shrink.zip" << "FIRST.TXT" << true;
+    QTest::newRow("reduced") << "reduce.zip" << "first.txt" << false;
+    QTest::newRow("imploded") << "implode.zip" << "first.txt" << true;
+}
+
+// Through the extraction component: each archive gives its one file, whose
+// CRC passes; Debian unzip gives the same bytes where it knows the method.
+void TestZipLegacy::extractArchives()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, stored);
+    QFETCH(bool, unzipOracle);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Entry e = firstEntry(fixture(archive));
+    QVERIFY(e.unpacked > 0);
+    const Extraction r = extract(fixturesDir() + archive, dir.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.errors, QList<int>());
+    QCOMPARE(r.crcPassed, QList<bool>{true});
+    const QByteArray out = readAll(dir.filePath(stored));
+    QCOMPARE(uint32_t(out.size()), e.unpacked);
+    QCOMPARE(crc32Of(out), e.crc);
+
+    const QByteArray reference = unzipOracle ? unzipOutput(archive) : QByteArray();
+    if (!reference.isNull())
+        QCOMPARE(out, reference);
+}
+
+void TestZipLegacy::extractHostile_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<uint32_t>("size");
+    QTest::addColumn<uint32_t>("crc");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected"); // empty: no file left
+
+    QTest::newRow("shrunk, prefix chain that cycles")
+        << 1 << 0
+        << BitWriter().put('a', 9).put('b', 9).put(257, 9).put(256, 9).put(2, 9).put('c', 9).put(257, 9).bytes()
+        << 1000u << 0u << int(ZE_STACK_OVERFLOW) << QByteArray();
+    QTest::newRow("reduced, follower count 40")
+        << 3 << 0 << BitWriter().put(40, 6).put(0, 8 * 40).bytes() << 1000u << 0u << int(ZE_BAD_LENGTHS)
+        << QByteArray();
+    {
+        BitWriter w;
+        w.put(3, 8);
+        for (int i = 0; i < 4; ++i)
+            w.put((15u << 4) | 0, 8);
+        QTest::newRow("imploded, codes that collide")
+            << 6 << 2 << w.bytes() << 1000u << 0u << int(ZE_AMBIGUOUS_TREE) << QByteArray();
+    }
+    // The stream holds more than the entry declares: the decoder stops at the
+    // declared size.
+    const Entry shrunk = firstEntry(fixture(QStringLiteral("shrink.zip")));
+    QByteArray whole;
+    QCOMPARE(decodeAll(paramsOf(shrunk), shrunk.data, shrunk.unpacked, whole), 0);
+    const QByteArray part = whole.left(1000);
+    QTest::newRow("shrunk, stream longer than declared")
+        << 1 << 0 << shrunk.data << 1000u << crc32Of(part) << 0 << part;
+}
+
+// A bad entry ends in the library's error and leaves no file; the good entry
+// after it is still extracted.
+void TestZipLegacy::extractHostile()
+{
+    QFETCH(int, method);
+    QFETCH(int, flags);
+    QFETCH(QByteArray, packed);
+    QFETCH(uint32_t, size);
+    QFETCH(uint32_t, crc);
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray good("stored after the first entry");
+    const QString zip = dir.filePath(QStringLiteral("legacy.zip"));
+    {
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(buildZip({{"first.txt", uint16_t(method), uint16_t(flags), packed, crc, size},
+                          {"good.txt", 0, 0, good, crc32Of(good), uint32_t(good.size())}}));
+    }
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Extraction r = extract(zip, out);
+    QCOMPARE(r.code, code);
+    if (code != 0)
+        QCOMPARE(r.errors, QList<int>{code});
+    QCOMPARE(QFile::exists(out + QStringLiteral("/first.txt")), !expected.isEmpty());
+    QCOMPARE(readAll(out + QStringLiteral("/first.txt")), expected);
+    QCOMPARE(readAll(out + QStringLiteral("/good.txt")), good);
 }
 
 QTEST_GUILESS_MAIN(TestZipLegacy)

@@ -1,0 +1,75 @@
+// libFuzzer target for the older ZIP methods (unshrink, unreduce, explode).
+// The first byte picks the method and its parameters, the next two the
+// declared size; the rest is the packed stream. Any outcome but a clean end
+// or a TInflateError with one of the library's messages is a finding, and so
+// is output beyond the declared size. Run by hand from the checkout, with
+// the library's sources as src/ziparchive/CMakeLists.txt lists them:
+//
+//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_legacy.cpp $SRCS \
+//       $(pkg-config --libs Qt6Core) -o /tmp/fuzz_legacy
+//   /tmp/fuzz_legacy -max_len=4096 -max_total_time=300 CORPUS_DIR
+//
+// Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
+// (the archives' entry data, the raw .bin streams).
+
+#include "ziparchive/zarExplode.h"
+#include "ziparchive/zarGbls.h"
+#include "ziparchive/zarUnreduce.h"
+#include "ziparchive/zarUnshrink.h"
+
+#include <cstdlib>
+
+namespace {
+
+class OneBlock : public TInflateSource {
+public:
+    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
+    std::size_t Next(const uint8_t*& data) override
+    {
+        data = m_d;
+        const std::size_t n = m_n;
+        m_n = 0;
+        return n;
+    }
+
+private:
+    const uint8_t* m_d;
+    std::size_t m_n;
+};
+
+class Counter : public TInflateSink {
+public:
+    bool Write(const uint8_t*, std::size_t n) override
+    {
+        Total += n;
+        return true;
+    }
+    uint64_t Total = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const unsigned pick = data[0];
+    const uint64_t declared = uint64_t(data[1]) | uint64_t(data[2]) << 8;
+    OneBlock in(data + 3, size - 3);
+    Counter out;
+    try {
+        switch (pick % 3) {
+        case 0: Unshrink(in, out, declared * 16); break;
+        case 1: Unreduce(in, out, declared * 16, int(pick / 3 % 4) + 1); break;
+        default: Explode(in, out, declared * 16, (pick & 8) != 0, (pick & 16) != 0);
+        }
+    } catch (const TInflateError& e) {
+        if (ZarMessage(e.Code).isEmpty())
+            std::abort();
+    }
+    if (out.Total > declared * 16)
+        std::abort();
+    return 0;
+}
