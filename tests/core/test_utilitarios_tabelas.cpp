@@ -343,6 +343,11 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses_data()
     QTest::newRow("três contribuintes") << QStringList{A, C, E};
     // Every taxpayer: tables whose filter keeps every row are copied whole.
     QTest::newRow("todos") << kContribuintes;
+    // A long list goes whole through the temporary table.
+    QStringList longa = kContribuintes;
+    for (int i = 0; i < 1500; ++i)
+        longa << QString("081.%1.%2-0").arg(i / 100, 3, 10, QChar('0')).arg(i % 100, 2, 10, QChar('0'));
+    QTest::newRow("lista longa") << longa;
 }
 
 void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
@@ -370,7 +375,7 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
     }
     QCOMPARE(tabelas, 29);
     QCOMPARE(linhas(copia.db(), "SITDIA", "DTREF = '12/2005'").size(), 0);
-    QCOMPARE(linhas(copia.db(), "DECCAFE", "AAMMREF = '200512'").size(), lista.size());
+    QCOMPARE(linhas(copia.db(), "DECCAFE", "AAMMREF = '200512'").size(), qMin(lista.size(), 5));
 }
 
 void TestUtilitariosTabelas::copiaSemFiltroLevaTudo()
