@@ -650,9 +650,10 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
     } catch (const Abortar&) {
         throw;
     } catch (const std::exception& e) {
-        QString texto = tabela.isEmpty()
-                            ? QStringLiteral("A restauração falhou; nenhum dado foi alterado.")
-                            : QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
+        QString texto =
+            tabela.isEmpty()
+                ? QStringLiteral("A restauração falhou; nenhum dado foi alterado.")
+                : QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
         if (dynamic_cast<const ErroBanco*>(&e) && !instrucao.isEmpty()) texto += kCR + kProblemasSQL + instrucao;
         throw ErroRegra(texto + kCR + textoExcecao(e));
     }

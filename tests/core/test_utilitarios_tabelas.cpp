@@ -511,8 +511,8 @@ void TestUtilitariosTabelas::restauraSoTabelasDaCopia()
     QVERIFY(lixo.open(QIODevice::WriteOnly));
     lixo.write(QByteArray(4096, 'x'));
     lixo.close();
-    QVERIFY_THROWS_EXCEPTION(ErroRegra, RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(),
-                                                        RestauraLimpa, ModoCopia));
+    QVERIFY_THROWS_EXCEPTION(ErroRegra,
+                             RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(), RestauraLimpa, ModoCopia));
     QCOMPARE(m_amb->conta("SITDIA"), 1);
 }
 
