@@ -1,5 +1,7 @@
 #include "UComandUtil.h"
 
+#include "ziparchive/zarUnZIP.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -128,4 +130,19 @@ int ObtemVersaoPrograma(const QString& Arquivo)
     quint16 a = 0, b = 0, c = 0;
     if (!versaoDoPrograma(a, b, c)) return 0;
     return NumeroVersao(a, b, c);
+}
+
+bool DescompactaArquivo(const QString& Arquivo, const QString& Pasta)
+{
+    try {
+        TUnZIP unzip;
+        unzip.SetArchiveFile(Arquivo);
+        unzip.SetExtractDir(Pasta);
+        unzip.FileSpec().clear();
+        unzip.FileSpec().append(QStringLiteral("*.*"));
+        unzip.Extract();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

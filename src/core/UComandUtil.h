@@ -19,6 +19,11 @@ void AguardaSegundos(quint16 Segundos);
 // target. The path is used as given (never upper-cased). An empty path or a missing
 // folder does nothing; files that cannot be deleted are left.
 void LimpaPasta(const QString& Pasta);
+
+// Unpacks every entry of the ZIP archive Arquivo into the folder Pasta. True after
+// the whole archive was extracted; false when anything failed (a broken, truncated
+// or hostile archive, an entry that would land outside Pasta), never an exception.
+bool DescompactaArquivo(const QString& Arquivo, const QString& Pasta);
 // The first N characters; the whole text when N reaches its length, "" for N <= 0.
 QString CopiaEsquerda(const QString& Texto, int N);
 // True for an empty (or all-blank) text and for a number equal to 0 ("0,00"); false
