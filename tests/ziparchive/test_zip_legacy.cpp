@@ -122,10 +122,11 @@ int decodeAll(const Params& p, const QByteArray& packed, uint64_t size, QByteArr
 // Least-significant-bit-first bit writer for hand-assembled streams.
 class BitWriter {
 public:
+    // The low `bits` bits of value; beyond its 32 bits, zeros.
     BitWriter& put(uint32_t value, unsigned bits)
     {
         for (unsigned i = 0; i < bits; ++i)
-            bit((value >> i) & 1);
+            bit(i < 32 ? (value >> i) & 1 : 0);
         return *this;
     }
     // A Shannon-Fano code, most significant bit first.
@@ -204,39 +205,35 @@ QByteArray buildZip(const QList<Member>& members)
         for (int i = 0; i < n; ++i)
             b.append(char((v >> (8 * i)) & 0xFF));
     };
+    // From the version needed to the extra-field length: the same in both headers.
+    auto common = [&](QByteArray& b, const Member& m) {
+        le(b, 10, 2);
+        le(b, m.flags, 2);
+        le(b, m.method, 2);
+        le(b, 0x58A50000, 4);
+        le(b, m.crc, 4);
+        le(b, uint32_t(m.packed.size()), 4);
+        le(b, m.size, 4);
+        le(b, uint32_t(m.name.size()), 2);
+        le(b, 0, 2);
+    };
     QByteArray zip, central;
     for (const Member& m : members) {
-        const uint32_t offset = uint32_t(zip.size());
-        le(zip, 0x04034B50, 4);
-        le(zip, 10, 2);
-        le(zip, m.flags, 2);
-        le(zip, m.method, 2);
-        le(zip, 0x58A50000, 4);
-        le(zip, m.crc, 4);
-        le(zip, uint32_t(m.packed.size()), 4);
-        le(zip, m.size, 4);
-        le(zip, uint32_t(m.name.size()), 2);
-        le(zip, 0, 2);
-        zip += m.name + m.packed;
         le(central, 0x02014B50, 4);
         le(central, 10, 2);
-        le(central, 10, 2);
-        le(central, m.flags, 2);
-        le(central, m.method, 2);
-        le(central, 0x58A50000, 4);
-        le(central, m.crc, 4);
-        le(central, uint32_t(m.packed.size()), 4);
-        le(central, m.size, 4);
-        le(central, uint32_t(m.name.size()), 2);
-        le(central, 0, 2 + 2 + 2 + 2);
+        common(central, m);
+        central.append(6, '\0'); // comment length, disk, internal attributes
         le(central, 0x20, 4);
-        le(central, offset, 4);
+        le(central, uint32_t(zip.size()), 4);
         central += m.name;
+        le(zip, 0x04034B50, 4);
+        common(zip, m);
+        zip += m.name + m.packed;
     }
     const uint32_t cdOffset = uint32_t(zip.size());
     zip += central;
     le(zip, 0x06054B50, 4);
-    le(zip, 0, 2 + 2);
+    le(zip, 0, 4);
     le(zip, uint32_t(members.size()), 2);
     le(zip, uint32_t(members.size()), 2);
     le(zip, uint32_t(central.size()), 4);
