@@ -8,6 +8,7 @@
 #include "PendingEdits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,10 +37,14 @@ public:
         const GridColumn& c = model->column(index.column());
         const Field& f = model->fieldAt(index.column());
         QWidget* editor = nullptr;
+        QStringList values;
+        if ((!c.pickList.isEmpty() || f.kind() == FieldKind::Lookup) &&
+            !protegido([&] { values = model->lookupValues(index.column()); }))
+            return nullptr;
         if (!c.pickList.isEmpty() || f.kind() == FieldKind::Lookup) {
             auto* combo = new QComboBox(parent);
             combo->addItem(QString());
-            combo->addItems(model->lookupValues(index.column()));
+            combo->addItems(values);
             if (c.dropDownRows > 0) combo->setMaxVisibleItems(c.dropDownRows);
             editor = combo;
         } else {
@@ -278,7 +283,10 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     m_commitFailed = false;
     m_inCurrentChanged = true;
     QTableView::currentChanged(current, previous); // writes an open cell editor
-    if (m_syncing || !m_dataset || !m_model) {
+    // The view moves its current index off a row being removed: the dataset is
+    // already placing itself, the grid follows it afterwards.
+    if (m_syncing || !m_dataset || !m_model || m_model->changingRows()) {
+        if (m_model && m_model->changingRows()) syncLater();
         m_inCurrentChanged = false;
         return;
     }
@@ -306,6 +314,20 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 void DataGrid::columnChanged(int column) {
     if (hasFocus() || (m_editor && m_editor->hasFocus())) Ajuda::defineTopico(helpTopic());
     if (onColumnChanged) protegido([&] { onColumnChanged(column); });
+}
+
+void DataGrid::setHelpTopic(int topic) {
+    m_helpTopic = topic;
+    if (hasFocus() || (m_editor && m_editor->hasFocus())) Ajuda::defineTopico(helpTopic());
+}
+
+void DataGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    // Focus going to the cell editor stays in the grid.
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now))) return;
+    if (m_dataset && m_dataset->state() == Dataset::State::Insert && !m_dataset->modified() && !m_editor)
+        protegido([&] { m_dataset->cancel(); });
 }
 
 void DataGrid::focusInEvent(QFocusEvent* event) {

@@ -14,7 +14,8 @@ class Field;
 class QKeyEvent;
 
 // A grid over a dataset. Leaving a row posts it (a refused post keeps the grid on
-// the row, in edit); Esc closes the cell editor, a second Esc cancels the row;
+// the row, in edit); an untouched new row is withdrawn when the row or the grid is
+// left; Esc closes the cell editor, a second Esc cancels the row;
 // Insert, Ctrl+Delete and the down arrow on the last row insert, delete and append
 // when the options allow. A refused cell keeps its editor open with the typed text.
 // Every handler runs inside protegido.
@@ -59,7 +60,7 @@ public:
     std::function<void(int column)> onColumnChanged;
 
     // Help topic: the selected column's topic, else the grid's own.
-    void setHelpTopic(int topic) { m_helpTopic = topic; }
+    void setHelpTopic(int topic);
     int helpTopic() const;
 
     // True while a cell editor is open.
@@ -72,6 +73,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void commitData(QWidget* editor) override;

@@ -8,21 +8,39 @@
 
 DatasetModel::DatasetModel(Dataset& dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(&dataset) {
     defaultColumns();
-    connect(&dataset, &Dataset::rowsAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&dataset, &Dataset::rowsAboutToBeReset, this, [this] {
+        ++m_changing;
+        beginResetModel();
+    });
     connect(&dataset, &Dataset::rowsReset, this, [this] {
         if (!m_explicitColumns) defaultColumns();
         endResetModel();
+        --m_changing;
     });
-    connect(&dataset, &Dataset::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
-    connect(&dataset, &Dataset::rowInserted, this, [this](int) { endInsertRows(); });
-    connect(&dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&dataset, &Dataset::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(&dataset, &Dataset::rowAboutToBeInserted, this, [this](int row) {
+        ++m_changing;
+        beginInsertRows({}, row, row);
+    });
+    connect(&dataset, &Dataset::rowInserted, this, [this](int) {
+        endInsertRows();
+        --m_changing;
+    });
+    connect(&dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+        ++m_changing;
+        beginRemoveRows({}, row, row);
+    });
+    connect(&dataset, &Dataset::rowRemoved, this, [this](int) {
+        endRemoveRows();
+        --m_changing;
+    });
     connect(&dataset, &Dataset::rowAboutToBeMoved, this, [this](int from, int to) {
+        ++m_changing;
         m_moving = from != to && beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     });
     connect(&dataset, &Dataset::rowMoved, this, [this](int, int) {
         if (m_moving) endMoveRows();
         m_moving = false;
+        --m_changing;
     });
     connect(&dataset, &Dataset::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0)

@@ -60,6 +60,9 @@ public:
     void writeCell(const QModelIndex& index, const QString& text);
     // The values offered by a lookup column (the lookup dataset's result field).
     QStringList lookupValues(int column) const;
+    // True while rows are being inserted, removed, moved or reset: a view that
+    // reacts to it must not move the dataset meanwhile.
+    bool changingRows() const { return m_changing > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -80,4 +83,5 @@ private:
     bool m_explicitColumns = false;
     bool m_editable = true;
     bool m_moving = false;
+    int m_changing = 0;
 };

@@ -58,7 +58,7 @@ protected:
     }
     bool editable() const {
         const Field* f = field();
-        return f && !f->readOnly() && !m_dataset->readOnly() && f->kind() != FieldKind::Calculated;
+        return f && f->isData() && !f->readOnly() && !m_dataset->readOnly();
     }
     // Puts the dataset in edit before the user's first change; false refuses it.
     bool enterEdit() {
@@ -279,7 +279,8 @@ protected:
         if (!m_combo || !m_list) return;
         m_loading = true;
         m_combo->clear();
-        if (m_list->isActive()) {
+        // A text handler of the list that fails leaves the list as far as it got.
+        if (m_list->isActive()) try {
             const int key = m_list->fieldIndex(m_keyField);
             std::vector<int> shown;
             for (const QString& n : m_listFields)
@@ -290,6 +291,7 @@ protected:
                     if (c >= 0) parts << m_list->displayTextAt(row, c).trimmed();
                 m_combo->addItem(parts.join(QStringLiteral(" - ")), m_list->valueAt(row, key));
             }
+        } catch (const std::exception&) {
         }
         m_loading = false;
         show(true);

@@ -68,7 +68,7 @@ Dataset* RecordNavigator::dataset() const {
 
 void RecordNavigator::updateButtons() {
     const Dataset* ds = m_dataset;
-    const bool active = ds && ds->isActive() && isEnabled();
+    const bool active = ds && ds->isActive();
     const bool writable = active && !ds->readOnly();
     const bool editing = active && ds->isEditing();
     const int row = active ? ds->currentRow() : -1;

@@ -279,6 +279,12 @@ private slots:
         j.tecla(Qt::Key_Down);
         QTRY_COMPARE(j.grade->model()->rowCount(), 3);
         QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        // So does one left behind when the grid is left.
+        j.tecla(Qt::Key_Insert);
+        QCOMPARE(j.ds.recordCount(), 4);
+        j.outro->setFocus();
+        QTRY_COMPARE(j.ds.recordCount(), 3);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
 
         j.vai(2, 1);
         j.tecla(Qt::Key_Down);
