@@ -1,6 +1,8 @@
 // The older ZIP methods: unshrink, unreduce and explode on real streams (the
 // legacy fixtures), on hand-assembled streams, and on hostile ones.
 
+#include "ZipTestUtil.h"
+
 #include "ziparchive/zarExplode.h"
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarUnreduce.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -285,6 +288,70 @@ QByteArray unzipOutput(const QString& archive)
     return unzip.readAllStandardOutput();
 }
 
+// An LZW shrinker that keeps its table the way the decoder keeps it: each
+// code emitted after the first defines (previous code, its first byte) at
+// the lowest free code; widths grow by 256,1; a full table is cleared of its
+// leaves by 256,2. It never uses a code before the decoder knows it. Its
+// streams let Debian unzip judge code widths and partial clearing, which the
+// small fixture never reaches.
+QByteArray shrink(const QByteArray& data)
+{
+    constexpr int CODES = 8192;
+    std::vector<int> prefix(CODES, -1);
+    std::vector<bool> free(CODES, true);
+    std::fill(free.begin(), free.begin() + 257, false);
+    std::map<uint32_t, int> next; // (code << 8 | byte) -> code, for codes in use
+    int nextFree = 257;
+    unsigned bits = 9;
+    BitWriter w;
+    auto send = [&](int code) {
+        while (code >= (1 << bits)) {
+            w.put(256, bits).put(1, bits);
+            ++bits;
+        }
+        w.put(uint32_t(code), bits);
+    };
+    auto clear = [&] {
+        std::vector<bool> hasChild(CODES, false);
+        for (int c = 257; c < CODES; ++c)
+            if (!free[c] && prefix[c] >= 257)
+                hasChild[std::size_t(prefix[c])] = true;
+        for (int c = 257; c < CODES; ++c)
+            if (!hasChild[std::size_t(c)])
+                free[std::size_t(c)] = true;
+        for (auto it = next.begin(); it != next.end();)
+            it = free[std::size_t(it->second)] ? next.erase(it) : std::next(it);
+        nextFree = 257;
+        while (nextFree < CODES && !free[std::size_t(nextFree)])
+            ++nextFree;
+    };
+    int prev = -1;
+    for (qsizetype pos = 0; pos < data.size();) {
+        int code = uint8_t(data[pos++]);
+        const uint8_t head = uint8_t(code);
+        for (; pos < data.size(); ++pos) {
+            const auto it = next.find(uint32_t(code) << 8 | uint8_t(data[pos]));
+            if (it == next.end())
+                break;
+            code = it->second;
+        }
+        send(code);
+        if (prev >= 0 && nextFree < CODES) {
+            prefix[std::size_t(nextFree)] = prev;
+            free[std::size_t(nextFree)] = false;
+            next[uint32_t(prev) << 8 | head] = nextFree;
+            while (nextFree < CODES && !free[std::size_t(nextFree)])
+                ++nextFree;
+            if (nextFree == CODES) {
+                w.put(256, bits).put(2, bits);
+                clear();
+            }
+        }
+        prev = code;
+    }
+    return w.bytes();
+}
+
 Params paramsOf(const Entry& e)
 {
     Params p;
@@ -313,6 +380,7 @@ private slots:
     void handAssembled();
     void longOutputKeepsHistory();
     void sinkStopsTheRun();
+    void shrinkAgainstUnzip();
     void hostile_data();
     void hostile();
     void extractArchives_data();
@@ -505,6 +573,37 @@ void TestZipLegacy::longOutputKeepsHistory()
     QCOMPARE(writes, (size + 32767) / 32768);
     QCOMPARE(out.left(256), head);
     QVERIFY(std::memcmp(out.constData() + 256, out.constData(), size - 256) == 0);
+}
+
+// Long streams with every code width and many partial clears: our decoder
+// and Debian unzip must both give the input back.
+void TestZipLegacy::shrinkAgainstUnzip()
+{
+    QByteArray data;
+    for (int i = 0; i < 6; ++i)
+        data += ziptest::textCorpus(60000, unsigned(i + 1)) + ziptest::tableCorpus(30000, unsigned(i + 7)) +
+                ziptest::randomCorpus(3000, unsigned(i + 13));
+    const QByteArray packed = shrink(data);
+    QVERIFY(packed.size() < data.size());
+    QByteArray out;
+    QCOMPARE(decodeAll(Params{Shrunk}, packed, uint64_t(data.size()), out, 4096), 0);
+    QVERIFY(out == data);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("long.zip"));
+    {
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(buildZip({{"long.txt", 1, 0, packed, crc32Of(data), uint32_t(data.size())}}));
+    }
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip});
+    QVERIFY(unzip.waitForFinished(30000));
+    QCOMPARE(unzip.exitCode(), 0);
+    QVERIFY(unzip.readAllStandardOutput() == data);
 }
 
 void TestZipLegacy::sinkStopsTheRun()
