@@ -137,6 +137,9 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
         Fail(ZE_READ_FILE);
 
     m_firstHeaderOffset = end.pos - cdSize;
+    m_archiveComment.clear();
+    if (e.CommentLength > 0 && archive.seek(end.pos + TEndOfCentralDir::Size))
+        m_archiveComment = archive.read(e.CommentLength);
     size_t pos = 0;
     for (int n = 0; n < e.EntriesTotal; ++n) {
         // A central directory that ends early or holds a broken record stops
@@ -442,9 +445,13 @@ void TZip::FinishArchive()
     // The size of what was written: the names, extra fields and comments included.
     end.CentralDirSize = static_cast<uint32_t>(cdEnd - cdStart);
     end.CentralDirOffset = static_cast<uint32_t>(cdStart);
+    // An updated archive keeps its comment.
+    const QByteArray comment = m_isNew ? QByteArray() : m_archiveComment;
+    end.CommentLength = static_cast<uint16_t>(comment.size());
     uint8_t raw[TEndOfCentralDir::Size];
     end.Write(raw);
     WriteOut(raw, TEndOfCentralDir::Size, false);
+    WriteOut(reinterpret_cast<const uint8_t*>(comment.constData()), comment.size(), false);
     CloseAndReplace();
 }
 

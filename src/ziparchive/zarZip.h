@@ -32,4 +32,6 @@ protected:
 private:
     bool StoresAsIs(const QString& path) const;
     void Fail(int code);
+
+    QByteArray m_archiveComment; // of the archive being updated, written again at its end
 };

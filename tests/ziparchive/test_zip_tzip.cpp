@@ -350,9 +350,15 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qc"), archive, QStringLiteral("a.txt")}, base, nullptr,
                  QByteArrayLiteral("comentario de a\n")),
              0);
+    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qz"), archive}, base, nullptr,
+                 QByteArrayLiteral("comentario do arquivo\n.\n")),
+             0);
     const QJsonArray before = pyEntries(archive);
     QVERIFY(!before.isEmpty());
     QVERIFY(!before[0].toObject().value(QStringLiteral("extra")).toString().isEmpty());
+    QByteArray comment;
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, &comment), 0);
+    QVERIFY(comment.contains("comentario do arquivo"));
 
     writeFile(base + QStringLiteral("/novo/d.txt"), textBytes(12000, 16));
     TZip zip;
@@ -364,6 +370,10 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     QCOMPARE(errors.codes, QList<int>());
     const QJsonArray after = checkedEntries(archive);
     QCOMPARE(after.size(), before.size() + 1);
+    QByteArray commentAfter;
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, &commentAfter),
+             0);
+    QCOMPARE(commentAfter, comment);
     for (int i = 0; i < before.size(); ++i) {
         const QJsonObject b = before[i].toObject(), a = after[i].toObject();
         for (const char* key : {"name", "crc", "size", "packed", "extra", "comment", "flags", "method"})
