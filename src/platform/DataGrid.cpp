@@ -31,7 +31,8 @@ public:
         return e;
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         DatasetModel* model = m_grid.datasetModel();
         if (!model || !m_grid.prepareEdit(index.row())) return nullptr;
         const GridColumn& c = model->column(index.column());
@@ -62,8 +63,7 @@ public:
                 QObject::connect(botao, &QAction::triggered, edit, [this, edit, at] {
                     DatasetModel* m = m_grid.datasetModel();
                     if (!m) return;
-                    if (protegido([&] { m->column(at.column()).onEditButton(); }))
-                        setEditorData(edit, at);
+                    if (protegido([&] { m->column(at.column()).onEditButton(); })) setEditorData(edit, at);
                 });
             }
             editor = edit;
@@ -98,7 +98,8 @@ public:
         else if (auto* edit = qobject_cast<MaskedEdit*>(editor))
             text = edit->valor();
         // An unchanged text writes nothing (and does not run the field's rules).
-        if (text == index.data(Qt::EditRole).toString() || (text.isEmpty() && index.data(Qt::EditRole).isNull()))
+        if (text == index.data(Qt::EditRole).toString() ||
+            (text.isEmpty() && index.data(Qt::EditRole).isNull()))
             return;
         try {
             model->writeCell(index, text);
@@ -145,11 +146,13 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     m_model->setEditable(m_options.editing);
     setModel(m_model.get());
     applyWidths();
-    m_connections.push_back(connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
+    m_connections.push_back(
+        connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowInserted, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowRemoved, this, [this](int) { followDataset(); }));
-    m_connections.push_back(connect(dataset, &Dataset::rowMoved, this, [this](int, int) { followDataset(); }));
+    m_connections.push_back(
+        connect(dataset, &Dataset::rowMoved, this, [this](int, int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::dataStateChanged, this, [this](Dataset::State s) {
         // A row cancelled or posted elsewhere: an open cell editor no longer applies.
         if (s == Dataset::State::Browse && m_editor && !m_committing) {

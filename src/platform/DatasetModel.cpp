@@ -6,8 +6,16 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
-DatasetModel::DatasetModel(Dataset& dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(&dataset) {
+DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
+    : QAbstractTableModel(parent), m_dataset(&dataset) {
     defaultColumns();
+    // A dataset freed before its views leaves them empty.
+    connect(&dataset, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_columns.clear();
+        m_fieldIndex.clear();
+        endResetModel();
+    });
     connect(&dataset, &Dataset::rowsAboutToBeReset, this, [this] {
         ++m_changing;
         beginResetModel();
@@ -50,9 +58,8 @@ DatasetModel::DatasetModel(Dataset& dataset, QObject* parent) : QAbstractTableMo
         if (rowCount() > 0 && columnCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     });
-    connect(&dataset, &Dataset::dataStateChanged, this, [this](Dataset::State) {
-        emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1));
-    });
+    connect(&dataset, &Dataset::dataStateChanged, this,
+            [this](Dataset::State) { emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1)); });
 }
 
 void DatasetModel::defaultColumns() {
@@ -106,7 +113,8 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    if (!m_dataset || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
     const int row = index.row();
     const int col = index.column();
     const Field& f = fieldAt(col);
@@ -175,7 +183,8 @@ bool DatasetModel::cellIsEditable(int row, int column) const {
     if (c.readOnly) return false;
     const Field& f = fieldAt(column);
     if (f.readOnly() || f.kind() == FieldKind::Calculated) return false;
-    if (f.kind() == FieldKind::Lookup && (!f.def().lookupDataset || f.def().keyFields.isEmpty())) return false;
+    if (f.kind() == FieldKind::Lookup && (!f.def().lookupDataset || f.def().keyFields.isEmpty()))
+        return false;
     if (cellEditable) {
         bool ok = true;
         try {
@@ -189,7 +198,7 @@ bool DatasetModel::cellIsEditable(int row, int column) const {
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!m_dataset || !index.isValid() || index.column() >= columnCount()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (cellIsEditable(index.row(), index.column())) fl |= Qt::ItemIsEditable;
     return fl;

@@ -18,13 +18,13 @@ struct GridColumn {
     explicit GridColumn(QString fieldName) : field(std::move(fieldName)) {}
 
     QString field;
-    QString title;          // the field's label when empty
-    int width = 0;          // pixels; 0: from the field's display width
-    QColor color;           // background of every cell; invalid: the grid's own
-    bool readOnly = false;  // never edited in the grid
-    int helpTopic = 0;      // help topic while this column is selected; 0: the grid's
-    QStringList pickList;   // a fixed list offered in a drop-down
-    int dropDownRows = 0;   // rows of a drop-down (lookup field or pick list); 0: default
+    QString title;         // the field's label when empty
+    int width = 0;         // pixels; 0: from the field's display width
+    QColor color;          // background of every cell; invalid: the grid's own
+    bool readOnly = false; // never edited in the grid
+    int helpTopic = 0;     // help topic while this column is selected; 0: the grid's
+    QStringList pickList;  // a fixed list offered in a drop-down
+    int dropDownRows = 0;  // rows of a drop-down (lookup field or pick list); 0: default
     // A button in the cell editor ("…"); the handler usually fills the field.
     std::function<void()> onEditButton;
 };

@@ -215,7 +215,8 @@ public:
     bool commit() override {
         if (!m_dirty || !m_memo || m_committing) return true;
         QString text = m_memo->toPlainText();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         if (write([&](Field& f) { f.setText(text); })) {
             m_dirty = false;
             show(true);
@@ -281,18 +282,18 @@ protected:
         m_combo->clear();
         // A text handler of the list that fails leaves the list as far as it got.
         if (m_list->isActive()) try {
-            const int key = m_list->fieldIndex(m_keyField);
-            std::vector<int> shown;
-            for (const QString& n : m_listFields)
-                shown.push_back(m_list->fieldIndex(n.trimmed()));
-            for (int row = 0; row < m_list->recordCount() && key >= 0; ++row) {
-                QStringList parts;
-                for (int c : shown)
-                    if (c >= 0) parts << m_list->displayTextAt(row, c).trimmed();
-                m_combo->addItem(parts.join(QStringLiteral(" - ")), m_list->valueAt(row, key));
+                const int key = m_list->fieldIndex(m_keyField);
+                std::vector<int> shown;
+                for (const QString& n : m_listFields)
+                    shown.push_back(m_list->fieldIndex(n.trimmed()));
+                for (int row = 0; row < m_list->recordCount() && key >= 0; ++row) {
+                    QStringList parts;
+                    for (int c : shown)
+                        if (c >= 0) parts << m_list->displayTextAt(row, c).trimmed();
+                    m_combo->addItem(parts.join(QStringLiteral(" - ")), m_list->valueAt(row, key));
+                }
+            } catch (const std::exception&) {
             }
-        } catch (const std::exception&) {
-        }
         m_loading = false;
         show(true);
     }
@@ -397,7 +398,8 @@ void FieldBinder::bindLookup(QComboBox* combo, Dataset& dataset, const QString& 
     add(std::make_unique<LookupLink>(combo, dataset, field, list, keyField, listFields));
 }
 
-void FieldBinder::bind(QButtonGroup* group, Dataset& dataset, const QString& field, const QVariantList& values) {
+void FieldBinder::bind(QButtonGroup* group, Dataset& dataset, const QString& field,
+                       const QVariantList& values) {
     add(std::make_unique<RadioLink>(group, dataset, field, values));
 }
 

@@ -15,10 +15,14 @@ struct Spec {
     const char* hint;
 };
 const Spec specs[8] = {
-    {"nbFirst", "|◀", "Primeiro Registro"}, {"nbPrior", "◀", "Registro Anterior"},
-    {"nbNext", "▶", "Próximo Registro"},    {"nbLast", "▶|", "Último Registro"},
-    {"nbInsert", "+", "Novo Registro"},     {"nbDelete", "−", "Apagar Registro"},
-    {"nbPost", "✓", "Gravar"},              {"nbCancel", "✗", "Cancelar"},
+    {"nbFirst", "|◀", "Primeiro Registro"},
+    {"nbPrior", "◀", "Registro Anterior"},
+    {"nbNext", "▶", "Próximo Registro"},
+    {"nbLast", "▶|", "Último Registro"},
+    {"nbInsert", "+", "Novo Registro"},
+    {"nbDelete", "−", "Apagar Registro"},
+    {"nbPost", "✓", "Gravar"},
+    {"nbCancel", "✗", "Cancelar"},
 };
 } // namespace
 

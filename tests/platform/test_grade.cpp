@@ -1,12 +1,16 @@
+#include "AmbienteTeste.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,7 +80,8 @@ struct JanelaGrade {
         natureza.keyFields = QStringLiteral("CDNATUREZA");
         natureza.lookupResultField = QStringLiteral("DSNATUREZA");
         ds.addField(natureza);
-        ds.addField({QStringLiteral("NRPROCESSO"), ColumnType::Text, 10}).setLabel(QStringLiteral("Nr Processo"));
+        ds.addField({QStringLiteral("NRPROCESSO"), ColumnType::Text, 10})
+            .setLabel(QStringLiteral("Nr Processo"));
         ds.createDataSet();
         {
             Dataset::BatchGuard lote(ds);
@@ -131,7 +136,9 @@ struct JanelaGrade {
     void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(alvo(), k, m); }
     QWidget* alvo() const { return QApplication::focusWidget() ? QApplication::focusWidget() : grade; }
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
-    double valor(int linha) const { return ds.valueAt(linha, ds.fieldIndex(QStringLiteral("VLCREDITO"))).toDouble(); }
+    double valor(int linha) const {
+        return ds.valueAt(linha, ds.fieldIndex(QStringLiteral("VLCREDITO"))).toDouble();
+    }
 };
 
 class TestGrade : public QObject {
@@ -327,12 +334,14 @@ private slots:
         RoteiroInstalado roteiro;
         JanelaGrade j;
         j.grade->setCellColor([](const Field& f) {
-            return f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 && f.name() == QLatin1String("VLCREDITO")
+            return f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 &&
+                           f.name() == QLatin1String("VLCREDITO")
                        ? QColor(128, 128, 128)
                        : QColor();
         });
         j.grade->setCellEditable([](const Field& f) {
-            return !(f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 && f.name() == QLatin1String("VLCREDITO"));
+            return !(f.dataset().field(QStringLiteral("NRORDEM")).asInteger() == 2 &&
+                     f.name() == QLatin1String("VLCREDITO"));
         });
         QAbstractItemModel* m = j.grade->model();
         QCOMPARE(m->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(128, 128, 128));
@@ -388,6 +397,109 @@ private slots:
         QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("NRPROCESSO"))), QStringLiteral("P-1"));
         QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("CDNATUREZA"))), QStringLiteral("99"));
         QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // Over a table: a typed value and a new row reach the database when the row is
+    // left; the reference column is typed month/year through its mask and stored
+    // year and month, its handler reading the blanks the user left.
+    void gravaNaTabela() {
+        RoteiroInstalado roteiro;
+        AmbienteTeste amb;
+        QVERIFY(amb.valido());
+        amb.insere(QStringLiteral("UFIR"),
+                   {{QStringLiteral("AAMMREF"), QStringLiteral("200601")}, {QStringLiteral("VLUFIR"), 1.5}});
+        amb.insere(QStringLiteral("UFIR"),
+                   {{QStringLiteral("AAMMREF"), QStringLiteral("200602")}, {QStringLiteral("VLUFIR"), 1.75}});
+        Dataset ufir;
+        ufir.setDatabase(amb.db());
+        ufir.setTableName(QStringLiteral("UFIR"));
+        Field& ref = ufir.field(QStringLiteral("AAMMREF"));
+        ref.setEditMask(QStringLiteral("!99/9999;1;_")).setLabel(QStringLiteral("Data"));
+        ref.def().onGetText = [](Field& f, QString& texto, bool) {
+            const QString v = f.asString();
+            texto = v.isEmpty() ? QString() : v.mid(4, 2) + QLatin1Char('/') + v.left(4);
+        };
+        ref.def().onSetText = [](Field& f, const QString& texto) {
+            static const QRegularExpression naoDigito(QStringLiteral("\\D"));
+            QString mes = texto.mid(0, 2).remove(naoDigito);
+            QString ano = texto.mid(3, 4).remove(naoDigito);
+            if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
+            if (ano.size() == 2) ano.prepend(QStringLiteral("20"));
+            f.setValue(ano + mes);
+        };
+        ufir.field(QStringLiteral("VLUFIR"))
+            .setDisplayFormat(QStringLiteral("#0.0000"))
+            .setLabel(QStringLiteral("Valor"));
+        ufir.setDuplicateKeyMessage(QStringLiteral("Já existe uma VRTE com esta referência!"));
+        ufir.open();
+
+        QWidget w;
+        auto* grade = new DataGrid(&w);
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(grade);
+        grade->setDataset(&ufir);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        grade->setFocus();
+        QTRY_VERIFY(grade->hasFocus());
+        auto alvo = [&]() -> QWidget* {
+            return QApplication::focusWidget() ? QApplication::focusWidget() : grade;
+        };
+        auto digita = [&](const QString& texto) {
+            for (const QChar c : texto)
+                QTest::keyClick(alvo(), c.toLatin1());
+        };
+        auto lido = [&](const QString& ref_) {
+            QSqlQuery q(amb.db());
+            q.prepare(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"));
+            q.addBindValue(ref_);
+            return q.exec() && q.next() ? q.value(0) : QVariant();
+        };
+        QCOMPARE(grade->model()->index(0, 0).data().toString(), QStringLiteral("01/2006"));
+        QCOMPARE(grade->model()->index(1, 1).data().toString(), QStringLiteral("1,7500"));
+
+        grade->setCurrentIndex(grade->model()->index(0, 1));
+        digita(QStringLiteral("2,25"));
+        QCOMPARE(lido(QStringLiteral("200601")).toDouble(), 1.5);
+        QTest::keyClick(alvo(), Qt::Key_Down);
+        QTRY_COMPARE(ufir.currentRow(), 1);
+        QCOMPARE(lido(QStringLiteral("200601")).toDouble(), 2.25);
+
+        // A new row: month 3 typed alone, the cursor moved on, year 06.
+        QTest::keyClick(alvo(), Qt::Key_Down);
+        QCOMPARE(ufir.state(), Dataset::State::Insert);
+        QTRY_COMPARE(grade->currentIndex().row(), 2);
+        grade->setCurrentIndex(grade->model()->index(2, 0));
+        QTest::keyClick(alvo(), Qt::Key_3);
+        QTest::keyClick(alvo(), Qt::Key_Right);
+        digita(QStringLiteral("06"));
+        QCOMPARE(qobject_cast<MaskedEdit*>(alvo())->textoMascara(), QStringLiteral("3 /06  "));
+        QTest::keyClick(alvo(), Qt::Key_Tab);
+        QTRY_COMPARE(ufir.field(QStringLiteral("AAMMREF")).asString(), QStringLiteral("200603"));
+        digita(QStringLiteral("2"));
+        QTest::keyClick(alvo(), Qt::Key_Up);
+        QTRY_COMPARE(ufir.state(), Dataset::State::Browse);
+        QCOMPARE(lido(QStringLiteral("200603")).toDouble(), 2.0);
+        QCOMPARE(amb.conta(QStringLiteral("UFIR")), 3);
+        QVERIFY(roteiro->exibidas().isEmpty());
+
+        // A duplicate reference is refused by the table's own message; the row
+        // stays in insert until Esc withdraws it.
+        ufir.last();
+        QTRY_COMPARE(grade->currentIndex().row(), 2);
+        QTest::keyClick(alvo(), Qt::Key_Down);
+        QTRY_COMPARE(grade->currentIndex().row(), 3);
+        grade->setCurrentIndex(grade->model()->index(3, 0));
+        digita(QStringLiteral("012006"));
+        QTest::keyClick(alvo(), Qt::Key_Up);
+        QCOMPARE(roteiro->ultimo(), QStringLiteral("Já existe uma VRTE com esta referência!"));
+        QCOMPARE(ufir.state(), Dataset::State::Insert);
+        QTRY_COMPARE(grade->currentIndex().row(), 3);
+        QTest::keyClick(alvo(), Qt::Key_Escape);
+        QCOMPARE(ufir.recordCount(), 3);
+        QCOMPARE(amb.conta(QStringLiteral("UFIR")), 3);
+        QCOMPARE(lido(QStringLiteral("200601")).toDouble(), 2.25);
     }
 
     // The grid follows the dataset when code moves it.

@@ -13,13 +13,20 @@ private slots:
     void vazio_data() {
         QTest::addColumn<QString>("mascara");
         QTest::addColumn<QString>("vazio");
-        QTest::newRow("inscrição") << "999.999.99-9;0;*" << "   .   .  - ";
-        QTest::newRow("inscrição com literais") << "999\\.999\\.99\\-9;1;_" << "   .   .  - ";
-        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_" << "  .   .   /    -  ";
-        QTest::newRow("CPF") << "999.999.999-99;1;_" << "   .   .   -  ";
-        QTest::newRow("produtor") << "9999999\\-99;1;_" << "       -  ";
-        QTest::newRow("referência") << "!99/9999;1;_" << "  /    ";
-        QTest::newRow("data") << "!99/99/0000;1;_" << "  /  /    ";
+        QTest::newRow("inscrição") << "999.999.99-9;0;*"
+                                   << "   .   .  - ";
+        QTest::newRow("inscrição com literais") << "999\\.999\\.99\\-9;1;_"
+                                                << "   .   .  - ";
+        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_"
+                              << "  .   .   /    -  ";
+        QTest::newRow("CPF") << "999.999.999-99;1;_"
+                             << "   .   .   -  ";
+        QTest::newRow("produtor") << "9999999\\-99;1;_"
+                                  << "       -  ";
+        QTest::newRow("referência") << "!99/9999;1;_"
+                                    << "  /    ";
+        QTest::newRow("data") << "!99/99/0000;1;_"
+                              << "  /  /    ";
     }
     void vazio() {
         QFETCH(QString, mascara);
@@ -45,18 +52,28 @@ private slots:
         QTest::addColumn<QString>("teclas");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("valor");
-        QTest::newRow("inscrição completa") << "999.999.99-9;0;*" << "080000000"
-                                            << "080.000.00-0" << "080000000";
-        QTest::newRow("inscrição pela metade") << "999.999.99-9;0;*" << "0800"
-                                               << "080.0  .  - " << "0800     ";
-        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_" << "11222333000181"
-                              << "11.222.333/0001-81" << "11.222.333/0001-81";
-        QTest::newRow("CPF") << "999.999.999-99;1;_" << "12345678909"
-                             << "123.456.789-09" << "123.456.789-09";
+        QTest::newRow("inscrição completa") << "999.999.99-9;0;*"
+                                            << "080000000"
+                                            << "080.000.00-0"
+                                            << "080000000";
+        QTest::newRow("inscrição pela metade") << "999.999.99-9;0;*"
+                                               << "0800"
+                                               << "080.0  .  - "
+                                               << "0800     ";
+        QTest::newRow("CNPJ") << "99.999.999/9999-99;1;_"
+                              << "11222333000181"
+                              << "11.222.333/0001-81"
+                              << "11.222.333/0001-81";
+        QTest::newRow("CPF") << "999.999.999-99;1;_"
+                             << "12345678909"
+                             << "123.456.789-09"
+                             << "123.456.789-09";
         // Month 3, the cursor moved on (">" is the right arrow), year 06: the rules
         // read the blanks where they are.
-        QTest::newRow("referência curta") << "!99/9999;1;_" << "3>06"
-                                          << "3 /06  " << "3 /06  ";
+        QTest::newRow("referência curta") << "!99/9999;1;_"
+                                          << "3>06"
+                                          << "3 /06  "
+                                          << "3 /06  ";
     }
     void digitado() {
         QFETCH(QString, mascara);
@@ -81,10 +98,14 @@ private slots:
     void inverso_data() {
         QTest::addColumn<QString>("mascara");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("buraco no meio") << "999.999.99-9;0;*" << "12 .4 6.  -9";
-        QTest::newRow("referência") << "!99/9999;1;_" << "3 /06  ";
-        QTest::newRow("telefone") << "!\\(999\\)9999-9999;0; " << "(0 7)3333-4444";
-        QTest::newRow("vazio") << "99.999.999/9999-99;1;_" << "  .   .   /    -  ";
+        QTest::newRow("buraco no meio") << "999.999.99-9;0;*"
+                                        << "12 .4 6.  -9";
+        QTest::newRow("referência") << "!99/9999;1;_"
+                                    << "3 /06  ";
+        QTest::newRow("telefone") << "!\\(999\\)9999-9999;0; "
+                                  << "(0 7)3333-4444";
+        QTest::newRow("vazio") << "99.999.999/9999-99;1;_"
+                               << "  .   .   /    -  ";
     }
     // Setting a masked text keeps every character at its position.
     void inverso() {

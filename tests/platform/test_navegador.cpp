@@ -23,8 +23,10 @@ class TestNavegador : public QObject {
     }
     static QString habilitados(const RecordNavigator& n) {
         QString r;
-        for (const char* nome : {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbPost", "nbCancel"})
-            r += n.findChild<QToolButton*>(QString::fromLatin1(nome))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (const char* nome :
+             {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbPost", "nbCancel"})
+            r += n.findChild<QToolButton*>(QString::fromLatin1(nome))->isEnabled() ? QLatin1Char('1')
+                                                                                   : QLatin1Char('0');
         return r;
     }
     static void clica(RecordNavigator& n, const char* nome) {
@@ -36,8 +38,9 @@ class TestNavegador : public QObject {
 private slots:
     void dicas() {
         RecordNavigator n;
-        const QStringList esperadas = {"Primeiro Registro", "Registro Anterior", "Próximo Registro", "Último Registro",
-                                       "Novo Registro",     "Apagar Registro",   "Gravar",           "Cancelar"};
+        const QStringList esperadas = {
+            "Primeiro Registro", "Registro Anterior", "Próximo Registro", "Último Registro",
+            "Novo Registro",     "Apagar Registro",   "Gravar",           "Cancelar"};
         for (int i = 0; i < 8; ++i)
             QCOMPARE(n.button(RecordNavigator::Button(i))->toolTip(), esperadas[i]);
         QCOMPARE(habilitados(n), QStringLiteral("00000000"));

@@ -54,7 +54,8 @@ struct Janela {
         valor.editFormat = QStringLiteral("0.00");
         valor.onValidate = [this](Field& f) {
             ++validacoes;
-            if (f.asFloat() > 1000) throw ErroRegra(QStringLiteral("O valor digitado não pode exceder 1000!"));
+            if (f.asFloat() > 1000)
+                throw ErroRegra(QStringLiteral("O valor digitado não pode exceder 1000!"));
         };
         ds.addField(valor);
         ds.addField({QStringLiteral("DSOBS"), ColumnType::Memo});
@@ -76,7 +77,8 @@ struct Janela {
         mm_Obs->setObjectName(QStringLiteral("mm_Obs"));
         cb_Municipio->setObjectName(QStringLiteral("cb_Municipio"));
         auto* layout = new QVBoxLayout(&w);
-        for (QWidget* c : std::initializer_list<QWidget*>{me_Inscricao, ed_Nome, ed_Valor, mm_Obs, cb_Municipio, nav})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{me_Inscricao, ed_Nome, ed_Valor, mm_Obs, cb_Municipio, nav})
             layout->addWidget(c);
         int id = 0;
         for (const char* t : {"Não Declarante", "Posto de Combustível", "TRR"}) {
@@ -88,9 +90,10 @@ struct Janela {
         binder.bind(ed_Nome, ds, QStringLiteral("DSRAZAOSOC"));
         binder.bind(ed_Valor, ds, QStringLiteral("VLUFIR"));
         binder.bind(mm_Obs, ds, QStringLiteral("DSOBS"));
-        binder.bindLookup(cb_Municipio, ds, QStringLiteral("CDMUNICIP"), municipios, QStringLiteral("CDMUNICIP"),
-                          QStringLiteral("NMMUNICIP;CDUF"));
-        binder.bind(&grupo, ds, QStringLiteral("TPMRESC"), {QStringLiteral("N"), QStringLiteral("P"), QStringLiteral("T")});
+        binder.bindLookup(cb_Municipio, ds, QStringLiteral("CDMUNICIP"), municipios,
+                          QStringLiteral("CDMUNICIP"), QStringLiteral("NMMUNICIP;CDUF"));
+        binder.bind(&grupo, ds, QStringLiteral("TPMRESC"),
+                    {QStringLiteral("N"), QStringLiteral("P"), QStringLiteral("T")});
         nav->setDataset(&ds);
         w.show();
         w.activateWindow();
@@ -116,7 +119,8 @@ private slots:
         QCOMPARE(j.ed_Valor->text(), QStringLiteral("617,25")); // display format
         QCOMPARE(j.me_Inscricao->textoMascara(), QStringLiteral("   .   .  - "));
         j.foca(j.ed_Valor);
-        QCOMPARE(j.ed_Valor->text(), QStringLiteral("617.25").replace(QLatin1Char('.'), QLatin1Char(','))); // edit format
+        QCOMPARE(j.ed_Valor->text(),
+                 QStringLiteral("617.25").replace(QLatin1Char('.'), QLatin1Char(','))); // edit format
         j.clica("nbNext");
         QCOMPARE(j.ed_Nome->text(), QStringLiteral("Segunda"));
         QCOMPARE(j.ed_Valor->text(), QString());
@@ -146,7 +150,8 @@ private slots:
 
         j.clica("nbPost");
         QCOMPARE(j.ds.state(), Dataset::State::Browse);
-        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("DSRAZAOSOC"))), QStringLiteral("Primeira Ltda"));
+        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("DSRAZAOSOC"))),
+                 QStringLiteral("Primeira Ltda"));
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
