@@ -276,16 +276,29 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What Debian unzip extracts from a legacy fixture; null when it is not installed.
-QByteArray unzipOutput(const QString& archive)
+// What Debian unzip extracts from an archive; null when it is not installed.
+QByteArray unzipPrint(const QString& path)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         return {};
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fixturesDir() + archive});
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path});
     if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
         return QByteArray("(unzip failed)");
     return unzip.readAllStandardOutput();
+}
+
+// The same for one entry of the given method, flags and packed data.
+QByteArray unzipEntry(uint16_t method, uint16_t flags, const QByteArray& packed, const QByteArray& expected)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("one.zip"));
+    QFile f(zip);
+    if (!dir.isValid() || !f.open(QIODevice::WriteOnly) ||
+        f.write(buildZip({{"one.txt", method, flags, packed, crc32Of(expected), uint32_t(expected.size())}})) < 0)
+        return QByteArray("(no archive)");
+    f.close();
+    return unzipPrint(zip);
 }
 
 // An LZW shrinker that keeps its table the way the decoder keeps it: each
@@ -448,7 +461,7 @@ void TestZipLegacy::archiveEntries()
     // The three archives hold the same text.
     QCOMPARE(out.left(32), QByteArray("The play of Hamlet is above all "));
 
-    const QByteArray reference = unzipOracle ? unzipOutput(archive) : QByteArray();
+    const QByteArray reference = unzipOracle ? unzipPrint(fixturesDir() + archive) : QByteArray();
     if (!reference.isNull())
         QCOMPARE(out, reference);
 }
@@ -548,6 +561,13 @@ void TestZipLegacy::handAssembled()
     QByteArray out;
     QCOMPARE(decodeAll(params, packed, uint64_t(expected.size()), out), 0);
     QCOMPARE(out, expected);
+    // Debian unzip reads the same streams the same way (it has no unreduce).
+    if (params.method == Reduced)
+        return;
+    const uint16_t flags = uint16_t((params.window8k ? 2 : 0) | (params.literalTree ? 4 : 0));
+    const QByteArray reference = unzipEntry(uint16_t(params.method), flags, packed, expected);
+    if (!reference.isNull())
+        QCOMPARE(reference, expected);
 }
 
 // A million bytes through the 32 KB window: copies of the 256 bytes before,
@@ -589,21 +609,10 @@ void TestZipLegacy::shrinkAgainstUnzip()
     QCOMPARE(decodeAll(Params{Shrunk}, packed, uint64_t(data.size()), out, 4096), 0);
     QVERIFY(out == data);
 
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    const QByteArray reference = unzipEntry(1, 0, packed, data);
+    if (reference.isNull())
         QSKIP("unzip is not installed");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString zip = dir.filePath(QStringLiteral("long.zip"));
-    {
-        QFile f(zip);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(buildZip({{"long.txt", 1, 0, packed, crc32Of(data), uint32_t(data.size())}}));
-    }
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip});
-    QVERIFY(unzip.waitForFinished(30000));
-    QCOMPARE(unzip.exitCode(), 0);
-    QVERIFY(unzip.readAllStandardOutput() == data);
+    QVERIFY(reference == data);
 }
 
 void TestZipLegacy::sinkStopsTheRun()
@@ -753,7 +762,7 @@ void TestZipLegacy::extractArchives()
     QCOMPARE(uint32_t(out.size()), e.unpacked);
     QCOMPARE(crc32Of(out), e.crc);
 
-    const QByteArray reference = unzipOracle ? unzipOutput(archive) : QByteArray();
+    const QByteArray reference = unzipOracle ? unzipPrint(fixturesDir() + archive) : QByteArray();
     if (!reference.isNull())
         QCOMPARE(out, reference);
 }
