@@ -8,6 +8,7 @@
 #include "Mensagens.h"
 #include "Modal.h"
 #include "Pastas.h"
+#include "Indexar.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -235,6 +236,11 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
     defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
+    defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
+        ReorganizaIndices();
+        Mensagens::mostra(QStringLiteral("Reorganização Completa."), QStringLiteral("Atenção"),
+                          Mensagens::Icone::Informacao);
+    });
     // Document items wait for an open document.
     habilitaItensDocumento(false);
 

@@ -9,40 +9,6 @@
 #include <QSqlQuery>
 
 namespace {
-const QString ConexaoAtualizacao = QStringLiteral("kova_atualizacao");
-
-// The folder's database: the program's own connection when it is that folder,
-// otherwise a connection of its own for the duration of the upgrade.
-class BancoAlvo {
-public:
-    explicit BancoAlvo(const QString& banco)
-    {
-        const QString pasta = comBarra(QDir::cleanPath(banco));
-        if (Banco::principalAberto() && comBarra(QDir::cleanPath(Pastas::DirTabelas())) == pasta) {
-            m_db = Banco::principal();
-            return;
-        }
-        m_propria = true;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConexaoAtualizacao);
-            db.setDatabaseName(Banco::arquivo(pasta));
-            if (!db.open()) throw ErroBanco(db.lastError().text(), db.lastError());
-        }
-        m_db = QSqlDatabase::database(ConexaoAtualizacao, false);
-    }
-    ~BancoAlvo()
-    {
-        if (!m_propria) return;
-        m_db = QSqlDatabase();
-        Banco::fecha(ConexaoAtualizacao);
-    }
-    QSqlDatabase db() const { return m_db; }
-
-private:
-    QSqlDatabase m_db;
-    bool m_propria = false;
-};
-
 QString nomeTabela(QString tabela)
 {
     tabela = tabela.trimmed();
@@ -107,7 +73,7 @@ bool tenta(const std::function<void()>& fn)
 bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo)
 {
     return tenta([&] {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         const QString t = nomeTabela(tabela);
         if (existeCampo(alvo.db(), t, campo)) return;
         executa(alvo.db(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -120,7 +86,7 @@ bool ExisteCampo(const QString& banco, const QString& tabela, const QString& cam
 {
     bool existe = false;
     tenta([&] {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         existe = existeCampo(alvo.db(), nomeTabela(tabela), campo);
     });
     return existe;
@@ -129,7 +95,7 @@ bool ExisteCampo(const QString& banco, const QString& tabela, const QString& cam
 bool VerificaSitdia(const QString& banco)
 {
     return tenta([&] {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         executa(alvo.db(), QStringLiteral("SELECT * FROM SITDIA LIMIT 0"));
     });
 }
@@ -147,7 +113,7 @@ bool AdicionaCnpjContribuinte(const QString& banco)
 bool RecriaSitdia2(const QString& banco)
 {
     return tenta([&] {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         QSqlDatabase db = alvo.db();
         const TableDef& def = Schema::require(QStringLiteral("SITDIA2"));
         const bool temTemporaria = Banco::existeTabela(db, QStringLiteral("SITDIA2_TMP"));
@@ -195,7 +161,7 @@ bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QStr
         valor = valor.mid(1, valor.size() - 2);
     if (valor.isEmpty()) return true;
     return tenta([&] {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         const QString t = identificador(nomeTabela(tabela));
         const QString c = identificador(campo);
         executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(t, c), {valor});
@@ -224,7 +190,7 @@ void AtualizaEsquemaInicio(const QString& banco)
     AdicionaCampoPadrao(banco, QStringLiteral("INFESP.DB"), QStringLiteral("STMRCOMBUSTIVEL"), padrao,
                         QStringLiteral("VARCHAR(1)"));
     try {
-        BancoAlvo alvo(banco);
+        BancoDaPasta alvo(banco);
         executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
     } catch (const std::exception&) {
     }

@@ -4,6 +4,7 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 
@@ -100,6 +101,37 @@ void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
         for (const QString& sql : tabela.indexSql(esquema)) executa(db, sql);
     }
     t.confirma();
+}
+
+BancoDaPasta::BancoDaPasta(const QString& pasta)
+{
+    const QString alvo = comBarra(QDir::cleanPath(pasta));
+    if (Banco::principalAberto() && comBarra(QDir::cleanPath(Pastas::DirTabelas())) == alvo) {
+        m_db = Banco::principal();
+        return;
+    }
+    static int sequencia = 0;
+    m_conexao = QStringLiteral("kova_pasta_%1").arg(++sequencia);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conexao);
+        db.setDatabaseName(Banco::arquivo(alvo));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!QFileInfo::exists(Banco::arquivo(alvo)) || !db.open()) {
+            const QSqlError e = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_conexao);
+            m_conexao.clear();
+            throw ErroBanco(QStringLiteral("Não foi possível abrir o banco de dados de %1.").arg(alvo), e);
+        }
+    }
+    m_db = QSqlDatabase::database(m_conexao, false);
+}
+
+BancoDaPasta::~BancoDaPasta()
+{
+    if (m_conexao.isEmpty()) return;
+    m_db = QSqlDatabase();
+    Banco::fecha(m_conexao);
 }
 
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores)

@@ -43,6 +43,23 @@ public:
     static QString conexaoPrincipal() { return QStringLiteral("kova"); }
 };
 
+// The database of a folder for the duration of one routine: the program's own
+// connection when it is that folder, otherwise a connection of its own, closed at
+// the end.
+class BancoDaPasta {
+public:
+    explicit BancoDaPasta(const QString& pasta);
+    ~BancoDaPasta();
+    BancoDaPasta(const BancoDaPasta&) = delete;
+    BancoDaPasta& operator=(const BancoDaPasta&) = delete;
+    QSqlDatabase db() const { return m_db; }
+    bool principal() const { return m_conexao.isEmpty(); }
+
+private:
+    QSqlDatabase m_db;
+    QString m_conexao;
+};
+
 // Prepares and runs one statement with bound values; throws ErroBanco on failure.
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QSqlQuery executa(const QString& sql, const QVariantList& valores = {});

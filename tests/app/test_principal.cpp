@@ -226,6 +226,17 @@ private slots:
         QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
     }
 
+    void reorganizarIndicesInformaAoFim()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        QVERIFY(janela.acao(QStringLiteral("ReorganizarIndices1"))->isEnabled());
+        janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Reorganização Completa.")});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção"));
+    }
+
     void documentoDeAjudaAusenteInformaCodigo()
     {
         AmbienteTeste amb;
