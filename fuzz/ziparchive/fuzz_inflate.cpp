@@ -1,0 +1,129 @@
+// libFuzzer target for the Deflate decoder. Each input is decoded through a
+// sink and in place into a buffer, and checked against zlib: both must accept
+// exactly the streams zlib accepts, with zlib's output. Run by hand from the
+// checkout under ASan/UBSan:
+//
+//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_inflate.cpp $SRCS \
+//       $(pkg-config --libs Qt6Core) -lz -o /tmp/fuzz_inflate
+//   /tmp/fuzz_inflate -max_len=65536 -max_total_time=300 CORPUS_DIR
+//
+// Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
+
+#include "ziparchive/zarInflate.h"
+
+#include <cstdlib>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr std::size_t kCap = std::size_t(1) << 18;
+
+class OneBlock : public TInflateSource {
+public:
+    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
+    std::size_t Next(const uint8_t*& data) override
+    {
+        data = m_d;
+        const std::size_t n = m_n;
+        m_n = 0;
+        return n;
+    }
+
+private:
+    const uint8_t* m_d;
+    std::size_t m_n;
+};
+
+// Hands the input over in small blocks, to reach the block-border paths.
+class SmallBlocks : public TInflateSource {
+public:
+    SmallBlocks(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
+    std::size_t Next(const uint8_t*& data) override
+    {
+        if (m_pos >= m_n)
+            return 0;
+        const std::size_t k = std::min<std::size_t>(7 + m_pos % 13, m_n - m_pos);
+        m_copy.assign(m_d + m_pos, m_d + m_pos + k); // a buffer that exists only until the next call
+        m_pos += k;
+        data = m_copy.data();
+        return k;
+    }
+
+private:
+    const uint8_t* m_d;
+    std::size_t m_n;
+    std::size_t m_pos = 0;
+    std::vector<uint8_t> m_copy;
+};
+
+class Collect : public TInflateSink {
+public:
+    std::vector<uint8_t> out;
+    bool Write(const uint8_t* data, std::size_t n) override
+    {
+        out.insert(out.end(), data, data + n);
+        return out.size() <= kCap;
+    }
+};
+
+
+bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig)
+{
+    z_stream z{};
+    inflateInit2(&z, -15);
+    out.resize(kCap);
+    z.next_in = const_cast<Bytef*>(d);
+    z.avail_in = uInt(n);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    tooBig = r == Z_BUF_ERROR && z.avail_out == 0;
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return r == Z_STREAM_END;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    std::vector<uint8_t> ref;
+    bool tooBig = false;
+    const bool zok = zlibInflate(data, size, ref, tooBig);
+    if (tooBig)
+        return 0; // beyond the comparison buffer
+
+    static TInflater inflater; // reused, as a run starts from a clean state
+    for (int way = 0; way < 3; ++way) {
+        bool ok = true;
+        std::vector<uint8_t> got;
+        try {
+            if (way == 2) {
+                static std::vector<uint8_t> place(kCap);
+                OneBlock src(data, size);
+                const std::size_t n = inflater.RunInto(src, place.data(), place.size());
+                got.assign(place.begin(), place.begin() + std::ptrdiff_t(n));
+            } else {
+                Collect sink;
+                if (way == 0) {
+                    OneBlock src(data, size);
+                    inflater.Run(src, sink);
+                } else {
+                    SmallBlocks src(data, size);
+                    inflater.Run(src, sink);
+                }
+                got.swap(sink.out);
+            }
+        } catch (const TInflateError& e) {
+            if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139)
+                std::abort();
+            ok = false;
+        }
+        if (ok != zok || (ok && got != ref))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+// libFuzzer target for the ZIP directory scan and extraction. Each input is
+// written as an archive and extracted with FileSpec "*.*" into a fresh folder;
+// any outcome but a clean run or E_RAISE with one of the library's messages is
+// a finding, and so is a file written outside that folder. Run by hand from the
+// checkout under ASan/UBSan:
+//
+//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_scan.cpp $SRCS \
+//       $(pkg-config --libs Qt6Core) -o /tmp/fuzz_scan
+//   /tmp/fuzz_scan -max_len=8192 -max_total_time=300 CORPUS_DIR
+//
+// Seeds: small archives made by zip (with -fd, -z, folders) and by python3 zipfile.
+
+#include "ziparchive/zarGbls.h"
+#include "ziparchive/zarUnZIP.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir root;
+    const QString arc = root.filePath("a.zip");
+    const QString out = root.filePath("out");
+    QDir(out).removeRecursively();
+    {
+        QFile f(arc);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    TUnZIP z;
+    z.SetArchiveFile(arc);
+    z.SetExtractDir(out);
+    z.FileSpec() << "*.*";
+    try {
+        z.Extract();
+    } catch (const E_RAISE& e) {
+        if (ZarMessage(e.Code()).isEmpty())
+            std::abort();
+    }
+    // Only the archive and the output folder may exist in the root.
+    const QStringList names = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& n : names)
+        if (n != QLatin1String("a.zip") && n != QLatin1String("out"))
+            std::abort();
+    return 0;
+}
