@@ -59,6 +59,8 @@ QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 
 } // namespace
 
+QDate PrazoEntrega(const QString& AAMMREF) { return prazoEntrega(AAMMREF); }
+
 bool VerificaPrazoExcedido(const QString& Referencia)
 {
     return Relogio::hoje() > prazoEntrega(aaaammDe(Referencia)).addDays(40);

@@ -9,6 +9,10 @@
 // row, else the 15th of the following month. A reference that is not a month of the
 // expected form raises ErroRegra.
 
+// The delivery deadline of AAMMREF ("AAAAMM"): DTENTREGA of its LIMENTRE row, else
+// the 15th of the following month.
+QDate PrazoEntrega(const QString& AAMMREF);
+
 // Referencia "MM/AAAA": true when today is more than 40 days after the deadline.
 bool VerificaPrazoExcedido(const QString& Referencia);
 // AAMMREF "AAAAMM"; Forma is the presentation kind (0 original on time, 1 rectifying

@@ -1,0 +1,3 @@
+#include "UGlobal.h"
+
+QString AtividadePrincipal;
