@@ -1,0 +1,237 @@
+#include "UUfir.h"
+
+#include "Banco.h"
+#include "DataGrid.h"
+#include "Erros.h"
+#include "Field.h"
+#include "Formatos.h"
+#include "Modal.h"
+#include "Relogio.h"
+#include "UTools.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString MascaraReferencia = QStringLiteral("!99/9999;1;_");
+const QString MensagemReferenciaInvalida =
+    QStringLiteral("Referência Invalida! Pressione <ESC> ou digite uma referencia valida.");
+
+namespace {
+bool mesEAnoValidos(const QString& mes, const QString& ano) {
+    // Lengths first: "200" or "6" as a year would pass a mere text comparison.
+    return mes.size() == 2 && ano.size() == 4 && mes >= QLatin1String("01") && mes <= QLatin1String("12") &&
+           ano >= QLatin1String("1990");
+}
+} // namespace
+
+QString ReferenciaDigitada(const QString& texto) {
+    QString mes = ExtraiDigitos(texto.left(2));
+    QString ano = ExtraiDigitos(texto.mid(3, 4));
+    if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
+    if (ano.size() == 2)
+        ano.prepend(Relogio::hoje() <= QDate(1999, 12, 31) ? QStringLiteral("19") : QStringLiteral("20"));
+    if (!mesEAnoValidos(mes, ano)) throw ErroRegra(MensagemReferenciaInvalida);
+    return ano + mes;
+}
+
+bool ReferenciaValida(const QString& aaaamm) {
+    return aaaamm.size() == 6 && ExtraiDigitos(aaaamm) == aaaamm &&
+           mesEAnoValidos(aaaamm.mid(4, 2), aaaamm.left(4));
+}
+
+QString ReferenciaExibida(const QString& aaaamm) {
+    if (aaaamm.isEmpty()) return QString();
+    return aaaamm.mid(4, 2) + QLatin1Char('/') + aaaamm.left(4);
+}
+
+void ConfiguraCampoReferencia(Field& campo, const QString& rotulo) {
+    campo.setLabel(rotulo);
+    campo.setEditMask(MascaraReferencia);
+    FieldDef& def = campo.def();
+    def.onGetText = [](Field& f, QString& texto, bool) {
+        texto = ReferenciaExibida(f.isNull() ? QString() : f.asString());
+    };
+    // The typed text is checked before anything is stored: a refused reference
+    // leaves the field as it was.
+    def.onSetText = [](Field& f, const QString& texto) { f.setValue(ReferenciaDigitada(texto)); };
+    def.onValidate = [](Field& f) {
+        if (!f.isNull() && !ReferenciaValida(f.asString())) throw ErroRegra(MensagemReferenciaInvalida);
+    };
+}
+
+namespace janela_tabela {
+
+Botoes criaBotoes(QDialog& janela) {
+    auto botao = [&janela](const char* nome, const QString& texto, const QString& dica) {
+        auto* b = new QPushButton(texto, &janela);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setToolTip(dica);
+        return b;
+    };
+    Botoes r{};
+    r.novo = botao("cb_Novo", QStringLiteral("Novo"),
+                   QStringLiteral("Cria um novo valor de UFIR em Branco para ser Preechido"));
+    r.exclui = botao("cb_Exclui", QStringLiteral("Excluir"), QStringLiteral("Apaga o valor de UFIR atual"));
+    r.salva = botao("cb_Salva", QStringLiteral("OK"), QStringLiteral("Salva as edições da UFIR atual"));
+    r.cancela =
+        botao("cb_Cancela", QStringLiteral("Cancelar"), QStringLiteral("Cancela as edições atuais da UFIR"));
+    r.salva->setDefault(true);
+    return r;
+}
+
+DataGrid* criaGrade(QDialog& janela, Dataset& dados, const QString& nome) {
+    auto* grade = new DataGrid(&janela);
+    grade->setObjectName(nome);
+    grade->setDataset(&dados);
+    return grade;
+}
+
+void salva(QDialog& janela, DataGrid& grade, Dataset& dados) {
+    if (!grade.commitEditor()) return;
+    if (dados.isActive() && dados.isEditing()) dados.post();
+    grade.setFocus();
+    janela.accept();
+}
+
+void cancela(QDialog& janela, DataGrid& grade, Dataset& dados) {
+    if (dados.isActive() && dados.isEditing()) dados.cancel();
+    grade.setFocus();
+    janela.reject();
+}
+
+} // namespace janela_tabela
+
+namespace {
+// The reference is used by a document: a simplified one (DTREF "AAAAMM") or a
+// Regime Normal one (DTREF "MM/AAAA").
+bool referenciaEmUso(const QString& aaaamm) {
+    if (aaaamm.isEmpty()) return false;
+    if (valorUnico(QStringLiteral("SELECT 1 FROM DIASIMPL WHERE DTREF = ? LIMIT 1"), {aaaamm}).isValid())
+        return true;
+    return valorUnico(
+               QStringLiteral(
+                   "SELECT 1 FROM SITDIA WHERE substr(DTREF, 4, 4) || substr(DTREF, 1, 2) = ? LIMIT 1"),
+               {aaaamm})
+        .isValid();
+}
+
+const QString JaExisteVrte = QStringLiteral("Já existe uma VRTE com esta referência!");
+} // namespace
+
+TF_Ufir::TF_Ufir(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("F_Ufir"));
+    setWindowTitle(QStringLiteral("Tabela de VRTE"));
+
+    t_Ufir.setObjectName(QStringLiteral("t_Ufir"));
+    t_Ufir.setTableName(QStringLiteral("UFIR"));
+    t_Ufir.setIndexFieldNames(QStringLiteral("AAMMREF"));
+    t_Ufir.setDuplicateKeyMessage(JaExisteVrte);
+    ConfiguraCampoReferencia(t_Ufir.field(QStringLiteral("AAMMREF")), QStringLiteral("Data"));
+    t_Ufir.field(QStringLiteral("VLUFIR"))
+        .setLabel(QStringLiteral("Valor"))
+        .setDisplayFormat(Formatos::MascaraVrte);
+    t_Ufir.beforeEdit = [this](Dataset& ds) { t_UfirBeforeEdit(ds); };
+    t_Ufir.beforePost = [this](Dataset& ds) { t_UfirBeforePost(ds); };
+    t_Ufir.beforeDelete = [this](Dataset& ds) { t_UfirBeforeDelete(ds); };
+
+    t_UfirAux.setObjectName(QStringLiteral("t_UfirAux"));
+    t_UfirAux.setTableName(QStringLiteral("UFIR"));
+    t_UfirAux.setIndexFieldNames(QStringLiteral("AAMMREF"));
+
+    Grade = janela_tabela::criaGrade(*this, t_Ufir, QStringLiteral("Grade"));
+    const auto b = janela_tabela::criaBotoes(*this);
+    cb_Novo = b.novo;
+    cb_Exclui = b.exclui;
+    cb_Salva = b.salva;
+    cb_Cancela = b.cancela;
+    connect(cb_Novo, &QPushButton::clicked, this, [this] { protegido([this] { cb_NovoClick(); }); });
+    connect(cb_Exclui, &QPushButton::clicked, this, [this] { protegido([this] { cb_ExcluiClick(); }); });
+    connect(cb_Salva, &QPushButton::clicked, this, [this] { protegido([this] { cb_SalvaClick(); }); });
+    connect(cb_Cancela, &QPushButton::clicked, this, [this] { protegido([this] { cb_CancelaClick(); }); });
+
+    auto* painel = new QVBoxLayout;
+    for (QPushButton* botao : {cb_Novo, cb_Exclui, cb_Salva, cb_Cancela})
+        painel->addWidget(botao);
+    painel->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(Grade, 1);
+    layout->addLayout(painel);
+    resize(330, 300);
+}
+
+TF_Ufir::~TF_Ufir() {
+    // The grid is a child widget and outlives the datasets otherwise.
+    Grade->setDataset(nullptr);
+}
+
+void TF_Ufir::FormShow() {
+    t_Ufir.open();
+}
+
+void TF_Ufir::reject() {
+    protegido([this] {
+        if (t_Ufir.isActive() && t_Ufir.isEditing()) t_Ufir.cancel();
+    });
+    QDialog::reject();
+}
+
+void TF_Ufir::FormClose() {
+    t_Ufir.close();
+}
+
+void TF_Ufir::cb_NovoClick() {
+    if (!Grade->commitEditor()) return;
+    t_Ufir.append();
+    Grade->setFocus();
+}
+
+void TF_Ufir::cb_ExcluiClick() {
+    if (!t_Ufir.isActive() || (t_Ufir.isEmpty() && t_Ufir.state() != Dataset::State::Insert)) return;
+    t_Ufir.remove();
+}
+
+void TF_Ufir::cb_SalvaClick() {
+    janela_tabela::salva(*this, *Grade, t_Ufir);
+}
+
+void TF_Ufir::cb_CancelaClick() {
+    janela_tabela::cancela(*this, *Grade, t_Ufir);
+}
+
+void TF_Ufir::t_UfirBeforeEdit(Dataset& ds) {
+    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
+    m_referenciaAnterior = ref.isNull() ? QString() : ref.asString();
+}
+
+void TF_Ufir::t_UfirBeforePost(Dataset& ds) {
+    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
+    const QString nova = ref.isNull() ? QString() : ref.asString();
+    const bool inserindo = ds.state() == Dataset::State::Insert;
+    const bool mudou = !inserindo && nova != m_referenciaAnterior;
+    if (mudou && referenciaEmUso(m_referenciaAnterior))
+        throw ErroRegra(QStringLiteral(
+            "Existe um documento neste mes de referencia e esta VRTE não podera ser alterada"));
+    if (inserindo || mudou) {
+        t_UfirAux.isActive() ? t_UfirAux.refresh() : t_UfirAux.open();
+        if (!nova.isEmpty() && t_UfirAux.findKey({nova})) throw ErroRegra(JaExisteVrte);
+    }
+    if (ds.field(QStringLiteral("VLUFIR")).isNull())
+        throw ErroRegra(QStringLiteral("Preencha o valor da VRTE!"));
+}
+
+void TF_Ufir::t_UfirBeforeDelete(Dataset& ds) {
+    const QVariant ref = ds.field(QStringLiteral("AAMMREF")).oldValue();
+    if (referenciaEmUso(ref.toString()))
+        throw ErroRegra(
+            QStringLiteral("Existe um documento neste mes de referencia e esta VRTE não podera ser apagada"));
+}
+
+void MostraTabelaUfir(QWidget* dono) {
+    protegido([dono] {
+        TF_Ufir F_Ufir(dono);
+        F_Ufir.FormShow();
+        executaModal(F_Ufir);
+        F_Ufir.FormClose();
+    });
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QDialog>
+#include <QString>
+
+class DataGrid;
+class Field;
+class QPushButton;
+
+// The reference month of the small table windows (VRTE, delivery deadlines,
+// accumulated exits): stored "AAAAMM", typed and shown "MM/AAAA" with the mask
+// "!99/9999;1;_".
+
+extern const QString MascaraReferencia;
+extern const QString MensagemReferenciaInvalida;
+
+// The stored reference of a text typed as "MM/AAAA" (blanks where nothing was
+// typed): a one-digit month gets a leading zero, a two-digit year the century of
+// today (19 up to 1999, else 20). Anything but a month 01 to 12 and a four-digit
+// year from 1990 is refused with MensagemReferenciaInvalida.
+QString ReferenciaDigitada(const QString& texto);
+// True for a stored reference "AAAAMM" of a month 01 to 12 and a year from 1990.
+bool ReferenciaValida(const QString& aaaamm);
+// "AAAAMM" as "MM/AAAA"; empty stays empty.
+QString ReferenciaExibida(const QString& aaaamm);
+// Gives a dataset's reference field its mask, label and the three rules above.
+void ConfiguraCampoReferencia(Field& campo, const QString& rotulo);
+
+// "Tabela de VRTE": the state's monthly reference value, one UFIR row per month.
+class TF_Ufir : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Ufir(QWidget* parent = nullptr);
+    ~TF_Ufir() override;
+
+    // Opens and closes the table; MostraTabelaUfir runs them around the modal loop.
+    void FormShow();
+    void FormClose();
+    // Esc and Cancelar: the row's edits are dropped before the window closes.
+    void reject() override;
+
+    Dataset t_Ufir;
+    Dataset t_UfirAux; // duplicate test
+    DataGrid* Grade;
+    QPushButton* cb_Novo;
+    QPushButton* cb_Exclui;
+    QPushButton* cb_Salva;
+    QPushButton* cb_Cancela;
+
+private:
+    void cb_NovoClick();
+    void cb_ExcluiClick();
+    void cb_SalvaClick();
+    void cb_CancelaClick();
+    void t_UfirBeforeEdit(Dataset& ds);
+    void t_UfirBeforePost(Dataset& ds);
+    void t_UfirBeforeDelete(Dataset& ds);
+
+    QString m_referenciaAnterior; // the row's reference when its edit began
+};
+
+// Creates the window, shows it modally and frees it (menu "Tabela de VRTE").
+void MostraTabelaUfir(QWidget* dono);
+
+// Pieces shared by the three windows.
+namespace janela_tabela {
+// The right-hand panel's four buttons with their captions and hints.
+struct Botoes {
+    QPushButton* novo;
+    QPushButton* exclui;
+    QPushButton* salva;
+    QPushButton* cancela;
+};
+Botoes criaBotoes(QDialog& janela);
+// The window's grid over the dataset.
+DataGrid* criaGrade(QDialog& janela, Dataset& dados, const QString& nome);
+// OK: writes an open cell, posts the row being edited or inserted, focuses the grid
+// and closes the window with OK. A refused post keeps the window open on the row.
+void salva(QDialog& janela, DataGrid& grade, Dataset& dados);
+// Cancelar: drops the row's edits, focuses the grid and closes with Cancel.
+void cancela(QDialog& janela, DataGrid& grade, Dataset& dados);
+} // namespace janela_tabela
