@@ -9,11 +9,10 @@
 namespace {
 
 // Filters of the registration lists. The all-documents filter takes the documents
-// from 01/2006 on; DTREF is "MM/AAAA", so it is compared as "AAAAMM".
+// from 01/2006 on; DTREF is "MM/AAAA", so its year decides.
 QString filtroTodos(const char* chave)
 {
-    return QStringLiteral("%1 in (:rtv1) and substr(DTREF, 4, 4) || substr(DTREF, 1, 2) >= '200601'")
-        .arg(QLatin1String(chave));
+    return QStringLiteral("%1 in (:rtv1) and substr(DTREF, 4, 4) >= '2006'").arg(QLatin1String(chave));
 }
 QString filtroReferencia(const char* chave)
 {
