@@ -117,8 +117,10 @@ bool TZip::StoresAsIs(const QString& path) const
 void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool deleting)
 {
     const EndRecord end = FindEndRecord(archive);
-    if (end.pos < 0)
-        Fail(ZE_BAD_HEADER);
+    if (end.pos < 0) {
+        ReadLocalHeaders(archive, into, deleting);
+        return;
+    }
     const TEndOfCentralDir& e = end.rec;
     // Spanned archives and those past the 32-bit limits cannot be rewritten here.
     if (e.ThisDisk != 0 || e.CentralDirDisk != 0 || e.EntriesThisDisk != e.EntriesTotal ||
@@ -170,20 +172,83 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
         entry.Head.Kind = 2;
         pos = nameAt + tail;
         m_firstHeaderOffset = std::min(m_firstHeaderOffset, local);
-        if (deleting) {
-            bool match = false;
-            for (const QString& spec : m_fileSpec) {
-                const QString s = DosToUnixPath(spec);
-                if (s == QLatin1String("*.*") || MatchWildcard(s, entry.Name, !s.contains(u'/')))
-                    match = true;
-            }
-            if (match) {
-                m_deletedEntries++;
-                continue;
-            }
+        if (deleting && MatchesDeleteSpec(entry.Name)) {
+            m_deletedEntries++;
+            continue;
         }
         into.push_back(std::move(entry));
     }
+}
+
+void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool deleting)
+{
+    // Without an end record the entries are found by walking their local
+    // headers from the start. The walk must account for every byte up to a
+    // central directory or the end of the file; anything else would drop the
+    // entries behind it.
+    m_archiveComment.clear();
+    m_firstHeaderOffset = 0;
+    const int64_t size = archive.size();
+    int64_t pos = 0;
+    while (pos < size) {
+        uint8_t raw[TLocalFileHeader::Size];
+        if (!archive.seek(pos) || archive.read(reinterpret_cast<char*>(raw), 4) != 4)
+            Fail(ZE_BAD_HEADER);
+        const uint32_t sig = GetLE32(raw);
+        if (sig == CENTRAL_FILE_HEADER_SIGNATURE)
+            break;
+        if (sig != LOCAL_FILE_HEADER_SIGNATURE ||
+            archive.read(reinterpret_cast<char*>(raw) + 4, TLocalFileHeader::Size - 4) != TLocalFileHeader::Size - 4)
+            Fail(ZE_BAD_HEADER);
+        const TLocalFileHeader lh = TLocalFileHeader::Read(raw);
+        // Sizes that follow the data cannot be walked over.
+        if ((lh.Flags & 0x08) != 0)
+            Fail(ZE_BAD_HEADER);
+        TCompEntry entry;
+        entry.RawName = archive.read(lh.NameLength);
+        if (entry.RawName.size() != lh.NameLength)
+            Fail(ZE_BAD_HEADER);
+        entry.Name = OemToCharPath(entry.RawName, (lh.Flags & 0x800) != 0);
+        const int64_t next = pos + TLocalFileHeader::Size + lh.NameLength + lh.ExtraLength + lh.PackedSize;
+        if (next > size)
+            Fail(ZE_BAD_HEADER);
+        TCentralFileHeader ch;
+        ch.Signature = CENTRAL_FILE_HEADER_SIGNATURE;
+        ch.VersionMadeBy = 20;
+        ch.VersionNeeded = lh.VersionNeeded;
+        ch.Flags = lh.Flags;
+        ch.Method = lh.Method;
+        ch.TimeDate = lh.TimeDate;
+        ch.Crc = lh.Crc;
+        ch.PackedSize = lh.PackedSize;
+        ch.UnpackedSize = lh.UnpackedSize;
+        ch.NameLength = lh.NameLength;
+        ch.ExternalAttr = 32;
+        ch.LocalHeaderOffset = static_cast<uint32_t>(pos);
+        entry.Head.Header.resize(TCentralFileHeader::Size);
+        ch.Write(entry.Head.Header.data());
+        entry.Head.Size = lh.PackedSize;
+        entry.Head.DosDate = lh.TimeDate;
+        entry.Head.Attr = 32;
+        entry.Head.Offset = static_cast<uint32_t>(pos);
+        entry.Head.Kind = 2;
+        pos = next;
+        if (deleting && MatchesDeleteSpec(entry.Name)) {
+            m_deletedEntries++;
+            continue;
+        }
+        into.push_back(std::move(entry));
+    }
+}
+
+bool TZip::MatchesDeleteSpec(const QString& name) const
+{
+    for (const QString& spec : m_fileSpec) {
+        const QString s = DosToUnixPath(spec);
+        if (s == QLatin1String("*.*") || MatchWildcard(s, name, !s.contains(u'/')))
+            return true;
+    }
+    return false;
 }
 
 int64_t TZip::OldEntryLength(QFile& archive, const TCompEntry& entry)

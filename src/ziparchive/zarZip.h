@@ -31,6 +31,8 @@ protected:
 
 private:
     bool StoresAsIs(const QString& path) const;
+    void ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool deleting);
+    bool MatchesDeleteSpec(const QString& name) const;
     void Fail(int code);
 
     QByteArray m_archiveComment; // of the archive being updated, written again at its end

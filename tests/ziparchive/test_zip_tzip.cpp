@@ -190,6 +190,7 @@ private slots:
     void passwordEncryptsEveryEntry();
     void updatesArchiveOfDebianZip();
     void keepsDataDescriptors();
+    void updatesArchiveWithoutEndRecord();
     void replacesChangedFilesOnlyWhenAsked();
     void deletesEntries();
     void deletingEveryEntryRemovesArchive();
@@ -406,6 +407,42 @@ void TestZipTZip::keepsDataDescriptors()
     QCOMPARE(files.value(QStringLiteral("a.txt")), readFile(base + QStringLiteral("/a.txt")));
     QCOMPARE(files.value(QStringLiteral("b.txt")), readFile(base + QStringLiteral("/b.txt")));
     QCOMPARE(files.value(QStringLiteral("c.txt")), readFile(base + QStringLiteral("/add/c.txt")));
+}
+
+void TestZipTZip::updatesArchiveWithoutEndRecord()
+{
+    // An archive cut off before its central directory: its entries are found
+    // through their local headers and kept.
+    const QString base = m_tmp.filePath(QStringLiteral("noend"));
+    writeFile(base + QStringLiteral("/a.txt"), textBytes(9000, 48));
+    writeFile(base + QStringLiteral("/b.bin"), randomBytes(3000, 49));
+    const QString archive = base + QStringLiteral("/arc.zip");
+    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), archive, QStringLiteral("a.txt"),
+                                         QStringLiteral("b.bin")},
+                 base),
+             0);
+    const int64_t cdOffset = entryOf(pyEntries(archive), QStringLiteral("b.bin")).value(QStringLiteral("offset")).toInt();
+    {
+        QFile f(archive);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray all = f.readAll();
+        const qsizetype cd = all.indexOf(QByteArrayLiteral("PK\x01\x02"), cdOffset);
+        QVERIFY(cd > 0);
+        QVERIFY(f.resize(cd));
+    }
+    writeFile(base + QStringLiteral("/add/c.txt"), textBytes(2000, 50));
+    TZip zip;
+    ErrorLog errors;
+    errors.attach(zip);
+    zip.SetArchiveFile(archive);
+    zip.FileSpec().append(base + QStringLiteral("/add/c.txt"));
+    zip.ExecuteCompress();
+    QCOMPARE(errors.codes, QList<int>());
+    QCOMPARE(checkedEntries(archive).size(), 3);
+    const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
+    QCOMPARE(files.value(QStringLiteral("a.txt")), textBytes(9000, 48));
+    QCOMPARE(files.value(QStringLiteral("b.bin")), randomBytes(3000, 49));
+    QCOMPARE(files.value(QStringLiteral("c.txt")), textBytes(2000, 50));
 }
 
 void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
