@@ -643,8 +643,10 @@ void TUnBase::CloseOutputFile(QFile& out, uint32_t attr, uint32_t dosDate, const
     case daSysDate: when = QDateTime::currentDateTime(); break;
     case daMaxFileDate: when = FileDateToDate(m_newestDate); break;
     }
-    if (out.isOpen())
+    if (out.isOpen()) {
+        out.flush(); // a later write would stamp the file with the present time again
         out.setFileTime(when, QFileDevice::FileModificationTime);
+    }
     const bool ok = CloseOutput(out);
     if (RestoreFileAttr && attr != 32 && !fileName.isEmpty()) {
         // Stored Unix permissions (high half, regular files) when present, and the

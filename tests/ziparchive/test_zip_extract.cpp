@@ -376,6 +376,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(work.filePath("out/y.txt")));
     }
 
+    // Stored attributes: the DOS read-only bit and Unix permissions; the entry's own date.
+    void attributesAndDates()
+    {
+        ZipBuilder b;
+        b.entries = {{"arquivo.txt", "a", 8, 0, 0x20},
+                     {"somente.txt", "b", 8, 0, 0x21},
+                     {"programa", "c", 8, 0, (0100750u << 16)}};
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath("a.zip"), b.build()));
+        const QString out = work.filePath("out");
+        QCOMPARE(extract(work.filePath("a.zip"), out).code, 0);
+        QVERIFY(QFileInfo(out + "/arquivo.txt").isWritable());
+        QVERIFY(!(QFile::permissions(out + "/somente.txt") & QFileDevice::WriteOwner));
+        const auto perms = QFile::permissions(out + "/programa");
+        QVERIFY(perms & QFileDevice::ExeOwner);
+        QVERIFY(perms & QFileDevice::ReadGroup);
+        QVERIFY(!(perms & QFileDevice::ReadOther));
+        // the builder's time and date 0x4C8F6A21: 2018-04-15 13:17:02
+        QCOMPARE(QFileInfo(out + "/arquivo.txt").lastModified(), QDateTime(QDate(2018, 4, 15), QTime(13, 17, 2)));
+    }
+
     void noArchive()
     {
         QList<int> seen;
