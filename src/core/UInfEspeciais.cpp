@@ -9,77 +9,82 @@
 
 namespace {
 
-const char* const colunas[8] = {"STMUDAMUNI", "STVLADICIO", "STGIICMS", "STMOVCACRU",
+const char* const colunas[8] = {"STMUDAMUNI", "STVLADICIO", "STGIICMS",   "STMOVCACRU",
                                 "STESTOQUE",  "STOPCREGAP", "STCREDACUM", "STMRESC"};
 
-QString listaColunas()
-{
+QString listaColunas() {
     QStringList r;
-    for (const char* c : colunas) r << QString::fromLatin1(c);
+    for (const char* c : colunas)
+        r << QString::fromLatin1(c);
     return r.join(QStringLiteral(", "));
 }
 
-QString flag(bool marcada) { return marcada ? QStringLiteral("S") : QStringLiteral("N"); }
+QString flag(bool marcada) {
+    return marcada ? QStringLiteral("S") : QStringLiteral("N");
+}
 
 // The rowid of the document's row, matched without regard to case; invalid when none.
-QVariant linhaDocumento(const QString& inscricao, const QString& referencia)
-{
+QVariant linhaDocumento(const QString& inscricao, const QString& referencia) {
     return valorUnico(QStringLiteral("SELECT rowid FROM INFESP WHERE NRINSCEST = ? COLLATE NOCASE "
                                      "AND DTREF = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"),
                       {inscricao, referencia});
 }
 
-void excluiDoDocumento(const char* tabela, const QString& inscricao, const QString& referencia)
-{
-    executa(QStringLiteral("DELETE FROM %1 WHERE NRINSCEST = ? AND DTREF = ?").arg(QString::fromLatin1(tabela)),
-            {inscricao, referencia});
+void excluiDoDocumento(const char* tabela, const QString& inscricao, const QString& referencia) {
+    executa(
+        QStringLiteral("DELETE FROM %1 WHERE NRINSCEST = ? AND DTREF = ?").arg(QString::fromLatin1(tabela)),
+        {inscricao, referencia});
 }
 
 } // namespace
 
-bool LeFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, FlagsInfEspeciais& Flags)
-{
+bool LeFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, FlagsInfEspeciais& Flags) {
     const QVariant linha = linhaDocumento(Inscricao, Referencia);
     if (!linha.isValid()) return false;
-    QSqlQuery q = executa(QStringLiteral("SELECT %1 FROM INFESP WHERE rowid = ?").arg(listaColunas()), {linha});
+    QSqlQuery q =
+        executa(QStringLiteral("SELECT %1 FROM INFESP WHERE rowid = ?").arg(listaColunas()), {linha});
     if (!q.next()) return false;
-    for (int i = 0; i < 8; ++i) Flags.marcadas[size_t(i)] = q.value(i).toString() == QLatin1String("S");
+    for (int i = 0; i < 8; ++i)
+        Flags.marcadas[size_t(i)] = q.value(i).toString() == QLatin1String("S");
     return true;
 }
 
-void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, const FlagsInfEspeciais& Flags)
-{
+void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia,
+                            const FlagsInfEspeciais& Flags) {
     QVariantList valores;
-    for (bool m : Flags.marcadas) valores << flag(m);
+    for (bool m : Flags.marcadas)
+        valores << flag(m);
     emTransacao([&] {
         const QVariant linha = linhaDocumento(Inscricao, Referencia);
         if (linha.isValid()) {
             QStringList atribuicoes;
-            for (const char* c : colunas) atribuicoes << QString::fromLatin1(c) + QStringLiteral(" = ?");
-            executa(QStringLiteral("UPDATE INFESP SET %1 WHERE rowid = ?").arg(atribuicoes.join(QStringLiteral(", "))),
+            for (const char* c : colunas)
+                atribuicoes << QString::fromLatin1(c) + QStringLiteral(" = ?");
+            executa(QStringLiteral("UPDATE INFESP SET %1 WHERE rowid = ?")
+                        .arg(atribuicoes.join(QStringLiteral(", "))),
                     valores + QVariantList{linha});
         } else {
-            executa(QStringLiteral("INSERT INTO INFESP (NRINSCEST, DTREF, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            executa(QStringLiteral(
+                        "INSERT INTO INFESP (NRINSCEST, DTREF, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                         .arg(listaColunas()),
                     QVariantList{Inscricao, Referencia} + valores);
         }
     });
 }
 
-QString ReferenciaAnterior(const QString& Referencia)
-{
+QString ReferenciaAnterior(const QString& Referencia) {
     bool okMes = false, okAno = false;
     const int mes = Referencia.left(2).toInt(&okMes);
     const int ano = Referencia.mid(3).toInt(&okAno);
-    if (Referencia.size() != 7 || Referencia[2] != QLatin1Char('/') || !okMes || !okAno || mes < 1 || mes > 12)
-        throw ErroRegra(
-            QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).").arg(Referencia));
+    if (Referencia.size() != 7 || Referencia[2] != QLatin1Char('/') || !okMes || !okAno || mes < 1 ||
+        mes > 12)
+        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
+                            .arg(Referencia));
     if (mes == 1) return QStringLiteral("12/%1").arg(ano - 1, 4, 10, QLatin1Char('0'));
     return QStringLiteral("%1/%2").arg(mes - 1, 2, 10, QLatin1Char('0')).arg(ano, 4, 10, QLatin1Char('0'));
 }
 
-bool CreditoAcumuladoNaReferencia(const QString& Inscricao, const QString& Referencia)
-{
+bool CreditoAcumuladoNaReferencia(const QString& Inscricao, const QString& Referencia) {
     return valorUnico(QStringLiteral("SELECT 1 FROM INFESP WHERE NRINSCEST = ? COLLATE NOCASE "
                                      "AND DTREF = ? COLLATE NOCASE AND STCREDACUM = 'S'"),
                       {Inscricao, Referencia})
@@ -87,8 +92,7 @@ bool CreditoAcumuladoNaReferencia(const QString& Inscricao, const QString& Refer
 }
 
 void ExcluiSecaoEspecial(SecaoEspecial Secao, const QString& Inscricao, const QString& Referencia,
-                         const FlagsInfEspeciais& Flags)
-{
+                         const FlagsInfEspeciais& Flags) {
     // An empty reference would make the fuel-map deletion take every month.
     ReferenciaAnterior(Referencia);
     emTransacao([&] {

@@ -30,7 +30,8 @@ struct FlagsInfEspeciais {
 // Reads the flags of the document's row; false (flags untouched) when it has none.
 bool LeFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, FlagsInfEspeciais& Flags);
 // Writes the document's row from the flags, creating it when missing.
-void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, const FlagsInfEspeciais& Flags);
+void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia,
+                            const FlagsInfEspeciais& Flags);
 
 // The month before the reference ("01/2010" gives "12/2009").
 QString ReferenciaAnterior(const QString& Referencia);

@@ -21,23 +21,20 @@ TF_NovoDoc* F_NovoDoc = nullptr;
 
 namespace {
 
-QPushButton* novoBotao(QWidget* pai, const char* nome, const QString& texto)
-{
+QPushButton* novoBotao(QWidget* pai, const char* nome, const QString& texto) {
     auto* b = new QPushButton(texto, pai);
     b->setObjectName(QString::fromLatin1(nome));
     b->setAutoDefault(false);
     return b;
 }
 
-template <typename F> auto protege(F fn)
-{
+template <typename F> auto protege(F fn) {
     return [fn](auto&&...) { protegido(fn); };
 }
 
 } // namespace
 
-TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent)
-{
+TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_NovoDoc"));
     setWindowTitle(QStringLiteral("Novo Documento"));
 
@@ -50,10 +47,14 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent)
     T_Contribuinte->onCalcFields = [](Dataset& ds) {
         ds.field(QStringLiteral("STSimpl"))
             .setValue(ds.field(QStringLiteral("CPF")).isNull() ? QStringLiteral("KOVA")
-                                                                : QStringLiteral("PRODUTOR RURAL"));
+                                                               : QStringLiteral("PRODUTOR RURAL"));
     };
-    T_Contribuinte->field(QStringLiteral("NRINSCEST")).setLabel(QStringLiteral("Inscrição Estadual")).setDisplayWidth(15);
-    T_Contribuinte->field(QStringLiteral("DSRAZAOSOC")).setLabel(QStringLiteral("Razão Social")).setDisplayWidth(34);
+    T_Contribuinte->field(QStringLiteral("NRINSCEST"))
+        .setLabel(QStringLiteral("Inscrição Estadual"))
+        .setDisplayWidth(15);
+    T_Contribuinte->field(QStringLiteral("DSRAZAOSOC"))
+        .setLabel(QStringLiteral("Razão Social"))
+        .setDisplayWidth(34);
     T_Contribuinte->field(QStringLiteral("STSimpl")).setLabel(QStringLiteral("Doc.")).setDisplayWidth(17);
 
     gb_Contribuintes = new QGroupBox(QStringLiteral("Contribuintes Cadastrados"), this);
@@ -67,9 +68,9 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent)
     DB_Grade->setOptions(opcoes);
     DB_Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     DB_Grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    DB_Grade->setDataset(T_Contribuinte, {GridColumn(QStringLiteral("NRINSCEST")),
-                                          GridColumn(QStringLiteral("DSRAZAOSOC")),
-                                          GridColumn(QStringLiteral("STSimpl"))});
+    DB_Grade->setDataset(T_Contribuinte,
+                         {GridColumn(QStringLiteral("NRINSCEST")), GridColumn(QStringLiteral("DSRAZAOSOC")),
+                          GridColumn(QStringLiteral("STSimpl"))});
     auto* grade = new QVBoxLayout(gb_Contribuintes);
     grade->addWidget(DB_Grade);
 
@@ -103,20 +104,17 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent)
     F_NovoDoc = this;
 }
 
-TF_NovoDoc::~TF_NovoDoc()
-{
+TF_NovoDoc::~TF_NovoDoc() {
     if (F_NovoDoc == this) F_NovoDoc = nullptr;
 }
 
-int TF_NovoDoc::Executa()
-{
+int TF_NovoDoc::Executa() {
     ResultadoAbertura = 0;
     atualizaLista();
     return executaModal(*this) == QDialog::Accepted ? ResultadoAbertura : 0;
 }
 
-void TF_NovoDoc::atualizaLista()
-{
+void TF_NovoDoc::atualizaLista() {
     if (T_Contribuinte->isActive()) T_Contribuinte->refresh();
     const bool temLinhas = T_Contribuinte->isActive() && !T_Contribuinte->isEmpty();
     CB_Ok->setEnabled(temLinhas);
@@ -124,29 +122,28 @@ void TF_NovoDoc::atualizaLista()
     BitBtn3->setEnabled(temLinhas);
 }
 
-void TF_NovoDoc::BitBtn1Click()
-{
+void TF_NovoDoc::BitBtn1Click() {
     if (CadastraNovo) CadastraNovo(*this);
     atualizaLista();
 }
 
-void TF_NovoDoc::BitBtn2Click()
-{
+void TF_NovoDoc::BitBtn2Click() {
     if (AlteraCadastro) AlteraCadastro(*this);
     atualizaLista();
 }
 
-void TF_NovoDoc::BitBtn3Click()
-{
+void TF_NovoDoc::BitBtn3Click() {
     const QString inscricao = T_Contribuinte->field(QStringLiteral("NRINSCEST")).asString();
     // Only the headers of Regime Normal/Estimativa and the producer notes hold a
     // taxpayer back; its other rows stay behind.
-    if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? LIMIT 1"), {inscricao}).isValid()
-        || valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL WHERE NRINSCEST = ? LIMIT 1"), {inscricao}).isValid())
+    if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? LIMIT 1"), {inscricao})
+            .isValid() ||
+        valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL WHERE NRINSCEST = ? LIMIT 1"), {inscricao})
+            .isValid())
         throw ErroRegra(QStringLiteral("Existe um KOVA cadastrado para este usuário! Impossivel deletar."));
     if (Mensagens::pergunta(QStringLiteral("Confirma Deleção?"), QStringLiteral("Confirma?"),
-                            Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta)
-        == Mensagens::Resposta::Sim) {
+                            Mensagens::Botoes::SimNao,
+                            Mensagens::Icone::Pergunta) == Mensagens::Resposta::Sim) {
         emTransacao([&] {
             ExcluiMRESC(inscricao, QString());
             T_Contribuinte->remove();
@@ -155,9 +152,10 @@ void TF_NovoDoc::BitBtn3Click()
     atualizaLista();
 }
 
-void TF_NovoDoc::CB_OkClick()
-{
-    const auto nulo = [this](const char* campo) { return T_Contribuinte->field(QString::fromLatin1(campo)).isNull(); };
+void TF_NovoDoc::CB_OkClick() {
+    const auto nulo = [this](const char* campo) {
+        return T_Contribuinte->field(QString::fromLatin1(campo)).isNull();
+    };
     if ((nulo("DSENDERECO") || nulo("CDMUNICIP") || nulo("CNPJ")) && nulo("CPF"))
         throw ErroRegra(QStringLiteral("O Contribuinte não possui Endereço/Municipio/CNPJ preenchidos!"));
     if ((nulo("DSENDERECO") || nulo("CDMUNICIP") || nulo("CPF")) && nulo("CNPJ"))
@@ -192,8 +190,7 @@ void TF_NovoDoc::CB_OkClick()
     accept();
 }
 
-ResultadoAbrirDocumento AbreDocumentoPelaLista(QWidget* dono)
-{
+ResultadoAbrirDocumento AbreDocumentoPelaLista(QWidget* dono) {
     ResultadoAbrirDocumento r;
     const bool ok = protegido([&] {
         if (ExisteDocumentoAberto()) return;

@@ -30,16 +30,14 @@ const QString tituloErro = QStringLiteral("Erro!");
 const QString tituloConfirma = QStringLiteral("Confirma?");
 
 // Unticks a radio button, which its exclusive group would not allow.
-void desmarca(QRadioButton* botao)
-{
+void desmarca(QRadioButton* botao) {
     if (!botao->isChecked()) return;
     botao->setAutoExclusive(false);
     botao->setChecked(false);
     botao->setAutoExclusive(true);
 }
 
-QRadioButton* novoRadio(QGroupBox* grupo, const char* nome, const QString& texto, int topico = 0)
-{
+QRadioButton* novoRadio(QGroupBox* grupo, const char* nome, const QString& texto, int topico = 0) {
     auto* r = new QRadioButton(texto, grupo);
     r->setObjectName(QString::fromLatin1(nome));
     r->setEnabled(false);
@@ -48,8 +46,7 @@ QRadioButton* novoRadio(QGroupBox* grupo, const char* nome, const QString& texto
     return r;
 }
 
-QCheckBox* novaCaixa(QGroupBox* grupo, const char* nome, const QString& texto, int topico)
-{
+QCheckBox* novaCaixa(QGroupBox* grupo, const char* nome, const QString& texto, int topico) {
     auto* c = new QCheckBox(texto, grupo);
     c->setObjectName(QString::fromLatin1(nome));
     c->setEnabled(false);
@@ -59,15 +56,13 @@ QCheckBox* novaCaixa(QGroupBox* grupo, const char* nome, const QString& texto, i
 }
 
 // Runs a handler of the window; a failure is shown and goes no further.
-template <typename F> auto protege(F fn)
-{
+template <typename F> auto protege(F fn) {
     return [fn](auto&&...) { protegido(fn); };
 }
 
 } // namespace
 
-TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
-{
+TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_TipoDoc"));
     setWindowTitle(QStringLiteral("Abrir Documento"));
 
@@ -82,9 +77,10 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
     gb_TipoDeclaracao->setObjectName(QStringLiteral("gb_TipoDeclaracao"));
     gb_TipoDeclaracao->setFocusPolicy(Qt::TabFocus);
     new QVBoxLayout(gb_TipoDeclaracao);
-    rb_RegNormalApuracao =
-        novoRadio(gb_TipoDeclaracao, "rb_RegNormalApuracao", QStringLiteral("Regime Normal Apuração - ICMS"), 130);
-    rb_RegEstimativa = novoRadio(gb_TipoDeclaracao, "rb_RegEstimativa", QStringLiteral("Regime Estimativa"), 131);
+    rb_RegNormalApuracao = novoRadio(gb_TipoDeclaracao, "rb_RegNormalApuracao",
+                                     QStringLiteral("Regime Normal Apuração - ICMS"), 130);
+    rb_RegEstimativa =
+        novoRadio(gb_TipoDeclaracao, "rb_RegEstimativa", QStringLiteral("Regime Estimativa"), 131);
     rb_ProRural = novoRadio(gb_TipoDeclaracao, "rb_ProRural", QStringLiteral("Produtor Rural"), 132);
     rb_ProRural->setHidden(true);
 
@@ -92,7 +88,8 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
     gb_FormaApresentacao->setObjectName(QStringLiteral("gb_FormaApresentacao"));
     gb_FormaApresentacao->setFocusPolicy(Qt::TabFocus);
     new QVBoxLayout(gb_FormaApresentacao);
-    rb_OriginalPrazo = novoRadio(gb_FormaApresentacao, "rb_OriginalPrazo", QStringLiteral("Original no prazo"));
+    rb_OriginalPrazo =
+        novoRadio(gb_FormaApresentacao, "rb_OriginalPrazo", QStringLiteral("Original no prazo"));
     rb_OriginalForaPrazo =
         novoRadio(gb_FormaApresentacao, "rb_OriginalForaPrazo", QStringLiteral("Original fora do prazo"));
     rb_RetifPrazo = novoRadio(gb_FormaApresentacao, "rb_RetifPrazo", QStringLiteral("Retificadora no prazo"));
@@ -102,8 +99,8 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
     gb_InformacoesEspeciais = new QGroupBox(QStringLiteral("Informações Especiais"), this);
     gb_InformacoesEspeciais->setObjectName(QStringLiteral("gb_InformacoesEspeciais"));
     new QVBoxLayout(gb_InformacoesEspeciais);
-    cb_MudancaMunicipio =
-        novaCaixa(gb_InformacoesEspeciais, "cb_MudancaMunicipio", QStringLiteral("Mudança de Município"), 125);
+    cb_MudancaMunicipio = novaCaixa(gb_InformacoesEspeciais, "cb_MudancaMunicipio",
+                                    QStringLiteral("Mudança de Município"), 125);
     cb_ValorAdicionado = novaCaixa(gb_InformacoesEspeciais, "cb_ValorAdicionado",
                                    QStringLiteral("Valor Adicionado por Município"), 127);
     cb_GIICMS = novaCaixa(gb_InformacoesEspeciais, "cb_GIICMS", QStringLiteral("GI / ICMS"), 124);
@@ -115,8 +112,8 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
         novaCaixa(gb_InformacoesEspeciais, "cb_CreditoAcumulado", QStringLiteral("Créditos Acumulados"), 123);
     cb_MovimentoCafeCru =
         novaCaixa(gb_InformacoesEspeciais, "cb_MovimentoCafeCru", QStringLiteral("Movimento Café Cru"), 128);
-    cb_MRCombustivel =
-        novaCaixa(gb_InformacoesEspeciais, "cb_MRCombustivel", QStringLiteral("Mapa Resumo Combustível"), 120);
+    cb_MRCombustivel = novaCaixa(gb_InformacoesEspeciais, "cb_MRCombustivel",
+                                 QStringLiteral("Mapa Resumo Combustível"), 120);
 
     BtnOk = new QPushButton(QStringLiteral("OK"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
@@ -171,8 +168,7 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent)
 
 TF_TipoDoc::~TF_TipoDoc() = default;
 
-int TF_TipoDoc::Executa(const QString& inscricao)
-{
+int TF_TipoDoc::Executa(const QString& inscricao) {
     Inscricao = inscricao;
     TipoMRESC = valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {inscricao})
                     .toString()
@@ -181,16 +177,16 @@ int TF_TipoDoc::Executa(const QString& inscricao)
     return executaModal(*this);
 }
 
-QString TF_TipoDoc::Referencia() const { return me_Ref->textoMascara(); }
+QString TF_TipoDoc::Referencia() const {
+    return me_Ref->textoMascara();
+}
 
-QString TF_TipoDoc::aaaamm() const
-{
+QString TF_TipoDoc::aaaamm() const {
     const QString ref = Referencia();
     return ref.mid(3, 4) + ref.left(2);
 }
 
-FlagsInfEspeciais TF_TipoDoc::flags() const
-{
+FlagsInfEspeciais TF_TipoDoc::flags() const {
     FlagsInfEspeciais f;
     f[SecaoEspecial::MudancaMunicipio] = cb_MudancaMunicipio->isChecked();
     f[SecaoEspecial::ValorAdicionado] = cb_ValorAdicionado->isChecked();
@@ -203,10 +199,11 @@ FlagsInfEspeciais TF_TipoDoc::flags() const
     return f;
 }
 
-void TF_TipoDoc::GravaInfEspeciais() { GravaFlagsInfEspeciais(Inscricao, Referencia(), flags()); }
+void TF_TipoDoc::GravaInfEspeciais() {
+    GravaFlagsInfEspeciais(Inscricao, Referencia(), flags());
+}
 
-QRadioButton* TF_TipoDoc::botaoForma(int sttipo) const
-{
+QRadioButton* TF_TipoDoc::botaoForma(int sttipo) const {
     switch (sttipo) {
     case 0:
         return rb_OriginalPrazo;
@@ -221,16 +218,15 @@ QRadioButton* TF_TipoDoc::botaoForma(int sttipo) const
     }
 }
 
-bool TF_TipoDoc::eventFilter(QObject* watched, QEvent* event)
-{
+bool TF_TipoDoc::eventFilter(QObject* watched, QEvent* event) {
     if (watched == me_Ref && event->type() == QEvent::FocusOut) {
         // Only a move to another control of the window leaves the edit; a message box
         // or another window taking the focus does not.
         const auto motivo = static_cast<QFocusEvent*>(event)->reason();
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
             QWidget* destino = QApplication::focusWidget();
-            if (!protegido([this] { me_RefExit(); }) && QApplication::focusWidget() == me_Ref && destino
-                && destino != me_Ref) {
+            if (!protegido([this] { me_RefExit(); }) && QApplication::focusWidget() == me_Ref && destino &&
+                destino != me_Ref) {
                 // The focus stays in the edit: a click on the button that was taking
                 // it does nothing.
                 m_cliqueRecusado = destino;
@@ -244,14 +240,12 @@ bool TF_TipoDoc::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TF_TipoDoc::done(int r)
-{
+void TF_TipoDoc::done(int r) {
     m_fechando = true;
     QDialog::done(r);
 }
 
-void TF_TipoDoc::desabilitaTudo()
-{
+void TF_TipoDoc::desabilitaTudo() {
     for (QRadioButton* r : {rb_RegNormalApuracao, rb_RegEstimativa, rb_ProRural, rb_OriginalPrazo,
                             rb_OriginalForaPrazo, rb_RetifPrazo, rb_RetifForaPrazo}) {
         r->setEnabled(false);
@@ -264,16 +258,15 @@ void TF_TipoDoc::desabilitaTudo()
     }
 }
 
-void TF_TipoDoc::me_RefChange()
-{
+void TF_TipoDoc::me_RefChange() {
     if (m_mudandoReferencia) return;
     SemConfirmacao = true;
     desabilitaTudo();
     SemConfirmacao = false;
     const QString t = RemoveEspacos(Referencia());
     try {
-        if (t.size() == 7 && t.left(2) >= QLatin1String("01") && t.left(2) <= QLatin1String("12")
-            && t.mid(3) > QLatin1String("1990") && t.mid(3) < QLatin1String("2019"))
+        if (t.size() == 7 && t.left(2) >= QLatin1String("01") && t.left(2) <= QLatin1String("12") &&
+            t.mid(3) > QLatin1String("1990") && t.mid(3) < QLatin1String("2019"))
             me_RefExit();
     } catch (...) {
         UltimaReferencia = Referencia();
@@ -282,8 +275,7 @@ void TF_TipoDoc::me_RefChange()
     UltimaReferencia = Referencia();
 }
 
-void TF_TipoDoc::me_RefExit()
-{
+void TF_TipoDoc::me_RefExit() {
     if (m_fechando || m_avaliando) return;
     if (QApplication::focusWidget() == BtnCancelar) return;
     if (Referencia() == UltimaReferencia) return;
@@ -297,16 +289,16 @@ void TF_TipoDoc::me_RefExit()
     m_avaliando = false;
 }
 
-void TF_TipoDoc::avaliaReferencia()
-{
+void TF_TipoDoc::avaliaReferencia() {
     SemConfirmacao = true;
     for (QRadioButton* r : {rb_RegNormalApuracao, rb_RegEstimativa, rb_ProRural, rb_OriginalPrazo,
                             rb_OriginalForaPrazo, rb_RetifPrazo, rb_RetifForaPrazo}) {
         r->setEnabled(false);
         desmarca(r);
     }
-    const QList<QCheckBox*> primeiras = {cb_MudancaMunicipio, cb_ValorAdicionado,  cb_GIICMS,          cb_Estoque,
-                                         cb_OpcRegApuracao,   cb_CreditoAcumulado, cb_MovimentoCafeCru};
+    const QList<QCheckBox*> primeiras = {cb_MudancaMunicipio, cb_ValorAdicionado, cb_GIICMS,
+                                         cb_Estoque,          cb_OpcRegApuracao,  cb_CreditoAcumulado,
+                                         cb_MovimentoCafeCru};
     for (QCheckBox* c : primeiras) {
         c->setEnabled(false);
         c->setChecked(false);
@@ -321,7 +313,8 @@ void TF_TipoDoc::avaliaReferencia()
     QString mes = ExtraiDigitos(texto.mid(0, 2));
     QString ano = ExtraiDigitos(texto.mid(3, 4));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2) ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QLatin1String("20") : QLatin1String("19"));
+    if (ano.size() == 2)
+        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QLatin1String("20") : QLatin1String("19"));
     const QString escrito = mes + QLatin1Char('/') + ano;
     if (RemoveEspacos(texto) != escrito) {
         m_mudandoReferencia = true;
@@ -331,7 +324,8 @@ void TF_TipoDoc::avaliaReferencia()
     }
     // A year of other than four digits would pass the text comparison ("201" is
     // above "1990") and leave a reference that names no month.
-    if (mes < QLatin1String("01") || mes > QLatin1String("12") || ano < QLatin1String("1990") || ano.size() != 4) {
+    if (mes < QLatin1String("01") || mes > QLatin1String("12") || ano < QLatin1String("1990") ||
+        ano.size() != 4) {
         Mensagens::mostra(QStringLiteral("Referência Inválida"), tituloErro);
         me_Ref->setFocus();
         SemConfirmacao = false;
@@ -340,7 +334,8 @@ void TF_TipoDoc::avaliaReferencia()
     for (QRadioButton* r : {rb_RegNormalApuracao, rb_RegEstimativa, rb_ProRural, rb_OriginalPrazo,
                             rb_OriginalForaPrazo, rb_RetifPrazo, rb_RetifForaPrazo})
         r->setEnabled(true);
-    for (QCheckBox* c : primeiras) c->setEnabled(true);
+    for (QCheckBox* c : primeiras)
+        c->setEnabled(true);
     if (mes == QLatin1String("04")) {
         cb_GIICMS->setChecked(true);
         cb_Estoque->setChecked(true);
@@ -357,8 +352,7 @@ void TF_TipoDoc::avaliaReferencia()
         avaliaContribuinte(ano + mes);
 }
 
-void TF_TipoDoc::avaliaProdutor()
-{
+void TF_TipoDoc::avaliaProdutor() {
     SemConfirmacao = true;
     for (QCheckBox* c : {cb_MudancaMunicipio, cb_ValorAdicionado, cb_GIICMS, cb_Estoque, cb_OpcRegApuracao,
                          cb_CreditoAcumulado, cb_MovimentoCafeCru}) {
@@ -366,7 +360,8 @@ void TF_TipoDoc::avaliaProdutor()
         c->setEnabled(false);
     }
     SemConfirmacao = false;
-    for (QRadioButton* r : {rb_OriginalPrazo, rb_OriginalForaPrazo, rb_RetifPrazo, rb_RetifForaPrazo}) desmarca(r);
+    for (QRadioButton* r : {rb_OriginalPrazo, rb_OriginalForaPrazo, rb_RetifPrazo, rb_RetifForaPrazo})
+        desmarca(r);
     rb_OriginalPrazo->setEnabled(true);
     rb_RetifPrazo->setEnabled(true);
     rb_OriginalForaPrazo->setEnabled(false);
@@ -383,8 +378,7 @@ void TF_TipoDoc::avaliaProdutor()
         if (QRadioButton* r = botaoForma(sttipo.toInt())) r->setChecked(true);
 }
 
-void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm)
-{
+void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm) {
     if (aaaamm > QLatin1String("200706")) {
         rb_RegEstimativa->setEnabled(false);
         rb_RegNormalApuracao->setChecked(true);
@@ -395,9 +389,10 @@ void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm)
     rb_ProRural->setEnabled(false);
 
     // A document already stored preselects its kind and presentation.
-    QSqlQuery q = executa(QStringLiteral("SELECT DIATIPO, STTIPO FROM SITDIA WHERE CDINSCEST = ? COLLATE NOCASE "
-                                         "AND DTREF = ? COLLATE NOCASE LIMIT 1"),
-                          {Inscricao, Referencia()});
+    QSqlQuery q =
+        executa(QStringLiteral("SELECT DIATIPO, STTIPO FROM SITDIA WHERE CDINSCEST = ? COLLATE NOCASE "
+                               "AND DTREF = ? COLLATE NOCASE LIMIT 1"),
+                {Inscricao, Referencia()});
     if (q.next()) {
         const QVariant diatipo = q.value(0);
         const QVariant sttipo = q.value(1);
@@ -459,8 +454,7 @@ void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm)
     }
 }
 
-void TF_TipoDoc::rb_RegEstimativaClick()
-{
+void TF_TipoDoc::rb_RegEstimativaClick() {
     const bool anterior = SemConfirmacao;
     SemConfirmacao = true;
     cb_MovimentoCafeCru->setChecked(false);
@@ -471,8 +465,7 @@ void TF_TipoDoc::rb_RegEstimativaClick()
     SemConfirmacao = anterior;
 }
 
-void TF_TipoDoc::rb_RegNormalApuracaoClick()
-{
+void TF_TipoDoc::rb_RegNormalApuracaoClick() {
     const bool anterior = SemConfirmacao;
     SemConfirmacao = true;
     cb_MovimentoCafeCru->setEnabled(true);
@@ -481,8 +474,7 @@ void TF_TipoDoc::rb_RegNormalApuracaoClick()
     SemConfirmacao = anterior;
 }
 
-void TF_TipoDoc::CarregaInfEspeciais()
-{
+void TF_TipoDoc::CarregaInfEspeciais() {
     // The map's "loaded" mark belongs to the reference being loaded; one left over
     // from another month would offer to delete this month's map.
     MRESCCarregado = false;
@@ -503,15 +495,15 @@ void TF_TipoDoc::CarregaInfEspeciais()
     SemConfirmacao = false;
 }
 
-void TF_TipoDoc::secaoAlterada(QCheckBox* caixa, bool marcada)
-{
+void TF_TipoDoc::secaoAlterada(QCheckBox* caixa, bool marcada) {
     if (marcada || SemConfirmacao) return;
     if (caixa == cb_MudancaMunicipio)
         confirmaExclusao(caixa, SecaoEspecial::MudancaMunicipio,
                          QStringLiteral("Os valores informados para Mudança de Município serão excluídos. "));
     else if (caixa == cb_ValorAdicionado)
-        confirmaExclusao(caixa, SecaoEspecial::ValorAdicionado,
-                         QStringLiteral("Os valores informados para Valor Adicionado por Município serão excluídos. "));
+        confirmaExclusao(
+            caixa, SecaoEspecial::ValorAdicionado,
+            QStringLiteral("Os valores informados para Valor Adicionado por Município serão excluídos. "));
     else if (caixa == cb_GIICMS)
         confirmaExclusao(caixa, SecaoEspecial::GIICMS,
                          QStringLiteral("Os valores informados para GI / ICMS serão excluídos. "));
@@ -519,17 +511,18 @@ void TF_TipoDoc::secaoAlterada(QCheckBox* caixa, bool marcada)
         confirmaExclusao(caixa, SecaoEspecial::Estoque,
                          QStringLiteral("Os valores informados para Estoque serão excluídos. "));
     else if (caixa == cb_CreditoAcumulado)
-        confirmaExclusao(caixa, SecaoEspecial::CreditoAcumulado,
-                         QStringLiteral("Os valores informados para os Créditos Acumulados serão excluídos. "));
+        confirmaExclusao(
+            caixa, SecaoEspecial::CreditoAcumulado,
+            QStringLiteral("Os valores informados para os Créditos Acumulados serão excluídos. "));
     else if (caixa == cb_MovimentoCafeCru)
         confirmaExclusao(caixa, SecaoEspecial::MovimentoCafeCru,
                          QStringLiteral("Os valores informados para Movimento Café Crú serão excluídos. "));
 }
 
-void TF_TipoDoc::confirmaExclusao(QCheckBox* caixa, SecaoEspecial secao, const QString& primeiraLinha)
-{
-    const auto resposta = Mensagens::pergunta(primeiraLinha + QStringLiteral("\rDeseja Continuar?"), tituloConfirma,
-                                              Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta);
+void TF_TipoDoc::confirmaExclusao(QCheckBox* caixa, SecaoEspecial secao, const QString& primeiraLinha) {
+    const auto resposta =
+        Mensagens::pergunta(primeiraLinha + QStringLiteral("\rDeseja Continuar?"), tituloConfirma,
+                            Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta);
     if (resposta == Mensagens::Resposta::Sim) {
         try {
             ExcluiSecaoEspecial(secao, Inscricao, Referencia(), flags());
@@ -550,23 +543,22 @@ void TF_TipoDoc::confirmaExclusao(QCheckBox* caixa, SecaoEspecial secao, const Q
     GravaInfEspeciais();
 }
 
-void TF_TipoDoc::cb_MudancaMunicipioClick(bool marcada)
-{
+void TF_TipoDoc::cb_MudancaMunicipioClick(bool marcada) {
     cb_Estoque->setChecked(marcada || Referencia().left(2) == QLatin1String("04"));
     secaoAlterada(cb_MudancaMunicipio, marcada);
 }
 
-void TF_TipoDoc::cb_CreditoAcumuladoClick(bool marcada)
-{
+void TF_TipoDoc::cb_CreditoAcumuladoClick(bool marcada) {
     if (!marcada) {
         secaoAlterada(cb_CreditoAcumulado, false);
         return;
     }
     if (CreditoAcumuladoNaReferencia(Inscricao, ReferenciaAnterior(Referencia()))) return;
     const auto resposta = Mensagens::pergunta(
-        QStringLiteral("Somente preenche esta planilha a empresa que faz operações de exportação e/ou saídas\r"
-                       "com fins específicos de exportação ou recebeu créditos acumulados de empresa exportadora.\r"
-                       "Deseja Continuar?"),
+        QStringLiteral(
+            "Somente preenche esta planilha a empresa que faz operações de exportação e/ou saídas\r"
+            "com fins específicos de exportação ou recebeu créditos acumulados de empresa exportadora.\r"
+            "Deseja Continuar?"),
         tituloConfirma, Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta);
     if (resposta != Mensagens::Resposta::Sim) {
         const QSignalBlocker semEvento(cb_CreditoAcumulado);
@@ -574,11 +566,11 @@ void TF_TipoDoc::cb_CreditoAcumuladoClick(bool marcada)
     }
 }
 
-void TF_TipoDoc::cb_MRCombustivelClick(bool marcada)
-{
+void TF_TipoDoc::cb_MRCombustivelClick(bool marcada) {
     if (marcada || !cb_MRCombustivel->isEnabled() || !MRESCCarregado) return;
     const auto resposta = Mensagens::pergunta(
-        QStringLiteral("Os valores informados para o Mapa Resumo Combustível serão excluídos. \rDeseja Continuar?"),
+        QStringLiteral(
+            "Os valores informados para o Mapa Resumo Combustível serão excluídos. \rDeseja Continuar?"),
         tituloConfirma, Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta);
     if (resposta != Mensagens::Resposta::Sim) {
         cb_MRCombustivel->setChecked(true);
@@ -594,8 +586,7 @@ void TF_TipoDoc::cb_MRCombustivelClick(bool marcada)
     MRESCCarregado = false;
 }
 
-void TF_TipoDoc::BtnOkClick()
-{
+void TF_TipoDoc::BtnOkClick() {
     const QString t = Referencia().replace(QLatin1Char(' '), QLatin1Char('0')).trimmed();
     if (t == QLatin1String("00/0000")) {
         Mensagens::mostra(QStringLiteral("Informe a referência do documento."), QStringLiteral("Atenção"));
@@ -606,7 +597,8 @@ void TF_TipoDoc::BtnOkClick()
     bool okMes = false, okAno = false;
     const int mes = t.left(2).toInt(&okMes);
     const int ano = t.mid(3, 4).toInt(&okAno);
-    const QDate d = okMes && okAno && t.size() == 7 && t[2] == QLatin1Char('/') ? QDate(ano, mes, 1) : QDate();
+    const QDate d =
+        okMes && okAno && t.size() == 7 && t[2] == QLatin1Char('/') ? QDate(ano, mes, 1) : QDate();
     if (!d.isValid()) {
         Mensagens::mostra(QStringLiteral("Referência inválida."), tituloErro);
         me_Ref->selectAll();
@@ -614,8 +606,9 @@ void TF_TipoDoc::BtnOkClick()
         return;
     }
     if (d < QDate(2006, 1, 1)) {
-        Mensagens::mostra(QStringLiteral("Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."),
-                          tituloErro);
+        Mensagens::mostra(
+            QStringLiteral("Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."),
+            tituloErro);
         me_Ref->setFocus();
         return;
     }
@@ -647,9 +640,10 @@ void TF_TipoDoc::BtnOkClick()
     FormaApresentacao = forma;
     LeInfEspeciais(Inscricao, Referencia(), SecoesEspeciais);
     if (!valorUnico(QStringLiteral("SELECT 1 FROM UFIR WHERE AAMMREF = ?"), {aaaamm()}).isValid()) {
-        Mensagens::mostra(QStringLiteral("VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
-                                         "informe o valor."),
-                          QStringLiteral("Erro"), Mensagens::Icone::Erro);
+        Mensagens::mostra(
+            QStringLiteral("VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
+                           "informe o valor."),
+            QStringLiteral("Erro"), Mensagens::Icone::Erro);
         me_Ref->setFocus();
         return;
     }

@@ -67,10 +67,11 @@ public:
     bool MRESCCarregado = false;
 
     // Results, read after OK.
-    int TipoDocumento = 0;     // DIATIPO: 0 Regime Normal, 1 Regime Estimativa, 3 Produtor Rural
-    int FormaApresentacao = 0; // STTIPO: 0 original on time, 1 rectifying on time, 2 original late, 3 rectifying late
-    QString SecoesEspeciais;   // letters "A" to "H"
-    int CodigoAbertura = 0;    // 1 after a confirmed set-up
+    int TipoDocumento = 0; // DIATIPO: 0 Regime Normal, 1 Regime Estimativa, 3 Produtor Rural
+    int FormaApresentacao =
+        0; // STTIPO: 0 original on time, 1 rectifying on time, 2 original late, 3 rectifying late
+    QString SecoesEspeciais; // letters "A" to "H"
+    int CodigoAbertura = 0;  // 1 after a confirmed set-up
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

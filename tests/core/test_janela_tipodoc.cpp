@@ -19,25 +19,21 @@ namespace {
 const QString INSC = QStringLiteral("081.234.56-7");
 
 // One character per control: x ticked, X ticked but disabled, - free, . disabled.
-QString estado(const QAbstractButton* b)
-{
+QString estado(const QAbstractButton* b) {
     if (b->isChecked()) return b->isEnabled() ? QStringLiteral("x") : QStringLiteral("X");
     return b->isEnabled() ? QStringLiteral("-") : QStringLiteral(".");
 }
 // Regime Normal, Regime Estimativa, Produtor Rural.
-QString tipos(const TF_TipoDoc& d)
-{
+QString tipos(const TF_TipoDoc& d) {
     return estado(d.rb_RegNormalApuracao) + estado(d.rb_RegEstimativa) + estado(d.rb_ProRural);
 }
 // By STTIPO code: original on time, rectifying on time, original late, rectifying late.
-QString formas(const TF_TipoDoc& d)
-{
-    return estado(d.rb_OriginalPrazo) + estado(d.rb_RetifPrazo) + estado(d.rb_OriginalForaPrazo)
-         + estado(d.rb_RetifForaPrazo);
+QString formas(const TF_TipoDoc& d) {
+    return estado(d.rb_OriginalPrazo) + estado(d.rb_RetifPrazo) + estado(d.rb_OriginalForaPrazo) +
+           estado(d.rb_RetifForaPrazo);
 }
 // The first seven section boxes in control order.
-QString caixas(const TF_TipoDoc& d)
-{
+QString caixas(const TF_TipoDoc& d) {
     QString r;
     for (const QCheckBox* c : {d.cb_MudancaMunicipio, d.cb_ValorAdicionado, d.cb_GIICMS, d.cb_Estoque,
                                d.cb_OpcRegApuracao, d.cb_CreditoAcumulado, d.cb_MovimentoCafeCru})
@@ -45,8 +41,7 @@ QString caixas(const TF_TipoDoc& d)
     return r;
 }
 
-void digita(TF_TipoDoc& d, const QString& digitos)
-{
+void digita(TF_TipoDoc& d, const QString& digitos) {
     d.me_Ref->setFocus();
     d.me_Ref->clear();
     d.me_Ref->setCursorPosition(0);
@@ -54,8 +49,7 @@ void digita(TF_TipoDoc& d, const QString& digitos)
 }
 
 // Runs the set-up of INSC; `passo` drives the dialog while it is shown.
-int mostra(TF_TipoDoc& d, const std::function<void(TF_TipoDoc&)>& passo)
-{
+int mostra(TF_TipoDoc& d, const std::function<void(TF_TipoDoc&)>& passo) {
     GanchoModalTeste gancho([&](QDialog& dlg) {
         dlg.show();
         dlg.activateWindow();
@@ -76,40 +70,37 @@ class TestJanelaTipoDoc : public QObject {
 
     std::unique_ptr<AmbienteTeste> amb;
 
-    void contribuinte(const QVariantMap& extra = {})
-    {
+    void contribuinte(const QVariantMap& extra = {}) {
         QVariantMap v{{QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81")},
                       {QStringLiteral("DSENDERECO"), QStringLiteral("RUA A")},
                       {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
                       {QStringLiteral("TPMRESC"), QStringLiteral("N")}};
-        for (auto it = extra.cbegin(); it != extra.cend(); ++it) v.insert(it.key(), it.value());
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            v.insert(it.key(), it.value());
         amb->adicionaContribuinte(INSC, QStringLiteral("EMPRESA TESTE LTDA"), v);
     }
-    void vrte(const QString& aaaamm)
-    {
-        amb->insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), aaaamm}, {QStringLiteral("VLUFIR"), 2.5}});
+    void vrte(const QString& aaaamm) {
+        amb->insere(QStringLiteral("UFIR"),
+                    {{QStringLiteral("AAMMREF"), aaaamm}, {QStringLiteral("VLUFIR"), 2.5}});
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         amb = std::make_unique<AmbienteTeste>();
         contribuinte();
     }
-    void cleanup()
-    {
+    void cleanup() {
         amb.reset();
         Relogio::restaura();
     }
 
-    void controles()
-    {
+    void controles() {
         TF_TipoDoc d;
         QCOMPARE(d.windowTitle(), QStringLiteral("Abrir Documento"));
         QCOMPARE(d.me_Ref->editMask().classic(), QStringLiteral("!99/9999;1;_"));
         QCOMPARE(d.me_Ref->textoMascara(), QStringLiteral("  /    "));
-        QCOMPARE(tipos(d) + formas(d) + caixas(d) + estado(d.cb_MRCombustivel), QStringLiteral("...............")
-                                                                                    .left(15));
+        QCOMPARE(tipos(d) + formas(d) + caixas(d) + estado(d.cb_MRCombustivel),
+                 QStringLiteral("...............").left(15));
         QVERIFY(d.rb_ProRural->isHidden());
         QVERIFY(d.cb_OpcRegApuracao->isHidden());
         QCOMPARE(d.gb_InformacoesEspeciais->title(), QStringLiteral("Informações Especiais"));
@@ -117,8 +108,7 @@ private slots:
         QCOMPARE(d.BtnCancelar->text(), QStringLiteral("Cancelar"));
     }
 
-    void referencia_data()
-    {
+    void referencia_data() {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QDate>("hoje");
         QTest::addColumn<QString>("prazo"); // LIMENTRE of the month; empty: no row
@@ -128,31 +118,52 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("mensagem");
 
-        QTest::newRow("abril no dia do prazo") << "042010" << QDate(2010, 5, 15) << "2010-05-15" << "x.."
-                                               << "--.." << "--XX---" << true << "";
-        QTest::newRow("abril depois do prazo") << "042010" << QDate(2010, 5, 16) << "2010-05-15" << "x.."
-                                               << "..--" << "--XX---" << true << "";
-        QTest::newRow("sem prazo gravado, dia 15 do mês seguinte")
-            << "032010" << QDate(2010, 4, 15) << "" << "x.." << "--.." << "--.----" << true << "";
-        QTest::newRow("sem prazo gravado, dia 16 do mês seguinte")
-            << "032010" << QDate(2010, 4, 16) << "" << "x.." << "..--" << "--.----" << true << "";
-        QTest::newRow("06/2007 deixa os dois regimes") << "062007" << QDate(2010, 1, 4) << "" << "--."
-                                                       << "..--" << "--.----" << true << "";
-        QTest::newRow("08/2007 só Regime Normal") << "082007" << QDate(2010, 1, 4) << "" << "x.."
-                                                  << "..--" << "--.----" << true << "";
-        QTest::newRow("mês corrente aceito") << "052010" << QDate(2010, 5, 20) << "" << "x.."
-                                             << "--.." << "--.----" << true << "";
-        QTest::newRow("mês futuro") << "062010" << QDate(2010, 5, 20) << "" << "..." << "...." << "......."
-                                    << false << "Referência maior que o mês corrente!";
-        QTest::newRow("12/2005 avaliada ao digitar") << "122005" << QDate(2010, 1, 4) << "" << "--."
-                                                     << "..--" << "--.----" << true << "";
-        QTest::newRow("13/2010 não avaliada") << "132010" << QDate(2010, 1, 4) << "" << "..." << "...."
+        QTest::newRow("abril no dia do prazo") << "042010" << QDate(2010, 5, 15) << "2010-05-15"
+                                               << "x.."
+                                               << "--.."
+                                               << "--XX---" << true << "";
+        QTest::newRow("abril depois do prazo") << "042010" << QDate(2010, 5, 16) << "2010-05-15"
+                                               << "x.."
+                                               << "..--"
+                                               << "--XX---" << true << "";
+        QTest::newRow("sem prazo gravado, dia 15 do mês seguinte") << "032010" << QDate(2010, 4, 15) << ""
+                                                                   << "x.."
+                                                                   << "--.."
+                                                                   << "--.----" << true << "";
+        QTest::newRow("sem prazo gravado, dia 16 do mês seguinte") << "032010" << QDate(2010, 4, 16) << ""
+                                                                   << "x.."
+                                                                   << "..--"
+                                                                   << "--.----" << true << "";
+        QTest::newRow("06/2007 deixa os dois regimes") << "062007" << QDate(2010, 1, 4) << ""
+                                                       << "--."
+                                                       << "..--"
+                                                       << "--.----" << true << "";
+        QTest::newRow("08/2007 só Regime Normal") << "082007" << QDate(2010, 1, 4) << ""
+                                                  << "x.."
+                                                  << "..--"
+                                                  << "--.----" << true << "";
+        QTest::newRow("mês corrente aceito") << "052010" << QDate(2010, 5, 20) << ""
+                                             << "x.."
+                                             << "--.."
+                                             << "--.----" << true << "";
+        QTest::newRow("mês futuro") << "062010" << QDate(2010, 5, 20) << ""
+                                    << "..."
+                                    << "...."
+                                    << "......." << false << "Referência maior que o mês corrente!";
+        QTest::newRow("12/2005 avaliada ao digitar") << "122005" << QDate(2010, 1, 4) << ""
+                                                     << "--."
+                                                     << "..--"
+                                                     << "--.----" << true << "";
+        QTest::newRow("13/2010 não avaliada") << "132010" << QDate(2010, 1, 4) << ""
+                                              << "..."
+                                              << "...."
                                               << "......." << true << "";
-        QTest::newRow("05/2019 não avaliada") << "052019" << QDate(2020, 1, 4) << "" << "..." << "...."
+        QTest::newRow("05/2019 não avaliada") << "052019" << QDate(2020, 1, 4) << ""
+                                              << "..."
+                                              << "...."
                                               << "......." << true << "";
     }
-    void referencia()
-    {
+    void referencia() {
         QFETCH(QString, digitos);
         QFETCH(QDate, hoje);
         QFETCH(QString, prazo);
@@ -164,8 +175,9 @@ private slots:
         RoteiroInstalado roteiro;
         Relogio::fixa(QDateTime(hoje, QTime(10, 0)));
         if (!prazo.isEmpty())
-            amb->insere(QStringLiteral("LIMENTRE"), {{QStringLiteral("AAMMREF"), digitos.mid(2) + digitos.left(2)},
-                                                     {QStringLiteral("DTENTREGA"), prazo}});
+            amb->insere(QStringLiteral("LIMENTRE"),
+                        {{QStringLiteral("AAMMREF"), digitos.mid(2) + digitos.left(2)},
+                         {QStringLiteral("DTENTREGA"), prazo}});
         TF_TipoDoc d;
         mostra(d, [&](TF_TipoDoc& t) {
             digita(t, digitos);
@@ -184,23 +196,31 @@ private slots:
         });
     }
 
-    void confirmacaoRecusada_data()
-    {
+    void confirmacaoRecusada_data() {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("vazia") << "" << "Informe a referência do documento." << "Atenção";
-        QTest::newRow("mês 13") << "132010" << "Referência inválida." << "Erro!";
-        QTest::newRow("2019") << "052019" << "Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019."
+        QTest::newRow("vazia") << ""
+                               << "Informe a referência do documento."
+                               << "Atenção";
+        QTest::newRow("mês 13") << "132010"
+                                << "Referência inválida."
+                                << "Erro!";
+        QTest::newRow("2019") << "052019"
+                              << "Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019."
                               << "Erro!";
-        QTest::newRow("2005") << "122005"
-                              << "Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."
-                              << "Erro!";
-        QTest::newRow("sem tipo") << "062007" << "Selecione um Tipo de Declaração" << "Erro!";
-        QTest::newRow("sem forma") << "052010" << "Selecione uma Forma de Apresentação" << "Erro!";
+        QTest::newRow("2005")
+            << "122005"
+            << "Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."
+            << "Erro!";
+        QTest::newRow("sem tipo") << "062007"
+                                  << "Selecione um Tipo de Declaração"
+                                  << "Erro!";
+        QTest::newRow("sem forma") << "052010"
+                                   << "Selecione uma Forma de Apresentação"
+                                   << "Erro!";
     }
-    void confirmacaoRecusada()
-    {
+    void confirmacaoRecusada() {
         QFETCH(QString, digitos);
         QFETCH(QString, mensagem);
         QFETCH(QString, titulo);
@@ -220,8 +240,7 @@ private slots:
         QCOMPARE(amb->conta(QStringLiteral("INFESP")), 0);
     }
 
-    void confirmacao()
-    {
+    void confirmacao() {
         RoteiroInstalado roteiro;
         Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(10, 0)));
         amb->insere(QStringLiteral("INFESP"), {{QStringLiteral("NRINSCEST"), INSC},
@@ -235,9 +254,10 @@ private slots:
             t.cb_CreditoAcumulado->click(); // the month before had the section: no warning
             t.BtnOk->click();
             // Without the month's VRTE the dialog stays, but the switches are written.
-            QCOMPARE(roteiro->textos(),
-                     QStringList{"VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
-                                 "informe o valor."});
+            QCOMPARE(
+                roteiro->textos(),
+                QStringList{"VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
+                            "informe o valor."});
             QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Erro"));
             QCOMPARE(roteiro->exibidas().last().icone, Mensagens::Icone::Erro);
             QVERIFY(t.isVisible());
@@ -251,15 +271,14 @@ private slots:
         QCOMPARE(d.FormaApresentacao, 1);
         QCOMPARE(d.SecoesEspeciais, QStringLiteral("BG"));
         QCOMPARE(d.CodigoAbertura, 1);
-        QSqlQuery q = executa(amb->db(),
-                              QStringLiteral("SELECT STMUDAMUNI||STVLADICIO||STGIICMS||STMOVCACRU||STESTOQUE||"
-                                             "STOPCREGAP||STCREDACUM||STMRESC FROM INFESP WHERE DTREF = '05/2010'"));
+        QSqlQuery q = executa(
+            amb->db(), QStringLiteral("SELECT STMUDAMUNI||STVLADICIO||STGIICMS||STMOVCACRU||STESTOQUE||"
+                                      "STOPCREGAP||STCREDACUM||STMRESC FROM INFESP WHERE DTREF = '05/2010'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("NSNNNNSN"));
     }
 
-    void documentoGravado_data()
-    {
+    void documentoGravado_data() {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("tipos");
@@ -268,12 +287,23 @@ private slots:
         QTest::addColumn<int>("tipo");
         QTest::addColumn<int>("forma");
         // Stored as original on time and reopened after the deadline: the tick stays.
-        QTest::newRow("Regime Normal no prazo") << "042010" << "SITDIA" << "x.." << "X.--" << "--XX---" << 0 << 0;
-        QTest::newRow("Estimativa da DS") << "052007" << "DIASIMPL" << "-x." << "..-x" << "--.--.." << 1 << 3;
-        QTest::newRow("Estimativa em SITDIA") << "052007" << "SITDIA" << "-x." << "..-x" << "--.--.." << 1 << 3;
+        QTest::newRow("Regime Normal no prazo") << "042010"
+                                                << "SITDIA"
+                                                << "x.."
+                                                << "X.--"
+                                                << "--XX---" << 0 << 0;
+        QTest::newRow("Estimativa da DS") << "052007"
+                                          << "DIASIMPL"
+                                          << "-x."
+                                          << "..-x"
+                                          << "--.--.." << 1 << 3;
+        QTest::newRow("Estimativa em SITDIA") << "052007"
+                                              << "SITDIA"
+                                              << "-x."
+                                              << "..-x"
+                                              << "--.--.." << 1 << 3;
     }
-    void documentoGravado()
-    {
+    void documentoGravado() {
         QFETCH(QString, digitos);
         QFETCH(QString, tabela);
         QFETCH(QString, tipos);
@@ -306,8 +336,7 @@ private slots:
         QCOMPARE(d.FormaApresentacao, forma);
     }
 
-    void produtorRural()
-    {
+    void produtorRural() {
         RoteiroInstalado roteiro;
         Relogio::fixa(QDateTime(QDate(2010, 8, 1), QTime(10, 0)));
         vrte(QStringLiteral("201005"));
@@ -332,25 +361,31 @@ private slots:
         QCOMPARE(d.SecoesEspeciais, QString());
     }
 
-    void saidaDaReferencia_data()
-    {
+    void saidaDaReferencia_data() {
         QTest::addColumn<QString>("texto"); // placed in the edit as shown, blanks unfilled
         QTest::addColumn<QString>("saida"); // "tab", "ok" (mouse) or "cancelar" (mouse)
         QTest::addColumn<QString>("resultado");
         QTest::addColumn<QStringList>("mensagens");
         QTest::addColumn<QString>("tipos");
-        QTest::newRow("vazia com Tab") << "  /    " << "tab" << "  /    " << QStringList{"Informe a Referência"}
-                                       << "...";
-        QTest::newRow("vazia com Cancelar") << "  /    " << "cancelar" << "  /    " << QStringList() << "...";
+        QTest::newRow("vazia com Tab") << "  /    "
+                                       << "tab"
+                                       << "  /    " << QStringList{"Informe a Referência"} << "...";
+        QTest::newRow("vazia com Cancelar") << "  /    "
+                                            << "cancelar"
+                                            << "  /    " << QStringList() << "...";
         // What the change handler has seen is not evaluated again on leaving.
-        QTest::newRow("incompleta com Tab") << "5 /10  " << "tab" << "5 /10  " << QStringList() << "...";
-        QTest::newRow("mês 13 com Tab") << "13/2010" << "tab" << "13/2010" << QStringList() << "...";
+        QTest::newRow("incompleta com Tab") << "5 /10  "
+                                            << "tab"
+                                            << "5 /10  " << QStringList() << "...";
+        QTest::newRow("mês 13 com Tab") << "13/2010"
+                                        << "tab"
+                                        << "13/2010" << QStringList() << "...";
         // The focus stays in the edit, so the click on OK does nothing more.
-        QTest::newRow("vazia com OK") << "  /    " << "ok" << "  /    " << QStringList{"Informe a Referência"}
-                                      << "...";
+        QTest::newRow("vazia com OK") << "  /    "
+                                      << "ok"
+                                      << "  /    " << QStringList{"Informe a Referência"} << "...";
     }
-    void saidaDaReferencia()
-    {
+    void saidaDaReferencia() {
         QFETCH(QString, texto);
         QFETCH(QString, saida);
         QFETCH(QString, resultado);
