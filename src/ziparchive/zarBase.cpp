@@ -418,7 +418,7 @@ int TZipCommon::CompressionRatio(int64_t packed, int64_t unpacked)
     return r == 0 ? 1 : static_cast<int>(r);
 }
 
-bool TZipCommon::CheckVolumeLabel()
+bool TZipCommon::CheckVolumeLabel(QFile& archive)
 {
     m_diskMan->Refresh();
     const QString marker = QStringLiteral("PKBACK# ");
@@ -427,8 +427,7 @@ bool TZipCommon::CheckVolumeLabel()
         label = label.mid(label.lastIndexOf(marker) + marker.size());
         m_currentVolume = IsAllDigits(label) && !label.isEmpty() ? label.toInt() : 0;
         m_zipCmntBufSize = 32000;
-        QFile dummy;
-        return AskLastDisk(dummy);
+        return AskLastDisk(archive);
     }
     m_endRec.ThisDisk = 0;
     return true;

@@ -131,7 +131,7 @@ public:
     static int CompressionRatio(int64_t packed, int64_t unpacked);
 
     // Spanned archives.
-    bool CheckVolumeLabel();
+    bool CheckVolumeLabel(QFile& archive);
     bool OpenVolume(QFile& archive);
     bool AskFirstDisk(QFile& archive);
     bool AskLastDisk(QFile& archive);

@@ -313,7 +313,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
         } else {
             if (!m_diskMan->IsRemovable())
                 throw E_RAISE(ZE_BAD_ARC_TYPE);
-            if (!CheckVolumeLabel())
+            if (!CheckVolumeLabel(archive))
                 throw E_RAISE(25906);
         }
         if (start > 0)

@@ -5,6 +5,7 @@
 #include "ziparchive/zarDiskMan.h"
 #include "ziparchive/zarGbls.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -286,6 +287,48 @@ private slots:
         QVERIFY(!c.MatchesSpecs("docs/a.txt", false));
         TUnBase none;
         QVERIFY(!none.MatchesSpecs("a.txt", false)); // an empty FileSpec selects nothing
+    }
+
+    void blockWrites()
+    {
+        TUnBase c;
+        QFile unused;
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        c.OutputKind = IO_GIVEN_STREAM;
+        c.TranslateLineEnds = true;
+        QByteArray text("a\nb\r\nc\n");
+        c.Crc32Value = 0xFFFFFFFFu;
+        QCOMPARE(c.DecryptWriteBlock(unused, &target, true, text.size(), 32, false,
+                                     reinterpret_cast<uint8_t*>(text.data())),
+                 qint64(text.size()));
+        QCOMPARE(target.data(), QByteArray("a\r\nb\r\nc\r\n"));
+        QCOMPARE(c.Crc32Value ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)text.constData(), uInt(text.size()))));
+
+        // A target that takes fewer bytes than asked.
+        struct Short : QIODevice {
+            qint64 readData(char*, qint64) override { return -1; }
+            qint64 writeData(const char*, qint64 n) override { return n > 1 ? n - 1 : n; }
+        } shortDev;
+        shortDev.open(QIODevice::WriteOnly);
+        c.TranslateLineEnds = false;
+        try {
+            c.DecryptWriteBlock(unused, &shortDev, false, text.size(), 0, false, reinterpret_cast<uint8_t*>(text.data()));
+            QFAIL("no exception");
+        } catch (const E_RAISE& e) {
+            QCOMPARE(e.Code(), 25136);
+        }
+
+        // Reading from a memory block advances it and adds to the CRC-16.
+        const QByteArray src("123456789");
+        c.InputKind = IN_MEMORY;
+        c.MemoryBlock = reinterpret_cast<const uint8_t*>(src.constData());
+        c.Crc16Value = 0;
+        uint8_t buf[9];
+        QCOMPARE(c.ReadBlock(unused, nullptr, 16, false, 5, buf), qint64(5));
+        QCOMPARE(c.ReadBlock(unused, nullptr, 16, false, 4, buf + 5), qint64(4));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buf), 9), src);
+        QCOMPARE(c.Crc16Value, 0xBB3Du);
     }
 
 private:
