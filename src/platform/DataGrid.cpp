@@ -146,6 +146,14 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     m_model->setEditable(m_options.editing);
     setModel(m_model.get());
     applyWidths();
+    // Fields of a query appear when it opens: the columns they bring get their widths.
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::modelReset, this,
+                                    [this, n = m_model->columnCount()]() mutable {
+                                        if (m_model && m_model->columnCount() != n) {
+                                            n = m_model->columnCount();
+                                            applyWidths();
+                                        }
+                                    }));
     m_connections.push_back(
         connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));

@@ -9,12 +9,12 @@
 #include <QToolButton>
 
 namespace {
-struct Spec {
+struct Botao {
     const char* name;
     const char* text;
     const char* hint;
 };
-const Spec specs[8] = {
+const Botao botoes[8] = {
     {"nbFirst", "|◀", "Primeiro Registro"},
     {"nbPrior", "◀", "Registro Anterior"},
     {"nbNext", "▶", "Próximo Registro"},
@@ -32,9 +32,9 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     for (int i = 0; i < 8; ++i) {
         auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(specs[i].name));
-        b->setText(QString::fromUtf8(specs[i].text));
-        b->setToolTip(QString::fromUtf8(specs[i].hint));
+        b->setObjectName(QString::fromLatin1(botoes[i].name));
+        b->setText(QString::fromUtf8(botoes[i].text));
+        b->setToolTip(QString::fromUtf8(botoes[i].hint));
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumWidth(26);
         layout->addWidget(b);

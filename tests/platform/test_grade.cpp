@@ -502,6 +502,26 @@ private slots:
         QCOMPARE(lido(QStringLiteral("200601")).toDouble(), 2.25);
     }
 
+    // A query shown before it opens: its columns come with the rows, read-only.
+    void consultaAbertaDepois() {
+        AmbienteTeste amb;
+        amb.insere(QStringLiteral("UFIR"),
+                   {{QStringLiteral("AAMMREF"), QStringLiteral("200601")}, {QStringLiteral("VLUFIR"), 1.5}});
+        Dataset q;
+        q.setDatabase(amb.db());
+        q.setSql(QStringLiteral("SELECT AAMMREF, VLUFIR FROM UFIR"));
+        DataGrid grade;
+        grade.setDataset(&q);
+        QCOMPARE(grade.model()->columnCount(), 0);
+        q.open();
+        QCOMPARE(grade.model()->columnCount(), 2);
+        QCOMPARE(grade.model()->rowCount(), 1);
+        QVERIFY(grade.columnWidth(1) > 0);
+        QVERIFY(!(grade.model()->flags(grade.model()->index(0, 1)) & Qt::ItemIsEditable));
+        q.close();
+        QCOMPARE(grade.model()->rowCount(), 0);
+    }
+
     // The grid follows the dataset when code moves it.
     void segueODataset() {
         JanelaGrade j;
