@@ -345,7 +345,7 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
     else if (DateAttribute == daMaxFileDate)
         dosDate = m_newestDate;
 
-    const QByteArray password = Password.toLatin1();
+    const QByteArray password = Password.toUtf8(); // as the extraction checks it
     const bool encrypt = !password.isEmpty();
     TLocalFileHeader lh;
     lh.Signature = LOCAL_FILE_HEADER_SIGNATURE;

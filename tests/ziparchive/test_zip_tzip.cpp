@@ -226,6 +226,7 @@ void TestZipTZip::addWritesValidArchives_data()
     QTest::newRow("X") << int(dtDeflateX) << false << QString();
     QTest::newRow("store") << int(dtDeflateN) << true << QString();
     QTest::newRow("N password") << int(dtDeflateN) << false << QStringLiteral("segredo");
+    QTest::newRow("store accented password") << int(dtDeflateN) << true << QStringLiteral("açúcar");
 }
 
 void TestZipTZip::addWritesValidArchives()
