@@ -167,6 +167,10 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     lbl_ProdInsc = criaRotulo(this, "lbl_ProdInsc", QStringLiteral("Inscrição Produtor"), ME_ProdInsc);
     ME_ProdCPF = criaEdit(this, "ME_ProdCPF", MascaraCpf);
     lbl_ProdCPF = criaRotulo(this, "lbl_ProdCPF", QStringLiteral("CPF"), ME_ProdCPF);
+    // Wide enough for every digit of the identity and the edit's frame.
+    for (MaskedEdit* e : {ME_InscEst, ME_Cnpj, ME_ProdInsc, ME_ProdCPF})
+        e->setMinimumWidth(
+            e->fontMetrics().horizontalAdvance(QString(e->editMask().length() + 2, QLatin1Char('9'))));
     for (QWidget* w : std::initializer_list<QWidget*>{ME_ProdInsc, lbl_ProdInsc, ME_ProdCPF, lbl_ProdCPF}) {
         w->setVisible(false);
         w->setEnabled(false);
@@ -273,7 +277,7 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     defineTopico(ME_CPF, 39);
     defineTopico(RG_Tipo, 40);
     defineTopico(rg_DeclCombustivel, 115);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
+    m_topicos = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
         if (!agora || !isAncestorOf(agora)) return;
         for (QWidget* w = agora; w && w != this; w = w->parentWidget()) {
             const QVariant t = w->property(TopicoAjuda);
@@ -305,7 +309,12 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
 }
 
 TF_Cont::~TF_Cont() {
-    // The controls go before the datasets they follow.
+    // Nothing of this class may run while the base classes free the controls: the
+    // bindings go before the datasets and controls they join, and the handlers are
+    // taken off.
+    disconnect(m_topicos);
+    for (MaskedEdit* e : {ME_InscEst, ME_Cnpj, ME_ProdInsc, ME_ProdCPF})
+        e->removeEventFilter(this);
     delete m_binder;
     m_binder = nullptr;
 }

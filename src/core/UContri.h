@@ -103,6 +103,7 @@ private:
     void AbreMunicipios();
 
     FieldBinder* m_binder;
+    QMetaObject::Connection m_topicos;
     QPointer<MaskedEdit> m_saidaPendente;
     int m_declAnterior = 0;
     bool m_alteracao = false;
