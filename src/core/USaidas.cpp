@@ -116,7 +116,9 @@ TF_Saidas::TF_Saidas(QWidget* parent) : QDialog(parent) {
 }
 
 TF_Saidas::~TF_Saidas() {
-    // The grid is a child widget and outlives the datasets otherwise.
+    // The grid is a child widget and outlives the datasets otherwise; the date edit
+    // loses its focus while the window is taken apart.
+    ed_DtIni->removeEventFilter(this);
     grade->setDataset(nullptr);
 }
 

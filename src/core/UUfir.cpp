@@ -48,6 +48,7 @@ QString ReferenciaExibida(const QString& aaaamm) {
 void ConfiguraCampoReferencia(Field& campo, const QString& rotulo) {
     campo.setLabel(rotulo);
     campo.setEditMask(MascaraReferencia);
+    campo.setDisplayWidth(8); // shown "MM/AAAA", wider than what is stored
     FieldDef& def = campo.def();
     def.onGetText = [](Field& f, QString& texto, bool) {
         texto = ReferenciaExibida(f.isNull() ? QString() : f.asString());

@@ -327,6 +327,18 @@ private slots:
                      "Existe um documento neste mes de referencia e esta VRTE não podera ser apagada")});
         QCOMPARE(m_amb->conta(QStringLiteral("UFIR")), 1);
         QCOMPARE(j.w.t_Ufir.recordCount(), 1);
+
+        // Deleting from the grid meets the same guard after the grid's question.
+        roteiro->limpa();
+        roteiro->responde(Mensagens::Resposta::Sim);
+        j.w.Grade->setFocus();
+        QTest::keyClick(j.w.Grade, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(roteiro->textos(),
+                 (QStringList{
+                     QStringLiteral("Excluir o registro?"),
+                     QStringLiteral(
+                         "Existe um documento neste mes de referencia e esta VRTE não podera ser apagada")}));
+        QCOMPARE(m_amb->conta(QStringLiteral("UFIR")), 1);
     }
 
     // A month without documents changes its reference and can be deleted.
