@@ -56,6 +56,27 @@ EndRecord FindEndRecord(QFile& f)
     return r;
 }
 
+// The central entry that describes a local header.
+TCentralFileHeader CentralFor(const TLocalFileHeader& lh, uint16_t versionNeeded, uint16_t internalAttr,
+                              uint32_t externalAttr, int64_t offset)
+{
+    TCentralFileHeader ch;
+    ch.Signature = CENTRAL_FILE_HEADER_SIGNATURE;
+    ch.VersionMadeBy = 20;
+    ch.VersionNeeded = versionNeeded;
+    ch.Flags = lh.Flags;
+    ch.Method = lh.Method;
+    ch.TimeDate = lh.TimeDate;
+    ch.Crc = lh.Crc;
+    ch.PackedSize = lh.PackedSize;
+    ch.UnpackedSize = lh.UnpackedSize;
+    ch.NameLength = lh.NameLength;
+    ch.InternalAttr = internalAttr;
+    ch.ExternalAttr = externalAttr;
+    ch.LocalHeaderOffset = static_cast<uint32_t>(offset);
+    return ch;
+}
+
 } // namespace
 
 TZip::TZip()
@@ -212,19 +233,7 @@ void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool 
         const int64_t next = pos + TLocalFileHeader::Size + lh.NameLength + lh.ExtraLength + lh.PackedSize;
         if (next > size)
             Fail(ZE_BAD_HEADER);
-        TCentralFileHeader ch;
-        ch.Signature = CENTRAL_FILE_HEADER_SIGNATURE;
-        ch.VersionMadeBy = 20;
-        ch.VersionNeeded = lh.VersionNeeded;
-        ch.Flags = lh.Flags;
-        ch.Method = lh.Method;
-        ch.TimeDate = lh.TimeDate;
-        ch.Crc = lh.Crc;
-        ch.PackedSize = lh.PackedSize;
-        ch.UnpackedSize = lh.UnpackedSize;
-        ch.NameLength = lh.NameLength;
-        ch.ExternalAttr = 32;
-        ch.LocalHeaderOffset = static_cast<uint32_t>(pos);
+        const TCentralFileHeader ch = CentralFor(lh, lh.VersionNeeded, 0, 32, pos);
         entry.Head.Header.resize(TCentralFileHeader::Size);
         ch.Write(entry.Head.Header.data());
         entry.Head.Size = lh.PackedSize;
@@ -445,20 +454,7 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
     if (!m_temp->seek(endPos))
         WriteError();
 
-    TCentralFileHeader ch;
-    ch.Signature = CENTRAL_FILE_HEADER_SIGNATURE;
-    ch.VersionMadeBy = 20;
-    ch.VersionNeeded = 9;
-    ch.Flags = lh.Flags;
-    ch.Method = lh.Method;
-    ch.TimeDate = lh.TimeDate;
-    ch.Crc = lh.Crc;
-    ch.PackedSize = lh.PackedSize;
-    ch.UnpackedSize = lh.UnpackedSize;
-    ch.NameLength = lh.NameLength;
-    ch.InternalAttr = 1;
-    ch.ExternalAttr = entry.Head.Attr;
-    ch.LocalHeaderOffset = static_cast<uint32_t>(headerOffset);
+    const TCentralFileHeader ch = CentralFor(lh, 9, 1, entry.Head.Attr, headerOffset);
     entry.Head.Header.assign(TCentralFileHeader::Size, 0);
     ch.Write(entry.Head.Header.data());
     entry.Head.Extra.clear();

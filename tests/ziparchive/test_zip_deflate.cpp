@@ -1,5 +1,6 @@
 // The Deflate compressor against zlib's inflate (zlib is the oracle here only).
 
+#include "ZipTestUtil.h"
 #include "ziparchive/zarDeflate.h"
 
 #include <QByteArray>
@@ -14,28 +15,6 @@
 
 namespace {
 
-QByteArray randomBytes(int size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        out[i] = static_cast<char>(rng() >> 24);
-    return out;
-}
-
-QByteArray textCorpus(int size, unsigned seed)
-{
-    static const char* const words[] = {"imposto ",   "declaração ", "contribuinte ", "referência ", "valor ",
-                                        "mês ",       "entrega ",    "arquivo ",      "de ",         "a ",
-                                        "o ",         "e ",          "para\n",        "CFOP ",       "5.102 "};
-    std::mt19937 rng(seed);
-    QByteArray out;
-    while (out.size() < size)
-        out += words[rng() % 15];
-    out.truncate(size);
-    return out;
-}
-
 // Runs of one byte of random lengths mixed with short random stretches.
 QByteArray runsCorpus(int size, unsigned seed)
 {
@@ -43,7 +22,7 @@ QByteArray runsCorpus(int size, unsigned seed)
     QByteArray out;
     while (out.size() < size) {
         if (rng() % 3 == 0)
-            out += randomBytes(static_cast<int>(rng() % 40), rng());
+            out += ziptest::randomCorpus(static_cast<int>(rng() % 40), rng());
         else
             out += QByteArray(static_cast<int>(1 + rng() % 2000), static_cast<char>(rng() % 4));
     }
@@ -54,8 +33,8 @@ QByteArray runsCorpus(int size, unsigned seed)
 // A random stretch repeated at a distance beyond the window, then again within it.
 QByteArray farRepeatCorpus()
 {
-    QByteArray a = randomBytes(40000, 7);
-    QByteArray b = randomBytes(20000, 8);
+    QByteArray a = ziptest::randomCorpus(40000, 7);
+    QByteArray b = ziptest::randomCorpus(20000, 8);
     return a + b + a + b + b;
 }
 
@@ -81,13 +60,13 @@ QByteArray corpus(const QString& name)
     if (name == QLatin1String("two bytes"))
         return QByteArrayLiteral("ab");
     if (name == QLatin1String("small random"))
-        return randomBytes(100, 3);
+        return ziptest::randomCorpus(100, 3);
     if (name == QLatin1String("text"))
-        return textCorpus(300000, 1);
+        return ziptest::textCorpus(300000, 1);
     if (name == QLatin1String("sources"))
         return sourceCorpus();
     if (name == QLatin1String("random"))
-        return randomBytes(200000, 2);
+        return ziptest::randomCorpus(200000, 2);
     if (name == QLatin1String("million a"))
         return QByteArray(1000000, 'a');
     if (name == QLatin1String("runs"))
@@ -95,11 +74,11 @@ QByteArray corpus(const QString& name)
     if (name == QLatin1String("far repeats"))
         return farRepeatCorpus();
     if (name == QLatin1String("window edge"))
-        return textCorpus(65536, 5) + randomBytes(1, 6);
+        return ziptest::textCorpus(65536, 5) + ziptest::randomCorpus(1, 6);
     if (name == QLatin1String("window less one"))
-        return textCorpus(65535, 9);
+        return ziptest::textCorpus(65535, 9);
     if (name == QLatin1String("text then random"))
-        return textCorpus(100000, 10) + randomBytes(100000, 11) + textCorpus(100000, 12);
+        return ziptest::textCorpus(100000, 10) + ziptest::randomCorpus(100000, 11) + ziptest::textCorpus(100000, 12);
     return {};
 }
 
@@ -277,7 +256,7 @@ void TestZipDeflate::emptyInputWritesNothing()
 void TestZipDeflate::smallIncompressibleIsStoredRaw()
 {
     // One block, nothing codes smaller than the bytes themselves: written raw.
-    const QByteArray data = randomBytes(100, 3);
+    const QByteArray data = ziptest::randomCorpus(100, 3);
     for (int level : {1, 7}) {
         const Outcome o = compress(data, level);
         QVERIFY(o.result.Stored);
@@ -289,7 +268,7 @@ void TestZipDeflate::largeIncompressibleStaysDeflate()
 {
     // Past the first window the data are gone from memory, so a deflate stream
     // (of stored blocks) is written, never the raw bytes.
-    const QByteArray data = randomBytes(200000, 2);
+    const QByteArray data = ziptest::randomCorpus(200000, 2);
     const Outcome o = compress(data, 9);
     QVERIFY(!o.result.Stored);
     QVERIFY(o.packed.size() > data.size());
@@ -348,7 +327,7 @@ void TestZipDeflate::sizeCloseToReference()
 
 void TestZipDeflate::writeFailureLeavesCompression()
 {
-    const QByteArray data = textCorpus(500000, 3);
+    const QByteArray data = ziptest::textCorpus(500000, 3);
     int64_t pos = 0;
     int calls = 0;
     TDeflateRead read = [&](uint8_t* buf, int64_t count) -> int64_t {

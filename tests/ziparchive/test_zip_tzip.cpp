@@ -3,6 +3,7 @@
 // the entries of archives made by other tools; sources and archives are
 // never lost.
 
+#include "ZipTestUtil.h"
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarUnZIP.h"
 #include "ziparchive/zarZip.h"
@@ -23,58 +24,10 @@
 
 namespace {
 
-QByteArray randomBytes(int size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        out[i] = static_cast<char>(rng() >> 24);
-    return out;
-}
+using ziptest::readFile;
+using ziptest::run;
 
-QByteArray textBytes(int size, unsigned seed)
-{
-    static const char* const words[] = {"valor ", "imposto ", "entrega ", "arquivo ", "mês\n", "KOVA ", "a "};
-    std::mt19937 rng(seed);
-    QByteArray out;
-    while (out.size() < size)
-        out += words[rng() % 7];
-    out.truncate(size);
-    return out;
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int run(const QString& program, const QStringList& args, const QString& dir, QByteArray* out = nullptr,
-        const QByteArray& input = {})
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return -1;
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        return -1;
-    if (out)
-        *out = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+void writeFile(const QString& path, const QByteArray& data) { QVERIFY(ziptest::writeFile(path, data)); }
 
 const QString kPyEntries = QStringLiteral(
     "import json,sys,zipfile\n"
@@ -89,7 +42,7 @@ QJsonArray pyEntries(const QString& archive)
 {
     QByteArray out;
     if (run(QStringLiteral("python3"), {QStringLiteral("-c"), kPyEntries + QStringLiteral("dump(sys.argv[1])\n"), archive},
-            QDir::tempPath(), &out) != 0)
+            QDir::tempPath(), {}, &out) != 0)
         return {};
     return QJsonDocument::fromJson(out).array();
 }
@@ -112,7 +65,7 @@ QJsonArray checkedEntries(const QString& archive, const QString& password = {})
     if (!password.isEmpty())
         args << QStringLiteral("-P") << password;
     args << archive;
-    if (run(QStringLiteral("unzip"), args, QDir::tempPath(), &out) != 0) {
+    if (run(QStringLiteral("unzip"), args, QDir::tempPath(), {}, &out) != 0) {
         qWarning() << "unzip -t:" << out;
         return {};
     }
@@ -125,7 +78,7 @@ QJsonArray checkedEntries(const QString& archive, const QString& password = {})
         "  import contextlib,io\n"
         "  with contextlib.redirect_stdout(io.StringIO()): zipfile.main(['-t',p])\n"
         "dump(p)\n");
-    if (run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, password}, QDir::tempPath(), &out) != 0) {
+    if (run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, password}, QDir::tempPath(), {}, &out) != 0) {
         qWarning() << "zipfile -t:" << out;
         return {};
     }
@@ -172,9 +125,8 @@ struct ErrorLog {
 
 bool haveTools()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty();
+    return ziptest::hasTool(QStringLiteral("unzip")) && ziptest::hasTool(QStringLiteral("zip")) &&
+           ziptest::hasTool(QStringLiteral("python3"));
 }
 
 } // namespace
@@ -236,14 +188,14 @@ void TestZipTZip::addWritesValidArchives()
     QFETCH(QString, password);
     const QString base = m_tmp.filePath(QStringLiteral("add_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     const QString src = base + QStringLiteral("/src");
-    writeFile(src + QStringLiteral("/texto.txt"), textBytes(300000, 1));
-    writeFile(src + QStringLiteral("/aleatorio.bin"), randomBytes(100000, 2));
+    writeFile(src + QStringLiteral("/texto.txt"), ziptest::textCorpus(300000, 1));
+    writeFile(src + QStringLiteral("/aleatorio.bin"), ziptest::randomCorpus(100000, 2));
     writeFile(src + QStringLiteral("/vazio.dat"), {});
     writeFile(src + QStringLiteral("/um.txt"), QByteArrayLiteral("x"));
-    writeFile(src + QStringLiteral("/pacote.zip"), textBytes(5000, 3));
-    writeFile(src + QStringLiteral("/programa.exe"), textBytes(5000, 4));
-    writeFile(src + QStringLiteral("/sub/dir/fundo.txt"), textBytes(70000, 5));
-    writeFile(src + QStringLiteral("/sub/açúcar café.txt"), textBytes(1000, 6));
+    writeFile(src + QStringLiteral("/pacote.zip"), ziptest::textCorpus(5000, 3));
+    writeFile(src + QStringLiteral("/programa.exe"), ziptest::textCorpus(5000, 4));
+    writeFile(src + QStringLiteral("/sub/dir/fundo.txt"), ziptest::textCorpus(70000, 5));
+    writeFile(src + QStringLiteral("/sub/açúcar café.txt"), ziptest::textCorpus(1000, 6));
 
     const QString archive = base + QStringLiteral("/out.zip");
     TZip zip;
@@ -281,11 +233,11 @@ void TestZipTZip::addWritesValidArchives()
 void TestZipTZip::entryFlagsAndMethods()
 {
     const QString base = m_tmp.filePath(QStringLiteral("flags"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(20000, 7));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(20000, 7));
     writeFile(base + QStringLiteral("/vazio.txt"), {});
-    writeFile(base + QStringLiteral("/b.ZIP"), textBytes(20000, 8));
-    writeFile(base + QStringLiteral("/c.exe"), textBytes(20000, 9));
-    writeFile(base + QStringLiteral("/d.gz"), textBytes(20000, 10));
+    writeFile(base + QStringLiteral("/b.ZIP"), ziptest::textCorpus(20000, 8));
+    writeFile(base + QStringLiteral("/c.exe"), ziptest::textCorpus(20000, 9));
+    writeFile(base + QStringLiteral("/d.gz"), ziptest::textCorpus(20000, 10));
     for (const auto& [type, bits] : {std::pair{dtDeflateS, 6}, {dtDeflateF, 4}, {dtDeflateN, 0}, {dtDeflateX, 2}}) {
         const QString archive = base + QStringLiteral("/out%1.zip").arg(int(type));
         TZip zip;
@@ -320,8 +272,8 @@ void TestZipTZip::entryFlagsAndMethods()
 void TestZipTZip::passwordEncryptsEveryEntry()
 {
     const QString base = m_tmp.filePath(QStringLiteral("pw"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(20000, 11));
-    writeFile(base + QStringLiteral("/b.zip"), textBytes(3000, 12));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(20000, 11));
+    writeFile(base + QStringLiteral("/b.zip"), ziptest::textCorpus(3000, 12));
     const QString archive = base + QStringLiteral("/out.zip");
     TZip zip;
     zip.SetArchiveFile(archive);
@@ -341,28 +293,28 @@ void TestZipTZip::updatesArchiveOfDebianZip()
 {
     // Debian zip writes extra fields in both directories; entry and archive comments are added too.
     const QString base = m_tmp.filePath(QStringLiteral("debian"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(30000, 13));
-    writeFile(base + QStringLiteral("/b.bin"), randomBytes(5000, 14));
-    writeFile(base + QStringLiteral("/sub/c.txt"), textBytes(8000, 15));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(30000, 13));
+    writeFile(base + QStringLiteral("/b.bin"), ziptest::randomCorpus(5000, 14));
+    writeFile(base + QStringLiteral("/sub/c.txt"), ziptest::textCorpus(8000, 15));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral("a.txt"),
                                          QStringLiteral("b.bin"), QStringLiteral("sub")},
                  base),
              0);
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qc"), archive, QStringLiteral("a.txt")}, base, nullptr,
+    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qc"), archive, QStringLiteral("a.txt")}, base,
                  QByteArrayLiteral("comentario de a\n")),
              0);
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qz"), archive}, base, nullptr,
+    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qz"), archive}, base,
                  QByteArrayLiteral("comentario do arquivo\n.\n")),
              0);
     const QJsonArray before = pyEntries(archive);
     QVERIFY(!before.isEmpty());
     QVERIFY(!before[0].toObject().value(QStringLiteral("extra")).toString().isEmpty());
     QByteArray comment;
-    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, &comment), 0);
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {}, &comment), 0);
     QVERIFY(comment.contains("comentario do arquivo"));
 
-    writeFile(base + QStringLiteral("/novo/d.txt"), textBytes(12000, 16));
+    writeFile(base + QStringLiteral("/novo/d.txt"), ziptest::textCorpus(12000, 16));
     TZip zip;
     ErrorLog errors;
     errors.attach(zip);
@@ -373,7 +325,7 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     const QJsonArray after = checkedEntries(archive);
     QCOMPARE(after.size(), before.size() + 1);
     QByteArray commentAfter;
-    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, &commentAfter),
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {}, &commentAfter),
              0);
     QCOMPARE(commentAfter, comment);
     for (int i = 0; i < before.size(); ++i) {
@@ -390,15 +342,15 @@ void TestZipTZip::updatesArchiveOfDebianZip()
 void TestZipTZip::keepsDataDescriptors()
 {
     const QString base = m_tmp.filePath(QStringLiteral("descriptor"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(40000, 17));
-    writeFile(base + QStringLiteral("/b.txt"), textBytes(100, 18));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(40000, 17));
+    writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(100, 18));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-fd"), archive, QStringLiteral("a.txt"),
                                          QStringLiteral("b.txt")},
                  base),
              0);
     QCOMPARE(entryOf(pyEntries(archive), QStringLiteral("a.txt")).value(QStringLiteral("flags")).toInt() & 8, 8);
-    writeFile(base + QStringLiteral("/add/c.txt"), textBytes(3000, 19));
+    writeFile(base + QStringLiteral("/add/c.txt"), ziptest::textCorpus(3000, 19));
     TZip zip;
     zip.SetArchiveFile(archive);
     zip.FileSpec().append(base + QStringLiteral("/add/c.txt"));
@@ -415,8 +367,8 @@ void TestZipTZip::updatesArchiveWithoutEndRecord()
     // An archive cut off before its central directory: its entries are found
     // through their local headers and kept.
     const QString base = m_tmp.filePath(QStringLiteral("noend"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(9000, 48));
-    writeFile(base + QStringLiteral("/b.bin"), randomBytes(3000, 49));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(9000, 48));
+    writeFile(base + QStringLiteral("/b.bin"), ziptest::randomCorpus(3000, 49));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), archive, QStringLiteral("a.txt"),
                                          QStringLiteral("b.bin")},
@@ -431,7 +383,7 @@ void TestZipTZip::updatesArchiveWithoutEndRecord()
         QVERIFY(cd > 0);
         QVERIFY(f.resize(cd));
     }
-    writeFile(base + QStringLiteral("/add/c.txt"), textBytes(2000, 50));
+    writeFile(base + QStringLiteral("/add/c.txt"), ziptest::textCorpus(2000, 50));
     TZip zip;
     ErrorLog errors;
     errors.attach(zip);
@@ -441,16 +393,16 @@ void TestZipTZip::updatesArchiveWithoutEndRecord()
     QCOMPARE(errors.codes, QList<int>());
     QCOMPARE(checkedEntries(archive).size(), 3);
     const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
-    QCOMPARE(files.value(QStringLiteral("a.txt")), textBytes(9000, 48));
-    QCOMPARE(files.value(QStringLiteral("b.bin")), randomBytes(3000, 49));
-    QCOMPARE(files.value(QStringLiteral("c.txt")), textBytes(2000, 50));
+    QCOMPARE(files.value(QStringLiteral("a.txt")), ziptest::textCorpus(9000, 48));
+    QCOMPARE(files.value(QStringLiteral("b.bin")), ziptest::randomCorpus(3000, 49));
+    QCOMPARE(files.value(QStringLiteral("c.txt")), ziptest::textCorpus(2000, 50));
 }
 
 void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
 {
     const QString base = m_tmp.filePath(QStringLiteral("replace"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(5000, 20));
-    writeFile(base + QStringLiteral("/b.txt"), textBytes(5000, 21));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(5000, 20));
+    writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(5000, 21));
     const QString archive = base + QStringLiteral("/arc.zip");
     auto runZip = [&](bool handler, bool answer, int* asked) {
         TZip zip;
@@ -474,7 +426,7 @@ void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
     runZip(true, true, &asked);
     QCOMPARE(asked, 0);
     QCOMPARE(readFile(archive), first);
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(6000, 22));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(6000, 22));
     runZip(false, false, &asked); // no handler: the old entry stays
     QCOMPARE(readFile(archive), first);
     runZip(true, false, &asked);
@@ -485,16 +437,16 @@ void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
     QCOMPARE(checkedEntries(archive).size(), 2);
     const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
     QCOMPARE(files.size(), 2);
-    QCOMPARE(files.value(QStringLiteral("a.txt")), textBytes(6000, 22));
-    QCOMPARE(files.value(QStringLiteral("b.txt")), textBytes(5000, 21));
+    QCOMPARE(files.value(QStringLiteral("a.txt")), ziptest::textCorpus(6000, 22));
+    QCOMPARE(files.value(QStringLiteral("b.txt")), ziptest::textCorpus(5000, 21));
 }
 
 void TestZipTZip::deletesEntries()
 {
     const QString base = m_tmp.filePath(QStringLiteral("delete"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(9000, 23));
-    writeFile(base + QStringLiteral("/b.txt"), textBytes(7000, 24));
-    writeFile(base + QStringLiteral("/c.txt"), textBytes(5000, 25));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(9000, 23));
+    writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(7000, 24));
+    writeFile(base + QStringLiteral("/c.txt"), ziptest::textCorpus(5000, 25));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                          QStringLiteral("c.txt")},
@@ -518,13 +470,13 @@ void TestZipTZip::deletesEntries()
              before[2].toObject().value(QStringLiteral("offset")).toInt() - removed);
     const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
     QCOMPARE(files.keys(), QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
-    QCOMPARE(files.value(QStringLiteral("c.txt")), textBytes(5000, 25));
+    QCOMPARE(files.value(QStringLiteral("c.txt")), ziptest::textCorpus(5000, 25));
 }
 
 void TestZipTZip::deletingEveryEntryRemovesArchive()
 {
     const QString base = m_tmp.filePath(QStringLiteral("deleteall"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(900, 26));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(900, 26));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt")}, base), 0);
     TZip zip;
@@ -557,8 +509,8 @@ void TestZipTZip::moveDeletesOnlyArchivedSources()
 {
     const QString base = m_tmp.filePath(QStringLiteral("move"));
     const QString src = base + QStringLiteral("/src");
-    writeFile(src + QStringLiteral("/same.txt"), textBytes(3000, 27));
-    writeFile(src + QStringLiteral("/changed.txt"), textBytes(3000, 28));
+    writeFile(src + QStringLiteral("/same.txt"), ziptest::textCorpus(3000, 27));
+    writeFile(src + QStringLiteral("/changed.txt"), ziptest::textCorpus(3000, 28));
     const QString archive = base + QStringLiteral("/arc.zip");
     {
         TZip zip;
@@ -566,9 +518,9 @@ void TestZipTZip::moveDeletesOnlyArchivedSources()
         zip.FileSpec().append(src + QStringLiteral("/*.txt"));
         zip.ExecuteCompress();
     }
-    writeFile(src + QStringLiteral("/changed.txt"), textBytes(3500, 29)); // newer, no replace handler
-    writeFile(src + QStringLiteral("/new.txt"), textBytes(4000, 30));
-    writeFile(src + QStringLiteral("/refused.txt"), textBytes(4000, 31));
+    writeFile(src + QStringLiteral("/changed.txt"), ziptest::textCorpus(3500, 29)); // newer, no replace handler
+    writeFile(src + QStringLiteral("/new.txt"), ziptest::textCorpus(4000, 30));
+    writeFile(src + QStringLiteral("/refused.txt"), ziptest::textCorpus(4000, 31));
     TZip zip;
     zip.SetArchiveFile(archive);
     zip.Switch = swMove;
@@ -579,20 +531,20 @@ void TestZipTZip::moveDeletesOnlyArchivedSources()
     QVERIFY(!QFileInfo::exists(src + QStringLiteral("/new.txt")));  // in the archive now
     QVERIFY(!QFileInfo::exists(src + QStringLiteral("/same.txt"))); // its equal copy is archived
     // Not in the archive: the refused file, and the changed one whose old entry was kept.
-    QCOMPARE(readFile(src + QStringLiteral("/refused.txt")), textBytes(4000, 31));
-    QCOMPARE(readFile(src + QStringLiteral("/changed.txt")), textBytes(3500, 29));
+    QCOMPARE(readFile(src + QStringLiteral("/refused.txt")), ziptest::textCorpus(4000, 31));
+    QCOMPARE(readFile(src + QStringLiteral("/changed.txt")), ziptest::textCorpus(3500, 29));
     const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
-    QCOMPARE(files.value(QStringLiteral("new.txt")), textBytes(4000, 30));
-    QCOMPARE(files.value(QStringLiteral("same.txt")), textBytes(3000, 27));
-    QCOMPARE(files.value(QStringLiteral("changed.txt")), textBytes(3000, 28));
+    QCOMPARE(files.value(QStringLiteral("new.txt")), ziptest::textCorpus(4000, 30));
+    QCOMPARE(files.value(QStringLiteral("same.txt")), ziptest::textCorpus(3000, 27));
+    QCOMPARE(files.value(QStringLiteral("changed.txt")), ziptest::textCorpus(3000, 28));
     QVERIFY(!files.contains(QStringLiteral("refused.txt")));
 }
 
 void TestZipTZip::moveWithoutVerifyKeepsUnwrittenSources()
 {
     const QString base = m_tmp.filePath(QStringLiteral("moveNoVerify"));
-    writeFile(base + QStringLiteral("/src/a.txt"), textBytes(3000, 32));
-    writeFile(base + QStringLiteral("/src/b.txt"), textBytes(3000, 33));
+    writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(3000, 32));
+    writeFile(base + QStringLiteral("/src/b.txt"), ziptest::textCorpus(3000, 33));
     const QString archive = base + QStringLiteral("/arc.zip");
     TZip zip;
     zip.SetArchiveFile(archive);
@@ -610,12 +562,12 @@ void TestZipTZip::nonWriteableArchiveAnsweredFalseIsUntouched()
 {
     // A hidden archive is not a plain file; the handler decides.
     const QString base = m_tmp.filePath(QStringLiteral("nonwriteable"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(3000, 34));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 34));
     const QString archive = base + QStringLiteral("/.arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt")}, base), 0);
     QVERIFY(QFile::setPermissions(archive, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const QByteArray before = readFile(archive);
-    writeFile(base + QStringLiteral("/add/b.txt"), textBytes(2000, 35));
+    writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(2000, 35));
     for (bool answer : {false, true}) {
         TZip zip;
         ErrorLog errors;
@@ -645,12 +597,12 @@ void TestZipTZip::nonWriteableArchiveAnsweredFalseIsUntouched()
 void TestZipTZip::failedRunLeavesArchiveAndNoTemporaryFile()
 {
     const QString base = m_tmp.filePath(QStringLiteral("failed"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(3000, 36));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 36));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt")}, base), 0);
     const QByteArray before = readFile(archive);
-    writeFile(base + QStringLiteral("/add/b.txt"), textBytes(2000, 37));
-    writeFile(base + QStringLiteral("/add/c.txt"), textBytes(2000, 38));
+    writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(2000, 37));
+    writeFile(base + QStringLiteral("/add/c.txt"), ziptest::textCorpus(2000, 38));
     TZip zip;
     ErrorLog errors;
     errors.attach(zip);
@@ -674,7 +626,7 @@ void TestZipTZip::failedReplaceKeepsTarget()
     // The archive's name is taken by a folder with content while the run works:
     // the new archive cannot be put in place, and what stands there stays.
     const QString base = m_tmp.filePath(QStringLiteral("replacefail"));
-    writeFile(base + QStringLiteral("/add/b.txt"), textBytes(2000, 39));
+    writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(2000, 39));
     const QString archive = base + QStringLiteral("/arc.zip");
     TZip zip;
     ErrorLog errors;
@@ -694,7 +646,7 @@ void TestZipTZip::failedReplaceKeepsTarget()
 void TestZipTZip::temporaryFileSitsBesideArchive()
 {
     const QString base = m_tmp.filePath(QStringLiteral("tempbeside"));
-    writeFile(base + QStringLiteral("/add/b.txt"), textBytes(2000, 40));
+    writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(2000, 40));
     const QString archive = base + QStringLiteral("/arc.zip");
     QStringList seen;
     TZip zip;
@@ -713,7 +665,7 @@ void TestZipTZip::temporaryFileSitsBesideArchive()
 void TestZipTZip::hugeFileIsRefused()
 {
     const QString base = m_tmp.filePath(QStringLiteral("huge"));
-    writeFile(base + QStringLiteral("/src/small.txt"), textBytes(2000, 41));
+    writeFile(base + QStringLiteral("/src/small.txt"), ziptest::textCorpus(2000, 41));
     {
         QFile big(base + QStringLiteral("/src/big.bin"));
         QVERIFY(big.open(QIODevice::WriteOnly));
@@ -740,7 +692,7 @@ void TestZipTZip::onReadReportsNewEntries()
 {
     const QString base = m_tmp.filePath(QStringLiteral("onread"));
     for (const char* n : {"a.txt", "b.txt", "c.txt"})
-        writeFile(base + QStringLiteral("/old/") + QLatin1String(n), textBytes(3000, 42));
+        writeFile(base + QStringLiteral("/old/") + QLatin1String(n), ziptest::textCorpus(3000, 42));
     const QString archive = base + QStringLiteral("/arc.zip");
     {
         TZip zip;
@@ -748,9 +700,9 @@ void TestZipTZip::onReadReportsNewEntries()
         zip.FileSpec().append(base + QStringLiteral("/old/*.txt"));
         zip.ExecuteCompress();
     }
-    writeFile(base + QStringLiteral("/old/a.txt"), textBytes(3100, 43)); // replaces an entry: not reported
-    writeFile(base + QStringLiteral("/old/d.txt"), textBytes(3000, 44));
-    writeFile(base + QStringLiteral("/old/e.txt"), textBytes(3000, 45));
+    writeFile(base + QStringLiteral("/old/a.txt"), ziptest::textCorpus(3100, 43)); // replaces an entry: not reported
+    writeFile(base + QStringLiteral("/old/d.txt"), ziptest::textCorpus(3000, 44));
+    writeFile(base + QStringLiteral("/old/e.txt"), ziptest::textCorpus(3000, 45));
     QList<QPair<int64_t, int>> reads;
     TZip zip;
     zip.SetArchiveFile(archive);
@@ -772,8 +724,8 @@ void TestZipTZip::onReadReportsNewEntries()
 void TestZipTZip::readListsEntries()
 {
     const QString base = m_tmp.filePath(QStringLiteral("list"));
-    writeFile(base + QStringLiteral("/a.txt"), textBytes(3000, 46));
-    writeFile(base + QStringLiteral("/bb.txt"), textBytes(3000, 47));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 46));
+    writeFile(base + QStringLiteral("/bb.txt"), ziptest::textCorpus(3000, 47));
     const QString archive = base + QStringLiteral("/arc.zip");
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("bb.txt")},
                  base),
