@@ -164,7 +164,10 @@ class TestJanelaContribuinte : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Ajuda::defineTopico(0); }
+    void init() {
+        Ajuda::defineArquivo(QString());
+        Ajuda::defineTopico(0);
+    }
 
     // A contributor typed in whole: the identity goes into the row with its mask's
     // literals, the phone without them; an empty fax is accepted.
@@ -175,6 +178,7 @@ private slots:
         GanchoModalTeste gancho([](QDialog& d) {
             return conduz(d, [](TF_Cont& f) {
                 QCOMPARE(f.windowTitle(), QStringLiteral("Cadastro do Contribuinte"));
+                QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
                 QTRY_COMPARE(nomeDoFoco(), QStringLiteral("ME_InscEst"));
                 QVERIFY(!f.ME_ProdInsc->isVisible());
                 QCOMPARE(f.rg_DeclCombustivelItens->checkedId(), 0);
