@@ -7,7 +7,7 @@
 #include "Mensagens.h"
 #include "Modal.h"
 #include "UComandDocumento.h"
-#include "UComandExclusao.h"
+#include "UContri.h"
 #include "UGlobal.h"
 #include "UTipoDoc.h"
 
@@ -123,32 +123,19 @@ void TF_NovoDoc::atualizaLista() {
 }
 
 void TF_NovoDoc::BitBtn1Click() {
-    if (CadastraNovo) CadastraNovo(*this);
+    CadastraContribuinte(this);
     atualizaLista();
 }
 
 void TF_NovoDoc::BitBtn2Click() {
-    if (AlteraCadastro) AlteraCadastro(*this);
+    CadastraContribuinte(this, T_Contribuinte->field(QStringLiteral("NRINSCEST")).asString());
     atualizaLista();
 }
 
 void TF_NovoDoc::BitBtn3Click() {
-    const QString inscricao = T_Contribuinte->field(QStringLiteral("NRINSCEST")).asString();
-    // Only the headers of Regime Normal/Estimativa and the producer notes hold a
-    // taxpayer back; its other rows stay behind.
-    if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? LIMIT 1"), {inscricao})
-            .isValid() ||
-        valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL WHERE NRINSCEST = ? LIMIT 1"), {inscricao})
-            .isValid())
-        throw ErroRegra(QStringLiteral("Existe um KOVA cadastrado para este usuário! Impossivel deletar."));
-    if (Mensagens::pergunta(QStringLiteral("Confirma Deleção?"), QStringLiteral("Confirma?"),
-                            Mensagens::Botoes::SimNao,
-                            Mensagens::Icone::Pergunta) == Mensagens::Resposta::Sim) {
-        emTransacao([&] {
-            ExcluiMRESC(inscricao, QString());
-            T_Contribuinte->remove();
-        });
-    }
+    // Refused while the taxpayer has a Regime Normal/Estimativa header or producer
+    // notes; its fuel-map rows and injunctions go with it.
+    ExcluiContribuinte(T_Contribuinte->field(QStringLiteral("NRINSCEST")).asString());
     atualizaLista();
 }
 

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class Dataset;
 class DataGrid;
 class QGroupBox;
@@ -39,11 +37,6 @@ public:
     int FormaApresentacao = 0; // STTIPO code
     QString SecoesEspeciais;   // letters "A" to "H"
     QString Referencia;        // "MM/AAAA"
-
-    // The registry dialog for "Novo" and "Alterar": each runs the dialog for a new
-    // taxpayer or for the current one and stores what it confirms.
-    std::function<void(TF_NovoDoc&)> CadastraNovo;
-    std::function<void(TF_NovoDoc&)> AlteraCadastro;
 
 private:
     void atualizaLista();
