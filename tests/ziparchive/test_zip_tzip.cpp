@@ -207,10 +207,15 @@ void TestZipTZip::addWritesValidArchives()
         zip.SetCompressMethod(cmStore);
     zip.Password = password;
     zip.RecurseDirs = true;
+    int recursed = 0;
+    zip.OnRecurseDir = [&](TZipCommon&, const QString&) { ++recursed; };
+    // A file named by two specifications is compressed once.
     zip.FileSpec().append(src + QStringLiteral("/*.*"));
+    zip.FileSpec().append(src + QStringLiteral("/texto.txt"));
     zip.ExecuteCompress();
     QCOMPARE(errors.codes, QList<int>());
     QCOMPARE(zip.FilesCompressed(), 8);
+    QCOMPARE(recursed, 0);
     QVERIFY(!checkedEntries(archive, password).isEmpty());
     const auto original = tree(src);
     QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/ours"), password), original);
