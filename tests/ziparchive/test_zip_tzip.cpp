@@ -139,6 +139,8 @@ private slots:
     void addWritesValidArchives_data();
     void addWritesValidArchives();
     void entryFlagsAndMethods();
+    void storedNames_data();
+    void storedNames();
     void passwordEncryptsEveryEntry();
     void updatesArchiveOfDebianZip();
     void keepsDataDescriptors();
@@ -272,6 +274,40 @@ void TestZipTZip::entryFlagsAndMethods()
     zip.FileSpec().append(base + QStringLiteral("/b.ZIP"));
     zip.ExecuteCompress();
     QCOMPARE(entryOf(pyEntries(archive), QStringLiteral("b.ZIP")).value(QStringLiteral("method")).toInt(), 8);
+}
+
+void TestZipTZip::storedNames_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("names"); // "@" stands for the absolute folder, without its leading "/"
+    QTest::newRow("none") << int(sdNone) << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QTest::newRow("relative") << int(sdRelative) << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+    QTest::newRow("relative with start")
+        << int(sdRelativeStoreStart) << QStringList{QStringLiteral("raiz/a.txt"), QStringLiteral("raiz/sub/b.txt")};
+    QTest::newRow("absolute") << int(sdAbsolute)
+                              << QStringList{QStringLiteral("@/a.txt"), QStringLiteral("@/sub/b.txt")};
+}
+
+void TestZipTZip::storedNames()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, names);
+    const QString base = m_tmp.filePath(QStringLiteral("names%1").arg(mode));
+    const QString root = base + QStringLiteral("/raiz");
+    writeFile(root + QStringLiteral("/a.txt"), ziptest::textCorpus(100, 51));
+    writeFile(root + QStringLiteral("/sub/b.txt"), ziptest::textCorpus(100, 52));
+    const QString archive = base + QStringLiteral("/arc.zip");
+    TZip zip;
+    zip.SetArchiveFile(archive);
+    zip.StoredDirNames = static_cast<TStoredDirNames>(mode);
+    zip.RecurseDirs = true;
+    zip.FileSpec().append(root + QStringLiteral("/*.txt"));
+    zip.ExecuteCompress();
+    QStringList stored;
+    for (const auto& v : pyEntries(archive))
+        stored << v.toObject().value(QStringLiteral("name")).toString();
+    names.replaceInStrings(QStringLiteral("@"), root.mid(1));
+    QCOMPARE(stored, names);
 }
 
 void TestZipTZip::passwordEncryptsEveryEntry()
