@@ -146,6 +146,7 @@ private slots:
     void keepsDataDescriptors();
     void updatesArchiveWithoutEndRecord();
     void replacesChangedFilesOnlyWhenAsked();
+    void cancelKeepsOldEntries();
     void deletesEntries();
     void deletingEveryEntryRemovesArchive();
     void deleteOnMissingArchiveIsNothingToDo();
@@ -480,6 +481,36 @@ void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
     QCOMPARE(files.size(), 2);
     QCOMPARE(files.value(QStringLiteral("a.txt")), ziptest::textCorpus(6000, 22));
     QCOMPARE(files.value(QStringLiteral("b.txt")), ziptest::textCorpus(5000, 21));
+}
+
+void TestZipTZip::cancelKeepsOldEntries()
+{
+    // A run cancelled after its first file still copies the old entries that
+    // follow: the archive loses nothing it had.
+    const QString base = m_tmp.filePath(QStringLiteral("cancel"));
+    writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(3000, 53));
+    writeFile(base + QStringLiteral("/src/b.txt"), ziptest::textCorpus(3000, 54));
+    const QString archive = base + QStringLiteral("/arc.zip");
+    {
+        TZip zip;
+        zip.SetArchiveFile(archive);
+        zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
+        zip.ExecuteCompress();
+    }
+    writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(3300, 55));
+    writeFile(base + QStringLiteral("/src/c.txt"), ziptest::textCorpus(3000, 56));
+    TZip zip;
+    zip.SetArchiveFile(archive);
+    zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
+    zip.OnReplaceFile = [](TZipCommon&, const QString&, const QString&, const QDateTime&, const QDateTime&, int64_t,
+                           int64_t, int, int, bool& replace) { replace = true; };
+    zip.OnEnd = [](TZipCommon& sender, const QString&, bool) { TZipCommon::SetCancel(&sender, true); };
+    zip.ExecuteCompress();
+    QCOMPARE(checkedEntries(archive).size(), 2);
+    const auto files = extractWithOurs(archive, base + QStringLiteral("/out"));
+    QCOMPARE(files.value(QStringLiteral("a.txt")), ziptest::textCorpus(3300, 55));
+    QCOMPARE(files.value(QStringLiteral("b.txt")), ziptest::textCorpus(3000, 54));
+    QVERIFY(!files.contains(QStringLiteral("c.txt")));
 }
 
 void TestZipTZip::deletesEntries()
