@@ -6,8 +6,6 @@
 #include "Modal.h"
 #include "UUfir.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,25 +32,15 @@ TF_LimiteEntrega::TF_LimiteEntrega(QWidget* parent) : QDialog(parent) {
     t_LIMENTREaux.setIndexFieldNames(QStringLiteral("AAMMREF"));
 
     Grade = janela_tabela::criaGrade(*this, t_LIMENTRE, QStringLiteral("Grade"));
-    const auto b = janela_tabela::criaBotoes(*this);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(Grade);
+    const auto b = janela_tabela::montaJanela(
+        *this, esquerda, *Grade, t_LIMENTRE, [this] { janela_tabela::novaLinha(*Grade, t_LIMENTRE); },
+        [this] { cb_ExcluiClick(); });
     cb_Novo = b.novo;
     cb_Exclui = b.exclui;
     cb_Salva = b.salva;
     cb_Cancela = b.cancela;
-    connect(cb_Novo, &QPushButton::clicked, this, [this] { protegido([this] { cb_NovoClick(); }); });
-    connect(cb_Exclui, &QPushButton::clicked, this, [this] { protegido([this] { cb_ExcluiClick(); }); });
-    connect(cb_Salva, &QPushButton::clicked, this,
-            [this] { protegido([this] { janela_tabela::salva(*this, *Grade, t_LIMENTRE); }); });
-    connect(cb_Cancela, &QPushButton::clicked, this,
-            [this] { protegido([this] { janela_tabela::cancela(*this, *Grade, t_LIMENTRE); }); });
-
-    auto* painel = new QVBoxLayout;
-    for (QPushButton* botao : {cb_Novo, cb_Exclui, cb_Salva, cb_Cancela})
-        painel->addWidget(botao);
-    painel->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(Grade, 1);
-    layout->addLayout(painel);
     resize(360, 300);
 }
 
@@ -66,20 +54,12 @@ void TF_LimiteEntrega::FormShow() {
 }
 
 void TF_LimiteEntrega::reject() {
-    protegido([this] {
-        if (t_LIMENTRE.isActive() && t_LIMENTRE.isEditing()) t_LIMENTRE.cancel();
-    });
+    protegido([this] { janela_tabela::descarta(t_LIMENTRE); });
     QDialog::reject();
 }
 
 void TF_LimiteEntrega::FormClose() {
     t_LIMENTRE.close();
-}
-
-void TF_LimiteEntrega::cb_NovoClick() {
-    if (!Grade->commitEditor()) return;
-    t_LIMENTRE.append();
-    Grade->setFocus();
 }
 
 void TF_LimiteEntrega::cb_ExcluiClick() {
@@ -88,17 +68,15 @@ void TF_LimiteEntrega::cb_ExcluiClick() {
 }
 
 void TF_LimiteEntrega::t_LIMENTREBeforeEdit(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    m_referenciaAnterior = ref.isNull() ? QString() : ref.asString();
+    m_referenciaAnterior = janela_tabela::referencia(ds);
 }
 
 void TF_LimiteEntrega::t_LIMENTREBeforePost(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    const QString nova = ref.isNull() ? QString() : ref.asString();
+    const QString nova = janela_tabela::referencia(ds);
     const bool inserindo = ds.state() == Dataset::State::Insert;
     if (inserindo || nova != m_referenciaAnterior) {
-        t_LIMENTREaux.isActive() ? t_LIMENTREaux.refresh() : t_LIMENTREaux.open();
-        if (!nova.isEmpty() && t_LIMENTREaux.findKey({nova})) throw ErroRegra(JaExisteLimite);
+        if (!nova.isEmpty() && janela_tabela::chaveExiste(t_LIMENTREaux, {nova}))
+            throw ErroRegra(JaExisteLimite);
     }
     if (ds.field(QStringLiteral("DTENTREGA")).isNull())
         throw ErroRegra(QStringLiteral("Preencha a Data Limite!"));

@@ -32,7 +32,6 @@ public:
     QPushButton* cb_Cancela;
 
 private:
-    void cb_NovoClick();
     void cb_ExcluiClick();
     void t_LIMENTREBeforeEdit(Dataset& ds);
     void t_LIMENTREBeforePost(Dataset& ds);

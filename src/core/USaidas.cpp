@@ -13,10 +13,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 const QString JaExisteSaidas = QStringLiteral("Já existe um Total de Saídas para esta referência!");
@@ -87,31 +85,18 @@ TF_Saidas::TF_Saidas(QWidget* parent) : QDialog(parent) {
     lbDtIni->setBuddy(ed_DtIni);
     ed_DtIni->installEventFilter(this);
 
-    const auto b = janela_tabela::criaBotoes(*this);
-    cb_Novo = b.novo;
-    cb_Exclui = b.exclui;
-    cb_Salva = b.salva;
-    cb_Cancela = b.cancela;
-    connect(cb_Novo, &QPushButton::clicked, this, [this] { protegido([this] { cb_NovoClick(); }); });
-    connect(cb_Exclui, &QPushButton::clicked, this, [this] { protegido([this] { cb_ExcluiClick(); }); });
-    connect(cb_Salva, &QPushButton::clicked, this,
-            [this] { protegido([this] { janela_tabela::salva(*this, *grade, t_SAIDAS); }); });
-    connect(cb_Cancela, &QPushButton::clicked, this,
-            [this] { protegido([this] { janela_tabela::cancela(*this, *grade, t_SAIDAS); }); });
-
     auto* esquerda = new QGridLayout;
     esquerda->addWidget(lbContr, 0, 0, 1, 2);
     esquerda->addWidget(cbx_contr, 1, 0, 1, 2);
     esquerda->addWidget(grade, 2, 0, 1, 2);
     esquerda->addWidget(lbDtIni, 3, 0);
     esquerda->addWidget(ed_DtIni, 3, 1);
-    auto* painel = new QVBoxLayout;
-    for (QPushButton* botao : {cb_Novo, cb_Salva, cb_Cancela, cb_Exclui})
-        painel->addWidget(botao);
-    painel->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(esquerda, 1);
-    layout->addLayout(painel);
+    const auto b = janela_tabela::montaJanela(
+        *this, esquerda, *grade, t_SAIDAS, [this] { cb_NovoClick(); }, [this] { cb_ExcluiClick(); });
+    cb_Novo = b.novo;
+    cb_Exclui = b.exclui;
+    cb_Salva = b.salva;
+    cb_Cancela = b.cancela;
     resize(460, 360);
 }
 
@@ -141,9 +126,7 @@ void TF_Saidas::FormShow(const QString& inscricaoDocumento) {
 }
 
 void TF_Saidas::reject() {
-    protegido([this] {
-        if (t_SAIDAS.isActive() && t_SAIDAS.isEditing()) t_SAIDAS.cancel();
-    });
+    protegido([this] { janela_tabela::descarta(t_SAIDAS); });
     QDialog::reject();
 }
 
@@ -179,9 +162,7 @@ void TF_Saidas::cb_NovoClick() {
         Mensagens::mostra(SemContribuinte, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
         return;
     }
-    if (!grade->commitEditor()) return;
-    t_SAIDAS.append();
-    grade->setFocus();
+    janela_tabela::novaLinha(*grade, t_SAIDAS);
 }
 
 void TF_Saidas::cb_ExcluiClick() {
@@ -193,16 +174,14 @@ void TF_Saidas::cb_ExcluiClick() {
 }
 
 void TF_Saidas::t_SAIDASBeforeEdit(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    m_referenciaAnterior = ref.isNull() ? QString() : ref.asString();
+    m_referenciaAnterior = janela_tabela::referencia(ds);
 }
 
 void TF_Saidas::t_SAIDASBeforePost(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    const QString nova = ref.isNull() ? QString() : ref.asString();
+    const QString nova = janela_tabela::referencia(ds);
     if (ds.state() == Dataset::State::Insert || nova != m_referenciaAnterior) {
-        t_SAIDASAUX.isActive() ? t_SAIDASAUX.refresh() : t_SAIDASAUX.open();
-        if (!nova.isEmpty() && t_SAIDASAUX.findKey({m_inscricao, nova})) throw ErroRegra(JaExisteSaidas);
+        if (!nova.isEmpty() && janela_tabela::chaveExiste(t_SAIDASAUX, {m_inscricao, nova}))
+            throw ErroRegra(JaExisteSaidas);
     }
     ds.field(QStringLiteral("CDINSCEST")).setValue(m_inscricao);
 }

@@ -63,21 +63,36 @@ void ConfiguraCampoReferencia(Field& campo, const QString& rotulo) {
 
 namespace janela_tabela {
 
-Botoes criaBotoes(QDialog& janela) {
-    auto botao = [&janela](const char* nome, const QString& texto, const QString& dica) {
+Botoes montaJanela(QDialog& janela, QLayout* esquerda, DataGrid& grade, Dataset& dados,
+                   std::function<void()> novo, std::function<void()> exclui) {
+    auto botao = [&janela](const char* nome, const QString& texto, const QString& dica,
+                           std::function<void()> acao) {
         auto* b = new QPushButton(texto, &janela);
         b->setObjectName(QString::fromLatin1(nome));
         b->setToolTip(dica);
+        QObject::connect(b, &QPushButton::clicked, &janela, [acao = std::move(acao)] { protegido(acao); });
         return b;
     };
     Botoes r{};
-    r.novo = botao("cb_Novo", QStringLiteral("Novo"),
-                   QStringLiteral("Cria um novo valor de UFIR em Branco para ser Preechido"));
-    r.exclui = botao("cb_Exclui", QStringLiteral("Excluir"), QStringLiteral("Apaga o valor de UFIR atual"));
-    r.salva = botao("cb_Salva", QStringLiteral("OK"), QStringLiteral("Salva as edições da UFIR atual"));
+    r.novo =
+        botao("cb_Novo", QStringLiteral("Novo"),
+              QStringLiteral("Cria um novo valor de UFIR em Branco para ser Preechido"), std::move(novo));
+    r.exclui = botao("cb_Exclui", QStringLiteral("Excluir"), QStringLiteral("Apaga o valor de UFIR atual"),
+                     std::move(exclui));
+    r.salva = botao("cb_Salva", QStringLiteral("OK"), QStringLiteral("Salva as edições da UFIR atual"),
+                    [&janela, &grade, &dados] { salva(janela, grade, dados); });
     r.cancela =
-        botao("cb_Cancela", QStringLiteral("Cancelar"), QStringLiteral("Cancela as edições atuais da UFIR"));
+        botao("cb_Cancela", QStringLiteral("Cancelar"), QStringLiteral("Cancela as edições atuais da UFIR"),
+              [&janela, &grade, &dados] { cancela(janela, grade, dados); });
     r.salva->setDefault(true);
+
+    auto* painel = new QVBoxLayout;
+    for (QPushButton* b : {r.novo, r.exclui, r.salva, r.cancela})
+        painel->addWidget(b);
+    painel->addStretch();
+    auto* layout = new QHBoxLayout(&janela);
+    layout->addLayout(esquerda, 1);
+    layout->addLayout(painel);
     return r;
 }
 
@@ -88,6 +103,12 @@ DataGrid* criaGrade(QDialog& janela, Dataset& dados, const QString& nome) {
     return grade;
 }
 
+void novaLinha(DataGrid& grade, Dataset& dados) {
+    if (!grade.commitEditor()) return;
+    dados.append();
+    grade.setFocus();
+}
+
 void salva(QDialog& janela, DataGrid& grade, Dataset& dados) {
     if (!grade.commitEditor()) return;
     if (dados.isActive() && dados.isEditing()) dados.post();
@@ -96,9 +117,23 @@ void salva(QDialog& janela, DataGrid& grade, Dataset& dados) {
 }
 
 void cancela(QDialog& janela, DataGrid& grade, Dataset& dados) {
-    if (dados.isActive() && dados.isEditing()) dados.cancel();
+    descarta(dados);
     grade.setFocus();
     janela.reject();
+}
+
+void descarta(Dataset& dados) {
+    if (dados.isActive() && dados.isEditing()) dados.cancel();
+}
+
+QString referencia(const Dataset& dados) {
+    const Field& ref = dados.field(QStringLiteral("AAMMREF"));
+    return ref.isNull() ? QString() : ref.asString();
+}
+
+bool chaveExiste(Dataset& auxiliar, const QVariantList& chave) {
+    auxiliar.isActive() ? auxiliar.refresh() : auxiliar.open();
+    return auxiliar.findKey(chave);
 }
 
 } // namespace janela_tabela
@@ -141,23 +176,15 @@ TF_Ufir::TF_Ufir(QWidget* parent) : QDialog(parent) {
     t_UfirAux.setIndexFieldNames(QStringLiteral("AAMMREF"));
 
     Grade = janela_tabela::criaGrade(*this, t_Ufir, QStringLiteral("Grade"));
-    const auto b = janela_tabela::criaBotoes(*this);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(Grade);
+    const auto b = janela_tabela::montaJanela(
+        *this, esquerda, *Grade, t_Ufir, [this] { janela_tabela::novaLinha(*Grade, t_Ufir); },
+        [this] { cb_ExcluiClick(); });
     cb_Novo = b.novo;
     cb_Exclui = b.exclui;
     cb_Salva = b.salva;
     cb_Cancela = b.cancela;
-    connect(cb_Novo, &QPushButton::clicked, this, [this] { protegido([this] { cb_NovoClick(); }); });
-    connect(cb_Exclui, &QPushButton::clicked, this, [this] { protegido([this] { cb_ExcluiClick(); }); });
-    connect(cb_Salva, &QPushButton::clicked, this, [this] { protegido([this] { cb_SalvaClick(); }); });
-    connect(cb_Cancela, &QPushButton::clicked, this, [this] { protegido([this] { cb_CancelaClick(); }); });
-
-    auto* painel = new QVBoxLayout;
-    for (QPushButton* botao : {cb_Novo, cb_Exclui, cb_Salva, cb_Cancela})
-        painel->addWidget(botao);
-    painel->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(Grade, 1);
-    layout->addLayout(painel);
     resize(330, 300);
 }
 
@@ -171,9 +198,7 @@ void TF_Ufir::FormShow() {
 }
 
 void TF_Ufir::reject() {
-    protegido([this] {
-        if (t_Ufir.isActive() && t_Ufir.isEditing()) t_Ufir.cancel();
-    });
+    protegido([this] { janela_tabela::descarta(t_Ufir); });
     QDialog::reject();
 }
 
@@ -181,41 +206,23 @@ void TF_Ufir::FormClose() {
     t_Ufir.close();
 }
 
-void TF_Ufir::cb_NovoClick() {
-    if (!Grade->commitEditor()) return;
-    t_Ufir.append();
-    Grade->setFocus();
-}
-
 void TF_Ufir::cb_ExcluiClick() {
-    if (!t_Ufir.isActive() || (t_Ufir.isEmpty() && t_Ufir.state() != Dataset::State::Insert)) return;
-    t_Ufir.remove();
-}
-
-void TF_Ufir::cb_SalvaClick() {
-    janela_tabela::salva(*this, *Grade, t_Ufir);
-}
-
-void TF_Ufir::cb_CancelaClick() {
-    janela_tabela::cancela(*this, *Grade, t_Ufir);
+    if (t_Ufir.isActive()) t_Ufir.remove();
 }
 
 void TF_Ufir::t_UfirBeforeEdit(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    m_referenciaAnterior = ref.isNull() ? QString() : ref.asString();
+    m_referenciaAnterior = janela_tabela::referencia(ds);
 }
 
 void TF_Ufir::t_UfirBeforePost(Dataset& ds) {
-    const Field& ref = ds.field(QStringLiteral("AAMMREF"));
-    const QString nova = ref.isNull() ? QString() : ref.asString();
+    const QString nova = janela_tabela::referencia(ds);
     const bool inserindo = ds.state() == Dataset::State::Insert;
     const bool mudou = !inserindo && nova != m_referenciaAnterior;
     if (mudou && referenciaEmUso(m_referenciaAnterior))
         throw ErroRegra(QStringLiteral(
             "Existe um documento neste mes de referencia e esta VRTE não podera ser alterada"));
     if (inserindo || mudou) {
-        t_UfirAux.isActive() ? t_UfirAux.refresh() : t_UfirAux.open();
-        if (!nova.isEmpty() && t_UfirAux.findKey({nova})) throw ErroRegra(JaExisteVrte);
+        if (!nova.isEmpty() && janela_tabela::chaveExiste(t_UfirAux, {nova})) throw ErroRegra(JaExisteVrte);
     }
     if (ds.field(QStringLiteral("VLUFIR")).isNull())
         throw ErroRegra(QStringLiteral("Preencha o valor da VRTE!"));

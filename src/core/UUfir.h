@@ -4,9 +4,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 class DataGrid;
 class Field;
+class QLayout;
 class QPushButton;
 
 // The reference month of the small table windows (VRTE, delivery deadlines,
@@ -50,10 +54,7 @@ public:
     QPushButton* cb_Cancela;
 
 private:
-    void cb_NovoClick();
     void cb_ExcluiClick();
-    void cb_SalvaClick();
-    void cb_CancelaClick();
     void t_UfirBeforeEdit(Dataset& ds);
     void t_UfirBeforePost(Dataset& ds);
     void t_UfirBeforeDelete(Dataset& ds);
@@ -73,12 +74,25 @@ struct Botoes {
     QPushButton* salva;
     QPushButton* cancela;
 };
-Botoes criaBotoes(QDialog& janela);
+// Lays `esquerda` (the grid, or a layout holding it) beside the panel of buttons.
+// Novo and Excluir run the window's handlers; OK and Cancelar run salva and
+// cancela. Every click runs inside protegido.
+Botoes montaJanela(QDialog& janela, QLayout* esquerda, DataGrid& grade, Dataset& dados,
+                   std::function<void()> novo, std::function<void()> exclui);
 // The window's grid over the dataset.
 DataGrid* criaGrade(QDialog& janela, Dataset& dados, const QString& nome);
+// Novo: writes an open cell, appends an empty row and focuses the grid.
+void novaLinha(DataGrid& grade, Dataset& dados);
 // OK: writes an open cell, posts the row being edited or inserted, focuses the grid
 // and closes the window with OK. A refused post keeps the window open on the row.
 void salva(QDialog& janela, DataGrid& grade, Dataset& dados);
 // Cancelar: drops the row's edits, focuses the grid and closes with Cancel.
 void cancela(QDialog& janela, DataGrid& grade, Dataset& dados);
+// Drops the row's edits (Esc, closing the window).
+void descarta(Dataset& dados);
+// The row's reference (AAMMREF), empty when it has none.
+QString referencia(const Dataset& dados);
+// True when the key is stored: the second cursor is read again first, so rows
+// written since it was opened count.
+bool chaveExiste(Dataset& auxiliar, const QVariantList& chave);
 } // namespace janela_tabela
