@@ -334,11 +334,25 @@ void DataGrid::setHelpTopic(int topic) {
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    // Focus going to the cell editor stays in the grid.
+    leftGrid();
+}
+
+// The focus went somewhere: when it left the grid and its cell editor, an
+// untouched new row is withdrawn and the window's exit handler runs. A cell that
+// refused its text keeps the editor, and the grid is not left.
+void DataGrid::leftGrid() {
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
-    if (m_dataset && m_dataset->state() == Dataset::State::Insert && !m_dataset->modified() && !m_editor)
-        protegido([&] { m_dataset->cancel(); });
+    if (m_editor || m_committing || !m_dataset) return;
+    protegido([&] {
+        if (m_dataset->state() == Dataset::State::Insert && !m_dataset->modified()) m_dataset->cancel();
+    });
+    if (onExit) protegido([&] { onExit(); });
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event) {
+    if (onMousePress) protegido([&] { onMousePress(); });
+    QTableView::mousePressEvent(event);
 }
 
 void DataGrid::focusInEvent(QFocusEvent* event) {
@@ -435,6 +449,8 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (runKeyHook(*key)) return true;
     }
+    // The editor is already closed (its text written) when its focus-out gets here.
+    if (event->type() == QEvent::FocusOut && watched->parent() == viewport()) leftGrid();
     return QTableView::eventFilter(watched, event);
 }
 

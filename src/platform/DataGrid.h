@@ -56,6 +56,10 @@ public:
     // A key pressed in the grid or typed into its cell editor; returning true
     // swallows it. Runs inside protegido (a throw swallows the key).
     std::function<bool(QKeyEvent& event)> onKey;
+    // The focus left the grid (and its cell editor); a mouse button was pressed in
+    // it. Both run inside protegido.
+    std::function<void()> onExit;
+    std::function<void()> onMousePress;
     // The selected column changed (also runs when the grid is shown on a dataset).
     std::function<void(int column)> onColumnChanged;
 
@@ -74,6 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void commitData(QWidget* editor) override;
@@ -88,6 +93,7 @@ private:
     void columnChanged(int column);
     void applyWidths();
     bool prepareEdit(int row);
+    void leftGrid();
 
     std::unique_ptr<DatasetModel> m_model;
     QPointer<Dataset> m_dataset;

@@ -522,6 +522,42 @@ private slots:
         QCOMPARE(grade.model()->rowCount(), 0);
     }
 
+    // The window's handlers for leaving the grid and pressing a mouse button in it:
+    // here they post the row, as the credit grids do.
+    void saidaEClique() {
+        RoteiroInstalado roteiro;
+        JanelaGrade j;
+        int saidas = 0, cliques = 0;
+        j.grade->onExit = [&] {
+            ++saidas;
+            if (j.ds.isEditing()) j.ds.post();
+        };
+        j.grade->onMousePress = [&] { ++cliques; };
+        j.vai(1, 2);
+        j.digita(QStringLiteral("99"));
+        QVERIFY(j.editor());
+        j.outro->setFocus();
+        QTRY_COMPARE(saidas, 1);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.valor(1), 99.0);
+
+        // A refused cell does not leave the grid.
+        j.vai(1, 2);
+        j.digita(QStringLiteral("5000"));
+        j.outro->setFocus();
+        QCOMPARE(roteiro->textos().size(), 1);
+        QTRY_VERIFY(j.editor());
+        QCOMPARE(saidas, 1);
+        j.tecla(Qt::Key_Escape);
+        j.tecla(Qt::Key_Escape);
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+
+        const QRect celula = j.grade->visualRect(j.grade->model()->index(0, 1));
+        QTest::mouseClick(j.grade->viewport(), Qt::LeftButton, {}, celula.center());
+        QCOMPARE(cliques, 1);
+        QCOMPARE(j.ds.currentRow(), 0);
+    }
+
     // The grid follows the dataset when code moves it.
     void segueODataset() {
         JanelaGrade j;
