@@ -59,7 +59,7 @@ void ApagaIndices(const QString& Pasta)
 }
 
 bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, bool Avisa, int Modo,
-                       const TPassoReorganizacao& Progresso, int Valor)
+                       const TPassoProgresso& Progresso, int Valor)
 {
     bool resultado = true;
     std::unique_ptr<BancoDaPasta> banco;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "UKOVAUtils.h"
+
 #include <QString>
-#include <functional>
 
 class TF_Prog;
 
 // Rebuilding the indexes of the catalogue's tables and packing the database.
-
-using TPassoReorganizacao = std::function<void(int Valor)>;
 
 // For each catalogue row of Modo (1 delivery, 2 backup, any other value every row),
 // in order: with RecriaIndices its named indexes are dropped, created again from the
@@ -17,7 +16,7 @@ using TPassoReorganizacao = std::function<void(int Valor)>;
 // with Valor once per row of the mode. False when any table was skipped; never throws
 // for a database error.
 bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, bool Avisa, int Modo,
-                       const TPassoReorganizacao& Progresso = {}, int Valor = 0);
+                       const TPassoProgresso& Progresso = {}, int Valor = 0);
 
 // Drops every named index of the folder's database, also those of tables outside
 // the catalogue (they are not created again).
