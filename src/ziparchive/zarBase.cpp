@@ -234,6 +234,11 @@ bool TZipCommon::OpenOutput(QFile& out, const QString& fileName, const QString& 
     case IO_FILE: {
         ForceDirs(QFileInfo(fileName).absolutePath());
         out.setFileName(fileName);
+        // An existing file is replaced by a new one rather than rewritten in
+        // place: other links to it keep their contents, and the file system
+        // need not flush a truncated file on close.
+        if (QFileInfo(fileName).isFile())
+            QFile::remove(fileName);
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return true;
         const QFileInfo fi(fileName);
