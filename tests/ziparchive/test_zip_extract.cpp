@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace ziptest;
 
 namespace {
@@ -326,6 +328,24 @@ private slots:
         z.ConfirmOverwrites = false;
         QCOMPARE(z.Extract(), 3);
         QCOMPARE(readFile(out + "/a.txt"), QByteArray("new a"));
+    }
+
+    // Overwriting replaces the file: another hard link to the old one keeps its contents.
+    void overwriteReplacesFile()
+    {
+        ZipBuilder b;
+        b.entries = {{"a.txt", "new a"}};
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath("o.zip"), b.build()));
+        const QString out = work.filePath("out");
+        QVERIFY(writeFile(out + "/a.txt", "old a"));
+        QCOMPARE(::link(QFile::encodeName(out + "/a.txt").constData(),
+                        QFile::encodeName(work.filePath("elsewhere.txt")).constData()),
+                 0);
+        const Run r = extract(work.filePath("o.zip"), out, [](TUnZIP& z) { z.ConfirmOverwrites = false; });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(readFile(out + "/a.txt"), QByteArray("new a"));
+        QCOMPARE(readFile(work.filePath("elsewhere.txt")), QByteArray("old a"));
     }
 
     void fileExistsHandlerAndEvents()
