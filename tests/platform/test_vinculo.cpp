@@ -6,6 +6,7 @@
 #include "MensagensRoteiro.h"
 #include "RecordNavigator.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -109,6 +110,28 @@ struct Janela {
     }
 };
 
+namespace {
+// Stands in for a real message box: showing it takes the focus, as a modal box does.
+class MensagensQueTiramFoco : public Mensagens {
+public:
+    QWidget* alvo = nullptr;
+    QStringList textos;
+
+protected:
+    void exibe(const QString& texto, const QString&, Icone) override {
+        textos << texto;
+        if (alvo) {
+            alvo->setFocus();
+            QApplication::processEvents();
+        }
+    }
+    Resposta questiona(const QString& texto, const QString&, Botoes, Icone) override {
+        textos << texto;
+        return Resposta::Nao;
+    }
+};
+} // namespace
+
 class TestVinculo : public QObject {
     Q_OBJECT
 
@@ -196,6 +219,31 @@ private slots:
         QCOMPARE(j.ed_Valor->text(), QStringLiteral("617,25"));
         j.clica("nbCancel");
         QCOMPARE(j.ds.state(), Dataset::State::Browse);
+    }
+
+    // The box of a refusal takes the focus while the field is written: the edit is
+    // not written again, and gets the focus back with its text.
+    void mensagemNaoReentra() {
+        auto dubla = std::make_unique<MensagensQueTiramFoco>();
+        MensagensQueTiramFoco* m = dubla.get();
+        auto anterior = Mensagens::instala(std::move(dubla));
+        {
+            Janela j;
+            m->alvo = j.me_Inscricao;
+            j.foca(j.ed_Valor);
+            j.ed_Valor->selectAll();
+            QTest::keyClicks(j.ed_Valor, QStringLiteral("5000"));
+            j.validacoes = 0;
+            j.ed_Nome->setFocus();
+            QTRY_VERIFY(j.ed_Valor->hasFocus());
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            QCOMPARE(m->textos.size(), 1);
+            QCOMPARE(j.validacoes, 1);
+            QCOMPARE(j.ed_Valor->text(), QStringLiteral("5000"));
+            QCOMPARE(j.ds.field(QStringLiteral("VLUFIR")).asFloat(), 617.25);
+        }
+        Mensagens::instala(std::move(anterior));
     }
 
     void memoComboERadio() {
