@@ -68,19 +68,23 @@ QString TextoErroAbertura(int codigo)
 
 void ExpurgaDadosAntigos()
 {
-    const QString posteriorJunho2007 =
-        QStringLiteral("substr(%1.DTREF, 4, 4) || substr(%1.DTREF, 1, 2) > '200706' AND %1.DIATIPO = 1");
+    // Regime Estimativa documents after 06/2007: the year and month compared as
+    // "AAAAMM" text.
+    const QString estimativaPosterior =
+        QStringLiteral("DIATIPO = 1 AND substr(DTREF, 4, 4) || substr(DTREF, 1, 2) > '200706'");
+    const QString abaixo = QStringLiteral("080.000.00-0");
     emTransacao([&] {
         // Only the lines of the documents being purged go: a Regime Normal document of
         // the same taxpayer keeps its lines.
-        executa(QStringLiteral("DELETE FROM SITDIA2 WHERE EXISTS (SELECT 1 FROM SITDIA s WHERE s.CDINSCEST = "
-                               "SITDIA2.CDINSCEST AND s.DTREF = SITDIA2.DTREF AND ") +
-                posteriorJunho2007.arg(QStringLiteral("s")) + QStringLiteral(")"));
-        executa(QStringLiteral("DELETE FROM SITDIA WHERE (") + posteriorJunho2007.arg(QStringLiteral("SITDIA")) +
-                    QStringLiteral(") OR CDINSCEST < ?"),
-                {QStringLiteral("080.000.00-0")});
-        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {QStringLiteral("080.000.00-0")});
-        executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
+        executa(QStringLiteral("DELETE FROM SITDIA2 WHERE (CDINSCEST, DTREF) IN (SELECT CDINSCEST, DTREF FROM "
+                               "SITDIA WHERE ") +
+                estimativaPosterior + QStringLiteral(")"));
+        executa(QStringLiteral("DELETE FROM SITDIA WHERE ") + estimativaPosterior);
+        executa(QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST < ?"), {abaixo});
+        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {abaixo});
+        // Emptying an empty table still rewrites its pages: only when there are notes.
+        if (valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1")).isValid())
+            executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
     });
 }
 
