@@ -165,7 +165,9 @@ void TCompBase::GatherFolder(const QString& folder, const QString& pattern)
     const QString tempPath = m_temp ? QFileInfo(m_temp->fileName()).absoluteFilePath() : QString();
     const int mask = m_fileAttr.ftFileAttr();
     const bool anyAttr = (mask & 0xBF) == 0xBF;
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    // Regular files only: a pipe or device would block or never end, a
+    // dangling link has nothing to read.
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         processEvents();
         if (m_cancel)
             return;

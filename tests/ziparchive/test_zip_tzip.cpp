@@ -156,6 +156,7 @@ private slots:
     void failedRunLeavesArchiveAndNoTemporaryFile();
     void failedReplaceKeepsTarget();
     void temporaryFileSitsBesideArchive();
+    void onlyRegularFilesAreGathered();
     void hugeFileIsRefused();
     void onReadReportsNewEntries();
     void readListsEntries();
@@ -732,6 +733,24 @@ void TestZipTZip::temporaryFileSitsBesideArchive()
     QVERIFY(seen.first().startsWith(QLatin1String("arc.zip.")));
     QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("arc.zip")}));
     QCOMPARE(checkedEntries(archive).size(), 1);
+}
+
+void TestZipTZip::onlyRegularFilesAreGathered()
+{
+    const QString base = m_tmp.filePath(QStringLiteral("special"));
+    writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(1000, 57));
+    QVERIFY(QFile::link(base + QStringLiteral("/src/none"), base + QStringLiteral("/src/dangling.txt")));
+    if (run(QStringLiteral("mkfifo"), {base + QStringLiteral("/src/pipe.txt")}, base) != 0)
+        QSKIP("mkfifo is not available");
+    const QString archive = base + QStringLiteral("/arc.zip");
+    TZip zip;
+    ErrorLog errors;
+    errors.attach(zip);
+    zip.SetArchiveFile(archive);
+    zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
+    zip.ExecuteCompress();
+    QCOMPARE(errors.codes, QList<int>());
+    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(), QStringList({QStringLiteral("a.txt")}));
 }
 
 void TestZipTZip::hugeFileIsRefused()
