@@ -119,10 +119,10 @@ public:
         }
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] {
-            if (!m_loading) {
-                if (!m_dataset || !m_dataset->isEditing()) enterEdit();
-                m_dirty = true;
-            }
+            if (m_loading) return;
+            // Marked first: entering edit must not put the stored text back over it.
+            m_dirty = true;
+            if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
         });
         show(true);
     }
@@ -148,10 +148,14 @@ protected:
         }
         const bool masked = m_masked && !m_masked->editMask().isEmpty();
         const QString t = (masked || m_edit->hasFocus()) ? f->editText() : f->displayText();
-        if (masked)
-            m_masked->defineValor(t);
-        else if (m_edit->text() != t)
+        // The same text is left alone, so the cursor stays where the user put it.
+        if (masked) {
+            const EditMask& mask = m_masked->editMask();
+            const QString shown = t.isEmpty() ? mask.blankText() : mask.format(t);
+            if (m_masked->textoMascara() != shown) m_masked->defineTextoMascara(shown);
+        } else if (m_edit->text() != t) {
             m_edit->setText(t);
+        }
     }
     void clearControl() override {
         if (m_masked)
@@ -204,10 +208,9 @@ public:
     MemoLink(QPlainTextEdit* memo, Dataset& ds, const QString& name) : Link(ds, name, memo), m_memo(memo) {
         memo->installEventFilter(this);
         connect(memo, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_loading) {
-                if (!m_dataset || !m_dataset->isEditing()) enterEdit();
-                m_dirty = true;
-            }
+            if (m_loading) return;
+            m_dirty = true;
+            if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
         });
         show(true);
     }

@@ -176,6 +176,13 @@ private slots:
         QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("DSRAZAOSOC"))),
                  QStringLiteral("Primeira Ltda"));
         QVERIFY(roteiro->exibidas().isEmpty());
+
+        // A digit typed in the middle of a stored registration lands where it is typed.
+        j.foca(j.me_Inscricao);
+        j.me_Inscricao->setCursorPosition(4);
+        QTest::keyClicks(j.me_Inscricao, QStringLiteral("7"));
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        QCOMPARE(j.me_Inscricao->textoMascara(), QStringLiteral("080.700.00-0"));
     }
 
     // Gravar with the text still in the edit writes it first.
