@@ -191,7 +191,9 @@ void AtualizaEsquemaInicio(const QString& banco)
                         QStringLiteral("VARCHAR(1)"));
     try {
         BancoDaPasta alvo(banco);
-        executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
+        // Written only when it changes: a write at every start would cost a disk sync.
+        if (valorUnico(alvo.db(), QStringLiteral("PRAGMA user_version")).toInt() != VersaoEsquema)
+            executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
     } catch (const std::exception&) {
     }
 }
