@@ -20,47 +20,42 @@ namespace {
 
 constexpr std::size_t kCorpusSize = 2u << 20;
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t limit)
-{
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t limit) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() > limit)
-        data.resize(limit);
+    if (data.size() > limit) data.resize(limit);
     return data;
 }
 
 // The project's C++ sources, in a fixed order, up to the corpus size.
-std::vector<std::uint8_t> TextCorpus()
-{
+std::vector<std::uint8_t> TextCorpus() {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(KOVA_BENCH_SOURCE_DIR)) {
         const auto ext = e.path().extension();
-        if (e.is_regular_file() && (ext == ".cpp" || ext == ".h"))
-            files.push_back(e.path());
+        if (e.is_regular_file() && (ext == ".cpp" || ext == ".h")) files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     std::vector<std::uint8_t> data;
     for (const auto& f : files) {
         const auto part = ReadFile(f, kCorpusSize);
         data.insert(data.end(), part.begin(), part.end());
-        if (data.size() >= kCorpusSize)
-            break;
+        if (data.size() >= kCorpusSize) break;
     }
     data.resize(std::min(data.size(), kCorpusSize));
     return data;
 }
 
-const std::vector<std::uint8_t>& Corpus(int which)
-{
+const std::vector<std::uint8_t>& Corpus(int which) {
     static const std::vector<std::uint8_t> text = TextCorpus();
     static const std::vector<std::uint8_t> binary = ReadFile(KOVA_BENCH_BINARY, kCorpusSize);
     return which == 0 ? text : binary;
 }
 
-const char* CorpusName(int which) { return which == 0 ? "text" : "binary"; }
+const char* CorpusName(int which) {
+    return which == 0 ? "text" : "binary";
+}
 
-void Ours(benchmark::State& state)
-{
+void Ours(benchmark::State& state) {
     const auto& data = Corpus(int(state.range(0)));
     const int level = int(state.range(1));
     std::vector<std::uint8_t> out;
@@ -85,8 +80,7 @@ void Ours(benchmark::State& state)
     state.counters["packed"] = double(packed);
 }
 
-void Zlib(benchmark::State& state)
-{
+void Zlib(benchmark::State& state) {
     const auto& data = Corpus(int(state.range(0)));
     const int level = int(state.range(1));
     std::vector<std::uint8_t> out(data.size() + data.size() / 8 + 1024);
@@ -107,8 +101,7 @@ void Zlib(benchmark::State& state)
     state.counters["packed"] = double(packed);
 }
 
-void Args(benchmark::internal::Benchmark* b)
-{
+void Args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"corpus", "level"});
     for (int corpus : {0, 1})
         for (int level : {1, 2, 7, 9})
@@ -122,25 +115,19 @@ BENCHMARK(Zlib)->Name("Deflate/zlib")->Apply(Args);
 // Keeps the throughput and size of every repetition for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
+            if (run.run_type != Run::RT_Iteration) continue;
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end())
-                rates[run.run_name.str()].push_back(rate->second.value);
+            if (rate != run.counters.end()) rates[run.run_name.str()].push_back(rate->second.value);
             const auto size = run.counters.find("packed");
-            if (size != run.counters.end())
-                sizes[run.run_name.str()] = size->second.value;
+            if (size != run.counters.end()) sizes[run.run_name.str()] = size->second.value;
         }
     }
-    double Median(const std::string& name)
-    {
+    double Median(const std::string& name) {
         auto values = rates[name];
-        if (values.empty())
-            return 0;
+        if (values.empty()) return 0;
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     }
@@ -150,8 +137,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -160,10 +146,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nDeflate, ours against zlib (time ratio = zlib MB/s / ours MB/s; goal <= 1.20, size within 1%%):\n");
+    std::printf("\nDeflate, ours against zlib (time ratio = zlib MB/s / ours MB/s; goal <= 1.20, size within "
+                "1%%):\n");
     for (int corpus : {0, 1}) {
         for (int level : {1, 2, 7, 9}) {
-            const std::string suffix = "/corpus:" + std::to_string(corpus) + "/level:" + std::to_string(level);
+            const std::string suffix =
+                "/corpus:" + std::to_string(corpus) + "/level:" + std::to_string(level);
             const double ours = reporter.Median("Deflate/ours" + suffix);
             const double ref = reporter.Median("Deflate/zlib" + suffix);
             const double oursSize = reporter.sizes["Deflate/ours" + suffix];
@@ -171,8 +159,8 @@ int main(int argc, char** argv)
             if (ours > 0 && ref > 0 && refSize > 0)
                 std::printf("  %-6s %zu bytes, level %d: %7.1f MB/s vs %7.1f MB/s  time ratio %.2f;"
                             "  size %.0f vs %.0f  size ratio %.4f\n",
-                            CorpusName(corpus), Corpus(corpus).size(), level, ours / 1e6, ref / 1e6, ref / ours,
-                            oursSize, refSize, oursSize / refSize);
+                            CorpusName(corpus), Corpus(corpus).size(), level, ours / 1e6, ref / 1e6,
+                            ref / ours, oursSize, refSize, oursSize / refSize);
         }
     }
     benchmark::Shutdown();

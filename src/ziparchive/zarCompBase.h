@@ -19,16 +19,28 @@
 class QTemporaryFile;
 
 enum TCompressMethod {
-    cmStore, cmDeflate, cmFuse, cmFrozen1, cmFrozen5, cmMsZip, cmLzx, cmQuantum, cmUUEncode, cmXXEncode, cmTarred,
+    cmStore,
+    cmDeflate,
+    cmFuse,
+    cmFrozen1,
+    cmFrozen5,
+    cmMsZip,
+    cmLzx,
+    cmQuantum,
+    cmUUEncode,
+    cmXXEncode,
+    cmTarred,
     cmGzipTar
 };
 enum TStoredDirNames { sdNone, sdAbsolute, sdAbsoluteNoDrv, sdRelative, sdRelativeStoreStart };
 enum TSwitch { swAdd, swMove, swDelete, swRead };
 
-using TOnReplaceFile = std::function<void(TZipCommon& sender, const QString& OldFN, const QString& FN,
-                                          const QDateTime& OldDate, const QDateTime& NewDate, int64_t OldFileSize,
-                                          int64_t NewFileSize, int OldAttr, int NewAttr, bool& Replace)>;
-using TOnNonWriteableArchive = std::function<void(TZipCommon& sender, const QString& ArchiveFile, bool& WriteToFile)>;
+using TOnReplaceFile =
+    std::function<void(TZipCommon& sender, const QString& OldFN, const QString& FN, const QDateTime& OldDate,
+                       const QDateTime& NewDate, int64_t OldFileSize, int64_t NewFileSize, int OldAttr,
+                       int NewAttr, bool& Replace)>;
+using TOnNonWriteableArchive =
+    std::function<void(TZipCommon& sender, const QString& ArchiveFile, bool& WriteToFile)>;
 using TOnRecurseDir = std::function<void(TZipCommon& sender, const QString& Directory)>;
 
 // One entry of the list of files of a compression run.

@@ -7,17 +7,20 @@
 #include <memory>
 
 const TDeflateConfig DeflateConfigTable[10] = {
-    {0, 0, 0, 0},         {4, 4, 8, 4},         {4, 5, 16, 8},      {4, 6, 32, 32},        {4, 4, 16, 16},
-    {8, 16, 32, 32},      {8, 16, 128, 128},    {8, 32, 128, 256},  {32, 128, 258, 1024},  {32, 258, 258, 4096},
+    {0, 0, 0, 0},    {4, 4, 8, 4},      {4, 5, 16, 8},     {4, 6, 32, 32},       {4, 4, 16, 16},
+    {8, 16, 32, 32}, {8, 16, 128, 128}, {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 
-uint8_t DeflateLevel(TDeflateType type)
-{
+uint8_t DeflateLevel(TDeflateType type) {
     switch (type) {
-    case dtDeflateS: return 1;
-    case dtDeflateF: return 2;
-    case dtDeflateN: return 7;
-    case dtDeflateX: return 9;
+    case dtDeflateS:
+        return 1;
+    case dtDeflateF:
+        return 2;
+    case dtDeflateN:
+        return 7;
+    case dtDeflateX:
+        return 9;
     }
     return 7;
 }
@@ -32,7 +35,7 @@ constexpr int H_SHIFT = 5;
 constexpr int MIN_MATCH = 3;
 constexpr int MAX_MATCH = 258;
 constexpr int MIN_LOOKAHEAD = MAX_MATCH + MIN_MATCH + 1; // 262
-constexpr int MAX_DIST = WSIZE - MIN_LOOKAHEAD;         // 32506
+constexpr int MAX_DIST = WSIZE - MIN_LOOKAHEAD;          // 32506
 constexpr int TOO_FAR = 4096;
 constexpr int WINDOW_SIZE = 2 * WSIZE;
 // Match comparison reads whole 8-byte words up to 8 bytes past the longest
@@ -59,8 +62,7 @@ constexpr uint8_t EXTRA_DBITS[D_CODES] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4
 constexpr uint8_t EXTRA_BLBITS[BL_CODES] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
 constexpr uint8_t BL_ORDER[BL_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-uint32_t ReverseBits(uint32_t code, int len)
-{
+uint32_t ReverseBits(uint32_t code, int len) {
     uint32_t res = 0;
     for (int i = 0; i < len; ++i) {
         res = (res << 1) | (code & 1);
@@ -70,8 +72,7 @@ uint32_t ReverseBits(uint32_t code, int len)
 }
 
 // Canonical codes from code lengths, bit-reversed for least-significant-bit-first output.
-void GenCodes(const uint8_t* lens, int count, uint16_t* codes)
-{
+void GenCodes(const uint8_t* lens, int count, uint16_t* codes) {
     uint16_t blCount[MAX_BITS + 1] = {};
     for (int n = 0; n < count; ++n)
         blCount[lens[n]]++;
@@ -90,8 +91,8 @@ void GenCodes(const uint8_t* lens, int count, uint16_t* codes)
 
 // Tables fixed by the format, built once per run of the program.
 struct StaticTables {
-    uint8_t lengthCode[256];  // match length - 3 -> length code 0..28
-    uint8_t distCode[512];    // see DCode
+    uint8_t lengthCode[256]; // match length - 3 -> length code 0..28
+    uint8_t distCode[512];   // see DCode
     uint16_t baseLength[LENGTH_CODES];
     uint16_t baseDist[D_CODES];
     uint8_t staticLLen[L_CODES + 2];
@@ -99,8 +100,7 @@ struct StaticTables {
     uint8_t staticDLen[D_CODES];
     uint16_t staticDCode[D_CODES];
 
-    StaticTables()
-    {
+    StaticTables() {
         int length = 0;
         for (int code = 0; code < LENGTH_CODES - 1; ++code) {
             baseLength[code] = static_cast<uint16_t>(length);
@@ -134,20 +134,17 @@ struct StaticTables {
     int DCode(unsigned dist) const { return dist < 256 ? distCode[dist] : distCode[256 + (dist >> 7)]; }
 };
 
-const StaticTables& Tables()
-{
+const StaticTables& Tables() {
     static const StaticTables t;
     return t;
 }
 
-inline uint64_t Load64(const uint8_t* p)
-{
+inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
-inline uint16_t Load16(const uint8_t* p)
-{
+inline uint16_t Load16(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
@@ -158,16 +155,14 @@ inline uint16_t Load16(const uint8_t* p)
 class TreeBuilder {
 public:
     // Fills lens[0..elems) and codes, returns the largest symbol with a code.
-    int Build(const uint32_t* freqIn, int elems, int maxLength, uint8_t* lens, uint16_t* codes)
-    {
+    int Build(const uint32_t* freqIn, int elems, int maxLength, uint8_t* lens, uint16_t* codes) {
         heapLen = 0;
         heapMax = HEAP_SIZE;
         int maxCode = -1;
         for (int n = 0; n < elems; ++n) {
             freq[n] = freqIn[n];
             depth[n] = 0;
-            if (freqIn[n] != 0)
-                heap[++heapLen] = maxCode = n;
+            if (freqIn[n] != 0) heap[++heapLen] = maxCode = n;
         }
         // The format needs at least two codes; a lone symbol gets a partner.
         while (heapLen < 2) {
@@ -202,27 +197,22 @@ public:
     }
 
 private:
-    bool Smaller(int n, int m) const
-    {
+    bool Smaller(int n, int m) const {
         return freq[n] < freq[m] || (freq[n] == freq[m] && depth[n] <= depth[m]);
     }
-    void DownHeap(int k)
-    {
+    void DownHeap(int k) {
         int v = heap[k];
         int j = k << 1;
         while (j <= heapLen) {
-            if (j < heapLen && Smaller(heap[j + 1], heap[j]))
-                j++;
-            if (Smaller(v, heap[j]))
-                break;
+            if (j < heapLen && Smaller(heap[j + 1], heap[j])) j++;
+            if (Smaller(v, heap[j])) break;
             heap[k] = heap[j];
             k = j;
             j <<= 1;
         }
         heap[k] = v;
     }
-    void GenBitLen(int maxCode, int maxLength)
-    {
+    void GenBitLen(int maxCode, int maxLength) {
         int blCount[MAX_BITS + 1] = {};
         int overflow = 0;
         len[heap[heapMax]] = 0; // the root
@@ -235,12 +225,10 @@ private:
                 overflow++;
             }
             len[n] = static_cast<uint16_t>(bits);
-            if (n > maxCode)
-                continue; // an inner node
+            if (n > maxCode) continue; // an inner node
             blCount[bits]++;
         }
-        if (overflow == 0)
-            return;
+        if (overflow == 0) return;
         // Move leaves from the deepest level up: each step takes a leaf from a
         // shorter level, makes it a node with two children one level down, and
         // so frees room for two of the overflowed leaves.
@@ -259,8 +247,7 @@ private:
             int n = blCount[bits];
             while (n != 0) {
                 int m = heap[--h];
-                if (m > maxCode)
-                    continue;
+                if (m > maxCode) continue;
                 len[m] = static_cast<uint16_t>(bits);
                 n--;
             }
@@ -278,8 +265,7 @@ private:
 
 // Walks a code-length list as the run-length coded sequence of the block
 // header: emit(symbol, extraValue, extraBits) for each code-length code.
-template <class Emit> void WalkLengths(const uint8_t* lens, int maxCode, Emit emit)
-{
+template <class Emit> void WalkLengths(const uint8_t* lens, int maxCode, Emit emit) {
     int prevLen = -1;
     int nextLen = lens[0];
     int count = 0;
@@ -291,8 +277,7 @@ template <class Emit> void WalkLengths(const uint8_t* lens, int maxCode, Emit em
     for (int n = 0; n <= maxCode; ++n) {
         int curLen = nextLen;
         nextLen = n + 1 <= maxCode ? lens[n + 1] : -1;
-        if (++count < maxCount && curLen == nextLen)
-            continue;
+        if (++count < maxCount && curLen == nextLen) continue;
         if (count < minCount) {
             while (count-- > 0)
                 emit(curLen, 0, 0);
@@ -324,9 +309,9 @@ template <class Emit> void WalkLengths(const uint8_t* lens, int maxCode, Emit em
 
 class Deflater {
 public:
-    Deflater(int level, const TDeflateRead& read, const TDeflateWrite& write, const TDeflateProgress& progress)
-        : m_read(read), m_write(write), m_progress(progress), m_t(Tables())
-    {
+    Deflater(int level, const TDeflateRead& read, const TDeflateWrite& write,
+             const TDeflateProgress& progress)
+        : m_read(read), m_write(write), m_progress(progress), m_t(Tables()) {
         level = std::clamp(level, 1, 9);
         m_level = level;
         const TDeflateConfig& c = DeflateConfigTable[level];
@@ -340,8 +325,7 @@ public:
         InitBlock();
     }
 
-    TDeflateResult Run()
-    {
+    TDeflateResult Run() {
         // The first read asks for the whole window.
         ReadInto(0, WINDOW_SIZE);
         while (m_lookahead < MIN_LOOKAHEAD && !m_eof)
@@ -366,8 +350,7 @@ public:
 
 private:
     // ---- input ---------------------------------------------------------------
-    void ReadInto(unsigned pos, unsigned count)
-    {
+    void ReadInto(unsigned pos, unsigned count) {
         int64_t n = m_read(m_window + pos, count);
         if (n <= 0) {
             m_eof = true;
@@ -376,12 +359,10 @@ private:
         n = std::min<int64_t>(n, count);
         m_lookahead += static_cast<unsigned>(n);
         m_bytesRead += n;
-        if (m_progress)
-            m_progress(m_bytesRead);
+        if (m_progress) m_progress(m_bytesRead);
     }
 
-    void FillWindow()
-    {
+    void FillWindow() {
         unsigned more = WINDOW_SIZE - m_lookahead - m_strStart;
         if (m_strStart >= WSIZE + MAX_DIST) {
             std::memcpy(m_window, m_window + WSIZE, WSIZE);
@@ -394,15 +375,13 @@ private:
                 m_prev[n] = m_prev[n] >= WSIZE ? static_cast<uint16_t>(m_prev[n] - WSIZE) : 0;
             more += WSIZE;
         }
-        if (!m_eof)
-            ReadInto(m_strStart + m_lookahead, more);
+        if (!m_eof) ReadInto(m_strStart + m_lookahead, more);
     }
 
     void UpdateHash(uint8_t c) { m_insH = ((m_insH << H_SHIFT) ^ c) & HASH_MASK; }
 
     // Enters the string at pos into the hash and returns the previous head of its chain.
-    unsigned InsertString(unsigned pos)
-    {
+    unsigned InsertString(unsigned pos) {
         UpdateHash(m_window[pos + MIN_MATCH - 1]);
         unsigned head = m_head[m_insH];
         m_prev[pos & WMASK] = static_cast<uint16_t>(head);
@@ -411,21 +390,18 @@ private:
     }
 
     // ---- matching ------------------------------------------------------------
-    unsigned LongestMatch(unsigned curMatch)
-    {
+    unsigned LongestMatch(unsigned curMatch) {
         unsigned chainLength = m_maxChain;
         const uint8_t* scan = m_window + m_strStart;
         unsigned bestLen = m_prevLength;
         const unsigned limit = m_strStart > MAX_DIST ? m_strStart - MAX_DIST : 0;
         const unsigned nice = m_niceMatch;
-        if (m_prevLength >= m_goodMatch)
-            chainLength >>= 2;
+        if (m_prevLength >= m_goodMatch) chainLength >>= 2;
         uint16_t scanEnd = Load16(scan + bestLen - 1);
         const uint16_t scanStart = Load16(scan);
         do {
             const uint8_t* match = m_window + curMatch;
-            if (Load16(match + bestLen - 1) != scanEnd || Load16(match) != scanStart)
-                continue;
+            if (Load16(match + bestLen - 1) != scanEnd || Load16(match) != scanStart) continue;
             unsigned len = 2;
             for (;;) {
                 uint64_t diff = Load64(scan + len) ^ Load64(match + len);
@@ -434,24 +410,20 @@ private:
                     break;
                 }
                 len += 8;
-                if (len >= MAX_MATCH)
-                    break;
+                if (len >= MAX_MATCH) break;
             }
-            if (len > MAX_MATCH)
-                len = MAX_MATCH;
+            if (len > MAX_MATCH) len = MAX_MATCH;
             if (len > bestLen) {
                 m_matchStart = curMatch;
                 bestLen = len;
-                if (len >= nice)
-                    break;
+                if (len >= nice) break;
                 scanEnd = Load16(scan + bestLen - 1);
             }
         } while ((curMatch = m_prev[curMatch & WMASK]) > limit && --chainLength != 0);
         return bestLen;
     }
 
-    void DeflateFast()
-    {
+    void DeflateFast() {
         unsigned matchLength = 0;
         m_prevLength = MIN_MATCH - 1;
         while (m_lookahead != 0) {
@@ -459,8 +431,7 @@ private:
             matchLength = 0;
             if (hashHead != 0 && m_strStart - hashHead <= MAX_DIST) {
                 matchLength = LongestMatch(hashHead);
-                if (matchLength > m_lookahead)
-                    matchLength = m_lookahead;
+                if (matchLength > m_lookahead) matchLength = m_lookahead;
             }
             bool flush;
             if (matchLength >= MIN_MATCH) {
@@ -492,8 +463,7 @@ private:
         }
     }
 
-    void DeflateLazy()
-    {
+    void DeflateLazy() {
         unsigned matchLength = MIN_MATCH - 1;
         bool matchAvailable = false;
         while (m_lookahead != 0) {
@@ -503,11 +473,9 @@ private:
             matchLength = MIN_MATCH - 1;
             if (hashHead != 0 && m_prevLength < m_maxLazy && m_strStart - hashHead <= MAX_DIST) {
                 matchLength = LongestMatch(hashHead);
-                if (matchLength > m_lookahead)
-                    matchLength = m_lookahead;
+                if (matchLength > m_lookahead) matchLength = m_lookahead;
                 // A shortest match far back costs more than its literals.
-                if (matchLength == MIN_MATCH && m_strStart - m_matchStart > TOO_FAR)
-                    matchLength--;
+                if (matchLength == MIN_MATCH && m_strStart - m_matchStart > TOO_FAR) matchLength--;
             }
             if (m_prevLength >= MIN_MATCH && matchLength <= m_prevLength) {
                 bool flush = TallyMatch(m_strStart - 1 - prevMatch, m_prevLength - MIN_MATCH);
@@ -540,21 +508,18 @@ private:
             while (m_lookahead < MIN_LOOKAHEAD && !m_eof)
                 FillWindow();
         }
-        if (matchAvailable)
-            TallyLit(m_window[m_strStart - 1]);
+        if (matchAvailable) TallyLit(m_window[m_strStart - 1]);
     }
 
     // ---- symbol buffer -------------------------------------------------------
-    bool TallyLit(uint8_t c)
-    {
+    bool TallyLit(uint8_t c) {
         m_lBuf[m_lastLit] = c;
         m_dBuf[m_lastLit++] = 0;
         m_lFreq[c]++;
         return EndOfBlock();
     }
 
-    bool TallyMatch(unsigned dist, unsigned lc)
-    {
+    bool TallyMatch(unsigned dist, unsigned lc) {
         m_lBuf[m_lastLit] = static_cast<uint8_t>(lc);
         m_dBuf[m_lastLit++] = static_cast<uint16_t>(dist);
         m_lastDist++;
@@ -563,8 +528,7 @@ private:
         return EndOfBlock();
     }
 
-    bool EndOfBlock()
-    {
+    bool EndOfBlock() {
         // From level 3 up a block of mostly literals that already codes to
         // less than half its input is closed early, so the next block can
         // adapt its codes.
@@ -574,14 +538,12 @@ private:
             for (int d = 0; d < D_CODES; ++d)
                 outLength += uint64_t(m_dFreq[d]) * (5 + EXTRA_DBITS[d]);
             outLength >>= 3;
-            if (m_lastDist < m_lastLit / 2 && outLength < inLength / 2)
-                return true;
+            if (m_lastDist < m_lastLit / 2 && outLength < inLength / 2) return true;
         }
         return m_lastLit == LIT_BUFSIZE - 1 || m_lastDist == DIST_BUFSIZE;
     }
 
-    void InitBlock()
-    {
+    void InitBlock() {
         std::fill(std::begin(m_lFreq), std::end(m_lFreq), 0u);
         std::fill(std::begin(m_dFreq), std::end(m_dFreq), 0u);
         m_lFreq[END_BLOCK] = 1;
@@ -590,8 +552,7 @@ private:
     }
 
     // ---- bit output ----------------------------------------------------------
-    void SendBits(uint64_t value, unsigned length)
-    {
+    void SendBits(uint64_t value, unsigned length) {
         m_bitBuf |= value << m_bitCount;
         m_bitCount += length;
         if (m_bitCount >= 32) {
@@ -604,49 +565,41 @@ private:
             m_outPos += 4;
             m_bitBuf >>= 32;
             m_bitCount -= 32;
-            if (m_outPos >= OUTBUF_SIZE)
-                FlushOut();
+            if (m_outPos >= OUTBUF_SIZE) FlushOut();
         }
     }
 
     // Flushes the bit buffer to a byte boundary.
-    void Windup()
-    {
+    void Windup() {
         while (m_bitCount > 0) {
             m_out[m_outPos++] = static_cast<uint8_t>(m_bitBuf);
             m_bitBuf >>= 8;
             m_bitCount = m_bitCount > 8 ? m_bitCount - 8 : 0;
         }
         m_bitBuf = 0;
-        if (m_outPos >= OUTBUF_SIZE)
-            FlushOut();
+        if (m_outPos >= OUTBUF_SIZE) FlushOut();
     }
 
-    void PutBytes(const uint8_t* p, unsigned n)
-    {
+    void PutBytes(const uint8_t* p, unsigned n) {
         while (n > 0) {
             unsigned k = std::min<unsigned>(n, OUTBUF_SIZE - m_outPos);
             std::memcpy(m_out + m_outPos, p, k);
             m_outPos += k;
             p += k;
             n -= k;
-            if (m_outPos >= OUTBUF_SIZE)
-                FlushOut();
+            if (m_outPos >= OUTBUF_SIZE) FlushOut();
         }
     }
 
-    void FlushOut()
-    {
-        if (m_outPos == 0)
-            return;
+    void FlushOut() {
+        if (m_outPos == 0) return;
         m_write(m_out, m_outPos);
         m_packed += m_outPos;
         m_outPos = 0;
     }
 
     // ---- blocks --------------------------------------------------------------
-    void FlushBlock(bool last)
-    {
+    void FlushBlock(bool last) {
         const uint64_t storedLen = uint64_t(int64_t(m_strStart) - m_blockStart);
         const bool haveData = m_blockStart >= 0;
 
@@ -666,30 +619,26 @@ private:
         m_builder.Build(blFreq, BL_CODES, MAX_BL_BITS, blLen, blCode);
         int maxBlIndex;
         for (maxBlIndex = BL_CODES - 1; maxBlIndex >= 3; --maxBlIndex)
-            if (blLen[BL_ORDER[maxBlIndex]] != 0)
-                break;
+            if (blLen[BL_ORDER[maxBlIndex]] != 0) break;
 
         uint64_t optLen = 3u * (maxBlIndex + 1) + 5 + 5 + 4;
         uint64_t staticLen = 0;
         for (int n = 0; n < BL_CODES; ++n)
             optLen += uint64_t(blFreq[n]) * (blLen[n] + EXTRA_BLBITS[n]);
         for (int n = 0; n < L_CODES; ++n) {
-            if (!m_lFreq[n])
-                continue;
+            if (!m_lFreq[n]) continue;
             unsigned extra = n > END_BLOCK ? EXTRA_LBITS[n - END_BLOCK - 1] : 0;
             optLen += uint64_t(m_lFreq[n]) * (lLen[n] + extra);
             staticLen += uint64_t(m_lFreq[n]) * (m_t.staticLLen[n] + extra);
         }
         for (int n = 0; n < D_CODES; ++n) {
-            if (!m_dFreq[n])
-                continue;
+            if (!m_dFreq[n]) continue;
             optLen += uint64_t(m_dFreq[n]) * (dLen[n] + EXTRA_DBITS[n]);
             staticLen += uint64_t(m_dFreq[n]) * (5 + EXTRA_DBITS[n]);
         }
         uint64_t optLenB = (optLen + 3 + 7) >> 3;
         const uint64_t staticLenB = (staticLen + 3 + 7) >> 3;
-        if (staticLenB <= optLenB)
-            optLenB = staticLenB;
+        if (staticLenB <= optLenB) optLenB = staticLenB;
 
         if (storedLen <= optLenB && last && !m_written && m_blockStart == 0) {
             // Nothing codes smaller than the data itself: write it raw; the
@@ -715,8 +664,7 @@ private:
                 SendBits(blLen[BL_ORDER[rank]], 3);
             auto send = [&](int sym, int extra, int extraBits) {
                 SendBits(blCode[sym], blLen[sym]);
-                if (extraBits)
-                    SendBits(static_cast<unsigned>(extra), static_cast<unsigned>(extraBits));
+                if (extraBits) SendBits(static_cast<unsigned>(extra), static_cast<unsigned>(extraBits));
             };
             WalkLengths(lLen, maxL, send);
             WalkLengths(dLen, maxD, send);
@@ -724,12 +672,11 @@ private:
         }
         m_written = true;
         InitBlock();
-        if (last)
-            Windup();
+        if (last) Windup();
     }
 
-    void CompressBlock(const uint8_t* lLen, const uint16_t* lCode, const uint8_t* dLen, const uint16_t* dCode)
-    {
+    void CompressBlock(const uint8_t* lLen, const uint16_t* lCode, const uint8_t* dLen,
+                       const uint16_t* dCode) {
         // Length codes joined with their extra bits, one table entry per match length.
         uint32_t lenBits[256];
         uint8_t lenCount[256];
@@ -796,8 +743,7 @@ private:
 } // namespace
 
 TDeflateResult DeflateData(int level, const TDeflateRead& read, const TDeflateWrite& write,
-                           const TDeflateProgress& progress)
-{
+                           const TDeflateProgress& progress) {
     auto work = std::make_unique<Deflater>(level, read, write, progress);
     return work->Run();
 }

@@ -15,8 +15,8 @@ namespace {
 constexpr int64_t kMaxBytes = 0x7FFFFFFF;
 
 // Extensions of files that are archives already: stored, not deflated.
-const char* const kArchiveExtensions[] = {".UUE", ".XXE", ".ENC", ".TAR", ".Z",   ".GZ",  ".ZIP",
-                                          ".ZOO", ".LHA", ".LZH", ".ARC", ".ARJ", ".BH",  ".PAK",
+const char* const kArchiveExtensions[] = {".UUE", ".XXE", ".ENC", ".TAR", ".Z",   ".GZ", ".ZIP",
+                                          ".ZOO", ".LHA", ".LZH", ".ARC", ".ARJ", ".BH", ".PAK",
                                           ".CAB", ".RAR", ".JAR", ".ACE", ".EXE"};
 
 struct EndRecord {
@@ -26,28 +26,23 @@ struct EndRecord {
 
 // The end record nearest the end of the file whose comment reaches the end exactly,
 // else the last signature found.
-EndRecord FindEndRecord(QFile& f)
-{
+EndRecord FindEndRecord(QFile& f) {
     EndRecord r;
     const int64_t size = f.size();
-    if (size < TEndOfCentralDir::Size)
-        return r;
+    if (size < TEndOfCentralDir::Size) return r;
     const int64_t span = std::min<int64_t>(size, 0xFFFF + TEndOfCentralDir::Size);
     std::vector<uint8_t> buf(static_cast<size_t>(span));
-    if (!f.seek(size - span) || f.read(reinterpret_cast<char*>(buf.data()), span) != span)
-        return r;
+    if (!f.seek(size - span) || f.read(reinterpret_cast<char*>(buf.data()), span) != span) return r;
     int64_t fallback = -1;
     for (int64_t i = span - TEndOfCentralDir::Size; i >= 0; --i) {
-        if (GetLE32(buf.data() + i) != END_OF_CENTRAL_DIR_SIGNATURE)
-            continue;
+        if (GetLE32(buf.data() + i) != END_OF_CENTRAL_DIR_SIGNATURE) continue;
         const TEndOfCentralDir e = TEndOfCentralDir::Read(buf.data() + i);
         if (i + TEndOfCentralDir::Size + e.CommentLength == span) {
             r.rec = e;
             r.pos = size - span + i;
             return r;
         }
-        if (fallback < 0)
-            fallback = i;
+        if (fallback < 0) fallback = i;
     }
     if (fallback >= 0) {
         r.rec = TEndOfCentralDir::Read(buf.data() + fallback);
@@ -58,8 +53,7 @@ EndRecord FindEndRecord(QFile& f)
 
 // The central entry that describes a local header.
 TCentralFileHeader CentralFor(const TLocalFileHeader& lh, uint16_t versionNeeded, uint16_t internalAttr,
-                              uint32_t externalAttr, int64_t offset)
-{
+                              uint32_t externalAttr, int64_t offset) {
     TCentralFileHeader ch;
     ch.Signature = CENTRAL_FILE_HEADER_SIGNATURE;
     ch.VersionMadeBy = 20;
@@ -79,8 +73,7 @@ TCentralFileHeader CentralFor(const TLocalFileHeader& lh, uint16_t versionNeeded
 
 } // namespace
 
-TZip::TZip()
-{
+TZip::TZip() {
     m_typeExt = QStringLiteral(".ZIP");
     m_defaultExt = m_typeExt;
     m_allowedMethods = {cmStore, cmDeflate};
@@ -90,16 +83,17 @@ TZip::TZip()
 
 TZip::~TZip() = default;
 
-void TZip::SetArchiveFile(const QString& value)
-{
+void TZip::SetArchiveFile(const QString& value) {
     TCompBase::SetArchiveFile(value);
     m_arcType = atZip;
 }
 
-void TZip::Fail(int code) { RaiseError(m_archiveFile, QString(), QStringLiteral("0"), code); }
+void TZip::Fail(int code) {
+    RaiseError(m_archiveFile, QString(), QStringLiteral("0"), code);
+}
 
-void TZip::EntryInfo(const THeadObject& head, int64_t& size, uint32_t& crc, uint32_t& date, uint32_t& attr) const
-{
+void TZip::EntryInfo(const THeadObject& head, int64_t& size, uint32_t& crc, uint32_t& date,
+                     uint32_t& attr) const {
     if (head.Header.size() < static_cast<size_t>(TCentralFileHeader::Size)) {
         size = 0;
         crc = date = attr = 0;
@@ -112,31 +106,25 @@ void TZip::EntryInfo(const THeadObject& head, int64_t& size, uint32_t& crc, uint
     attr = GetLE32(p + 38);
 }
 
-void TZip::SetEntryOffset(TCompEntry& entry, int64_t offset)
-{
+void TZip::SetEntryOffset(TCompEntry& entry, int64_t offset) {
     if (entry.Head.Header.size() >= static_cast<size_t>(TCentralFileHeader::Size))
         PutLE32(entry.Head.Header.data() + 42, static_cast<uint32_t>(offset));
 }
 
-bool TZip::StoresAsIs(const QString& path) const
-{
+bool TZip::StoresAsIs(const QString& path) const {
     const QString name = NamePart(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
+    if (dot < 0) return false;
     const QString ext = name.mid(dot).toUpper();
-    if (ext == QLatin1String(".EXE"))
-        return false;
+    if (ext == QLatin1String(".EXE")) return false;
     for (const char* known : kArchiveExtensions)
-        if (ext == QLatin1String(known))
-            return true;
+        if (ext == QLatin1String(known)) return true;
     return false;
 }
 
 // ---- reading an existing archive ---------------------------------------------------------------
 
-void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool deleting)
-{
+void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool deleting) {
     const EndRecord end = FindEndRecord(archive);
     if (end.pos < 0) {
         ReadLocalHeaders(archive, into, deleting);
@@ -148,15 +136,12 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
         e.CentralDirOffset == 0xFFFFFFFFu || e.EntriesTotal == 0xFFFF)
         Fail(ZE_BAD_ARC_TYPE);
     int64_t cdSize = e.CentralDirSize;
-    if (cdSize > end.pos)
-        Fail(ZE_BAD_HEADER);
+    if (cdSize > end.pos) Fail(ZE_BAD_HEADER);
     // A program stub put in front after the archive was made shifts every offset.
     int64_t delta = (end.pos - cdSize) - static_cast<int64_t>(e.CentralDirOffset);
-    if (delta < 0)
-        Fail(ZE_BAD_HEADER);
+    if (delta < 0) Fail(ZE_BAD_HEADER);
     std::vector<uint8_t> cd(static_cast<size_t>(cdSize));
-    if (!archive.seek(end.pos - cdSize) ||
-        archive.read(reinterpret_cast<char*>(cd.data()), cdSize) != cdSize)
+    if (!archive.seek(end.pos - cdSize) || archive.read(reinterpret_cast<char*>(cd.data()), cdSize) != cdSize)
         Fail(ZE_READ_FILE);
 
     m_firstHeaderOffset = end.pos - cdSize;
@@ -173,9 +158,9 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
         TCentralFileHeader ch = TCentralFileHeader::Read(cd.data() + pos);
         const size_t nameAt = pos + TCentralFileHeader::Size;
         const size_t tail = size_t(ch.NameLength) + ch.ExtraLength + ch.CommentLength;
-        if (!InBounds(nameAt, tail, cd.size()))
-            Fail(ZE_BAD_HEADER);
-        if (ch.PackedSize == 0xFFFFFFFFu || ch.UnpackedSize == 0xFFFFFFFFu || ch.LocalHeaderOffset == 0xFFFFFFFFu)
+        if (!InBounds(nameAt, tail, cd.size())) Fail(ZE_BAD_HEADER);
+        if (ch.PackedSize == 0xFFFFFFFFu || ch.UnpackedSize == 0xFFFFFFFFu ||
+            ch.LocalHeaderOffset == 0xFFFFFFFFu)
             Fail(ZE_BAD_ARC_TYPE);
         TCompEntry entry;
         entry.RawName = QByteArray(reinterpret_cast<const char*>(cd.data() + nameAt), ch.NameLength);
@@ -201,8 +186,7 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
     }
 }
 
-void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool deleting)
-{
+void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool deleting) {
     // Without an end record the entries are found by walking their local
     // headers from the start. The walk must account for every byte up to a
     // central directory or the end of the file; anything else would drop the
@@ -213,26 +197,22 @@ void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool 
     int64_t pos = 0;
     while (pos < size) {
         uint8_t raw[TLocalFileHeader::Size];
-        if (!archive.seek(pos) || archive.read(reinterpret_cast<char*>(raw), 4) != 4)
-            Fail(ZE_BAD_HEADER);
+        if (!archive.seek(pos) || archive.read(reinterpret_cast<char*>(raw), 4) != 4) Fail(ZE_BAD_HEADER);
         const uint32_t sig = GetLE32(raw);
-        if (sig == CENTRAL_FILE_HEADER_SIGNATURE)
-            break;
+        if (sig == CENTRAL_FILE_HEADER_SIGNATURE) break;
         if (sig != LOCAL_FILE_HEADER_SIGNATURE ||
-            archive.read(reinterpret_cast<char*>(raw) + 4, TLocalFileHeader::Size - 4) != TLocalFileHeader::Size - 4)
+            archive.read(reinterpret_cast<char*>(raw) + 4, TLocalFileHeader::Size - 4) !=
+                TLocalFileHeader::Size - 4)
             Fail(ZE_BAD_HEADER);
         const TLocalFileHeader lh = TLocalFileHeader::Read(raw);
         // Sizes that follow the data cannot be walked over.
-        if ((lh.Flags & 0x08) != 0)
-            Fail(ZE_BAD_HEADER);
+        if ((lh.Flags & 0x08) != 0) Fail(ZE_BAD_HEADER);
         TCompEntry entry;
         entry.RawName = archive.read(lh.NameLength);
-        if (entry.RawName.size() != lh.NameLength)
-            Fail(ZE_BAD_HEADER);
+        if (entry.RawName.size() != lh.NameLength) Fail(ZE_BAD_HEADER);
         entry.Name = OemToCharPath(entry.RawName, (lh.Flags & 0x800) != 0);
         const int64_t next = pos + TLocalFileHeader::Size + lh.NameLength + lh.ExtraLength + lh.PackedSize;
-        if (next > size)
-            Fail(ZE_BAD_HEADER);
+        if (next > size) Fail(ZE_BAD_HEADER);
         const TCentralFileHeader ch = CentralFor(lh, lh.VersionNeeded, 0, 32, pos);
         entry.Head.Header.resize(TCentralFileHeader::Size);
         ch.Write(entry.Head.Header.data());
@@ -250,25 +230,21 @@ void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool 
     }
 }
 
-bool TZip::MatchesDeleteSpec(const QString& name) const
-{
+bool TZip::MatchesDeleteSpec(const QString& name) const {
     for (const QString& spec : m_fileSpec) {
         const QString s = DosToUnixPath(spec);
-        if (s == QLatin1String("*.*") || MatchWildcard(s, name, !s.contains(u'/')))
-            return true;
+        if (s == QLatin1String("*.*") || MatchWildcard(s, name, !s.contains(u'/'))) return true;
     }
     return false;
 }
 
-int64_t TZip::OldEntryLength(QFile& archive, const TCompEntry& entry)
-{
+int64_t TZip::OldEntryLength(QFile& archive, const TCompEntry& entry) {
     uint8_t raw[TLocalFileHeader::Size];
     if (!archive.seek(entry.Head.Offset) ||
         archive.read(reinterpret_cast<char*>(raw), TLocalFileHeader::Size) != TLocalFileHeader::Size)
         Fail(ZE_READ_FILE);
     const TLocalFileHeader lh = TLocalFileHeader::Read(raw);
-    if (lh.Signature != LOCAL_FILE_HEADER_SIGNATURE)
-        Fail(ZE_BAD_LOCAL_HEADER);
+    if (lh.Signature != LOCAL_FILE_HEADER_SIGNATURE) Fail(ZE_BAD_LOCAL_HEADER);
     int64_t length, flags, packed;
     {
         int64_t dummySize = 0;
@@ -285,13 +261,11 @@ int64_t TZip::OldEntryLength(QFile& archive, const TCompEntry& entry)
             Fail(ZE_READ_FILE);
         length += GetLE32(sig) == SPANNING_MARKER ? 16 : 12;
     }
-    if (entry.Head.Offset + length > archive.size())
-        Fail(ZE_READ_FILE);
+    if (entry.Head.Offset + length > archive.size()) Fail(ZE_READ_FILE);
     return length;
 }
 
-void TZip::ListArchive(QFile& archive)
-{
+void TZip::ListArchive(QFile& archive) {
     std::vector<TCompEntry> entries;
     ReadEntries(archive, entries, false);
     int number = 0;
@@ -301,8 +275,7 @@ void TZip::ListArchive(QFile& archive)
             archive.read(reinterpret_cast<char*>(raw), TLocalFileHeader::Size) != TLocalFileHeader::Size)
             break;
         const TLocalFileHeader lh = TLocalFileHeader::Read(raw);
-        if (lh.Signature != LOCAL_FILE_HEADER_SIGNATURE)
-            break;
+        if (lh.Signature != LOCAL_FILE_HEADER_SIGNATURE) break;
         ++number;
         m_outputName = e.Name;
         m_timer.Pause();
@@ -313,30 +286,23 @@ void TZip::ListArchive(QFile& archive)
 
 // ---- adding one file ------------------------------------------------------------------------------
 
-bool TZip::CompressFile(TCompEntry& entry, int number)
-{
+bool TZip::CompressFile(TCompEntry& entry, int number) {
     const QString path = entry.Name;
     QString stored = entry.StoredName;
     m_timer.Pause();
-    if (OnProgress)
-        OnProgress(*this, 0, m_progressByArchive);
+    if (OnProgress) OnProgress(*this, 0, m_progressByArchive);
     bool go = true;
-    if (OnBegin)
-        OnBegin(*this, path, number, go);
-    if (go && OnRenameCompressedFile)
-        OnRenameCompressedFile(*this, stored);
+    if (OnBegin) OnBegin(*this, path, number, go);
+    if (go && OnRenameCompressedFile) OnRenameCompressedFile(*this, stored);
     m_timer.Resume();
-    if (!go)
-        return false;
+    if (!go) return false;
     entry.StoredName = stored;
     m_outputName = path;
 
     QFile src(path);
-    if (!src.open(QIODevice::ReadOnly))
-        RaiseError(path, QString(), QStringLiteral("0"), ZE_OPEN_FILE);
+    if (!src.open(QIODevice::ReadOnly)) RaiseError(path, QString(), QStringLiteral("0"), ZE_OPEN_FILE);
     const int64_t size = src.size();
-    if (size > kMaxBytes)
-        RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
+    if (size > kMaxBytes) RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
 
     QByteArray name;
     uint16_t nameFlag = 0;
@@ -345,8 +311,7 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
         name = DosToUnixPath(stored).toUtf8();
         nameFlag = 0x800;
     }
-    if (name.size() > 0xFFFF)
-        RaiseError(path, QString(), QStringLiteral("0"), ZE_INVALID_NAME);
+    if (name.size() > 0xFFFF) RaiseError(path, QString(), QStringLiteral("0"), ZE_INVALID_NAME);
 
     uint32_t dosDate = entry.Head.DosDate;
     if (DateAttribute == daSysDate)
@@ -367,8 +332,7 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
     lh.ExtraLength = 0;
 
     const int64_t headerOffset = m_temp->pos();
-    if (headerOffset > kMaxBytes)
-        RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
+    if (headerOffset > kMaxBytes) RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
     uint8_t raw[TLocalFileHeader::Size];
     lh.Write(raw);
     WriteOut(raw, TLocalFileHeader::Size, false);
@@ -387,57 +351,49 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
             uint8_t header[12];
             m_crypt.MakeHeader(password, crc, header);
             WriteOut(header, 12, false);
-            if (!src.seek(0))
-                RaiseError(path, QString(), QStringLiteral("0"), ZE_READ_FILE);
+            if (!src.seek(0)) RaiseError(path, QString(), QStringLiteral("0"), ZE_READ_FILE);
         }
-        const bool store =
-            m_compressMethod == cmStore || (StoreAlreadyCompressedFiles && StoresAsIs(path));
+        const bool store = m_compressMethod == cmStore || (StoreAlreadyCompressedFiles && StoresAsIs(path));
         Crc32Value = 0xFFFFFFFFu;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
         if (store) {
             lh.Method = 0;
             std::vector<uint8_t> buf(32768);
             for (;;) {
-                if (m_cancel)
-                    break;
-                const int64_t got = ReadBlock(src, nullptr, 32, false, static_cast<int64_t>(buf.size()), buf.data());
-                if (got <= 0)
-                    break;
+                if (m_cancel) break;
+                const int64_t got =
+                    ReadBlock(src, nullptr, 32, false, static_cast<int64_t>(buf.size()), buf.data());
+                if (got <= 0) break;
                 WriteOut(buf.data(), got, encrypt);
                 unpacked += got;
                 packed += got;
                 m_bytesLeft -= got;
-                if (unpacked > kMaxBytes)
-                    RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
+                if (unpacked > kMaxBytes) RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
                 UpdateProgress(unpacked, size, m_runTotal);
             }
         } else {
             int64_t lastRead = 0;
             const TDeflateRead read = [&](uint8_t* buf, int64_t count) -> int64_t {
-                if (m_cancel)
-                    return 0;
+                if (m_cancel) return 0;
                 return ReadBlock(src, nullptr, 32, false, count, buf);
             };
-            const TDeflateWrite write = [&](const uint8_t* buf, int64_t count) { WriteOut(buf, count, encrypt); };
+            const TDeflateWrite write = [&](const uint8_t* buf, int64_t count) {
+                WriteOut(buf, count, encrypt);
+            };
             const TDeflateProgress progress = [&](int64_t done) {
                 m_bytesLeft -= done - lastRead;
                 lastRead = done;
-                if (done > kMaxBytes)
-                    RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
+                if (done > kMaxBytes) RaiseError(path, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
                 UpdateProgress(done, size, m_runTotal);
             };
             const TDeflateResult r = DeflateData(m_compressionLevel, read, write, progress);
             unpacked = r.BytesRead;
             packed = r.PackedSize;
             lh.Method = r.Stored ? 0 : 8;
-            if (!r.Stored)
-                lh.Flags |= DeflateFlagBits();
+            if (!r.Stored) lh.Flags |= DeflateFlagBits();
         }
-        if (m_cancel)
-            RaiseError(path, QString(), QStringLiteral("0"), ZE_USER_ABORT);
-        if (encrypt)
-            packed += 12;
+        if (m_cancel) RaiseError(path, QString(), QStringLiteral("0"), ZE_USER_ABORT);
+        if (encrypt) packed += 12;
         lh.Crc = ~Crc32Value;
     }
     if (packed > kMaxBytes || unpacked > kMaxBytes)
@@ -448,11 +404,9 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
     // The header again, now complete.
     const int64_t endPos = m_temp->pos();
     lh.Write(raw);
-    if (!m_temp->seek(headerOffset))
-        WriteError();
+    if (!m_temp->seek(headerOffset)) WriteError();
     WriteOut(raw, TLocalFileHeader::Size, false);
-    if (!m_temp->seek(endPos))
-        WriteError();
+    if (!m_temp->seek(endPos)) WriteError();
 
     const TCentralFileHeader ch = CentralFor(lh, 9, 1, entry.Head.Attr, headerOffset);
     entry.Head.Header.assign(TCentralFileHeader::Size, 0);
@@ -470,24 +424,21 @@ bool TZip::CompressFile(TCompEntry& entry, int number)
 
 // ---- closing the archive ------------------------------------------------------------------------------
 
-void TZip::FinishArchive()
-{
+void TZip::FinishArchive() {
     if (m_files.empty()) {
         // Only a deletion that removed every entry leaves no archive behind;
         // an archive whose entries could not be listed is never deleted.
         if (Switch == swDelete && m_deletedEntries > 0) {
             m_temp->close();
             m_old.close();
-            if (!QFile::remove(m_archiveFile))
-                Fail(ZE_BAD_WRITE);
+            if (!QFile::remove(m_archiveFile)) Fail(ZE_BAD_WRITE);
         }
         return;
     }
     const int64_t cdStart = m_temp->pos();
     int count = 0;
     for (const TCompEntry& e : m_files) {
-        if (e.Head.Kind == 3)
-            continue;
+        if (e.Head.Kind == 3) continue;
         std::vector<uint8_t> header = e.Head.Header;
         WriteOut(header.data(), TCentralFileHeader::Size, false);
         QByteArray name = e.RawName;
@@ -498,8 +449,7 @@ void TZip::FinishArchive()
         ++count;
     }
     const int64_t cdEnd = m_temp->pos();
-    if (count > 0xFFFE || cdEnd > kMaxBytes)
-        Fail(ZE_BAD_WRITE);
+    if (count > 0xFFFE || cdEnd > kMaxBytes) Fail(ZE_BAD_WRITE);
     TEndOfCentralDir end;
     end.Signature = END_OF_CENTRAL_DIR_SIGNATURE;
     end.EntriesThisDisk = end.EntriesTotal = static_cast<uint16_t>(count);
@@ -516,19 +466,16 @@ void TZip::FinishArchive()
     CloseAndReplace();
 }
 
-void TZip::ReportFinished()
-{
+void TZip::ReportFinished() {
     m_packedTotal = 0;
     m_unpackedTotal = 0;
     for (size_t i = 0; i < m_files.size(); ++i) {
         const TCompEntry& e = m_files[i];
-        if (e.Head.Kind == 3)
-            continue;
+        if (e.Head.Kind == 3) continue;
         const TCentralFileHeader ch = TCentralFileHeader::Read(e.Head.Header.data());
         m_packedTotal += ch.PackedSize;
         m_unpackedTotal += ch.UnpackedSize;
-        if (Switch == swDelete || e.Head.Kind != 0)
-            continue;
+        if (Switch == swDelete || e.Head.Kind != 0) continue;
         TZipFileEntry cur;
         cur.Flags = ch.Flags;
         cur.Method = ch.Method;

@@ -16,8 +16,7 @@
 namespace {
 
 // Runs of one byte of random lengths mixed with short random stretches.
-QByteArray runsCorpus(int size, unsigned seed)
-{
+QByteArray runsCorpus(int size, unsigned seed) {
     std::mt19937 rng(seed);
     QByteArray out;
     while (out.size() < size) {
@@ -31,60 +30,47 @@ QByteArray runsCorpus(int size, unsigned seed)
 }
 
 // A random stretch repeated at a distance beyond the window, then again within it.
-QByteArray farRepeatCorpus()
-{
+QByteArray farRepeatCorpus() {
     QByteArray a = ziptest::randomCorpus(40000, 7);
     QByteArray b = ziptest::randomCorpus(20000, 8);
     return a + b + a + b + b;
 }
 
-QByteArray sourceCorpus()
-{
+QByteArray sourceCorpus() {
     QByteArray out;
     QDir dir(qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/src/ziparchive"));
-    for (const QString& name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                                             QDir::Name)) {
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            out += f.readAll();
+        if (f.open(QIODevice::ReadOnly)) out += f.readAll();
     }
     return out;
 }
 
-QByteArray corpus(const QString& name)
-{
-    if (name == QLatin1String("empty"))
-        return {};
-    if (name == QLatin1String("one byte"))
-        return QByteArray(1, 'x');
-    if (name == QLatin1String("two bytes"))
-        return QByteArrayLiteral("ab");
-    if (name == QLatin1String("small random"))
-        return ziptest::randomCorpus(100, 3);
-    if (name == QLatin1String("text"))
-        return ziptest::textCorpus(300000, 1);
-    if (name == QLatin1String("sources"))
-        return sourceCorpus();
-    if (name == QLatin1String("random"))
-        return ziptest::randomCorpus(200000, 2);
-    if (name == QLatin1String("million a"))
-        return QByteArray(1000000, 'a');
-    if (name == QLatin1String("runs"))
-        return runsCorpus(400000, 4);
-    if (name == QLatin1String("far repeats"))
-        return farRepeatCorpus();
+QByteArray corpus(const QString& name) {
+    if (name == QLatin1String("empty")) return {};
+    if (name == QLatin1String("one byte")) return QByteArray(1, 'x');
+    if (name == QLatin1String("two bytes")) return QByteArrayLiteral("ab");
+    if (name == QLatin1String("small random")) return ziptest::randomCorpus(100, 3);
+    if (name == QLatin1String("text")) return ziptest::textCorpus(300000, 1);
+    if (name == QLatin1String("sources")) return sourceCorpus();
+    if (name == QLatin1String("random")) return ziptest::randomCorpus(200000, 2);
+    if (name == QLatin1String("million a")) return QByteArray(1000000, 'a');
+    if (name == QLatin1String("runs")) return runsCorpus(400000, 4);
+    if (name == QLatin1String("far repeats")) return farRepeatCorpus();
     if (name == QLatin1String("window edge"))
         return ziptest::textCorpus(65536, 5) + ziptest::randomCorpus(1, 6);
-    if (name == QLatin1String("window less one"))
-        return ziptest::textCorpus(65535, 9);
+    if (name == QLatin1String("window less one")) return ziptest::textCorpus(65535, 9);
     if (name == QLatin1String("text then random"))
-        return ziptest::textCorpus(100000, 10) + ziptest::randomCorpus(100000, 11) + ziptest::textCorpus(100000, 12);
+        return ziptest::textCorpus(100000, 10) + ziptest::randomCorpus(100000, 11) +
+               ziptest::textCorpus(100000, 12);
     return {};
 }
 
-const char* const kCorpora[] = {"empty",  "one byte",    "two bytes",   "small random",   "text",
-                                "sources", "random",     "million a",   "runs",           "far repeats",
-                                "window edge", "window less one", "text then random"};
+const char* const kCorpora[] = {
+    "empty",       "one byte",        "two bytes",       "small random", "text",
+    "sources",     "random",          "million a",       "runs",         "far repeats",
+    "window edge", "window less one", "text then random"};
 
 struct Outcome {
     TDeflateResult result;
@@ -94,8 +80,7 @@ struct Outcome {
 
 // Compresses data, handing it to the compressor in pieces of at most maxPiece
 // bytes (0: as much as asked for), of random sizes when random is set.
-Outcome compress(const QByteArray& data, int level, int maxPiece = 0, unsigned seed = 0)
-{
+Outcome compress(const QByteArray& data, int level, int maxPiece = 0, unsigned seed = 0) {
     Outcome o;
     int64_t pos = 0;
     std::mt19937 rng(seed);
@@ -116,11 +101,9 @@ Outcome compress(const QByteArray& data, int level, int maxPiece = 0, unsigned s
 }
 
 // Raw inflate through zlib; false unless the stream ends exactly at its last byte.
-bool zlibInflate(const QByteArray& packed, QByteArray& out)
-{
+bool zlibInflate(const QByteArray& packed, QByteArray& out) {
     z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK)
-        return false;
+    if (inflateInit2(&zs, -15) != Z_OK) return false;
     out.clear();
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
@@ -137,11 +120,11 @@ bool zlibInflate(const QByteArray& packed, QByteArray& out)
     return ok;
 }
 
-qsizetype zlibSize(const QByteArray& data, int level)
-{
+qsizetype zlibSize(const QByteArray& data, int level) {
     z_stream zs{};
     deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))),
+                   Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = static_cast<uInt>(data.size());
     zs.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -153,8 +136,7 @@ qsizetype zlibSize(const QByteArray& data, int level)
 }
 
 // What a reader of the entry gets back: the raw bytes of a stored result, else the inflated stream.
-QByteArray unpack(const Outcome& o, bool* ok)
-{
+QByteArray unpack(const Outcome& o, bool* ok) {
     if (o.result.Stored) {
         *ok = true;
         return o.packed;
@@ -184,8 +166,7 @@ private slots:
     void writeFailureLeavesCompression();
 };
 
-void TestZipDeflate::roundTrip_data()
-{
+void TestZipDeflate::roundTrip_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("level");
     for (const char* name : kCorpora)
@@ -193,8 +174,7 @@ void TestZipDeflate::roundTrip_data()
             QTest::addRow("%s L%d", name, level) << QString::fromLatin1(name) << level;
 }
 
-void TestZipDeflate::roundTrip()
-{
+void TestZipDeflate::roundTrip() {
     QFETCH(QString, name);
     QFETCH(int, level);
     const QByteArray data = corpus(name);
@@ -215,25 +195,23 @@ void TestZipDeflate::roundTrip()
     }
 }
 
-void TestZipDeflate::streamedInPieces_data()
-{
+void TestZipDeflate::streamedInPieces_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("maxPiece");
     for (const char* name : {"text", "runs", "far repeats", "random", "one byte", "two bytes"})
         for (int level : {1, 9})
             for (int piece : {1, 7, 5000})
-                QTest::addRow("%s L%d piece %d", name, level, piece) << QString::fromLatin1(name) << level << piece;
+                QTest::addRow("%s L%d piece %d", name, level, piece)
+                    << QString::fromLatin1(name) << level << piece;
 }
 
-void TestZipDeflate::streamedInPieces()
-{
+void TestZipDeflate::streamedInPieces() {
     QFETCH(QString, name);
     QFETCH(int, level);
     QFETCH(int, maxPiece);
     QByteArray data = corpus(name);
-    if (maxPiece == 1)
-        data.truncate(70000); // one byte per read: keep it quick, still past a window slide
+    if (maxPiece == 1) data.truncate(70000); // one byte per read: keep it quick, still past a window slide
     const Outcome o = compress(data, level, maxPiece, 77);
     bool ok = false;
     const QByteArray back = unpack(o, &ok);
@@ -242,8 +220,7 @@ void TestZipDeflate::streamedInPieces()
     QCOMPARE(o.result.BytesRead, int64_t(data.size()));
 }
 
-void TestZipDeflate::emptyInputWritesNothing()
-{
+void TestZipDeflate::emptyInputWritesNothing() {
     for (int level : {1, 2, 7, 9}) {
         const Outcome o = compress({}, level);
         QCOMPARE(o.packed.size(), 0);
@@ -253,8 +230,7 @@ void TestZipDeflate::emptyInputWritesNothing()
     }
 }
 
-void TestZipDeflate::smallIncompressibleIsStoredRaw()
-{
+void TestZipDeflate::smallIncompressibleIsStoredRaw() {
     // One block, nothing codes smaller than the bytes themselves: written raw.
     const QByteArray data = ziptest::randomCorpus(100, 3);
     for (int level : {1, 7}) {
@@ -264,8 +240,7 @@ void TestZipDeflate::smallIncompressibleIsStoredRaw()
     }
 }
 
-void TestZipDeflate::largeIncompressibleStaysDeflate()
-{
+void TestZipDeflate::largeIncompressibleStaysDeflate() {
     // Past the first window the data are gone from memory, so a deflate stream
     // (of stored blocks) is written, never the raw bytes.
     const QByteArray data = ziptest::randomCorpus(200000, 2);
@@ -278,8 +253,7 @@ void TestZipDeflate::largeIncompressibleStaysDeflate()
     QVERIFY(back == data);
 }
 
-void TestZipDeflate::longRunsCompressToMatches()
-{
+void TestZipDeflate::longRunsCompressToMatches() {
     // With lazy matching a million equal bytes are matches of 258 at distance 1,
     // a few bits each. Fast matching skips the hash inside long matches, so its
     // distances grow and it pays a little more.
@@ -292,8 +266,7 @@ void TestZipDeflate::longRunsCompressToMatches()
     }
 }
 
-void TestZipDeflate::levelsFollowTheirTypes()
-{
+void TestZipDeflate::levelsFollowTheirTypes() {
     QCOMPARE(DeflateLevel(dtDeflateS), uint8_t(1));
     QCOMPARE(DeflateLevel(dtDeflateF), uint8_t(2));
     QCOMPARE(DeflateLevel(dtDeflateN), uint8_t(7));
@@ -304,8 +277,7 @@ void TestZipDeflate::levelsFollowTheirTypes()
     QVERIFY(DeflateConfigTable[7].ChainLimit < DeflateConfigTable[9].ChainLimit);
 }
 
-void TestZipDeflate::sizeCloseToReference_data()
-{
+void TestZipDeflate::sizeCloseToReference_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("level");
     for (const char* name : {"text", "sources", "runs", "text then random"})
@@ -313,8 +285,7 @@ void TestZipDeflate::sizeCloseToReference_data()
             QTest::addRow("%s L%d", name, level) << QString::fromLatin1(name) << level;
 }
 
-void TestZipDeflate::sizeCloseToReference()
-{
+void TestZipDeflate::sizeCloseToReference() {
     // The classic parameters give sizes close to zlib's at the same level.
     QFETCH(QString, name);
     QFETCH(int, level);
@@ -325,8 +296,7 @@ void TestZipDeflate::sizeCloseToReference()
              qPrintable(QStringLiteral("%1 against %2").arg(o.packed.size()).arg(ref)));
 }
 
-void TestZipDeflate::writeFailureLeavesCompression()
-{
+void TestZipDeflate::writeFailureLeavesCompression() {
     const QByteArray data = ziptest::textCorpus(500000, 3);
     int64_t pos = 0;
     int calls = 0;
@@ -337,8 +307,7 @@ void TestZipDeflate::writeFailureLeavesCompression()
         return n;
     };
     TDeflateWrite write = [&](const uint8_t*, int64_t) {
-        if (++calls == 2)
-            throw std::runtime_error("disk full");
+        if (++calls == 2) throw std::runtime_error("disk full");
     };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DeflateData(9, read, write));
     QCOMPARE(calls, 2);

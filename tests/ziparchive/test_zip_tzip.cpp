@@ -27,7 +27,9 @@ namespace {
 using ziptest::readFile;
 using ziptest::run;
 
-void writeFile(const QString& path, const QByteArray& data) { QVERIFY(ziptest::writeFile(path, data)); }
+void writeFile(const QString& path, const QByteArray& data) {
+    QVERIFY(ziptest::writeFile(path, data));
+}
 
 const QString kPyEntries = QStringLiteral(
     "import json,sys,zipfile\n"
@@ -38,47 +40,45 @@ const QString kPyEntries = QStringLiteral(
     "comment=i.comment.decode('latin-1')) for i in z.infolist()]))\n");
 
 // The entries of an archive as python's zipfile reads them.
-QJsonArray pyEntries(const QString& archive)
-{
+QJsonArray pyEntries(const QString& archive) {
     QByteArray out;
-    if (run(QStringLiteral("python3"), {QStringLiteral("-c"), kPyEntries + QStringLiteral("dump(sys.argv[1])\n"), archive},
+    if (run(QStringLiteral("python3"),
+            {QStringLiteral("-c"), kPyEntries + QStringLiteral("dump(sys.argv[1])\n"), archive},
             QDir::tempPath(), {}, &out) != 0)
         return {};
     return QJsonDocument::fromJson(out).array();
 }
 
-QJsonObject entryOf(const QJsonArray& entries, const QString& name)
-{
+QJsonObject entryOf(const QJsonArray& entries, const QString& name) {
     for (const auto& v : entries)
-        if (v.toObject().value(QStringLiteral("name")).toString() == name)
-            return v.toObject();
+        if (v.toObject().value(QStringLiteral("name")).toString() == name) return v.toObject();
     return {};
 }
 
 // unzip -t and python's zipfile (its "-t" test, or testzip with the password)
 // both accept the archive and every CRC; returns python's list of the
 // entries, empty when a tool refuses the archive.
-QJsonArray checkedEntries(const QString& archive, const QString& password = {})
-{
+QJsonArray checkedEntries(const QString& archive, const QString& password = {}) {
     QByteArray out;
     QStringList args{QStringLiteral("-t"), QStringLiteral("-qq")};
-    if (!password.isEmpty())
-        args << QStringLiteral("-P") << password;
+    if (!password.isEmpty()) args << QStringLiteral("-P") << password;
     args << archive;
     if (run(QStringLiteral("unzip"), args, QDir::tempPath(), {}, &out) != 0) {
         qWarning() << "unzip -t:" << out;
         return {};
     }
-    const QString script = kPyEntries + QStringLiteral(
-        "p,pw=sys.argv[1],sys.argv[2]\n"
-        "if pw:\n"
-        "  z=zipfile.ZipFile(p); z.setpassword(pw.encode())\n"
-        "  sys.exit(1) if z.testzip() is not None else None\n"
-        "else:\n"
-        "  import contextlib,io\n"
-        "  with contextlib.redirect_stdout(io.StringIO()): zipfile.main(['-t',p])\n"
-        "dump(p)\n");
-    if (run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, password}, QDir::tempPath(), {}, &out) != 0) {
+    const QString script =
+        kPyEntries +
+        QStringLiteral("p,pw=sys.argv[1],sys.argv[2]\n"
+                       "if pw:\n"
+                       "  z=zipfile.ZipFile(p); z.setpassword(pw.encode())\n"
+                       "  sys.exit(1) if z.testzip() is not None else None\n"
+                       "else:\n"
+                       "  import contextlib,io\n"
+                       "  with contextlib.redirect_stdout(io.StringIO()): zipfile.main(['-t',p])\n"
+                       "dump(p)\n");
+    if (run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, password}, QDir::tempPath(),
+            {}, &out) != 0) {
         qWarning() << "zipfile -t:" << out;
         return {};
     }
@@ -86,8 +86,7 @@ QJsonArray checkedEntries(const QString& archive, const QString& password = {})
 }
 
 // Every file below dir, by path relative to it.
-QMap<QString, QByteArray> tree(const QString& dir)
-{
+QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -97,14 +96,13 @@ QMap<QString, QByteArray> tree(const QString& dir)
     return files;
 }
 
-QMap<QString, QByteArray> extractWithOurs(const QString& archive, const QString& dir, const QString& password = {})
-{
+QMap<QString, QByteArray> extractWithOurs(const QString& archive, const QString& dir,
+                                          const QString& password = {}) {
     QDir().mkpath(dir);
     TUnZIP unzip;
     unzip.SetArchiveFile(archive);
     unzip.SetExtractDir(dir);
-    if (!password.isEmpty())
-        unzip.SetPasswords({password});
+    if (!password.isEmpty()) unzip.SetPasswords({password});
     unzip.FileSpec().clear();
     unzip.FileSpec().append(QStringLiteral("*.*"));
     unzip.Extract();
@@ -114,8 +112,7 @@ QMap<QString, QByteArray> extractWithOurs(const QString& archive, const QString&
 struct ErrorLog {
     QList<int> codes;
     QStringList names;
-    void attach(TZip& zip)
-    {
+    void attach(TZip& zip) {
         zip.OnError = [this](TZipCommon&, const QString& fn, const QString&, const QString&, int code) {
             codes << code;
             names << fn;
@@ -123,8 +120,7 @@ struct ErrorLog {
     }
 };
 
-bool haveTools()
-{
+bool haveTools() {
     return ziptest::hasTool(QStringLiteral("unzip")) && ziptest::hasTool(QStringLiteral("zip")) &&
            ziptest::hasTool(QStringLiteral("python3"));
 }
@@ -157,6 +153,7 @@ private slots:
     void failedReplaceKeepsTarget();
     void temporaryFileSitsBesideArchive();
     void onlyRegularFilesAreGathered();
+    void linkedArchiveIsUpdatedInPlace();
     void hugeFileIsRefused();
     void onReadReportsNewEntries();
     void readListsEntries();
@@ -166,15 +163,12 @@ private:
     QTemporaryDir m_tmp;
 };
 
-void TestZipTZip::initTestCase()
-{
-    if (!haveTools())
-        QSKIP("zip, unzip and python3 are needed as oracles");
+void TestZipTZip::initTestCase() {
+    if (!haveTools()) QSKIP("zip, unzip and python3 are needed as oracles");
     QVERIFY(m_tmp.isValid());
 }
 
-void TestZipTZip::addWritesValidArchives_data()
-{
+void TestZipTZip::addWritesValidArchives_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("store");
     QTest::addColumn<QString>("password");
@@ -185,12 +179,12 @@ void TestZipTZip::addWritesValidArchives_data()
     QTest::newRow("store accented password") << int(dtDeflateN) << true << QStringLiteral("açúcar");
 }
 
-void TestZipTZip::addWritesValidArchives()
-{
+void TestZipTZip::addWritesValidArchives() {
     QFETCH(int, type);
     QFETCH(bool, store);
     QFETCH(QString, password);
-    const QString base = m_tmp.filePath(QStringLiteral("add_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    const QString base =
+        m_tmp.filePath(QStringLiteral("add_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     const QString src = base + QStringLiteral("/src");
     writeFile(src + QStringLiteral("/texto.txt"), ziptest::textCorpus(300000, 1));
     writeFile(src + QStringLiteral("/aleatorio.bin"), ziptest::randomCorpus(100000, 2));
@@ -207,8 +201,7 @@ void TestZipTZip::addWritesValidArchives()
     errors.attach(zip);
     zip.SetArchiveFile(archive);
     zip.SetDeflateType(static_cast<TDeflateType>(type));
-    if (store)
-        zip.SetCompressMethod(cmStore);
+    if (store) zip.SetCompressMethod(cmStore);
     zip.Password = password;
     zip.RecurseDirs = true;
     int recursed = 0;
@@ -229,25 +222,23 @@ void TestZipTZip::addWritesValidArchives()
     // Latin-1 file names: it extracts the ASCII-named entries here.
     QMap<QString, QByteArray> ascii;
     for (auto it = original.begin(); it != original.end(); ++it)
-        if (it.key().toLatin1() == it.key().toUtf8())
-            ascii.insert(it.key(), it.value());
+        if (it.key().toLatin1() == it.key().toUtf8()) ascii.insert(it.key(), it.value());
     QStringList args{QStringLiteral("-qq")};
-    if (!password.isEmpty())
-        args << QStringLiteral("-P") << password;
+    if (!password.isEmpty()) args << QStringLiteral("-P") << password;
     args << archive << ascii.keys() << QStringLiteral("-d") << base + QStringLiteral("/theirs");
     QCOMPARE(run(QStringLiteral("unzip"), args, base), 0);
     QCOMPARE(tree(base + QStringLiteral("/theirs")), ascii);
 }
 
-void TestZipTZip::entryFlagsAndMethods()
-{
+void TestZipTZip::entryFlagsAndMethods() {
     const QString base = m_tmp.filePath(QStringLiteral("flags"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(20000, 7));
     writeFile(base + QStringLiteral("/vazio.txt"), {});
     writeFile(base + QStringLiteral("/b.ZIP"), ziptest::textCorpus(20000, 8));
     writeFile(base + QStringLiteral("/c.exe"), ziptest::textCorpus(20000, 9));
     writeFile(base + QStringLiteral("/d.gz"), ziptest::textCorpus(20000, 10));
-    for (const auto& [type, bits] : {std::pair{dtDeflateS, 6}, {dtDeflateF, 4}, {dtDeflateN, 0}, {dtDeflateX, 2}}) {
+    for (const auto& [type, bits] :
+         {std::pair{dtDeflateS, 6}, {dtDeflateF, 4}, {dtDeflateN, 0}, {dtDeflateX, 2}}) {
         const QString archive = base + QStringLiteral("/out%1.zip").arg(int(type));
         TZip zip;
         zip.SetArchiveFile(archive);
@@ -278,20 +269,20 @@ void TestZipTZip::entryFlagsAndMethods()
     QCOMPARE(entryOf(pyEntries(archive), QStringLiteral("b.ZIP")).value(QStringLiteral("method")).toInt(), 8);
 }
 
-void TestZipTZip::storedNames_data()
-{
+void TestZipTZip::storedNames_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("names"); // "@" stands for the absolute folder, without its leading "/"
     QTest::newRow("none") << int(sdNone) << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
-    QTest::newRow("relative") << int(sdRelative) << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+    QTest::newRow("relative") << int(sdRelative)
+                              << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
     QTest::newRow("relative with start")
-        << int(sdRelativeStoreStart) << QStringList{QStringLiteral("raiz/a.txt"), QStringLiteral("raiz/sub/b.txt")};
+        << int(sdRelativeStoreStart)
+        << QStringList{QStringLiteral("raiz/a.txt"), QStringLiteral("raiz/sub/b.txt")};
     QTest::newRow("absolute") << int(sdAbsolute)
                               << QStringList{QStringLiteral("@/a.txt"), QStringLiteral("@/sub/b.txt")};
 }
 
-void TestZipTZip::storedNames()
-{
+void TestZipTZip::storedNames() {
     QFETCH(int, mode);
     QFETCH(QStringList, names);
     const QString base = m_tmp.filePath(QStringLiteral("names%1").arg(mode));
@@ -312,8 +303,7 @@ void TestZipTZip::storedNames()
     QCOMPARE(stored, names);
 }
 
-void TestZipTZip::passwordEncryptsEveryEntry()
-{
+void TestZipTZip::passwordEncryptsEveryEntry() {
     const QString base = m_tmp.filePath(QStringLiteral("pw"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(20000, 11));
     writeFile(base + QStringLiteral("/b.zip"), ziptest::textCorpus(3000, 12));
@@ -332,16 +322,16 @@ void TestZipTZip::passwordEncryptsEveryEntry()
     QCOMPARE(stored.value(QStringLiteral("packed")).toInt(), 3000 + 12);
 }
 
-void TestZipTZip::updatesArchiveOfDebianZip()
-{
+void TestZipTZip::updatesArchiveOfDebianZip() {
     // Debian zip writes extra fields in both directories; entry and archive comments are added too.
     const QString base = m_tmp.filePath(QStringLiteral("debian"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(30000, 13));
     writeFile(base + QStringLiteral("/b.bin"), ziptest::randomCorpus(5000, 14));
     writeFile(base + QStringLiteral("/sub/c.txt"), ziptest::textCorpus(8000, 15));
     const QString archive = base + QStringLiteral("/arc.zip");
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral("a.txt"),
-                                         QStringLiteral("b.bin"), QStringLiteral("sub")},
+    QCOMPARE(run(QStringLiteral("zip"),
+                 {QStringLiteral("-qr"), archive, QStringLiteral("a.txt"), QStringLiteral("b.bin"),
+                  QStringLiteral("sub")},
                  base),
              0);
     QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-qc"), archive, QStringLiteral("a.txt")}, base,
@@ -354,7 +344,9 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     QVERIFY(!before.isEmpty());
     QVERIFY(!before[0].toObject().value(QStringLiteral("extra")).toString().isEmpty());
     QByteArray comment;
-    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {}, &comment), 0);
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {},
+                 &comment),
+             0);
     QVERIFY(comment.contains("comentario do arquivo"));
 
     writeFile(base + QStringLiteral("/novo/d.txt"), ziptest::textCorpus(12000, 16));
@@ -368,7 +360,8 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     const QJsonArray after = checkedEntries(archive);
     QCOMPARE(after.size(), before.size() + 1);
     QByteArray commentAfter;
-    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {}, &commentAfter),
+    QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), QStringLiteral("-qq"), archive}, base, {},
+                 &commentAfter),
              0);
     QCOMPARE(commentAfter, comment);
     for (int i = 0; i < before.size(); ++i) {
@@ -382,17 +375,18 @@ void TestZipTZip::updatesArchiveOfDebianZip()
     QCOMPARE(files.value(QStringLiteral("d.txt")), readFile(base + QStringLiteral("/novo/d.txt")));
 }
 
-void TestZipTZip::keepsDataDescriptors()
-{
+void TestZipTZip::keepsDataDescriptors() {
     const QString base = m_tmp.filePath(QStringLiteral("descriptor"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(40000, 17));
     writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(100, 18));
     const QString archive = base + QStringLiteral("/arc.zip");
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-fd"), archive, QStringLiteral("a.txt"),
-                                         QStringLiteral("b.txt")},
+    QCOMPARE(run(QStringLiteral("zip"),
+                 {QStringLiteral("-q"), QStringLiteral("-fd"), archive, QStringLiteral("a.txt"),
+                  QStringLiteral("b.txt")},
                  base),
              0);
-    QCOMPARE(entryOf(pyEntries(archive), QStringLiteral("a.txt")).value(QStringLiteral("flags")).toInt() & 8, 8);
+    QCOMPARE(entryOf(pyEntries(archive), QStringLiteral("a.txt")).value(QStringLiteral("flags")).toInt() & 8,
+             8);
     writeFile(base + QStringLiteral("/add/c.txt"), ziptest::textCorpus(3000, 19));
     TZip zip;
     zip.SetArchiveFile(archive);
@@ -405,19 +399,20 @@ void TestZipTZip::keepsDataDescriptors()
     QCOMPARE(files.value(QStringLiteral("c.txt")), readFile(base + QStringLiteral("/add/c.txt")));
 }
 
-void TestZipTZip::updatesArchiveWithoutEndRecord()
-{
+void TestZipTZip::updatesArchiveWithoutEndRecord() {
     // An archive cut off before its central directory: its entries are found
     // through their local headers and kept.
     const QString base = m_tmp.filePath(QStringLiteral("noend"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(9000, 48));
     writeFile(base + QStringLiteral("/b.bin"), ziptest::randomCorpus(3000, 49));
     const QString archive = base + QStringLiteral("/arc.zip");
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), archive, QStringLiteral("a.txt"),
-                                         QStringLiteral("b.bin")},
+    QCOMPARE(run(QStringLiteral("zip"),
+                 {QStringLiteral("-q"), QStringLiteral("-X"), archive, QStringLiteral("a.txt"),
+                  QStringLiteral("b.bin")},
                  base),
              0);
-    const int64_t cdOffset = entryOf(pyEntries(archive), QStringLiteral("b.bin")).value(QStringLiteral("offset")).toInt();
+    const int64_t cdOffset =
+        entryOf(pyEntries(archive), QStringLiteral("b.bin")).value(QStringLiteral("offset")).toInt();
     {
         QFile f(archive);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -441,8 +436,7 @@ void TestZipTZip::updatesArchiveWithoutEndRecord()
     QCOMPARE(files.value(QStringLiteral("c.txt")), ziptest::textCorpus(2000, 50));
 }
 
-void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
-{
+void TestZipTZip::replacesChangedFilesOnlyWhenAsked() {
     const QString base = m_tmp.filePath(QStringLiteral("replace"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(5000, 20));
     writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(5000, 21));
@@ -484,8 +478,7 @@ void TestZipTZip::replacesChangedFilesOnlyWhenAsked()
     QCOMPARE(files.value(QStringLiteral("b.txt")), ziptest::textCorpus(5000, 21));
 }
 
-void TestZipTZip::cancelKeepsOldEntries()
-{
+void TestZipTZip::cancelKeepsOldEntries() {
     // A run cancelled after its first file still copies the old entries that
     // follow: the archive loses nothing it had.
     const QString base = m_tmp.filePath(QStringLiteral("cancel"));
@@ -503,8 +496,8 @@ void TestZipTZip::cancelKeepsOldEntries()
     TZip zip;
     zip.SetArchiveFile(archive);
     zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
-    zip.OnReplaceFile = [](TZipCommon&, const QString&, const QString&, const QDateTime&, const QDateTime&, int64_t,
-                           int64_t, int, int, bool& replace) { replace = true; };
+    zip.OnReplaceFile = [](TZipCommon&, const QString&, const QString&, const QDateTime&, const QDateTime&,
+                           int64_t, int64_t, int, int, bool& replace) { replace = true; };
     zip.OnEnd = [](TZipCommon& sender, const QString&, bool) { TZipCommon::SetCancel(&sender, true); };
     zip.ExecuteCompress();
     QCOMPARE(checkedEntries(archive).size(), 2);
@@ -514,15 +507,15 @@ void TestZipTZip::cancelKeepsOldEntries()
     QVERIFY(!files.contains(QStringLiteral("c.txt")));
 }
 
-void TestZipTZip::deletesEntries()
-{
+void TestZipTZip::deletesEntries() {
     const QString base = m_tmp.filePath(QStringLiteral("delete"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(9000, 23));
     writeFile(base + QStringLiteral("/b.txt"), ziptest::textCorpus(7000, 24));
     writeFile(base + QStringLiteral("/c.txt"), ziptest::textCorpus(5000, 25));
     const QString archive = base + QStringLiteral("/arc.zip");
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("b.txt"),
-                                         QStringLiteral("c.txt")},
+    QCOMPARE(run(QStringLiteral("zip"),
+                 {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                  QStringLiteral("c.txt")},
                  base),
              0);
     const QJsonArray before = pyEntries(archive);
@@ -546,8 +539,7 @@ void TestZipTZip::deletesEntries()
     QCOMPARE(files.value(QStringLiteral("c.txt")), ziptest::textCorpus(5000, 25));
 }
 
-void TestZipTZip::deletingEveryEntryRemovesArchive()
-{
+void TestZipTZip::deletingEveryEntryRemovesArchive() {
     const QString base = m_tmp.filePath(QStringLiteral("deleteall"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(900, 26));
     const QString archive = base + QStringLiteral("/arc.zip");
@@ -560,8 +552,7 @@ void TestZipTZip::deletingEveryEntryRemovesArchive()
     QVERIFY(!QFileInfo::exists(archive));
 }
 
-void TestZipTZip::deleteOnMissingArchiveIsNothingToDo()
-{
+void TestZipTZip::deleteOnMissingArchiveIsNothingToDo() {
     const QString archive = m_tmp.filePath(QStringLiteral("missing/none.zip"));
     TZip zip;
     ErrorLog errors;
@@ -578,8 +569,7 @@ void TestZipTZip::deleteOnMissingArchiveIsNothingToDo()
     QVERIFY(!QFileInfo::exists(QFileInfo(archive).absolutePath()));
 }
 
-void TestZipTZip::moveDeletesOnlyArchivedSources()
-{
+void TestZipTZip::moveDeletesOnlyArchivedSources() {
     const QString base = m_tmp.filePath(QStringLiteral("move"));
     const QString src = base + QStringLiteral("/src");
     writeFile(src + QStringLiteral("/same.txt"), ziptest::textCorpus(3000, 27));
@@ -591,14 +581,17 @@ void TestZipTZip::moveDeletesOnlyArchivedSources()
         zip.FileSpec().append(src + QStringLiteral("/*.txt"));
         zip.ExecuteCompress();
     }
-    writeFile(src + QStringLiteral("/changed.txt"), ziptest::textCorpus(3500, 29)); // newer, no replace handler
+    writeFile(src + QStringLiteral("/changed.txt"),
+              ziptest::textCorpus(3500, 29)); // newer, no replace handler
     writeFile(src + QStringLiteral("/new.txt"), ziptest::textCorpus(4000, 30));
     writeFile(src + QStringLiteral("/refused.txt"), ziptest::textCorpus(4000, 31));
     TZip zip;
     zip.SetArchiveFile(archive);
     zip.Switch = swMove;
     zip.FileSpec().append(src + QStringLiteral("/*.txt"));
-    zip.OnBegin = [](TZipCommon&, const QString& fn, int, bool& go) { go = !fn.endsWith(QLatin1String("refused.txt")); };
+    zip.OnBegin = [](TZipCommon&, const QString& fn, int, bool& go) {
+        go = !fn.endsWith(QLatin1String("refused.txt"));
+    };
     zip.ExecuteCompress();
     QCOMPARE(checkedEntries(archive).size(), 3);
     QVERIFY(!QFileInfo::exists(src + QStringLiteral("/new.txt")));  // in the archive now
@@ -613,8 +606,7 @@ void TestZipTZip::moveDeletesOnlyArchivedSources()
     QVERIFY(!files.contains(QStringLiteral("refused.txt")));
 }
 
-void TestZipTZip::moveWithoutVerifyKeepsUnwrittenSources()
-{
+void TestZipTZip::moveWithoutVerifyKeepsUnwrittenSources() {
     const QString base = m_tmp.filePath(QStringLiteral("moveNoVerify"));
     writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(3000, 32));
     writeFile(base + QStringLiteral("/src/b.txt"), ziptest::textCorpus(3000, 33));
@@ -624,15 +616,17 @@ void TestZipTZip::moveWithoutVerifyKeepsUnwrittenSources()
     zip.Switch = swMove;
     zip.VerifyBeforeDelete = false;
     zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
-    zip.OnBegin = [](TZipCommon&, const QString& fn, int, bool& go) { go = fn.endsWith(QLatin1String("a.txt")); };
+    zip.OnBegin = [](TZipCommon&, const QString& fn, int, bool& go) {
+        go = fn.endsWith(QLatin1String("a.txt"));
+    };
     zip.ExecuteCompress();
     QVERIFY(!QFileInfo::exists(base + QStringLiteral("/src/a.txt")));
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/src/b.txt")));
-    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(), QStringList({QStringLiteral("a.txt")}));
+    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(),
+             QStringList({QStringLiteral("a.txt")}));
 }
 
-void TestZipTZip::nonWriteableArchiveAnsweredFalseIsUntouched()
-{
+void TestZipTZip::nonWriteableArchiveAnsweredFalseIsUntouched() {
     // A hidden archive is not a plain file; the handler decides.
     const QString base = m_tmp.filePath(QStringLiteral("nonwriteable"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 34));
@@ -667,8 +661,7 @@ void TestZipTZip::nonWriteableArchiveAnsweredFalseIsUntouched()
     }
 }
 
-void TestZipTZip::failedRunLeavesArchiveAndNoTemporaryFile()
-{
+void TestZipTZip::failedRunLeavesArchiveAndNoTemporaryFile() {
     const QString base = m_tmp.filePath(QStringLiteral("failed"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 36));
     const QString archive = base + QStringLiteral("/arc.zip");
@@ -683,19 +676,17 @@ void TestZipTZip::failedRunLeavesArchiveAndNoTemporaryFile()
     zip.FileSpec().append(base + QStringLiteral("/add/*.txt"));
     // The second source vanishes before it is read: the run fails.
     zip.OnBegin = [&](TZipCommon&, const QString& fn, int, bool&) {
-        if (fn.endsWith(QLatin1String("c.txt")))
-            QFile::remove(fn);
+        if (fn.endsWith(QLatin1String("c.txt"))) QFile::remove(fn);
     };
     zip.ExecuteCompress();
     QCOMPARE(errors.codes, QList<int>({ZE_OPEN_FILE}));
     QCOMPARE(readFile(archive), before);
-    QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("a.txt"),
-                                                                             QStringLiteral("arc.zip")}));
+    QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("a.txt"), QStringLiteral("arc.zip")}));
     QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("arc.zip.*")}, QDir::Files), QStringList());
 }
 
-void TestZipTZip::failedReplaceKeepsTarget()
-{
+void TestZipTZip::failedReplaceKeepsTarget() {
     // The archive's name is taken by a folder with content while the run works:
     // the new archive cannot be put in place, and what stands there stays.
     const QString base = m_tmp.filePath(QStringLiteral("replacefail"));
@@ -716,8 +707,7 @@ void TestZipTZip::failedReplaceKeepsTarget()
     QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestZipTZip::temporaryFileSitsBesideArchive()
-{
+void TestZipTZip::temporaryFileSitsBesideArchive() {
     const QString base = m_tmp.filePath(QStringLiteral("tempbeside"));
     writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(2000, 40));
     const QString archive = base + QStringLiteral("/arc.zip");
@@ -735,8 +725,7 @@ void TestZipTZip::temporaryFileSitsBesideArchive()
     QCOMPARE(checkedEntries(archive).size(), 1);
 }
 
-void TestZipTZip::onlyRegularFilesAreGathered()
-{
+void TestZipTZip::onlyRegularFilesAreGathered() {
     const QString base = m_tmp.filePath(QStringLiteral("special"));
     writeFile(base + QStringLiteral("/src/a.txt"), ziptest::textCorpus(1000, 57));
     QVERIFY(QFile::link(base + QStringLiteral("/src/none"), base + QStringLiteral("/src/dangling.txt")));
@@ -750,18 +739,34 @@ void TestZipTZip::onlyRegularFilesAreGathered()
     zip.FileSpec().append(base + QStringLiteral("/src/*.txt"));
     zip.ExecuteCompress();
     QCOMPARE(errors.codes, QList<int>());
-    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(), QStringList({QStringLiteral("a.txt")}));
+    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(),
+             QStringList({QStringLiteral("a.txt")}));
 }
 
-void TestZipTZip::hugeFileIsRefused()
-{
+void TestZipTZip::linkedArchiveIsUpdatedInPlace() {
+    const QString base = m_tmp.filePath(QStringLiteral("linked"));
+    writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(1000, 58));
+    const QString real = base + QStringLiteral("/store/real.zip");
+    QDir().mkpath(base + QStringLiteral("/store"));
+    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), real, QStringLiteral("a.txt")}, base), 0);
+    const QString link = base + QStringLiteral("/link.zip");
+    QVERIFY(QFile::link(real, link));
+    writeFile(base + QStringLiteral("/add/b.txt"), ziptest::textCorpus(1000, 59));
+    TZip zip;
+    zip.SetArchiveFile(link);
+    zip.FileSpec().append(base + QStringLiteral("/add/b.txt"));
+    zip.ExecuteCompress();
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(checkedEntries(real).size(), 2);
+}
+
+void TestZipTZip::hugeFileIsRefused() {
     const QString base = m_tmp.filePath(QStringLiteral("huge"));
     writeFile(base + QStringLiteral("/src/small.txt"), ziptest::textCorpus(2000, 41));
     {
         QFile big(base + QStringLiteral("/src/big.bin"));
         QVERIFY(big.open(QIODevice::WriteOnly));
-        if (!big.resize(qint64(1) << 31))
-            QSKIP("no room for a sparse 2 GiB file here");
+        if (!big.resize(qint64(1) << 31)) QSKIP("no room for a sparse 2 GiB file here");
     }
     const QString archive = base + QStringLiteral("/arc.zip");
     TZip zip;
@@ -774,13 +779,13 @@ void TestZipTZip::hugeFileIsRefused()
     QCOMPARE(errors.codes, QList<int>({ZE_BAD_WRITE}));
     QCOMPARE(errors.names, QStringList({QStringLiteral("big.bin")}));
     QCOMPARE(checkedEntries(archive).size(), 1);
-    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(), QStringList({QStringLiteral("small.txt")}));
+    QCOMPARE(extractWithOurs(archive, base + QStringLiteral("/out")).keys(),
+             QStringList({QStringLiteral("small.txt")}));
     QCOMPARE(QFileInfo(base + QStringLiteral("/src/big.bin")).size(), qint64(1) << 31);
     QFile::remove(base + QStringLiteral("/src/big.bin"));
 }
 
-void TestZipTZip::onReadReportsNewEntries()
-{
+void TestZipTZip::onReadReportsNewEntries() {
     const QString base = m_tmp.filePath(QStringLiteral("onread"));
     for (const char* n : {"a.txt", "b.txt", "c.txt"})
         writeFile(base + QStringLiteral("/old/") + QLatin1String(n), ziptest::textCorpus(3000, 42));
@@ -791,15 +796,16 @@ void TestZipTZip::onReadReportsNewEntries()
         zip.FileSpec().append(base + QStringLiteral("/old/*.txt"));
         zip.ExecuteCompress();
     }
-    writeFile(base + QStringLiteral("/old/a.txt"), ziptest::textCorpus(3100, 43)); // replaces an entry: not reported
+    writeFile(base + QStringLiteral("/old/a.txt"),
+              ziptest::textCorpus(3100, 43)); // replaces an entry: not reported
     writeFile(base + QStringLiteral("/old/d.txt"), ziptest::textCorpus(3000, 44));
     writeFile(base + QStringLiteral("/old/e.txt"), ziptest::textCorpus(3000, 45));
     QList<QPair<int64_t, int>> reads;
     TZip zip;
     zip.SetArchiveFile(archive);
     zip.FileSpec().append(base + QStringLiteral("/old/*.txt"));
-    zip.OnReplaceFile = [](TZipCommon&, const QString&, const QString&, const QDateTime&, const QDateTime&, int64_t,
-                           int64_t, int, int, bool& replace) { replace = true; };
+    zip.OnReplaceFile = [](TZipCommon&, const QString&, const QString&, const QDateTime&, const QDateTime&,
+                           int64_t, int64_t, int, int, bool& replace) { replace = true; };
     zip.OnRead = [&](TZipCommon&, int64_t offset, int number) { reads.append({offset, number}); };
     zip.ExecuteCompress();
     const QJsonArray entries = checkedEntries(archive);
@@ -807,19 +813,20 @@ void TestZipTZip::onReadReportsNewEntries()
     QCOMPARE(reads.size(), 2);
     QCOMPARE(reads[0].second, 3);
     QCOMPARE(reads[1].second, 4);
-    QCOMPARE(reads[0].first, int64_t(entryOf(entries, QStringLiteral("d.txt")).value(QStringLiteral("offset")).toInt()));
-    QCOMPARE(reads[1].first, int64_t(entryOf(entries, QStringLiteral("e.txt")).value(QStringLiteral("offset")).toInt()));
+    QCOMPARE(reads[0].first,
+             int64_t(entryOf(entries, QStringLiteral("d.txt")).value(QStringLiteral("offset")).toInt()));
+    QCOMPARE(reads[1].first,
+             int64_t(entryOf(entries, QStringLiteral("e.txt")).value(QStringLiteral("offset")).toInt()));
     QCOMPARE(zip.UnpackedTotal(), int64_t(3100 + 3000 * 4));
 }
 
-void TestZipTZip::readListsEntries()
-{
+void TestZipTZip::readListsEntries() {
     const QString base = m_tmp.filePath(QStringLiteral("list"));
     writeFile(base + QStringLiteral("/a.txt"), ziptest::textCorpus(3000, 46));
     writeFile(base + QStringLiteral("/bb.txt"), ziptest::textCorpus(3000, 47));
     const QString archive = base + QStringLiteral("/arc.zip");
-    QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("bb.txt")},
-                 base),
+    QCOMPARE(run(QStringLiteral("zip"),
+                 {QStringLiteral("-q"), archive, QStringLiteral("a.txt"), QStringLiteral("bb.txt")}, base),
              0);
     const QByteArray before = readFile(archive);
     QList<QPair<int64_t, int>> reads;
@@ -834,13 +841,15 @@ void TestZipTZip::readListsEntries()
     QCOMPARE(readFile(archive), before);
     QCOMPARE(reads.size(), 2);
     QCOMPARE(reads[0], qMakePair(int64_t(30 + 5), 1));
-    QCOMPARE(reads[1].first,
-             int64_t(entryOf(pyEntries(archive), QStringLiteral("bb.txt")).value(QStringLiteral("offset")).toInt() + 30 + 6));
+    QCOMPARE(
+        reads[1].first,
+        int64_t(
+            entryOf(pyEntries(archive), QStringLiteral("bb.txt")).value(QStringLiteral("offset")).toInt() +
+            30 + 6));
     QCOMPARE(reads[1].second, 2);
 }
 
-void TestZipTZip::defaultExtension()
-{
+void TestZipTZip::defaultExtension() {
     TZip zip;
     const QString base = m_tmp.filePath(QStringLiteral("ext"));
     zip.SetArchiveFile(base + QStringLiteral("/pacote"));
