@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include "PendingEdits.h"
+
 #include "Banco.h"
 #include "Erros.h"
 #include "Schema.h"
@@ -1005,6 +1007,10 @@ void Dataset::writeRow(bool inserting) {
 void Dataset::post() {
     requireActive();
     if (!isEditing()) return;
+    // A post from code (a dialog's default button pressed with Enter) must not leave
+    // behind what the user typed into a control that still has the focus; a text
+    // the field refused was already shown, and the post stops there.
+    if (!PendingEdits::flush(*this)) throw Abortar();
     const State previousState = m_state;
     const bool inserting = m_state == State::Insert;
     const quint64 id = m_buffer.id;

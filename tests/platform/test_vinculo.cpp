@@ -197,6 +197,26 @@ private slots:
         QCOMPARE(j.ds.field(QStringLiteral("DSRAZAOSOC")).asString(), QStringLiteral("PrimeiraX"));
     }
 
+    // A post from code (a default button pressed with Enter) writes the text still
+    // in the focused edit; a refused text stops the post silently.
+    void postDoProgramaEscreveOPendente() {
+        RoteiroInstalado roteiro;
+        Janela j;
+        j.foca(j.ed_Nome);
+        QTest::keyClick(j.ed_Nome, Qt::Key_End);
+        QTest::keyClicks(j.ed_Nome, QStringLiteral("Y"));
+        QVERIFY(j.ed_Nome->hasFocus());
+        j.ds.post();
+        QCOMPARE(j.ds.field(QStringLiteral("DSRAZAOSOC")).asString(), QStringLiteral("PrimeiraY"));
+
+        j.foca(j.ed_Valor);
+        j.ed_Valor->selectAll();
+        QTest::keyClicks(j.ed_Valor, QStringLiteral("5000"));
+        QVERIFY_THROWS_EXCEPTION(Abortar, j.ds.post());
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O valor digitado não pode exceder 1000!")});
+    }
+
     // A refused value: the message comes through Mensagens once, the typed text and
     // the focus stay, the stored value is unchanged.
     void recusado() {
