@@ -9,6 +9,9 @@
 #include "Modal.h"
 #include "Pastas.h"
 #include "Indexar.h"
+#include "ULimiteEntrega.h"
+#include "USaidas.h"
+#include "UUfir.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -246,6 +249,12 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
     defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
+    defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
+    defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
+    defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
+        // The open document's taxpayer comes preselected.
+        MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
+    });
     defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
         ReorganizaIndices();
         Mensagens::mostra(QStringLiteral("Reorganização Completa."), QStringLiteral("Atenção"),

@@ -226,6 +226,19 @@ private slots:
         QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
     }
 
+    void utilitariosAbremSuasJanelas()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        TF_Princip janela;
+        for (const char* nome : {"TabelaVRTE1", "LimiteEntrega1", "SaidasAcumuladas1"})
+            janela.acao(QString::fromLatin1(nome))->trigger();
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_Ufir"), QStringLiteral("TF_LimiteEntrega"),
+                                             QStringLiteral("TF_Saidas")}));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
     void reorganizarIndicesInformaAoFim()
     {
         AmbienteTeste amb;
