@@ -10,6 +10,7 @@
 #include "Pastas.h"
 #include "Indexar.h"
 #include "ULimiteEntrega.h"
+#include "UNovoDoc.h"
 #include "USaidas.h"
 #include "UUfir.h"
 #include "UComandDocumento.h"
@@ -115,6 +116,7 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
     SB_Abrir->setText(QStringLiteral("Abrir"));
     SB_Abrir->setToolTip(QStringLiteral("Abrir Documento"));
     SB_Abrir->setAutoRaise(true);
+    SB_Abrir->setEnabled(false); // enabled with the "Abrir..." command
     SB_Verifica = new QToolButton(barra);
     SB_Verifica->setObjectName(QStringLiteral("SB_Verifica"));
     SB_Verifica->setText(QStringLiteral("Verificar"));
@@ -249,6 +251,13 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
     defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
+    defineComando(QStringLiteral("Abrir1"), Fechamento::Sempre, [this] {
+        const ResultadoAbrirDocumento r = AbreDocumentoPelaLista(this);
+        if (r.ResultadoAbertura == 0) return;
+        mostraDocumento(r.Inscricao, r.RazaoSocial);
+        // A Produtor Rural set-up opens no editor: the two panels are all it shows.
+        if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
+    });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
@@ -265,7 +274,6 @@ void TF_Princip::montaMenus()
 
     connect(SB_Abrir, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("Abrir1")); });
     connect(SB_Verifica, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("VerificarPendencias1")); });
-    SB_Abrir->setEnabled(false);
 }
 
 QAction* TF_Princip::acao(const QString& nome) const { return m_acoes.value(nome); }

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <functional>
 
+struct ResultadoAbrirDocumento;
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -30,6 +32,10 @@ public:
     void limpaPaineis();
     // The four document items: "Eliminar", "Fechar", "Verificar Pendências..." and the check button.
     void habilitaItensDocumento(bool habilita);
+
+    // Where a Regime Normal document chosen through "Abrir..." goes: the document
+    // window, once it exists. Without it the panels show the taxpayer only.
+    std::function<void(const ResultadoAbrirDocumento&)> abreNoEditor;
 
     QToolButton* SB_Abrir;
     QToolButton* SB_Verifica;

@@ -1,5 +1,7 @@
 #include "UTipoDoc.h"
 
+#include "UGlobal.h"
+
 #include "Banco.h"
 #include "Erros.h"
 #include "MaskedEdit.h"
@@ -445,7 +447,7 @@ void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm) {
     const QDate hoje = Relogio::hoje();
     if (hoje.year() * 100 + hoje.month() < aaaamm.toInt()) {
         Mensagens::mostra(QStringLiteral("Referência maior que o mês corrente!"),
-                          QGuiApplication::applicationDisplayName());
+                          TituloAplicacao());
         me_Ref->clear();
         me_Ref->setFocus();
         BtnOk->setEnabled(false);

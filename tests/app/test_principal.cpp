@@ -8,12 +8,20 @@
 #include "Pastas.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
+#include "UNovoDoc.h"
+#include "UTipoDoc.h"
+#include "Relogio.h"
+#include "Dataset.h"
+#include "MaskedEdit.h"
 #include "UPrincip.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -224,6 +232,50 @@ private slots:
         QCOMPARE(lancador->iniciados.size(), 1);
         QCOMPARE(lancador->iniciados.first().programa, programa);
         QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
+    }
+
+    void abrirPassaODocumentoEscolhido()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(9, 0)));
+        amb.adicionaContribuinte(QStringLiteral("082.000.00-1"), QStringLiteral("COMERCIO BETA LTDA"),
+                                 {{QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81")},
+                                  {QStringLiteral("DSENDERECO"), QStringLiteral("RUA A")},
+                                  {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
+                                  {QStringLiteral("CDATV"), 0}});
+        amb.insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QStringLiteral("201005")},
+                                           {QStringLiteral("VLUFIR"), 2.0}});
+        GanchoModalTeste modal([](QDialog& d) {
+            d.show();
+            if (auto* lista = qobject_cast<TF_NovoDoc*>(&d)) {
+                lista->T_Contribuinte->setRecNo(1);
+                lista->CB_Ok->click();
+                return lista->result();
+            }
+            if (auto* tipo = qobject_cast<TF_TipoDoc*>(&d)) {
+                tipo->me_Ref->setFocus();
+                tipo->me_Ref->setCursorPosition(0);
+                QTest::keyClicks(tipo->me_Ref, QStringLiteral("052010"));
+                tipo->rb_OriginalPrazo->click();
+                tipo->BtnOk->click();
+                return tipo->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        TF_Princip janela;
+        QList<ResultadoAbrirDocumento> entregues;
+        janela.abreNoEditor = [&](const ResultadoAbrirDocumento& r) { entregues << r; };
+        QVERIFY(janela.SB_Abrir->isEnabled());
+        janela.SB_Abrir->click();
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_NovoDoc"), QStringLiteral("TF_TipoDoc")}));
+        QCOMPARE(janela.InscEst->text(), QStringLiteral("082.000.00-1"));
+        QCOMPARE(janela.RazSoc->text(), QStringLiteral("COMERCIO BETA LTDA"));
+        QCOMPARE(entregues.size(), 1);
+        QCOMPARE(entregues.first().Referencia, QStringLiteral("05/2010"));
+        QCOMPARE(entregues.first().TipoDocumento, 0);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        Relogio::restaura();
     }
 
     void utilitariosAbremSuasJanelas()

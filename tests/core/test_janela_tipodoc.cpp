@@ -189,7 +189,7 @@ private slots:
                 QCOMPARE(roteiro->textos(), QStringList());
             } else {
                 QCOMPARE(roteiro->textos(), QStringList{mensagem});
-                QCOMPARE(roteiro->exibidas().last().titulo, QGuiApplication::applicationDisplayName());
+                QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("KOVA."));
                 QCOMPARE(t.me_Ref->textoMascara(), QStringLiteral("  /    "));
                 QCOMPARE(QApplication::focusWidget(), t.me_Ref);
             }
