@@ -4,8 +4,10 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 
 namespace {
@@ -95,11 +97,26 @@ bool Banco::existeTabela(QSqlDatabase db, const QString& tabela, const QString& 
 
 void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
 {
-    Transacao t(db);
-    for (const TableDef& tabela : Schema::tables()) {
-        if (!existeTabela(db, tabela.name, esquema)) executa(db, tabela.createSql(esquema));
-        for (const QString& sql : tabela.indexSql(esquema)) executa(db, sql);
+    // What the file already holds is read once: at every start nothing is missing,
+    // and nothing is written.
+    const QString mestre = esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
+    QSet<QString> tabelas;
+    QSet<QString> indices;
+    {
+        QSqlQuery q = executa(db, QStringLiteral("SELECT type, upper(name) FROM %1 WHERE type IN ('table', 'index')").arg(mestre));
+        while (q.next()) (q.value(0).toString() == QLatin1String("table") ? tabelas : indices) << q.value(1).toString();
     }
+    QStringList pendentes;
+    for (const TableDef& tabela : Schema::tables()) {
+        if (!tabelas.contains(tabela.name.toUpper())) pendentes << tabela.createSql(esquema);
+        const bool faltaIndice = std::any_of(tabela.indexes.cbegin(), tabela.indexes.cend(), [&](const IndexDef& ix) {
+            return !indices.contains(QStringLiteral("%1_%2").arg(tabela.name, ix.name).toUpper());
+        });
+        if (faltaIndice) pendentes << tabela.indexSql(esquema);
+    }
+    if (pendentes.isEmpty()) return;
+    Transacao t(db);
+    for (const QString& sql : pendentes) executa(db, sql);
     t.confirma();
 }
 
