@@ -6,17 +6,10 @@
 #include <QDir>
 #include <algorithm>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QSqlDriver>
 
 namespace {
-QHash<QString, int>& profundidades()
-{
-    static QHash<QString, int> h;
-    return h;
-}
-
 void configura(QSqlDatabase& db)
 {
     QSqlQuery q(db);
@@ -82,7 +75,6 @@ void Banco::fecha(const QString& conexao)
         db.close();
     }
     QSqlDatabase::removeDatabase(conexao);
-    profundidades().remove(conexao);
 }
 
 void Banco::fechaPrincipal() { fecha(conexaoPrincipal()); }
@@ -180,10 +172,11 @@ QVariant valorUnico(const QString& sql, const QVariantList& valores) { return va
 
 Transacao::Transacao(QSqlDatabase db) : m_db(db)
 {
-    int& nivel = profundidades()[m_db.connectionName()];
-    m_nome = QStringLiteral("kova_sp%1").arg(nivel);
+    // Every unit gets a name of its own: a unit ended out of order must not roll back
+    // or release a later one that a depth-based name would have shared.
+    static quint64 sequencia = 0;
+    m_nome = QStringLiteral("kova_sp%1").arg(++sequencia);
     executa(m_db, QStringLiteral("SAVEPOINT %1").arg(m_nome));
-    ++nivel;
 }
 
 Transacao::~Transacao()
@@ -199,16 +192,17 @@ Transacao::~Transacao()
 void Transacao::confirma()
 {
     if (!m_aberta) return;
-    m_aberta = false;
-    --profundidades()[m_db.connectionName()];
+    // A refused release (a commit that fails) leaves the unit open, so that the
+    // destructor or desfaz() rolls it back instead of leaving the connection inside a
+    // transaction that would swallow every later write.
     executa(m_db, QStringLiteral("RELEASE %1").arg(m_nome));
+    m_aberta = false;
 }
 
 void Transacao::desfaz()
 {
     if (!m_aberta) return;
     m_aberta = false;
-    --profundidades()[m_db.connectionName()];
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK TO %1").arg(m_nome));
     q.exec(QStringLiteral("RELEASE %1").arg(m_nome));

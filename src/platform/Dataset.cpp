@@ -780,6 +780,9 @@ void Dataset::setRecNo(int recNo) {
 
 void Dataset::checkBrowseMode() {
     if (!isEditing()) return;
+    // Text typed into a control that still has the focus is part of the row: written
+    // first, so a move from code posts it instead of cancelling the row under it.
+    if (!PendingEdits::flush(*this)) throw Abortar();
     if (m_modified)
         post();
     else
