@@ -14,6 +14,7 @@
 #include "USaidas.h"
 #include "UUfir.h"
 #include "UComandDocumento.h"
+#include "UTools.h"
 #include "UNovidades.h"
 #include "USobre.h"
 #include "UVersao.h"
@@ -371,6 +372,8 @@ void TF_Princip::transmiteArquivo()
     opendlg.setObjectName(QStringLiteral("opendlg"));
     opendlg.setFileMode(QFileDialog::ExistingFile);
     opendlg.setOption(QFileDialog::DontUseNativeDialog);
+    // The list of file types names the filter only: "Arquivos VOR".
+    opendlg.setOption(QFileDialog::HideNameFilterDetails);
     if (executaModal(opendlg) != QDialog::Accepted || opendlg.selectedFiles().isEmpty()) return;
     const QString arquivo = opendlg.selectedFiles().first();
     const QString transmissor = Pastas::Transmissor();
@@ -402,7 +405,7 @@ void TF_Princip::abreManual(const QString& relativo)
     if (!Ajuda::abreConteudo())
         Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     // The default help file comes back only while a document window exists.
-    if (ExisteDocumentoAberto()) Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QString::fromLatin1(AjudaPadrao)));
+    RestauraArquivoAjuda();
 }
 
 void TF_Princip::sobre()

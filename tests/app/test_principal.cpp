@@ -1,3 +1,4 @@
+#include "Ajuda.h"
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
@@ -208,14 +210,19 @@ private slots:
         QFile vor(Pastas::DirVOR() + QStringLiteral("KOVA2010051.VOR"));
         QVERIFY(vor.open(QIODevice::WriteOnly));
         vor.close();
+        QString tipoArquivo;
         GanchoModalTeste modal([&](QDialog& d) {
             auto& dlg = dynamic_cast<QFileDialog&>(d);
+            if (auto* tipos = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                tipoArquivo = tipos->currentText();
             dlg.selectFile(vor.fileName());
             return int(QDialog::Accepted);
         });
         TF_Princip janela;
         Pastas::defineTransmissor(amb.raiz() + QStringLiteral("naoexiste/VOR"));
         janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        // The file type is named as the program names it, without its pattern.
+        QCOMPARE(tipoArquivo, QStringLiteral("Arquivos VOR"));
         QCOMPARE(roteiro->textos(),
                  QStringList{QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação "
                                             "do VOR ou transmita a partir de outro computador!")});
@@ -316,6 +323,34 @@ private slots:
         janela.acao(QStringLiteral("Lei74681"))->trigger();
         QCOMPARE(lancador->abertos.size(), 1);
         QVERIFY(lancador->abertos.first().endsWith(QStringLiteral("Help/Lei7468.PDF")));
+    }
+
+    void manualSoRestauraAjudaComJanelaDoDocumento()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        QFile manual(Pastas::DirAjuda() + QStringLiteral("KOVA_Manual_2005.HLP"));
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        TF_Princip janela;
+        QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
+
+        // No document window: the manual stays the help file.
+        janela.acao(QStringLiteral("Manual20021"))->trigger();
+        QCOMPARE(lancador->abertos.size(), 1);
+        QVERIFY(lancador->abertos.first().endsWith(QStringLiteral("Help/KOVA_Manual_2005.HLP")));
+        QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA_Manual_2005.HLP")));
+
+        // A document window, even one whose header is not open, brings the default back.
+        auto& g = ganchosDocumento();
+        g.existeJanela = [] { return true; };
+        QVERIFY(!ExisteDocumentoAberto());
+        janela.acao(QStringLiteral("Manual20021"))->trigger();
+        QCOMPARE(lancador->abertos.size(), 2);
+        QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
+        g.existeJanela = nullptr;
+        QCOMPARE(roteiro->textos(), QStringList());
     }
 
     void novidadesSeguemOArquivo()
