@@ -184,6 +184,10 @@ void TZip::ReadEntries(QFile& archive, std::vector<TCompEntry>& into, bool delet
         }
         into.push_back(std::move(entry));
     }
+    // More records than the end record counts: extraction sees them, but
+    // writing the archive again would drop them.
+    if (InBounds(pos, 4, cd.size()) && GetLE32(cd.data() + pos) == CENTRAL_FILE_HEADER_SIGNATURE)
+        Fail(ZE_BAD_HEADER);
 }
 
 void TZip::ReadLocalHeaders(QFile& archive, std::vector<TCompEntry>& into, bool deleting) {

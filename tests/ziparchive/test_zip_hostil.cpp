@@ -1,0 +1,324 @@
+// Hostile archives against extraction and update: names that try to leave the
+// target folder, links met on the way, fields that lie about sizes and
+// offsets. Extraction must fail loudly and write nothing outside its folder;
+// an update must never lose the entries of the archive it rewrites.
+
+#include "ZipTestUtil.h"
+
+#include "ziparchive/zarGbls.h"
+#include "ziparchive/zarUnZIP.h"
+#include "ziparchive/zarZip.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ziptest;
+
+namespace {
+
+// Every entry below a folder (files, folders and links), by relative path.
+QStringList everything(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+struct Run {
+    int code = 0;
+    QList<int> errors;
+};
+
+Run extract(const QString& archive, const QString& dir, const std::function<void(TUnZIP&)>& setup = {})
+{
+    Run r;
+    TUnZIP z;
+    z.SetArchiveFile(archive);
+    z.SetExtractDir(dir);
+    z.FileSpec().clear();
+    z.FileSpec().append("*.*");
+    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { r.errors << code; };
+    if (setup)
+        setup(z);
+    try {
+        z.Extract();
+    } catch (const E_RAISE& e) {
+        r.code = e.Code();
+    }
+    return r;
+}
+
+void putLE32(QByteArray& b, qsizetype at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (8 * i));
+}
+
+qsizetype endRecord(const QByteArray& z) { return z.lastIndexOf(QByteArray("PK\x05\x06", 4)); }
+
+} // namespace
+
+class TestZipHostil : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each archive holds one bad entry between good ones: the good ones are
+    // extracted, the run ends in the bad one's error, and nothing lands
+    // outside the target folder.
+    void badEntries_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("inside"); // everything the target folder holds afterwards
+        const QByteArray ok("ok");
+        auto three = [&](ZipEntry bad) {
+            ZipBuilder b;
+            b.entries = {{"a.txt", ok}, bad, {"z.txt", ok}};
+            return b;
+        };
+        QTest::newRow("backslashes climb out")
+            << three({"x.txt", "evil", 8, 0, 0x20, "..\\..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("drive then climb")
+            << three({"x.txt", "evil", 8, 0, 0x20, "C:..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("drive root then climb")
+            << three({"x.txt", "evil", 8, 0, 0x20, "C:\\..\\..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("NUL hides a climb")
+            << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("ok.txt\0/../../evil.txt", 23)}).build()
+            << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("climb inside a folder")
+            << three({"x.txt", "evil", 0, 0, 0x20, "d/../../evil.txt"}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("folder entry climbs out")
+            << three({"d/", {}, 0, 0, 0x10, "../evil/"}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("empty local name")
+            << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("/")}).build() << int(ZE_INVALID_NAME)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("absolute local name stays inside")
+            << three({"x.txt", "in", 8, 0, 0x20, "/tmp/in.txt"}).build() << 0
+            << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
+        {
+            // A link stored with its Unix mode is written as a plain file holding
+            // the target's name; an entry below it then finds a file, not a folder.
+            ZipBuilder b = three({"lnk", "../../outside", 0, 0, 0xA1FF0000u});
+            b.entries.insert(2, ZipEntry{"lnk/x.txt", "evil"});
+            QTest::newRow("entry below a stored link")
+                << b.build() << int(ZE_INVALID_NAME) << QStringList{"a.txt", "lnk", "z.txt"};
+        }
+        {
+            ZipBuilder b = three({"big.bin", QByteArray(1 << 20, 'b'), 8});
+            b.entries[1].declaredSize = 1;
+            QTest::newRow("deflate bomb past its size")
+                << b.build() << int(ZE_CORRUPT_INPUT) << QStringList{"a.txt", "z.txt"};
+        }
+        {
+            ZipBuilder b = three({"s.bin", QByteArray(4000, 's'), 0});
+            b.entries[1].declaredSize = 0xFFFFFFFFu;
+            QTest::newRow("stored with 4 GiB declared")
+                << b.build() << int(ZE_CORRUPT_INPUT) << QStringList{"a.txt", "z.txt"};
+        }
+        {
+            ZipBuilder b = three({"c.bin", QByteArray(3000, 'c'), 8});
+            b.entries[1].crcXor = 1;
+            QTest::newRow("crc one bit off") << b.build() << int(ZE_CRC_FAIL) << QStringList{"a.txt", "z.txt"};
+        }
+        {
+            // The middle entry's local header offset points past the end of the file.
+            ZipBuilder b = three({"m.txt", ok});
+            QByteArray z = b.build();
+            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
+            const qsizetype second = z.indexOf(QByteArray("PK\x01\x02", 4), cd + 4);
+            putLE32(z, second + 42, 0xFFFFFFF0u);
+            QTest::newRow("local offset past the end")
+                << z << int(ZE_BAD_LOCAL_HEADER) << QStringList{"a.txt", "z.txt"};
+        }
+        {
+            // Packed size of the middle entry set to the 32-bit maximum.
+            ZipBuilder b = three({"m.txt", QByteArray(100, 'm'), 0});
+            QByteArray z = b.build();
+            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
+            const qsizetype second = z.indexOf(QByteArray("PK\x01\x02", 4), cd + 4);
+            putLE32(z, second + 20, 0xFFFFFFFFu);
+            QTest::newRow("packed size at the maximum")
+                << z << int(ZE_READ_FILE) << QStringList{"a.txt", "z.txt"};
+        }
+    }
+    void badEntries()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, code);
+        QFETCH(QStringList, inside);
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath("h.zip"), archive));
+        const QString out = work.filePath("a/b/out");
+        const Run r = extract(work.filePath("h.zip"), out);
+        QCOMPARE(r.code, code);
+        if (code != 0)
+            QVERIFY(r.errors.contains(code));
+        QCOMPARE(everything(out), inside);
+        QCOMPARE(everything(work.path()).filter(QRegularExpression("^(?!a/b/out/)")),
+                 QStringList({"a", "a/b", "a/b/out", "h.zip"}));
+        QCOMPARE(readFile(out + "/a.txt"), QByteArray("ok"));
+        QCOMPARE(readFile(out + "/z.txt"), QByteArray("ok"));
+    }
+
+    // Links in the target folder are never followed nor replaced, whatever the
+    // overwrite answer: a folder link met on the way, a link named like the
+    // entry, a dangling link, a folder entry named like a link.
+    void linksInTarget_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("overwrite");
+        for (const bool ow : {false, true}) {
+            const char* tag = ow ? " (overwrite)" : "";
+            QTest::newRow(qPrintable(QString("through a folder link%1").arg(tag))) << QByteArray("dl/x.txt") << ow;
+            QTest::newRow(qPrintable(QString("deep through a folder link%1").arg(tag)))
+                << QByteArray("dl/new/x.txt") << ow;
+            QTest::newRow(qPrintable(QString("onto a file link%1").arg(tag))) << QByteArray("fl") << ow;
+            QTest::newRow(qPrintable(QString("onto a dangling link%1").arg(tag))) << QByteArray("dang") << ow;
+            QTest::newRow(qPrintable(QString("folder entry on a link%1").arg(tag))) << QByteArray("dl/") << ow;
+            QTest::newRow(qPrintable(QString("folder below a link%1").arg(tag))) << QByteArray("dl/sub/") << ow;
+        }
+    }
+    void linksInTarget()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, overwrite);
+        QTemporaryDir work;
+        const QString out = work.filePath("out");
+        const QString outside = work.filePath("outside");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(writeFile(outside + "/victim.txt", "precious"));
+        QVERIFY(QFile::link(outside, out + "/dl"));
+        QVERIFY(QFile::link(outside + "/victim.txt", out + "/fl"));
+        QVERIFY(QFile::link(outside + "/nowhere.txt", out + "/dang"));
+        ZipBuilder b;
+        const bool folder = name.endsWith('/');
+        b.entries = {{name, folder ? QByteArray() : QByteArray("evil"), 0, 0, folder ? 0x10u : 0x20u},
+                     {"ok.txt", "fine"}};
+        QVERIFY(writeFile(work.filePath("l.zip"), b.build()));
+        const Run r = extract(work.filePath("l.zip"), out, [&](TUnZIP& z) {
+            if (overwrite)
+                z.OnFileExists = [](TZipCommon&, const QString&, const QDateTime&, TOverwriteMode& m) {
+                    m = omOverwrite;
+                };
+        });
+        QCOMPARE(r.code, int(ZE_INVALID_NAME));
+        QCOMPARE(everything(outside), QStringList{"victim.txt"});
+        QCOMPARE(readFile(outside + "/victim.txt"), QByteArray("precious"));
+        QVERIFY(QFileInfo(out + "/fl").isSymLink());
+        QVERIFY(QFileInfo(out + "/dang").isSymLink());
+        QCOMPARE(readFile(out + "/ok.txt"), QByteArray("fine"));
+    }
+
+    // An update either keeps every entry extraction sees, or refuses and
+    // leaves the archive as it was, with no temporary file beside it.
+    void updateKeepsEveryEntry_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("refused");
+        ZipBuilder b;
+        b.entries = {{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}};
+        QByteArray cut = b.build();
+        cut.truncate(endRecord(cut) - 10);
+        QTest::newRow("end record cut off with the directory's tail") << cut << false;
+        b.endCountOverride = 1;
+        QTest::newRow("end record counts fewer entries") << b.build() << true;
+    }
+    void updateKeepsEveryEntry()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, refused);
+        QTemporaryDir work;
+        const QString arc = work.filePath("u.zip");
+        QVERIFY(writeFile(arc, archive));
+        QVERIFY(writeFile(work.filePath("src/d.txt"), "fourth"));
+        TZip zip;
+        QList<int> errors;
+        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { errors << code; };
+        zip.SetArchiveFile(arc);
+        zip.FileSpec().append(work.filePath("src/d.txt"));
+        zip.ExecuteCompress();
+        const QString out = work.filePath("out");
+        extract(arc, out);
+        QCOMPARE(!errors.isEmpty(), refused);
+        if (!refused) {
+            QCOMPARE(everything(out), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
+            QCOMPARE(readFile(out + "/c.txt"), QByteArray("third"));
+        } else {
+            QCOMPARE(errors, QList<int>{ZE_BAD_HEADER});
+            QCOMPARE(readFile(arc), archive);
+            QCOMPARE(everything(out), QStringList({"a.txt", "b.txt", "c.txt"}));
+        }
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"u.zip"});
+    }
+
+    // Broken archives given to an update fail it: the archive stays byte for
+    // byte, and no temporary file is left beside it.
+    void updateOfBrokenArchive_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        ZipBuilder b;
+        b.entries = {{"a.txt", textCorpus(3000)}, {"b.txt", "second"}};
+        const QByteArray good = b.build();
+        const qsizetype end = endRecord(good);
+        {
+            QByteArray z = good;
+            putLE32(z, end + 16, 0x7FFFFFF0u);
+            QTest::newRow("central offset past the end") << z;
+        }
+        {
+            QByteArray z = good;
+            putLE32(z, end + 12, 0xFFFFFFF0u);
+            QTest::newRow("central size past the start") << z;
+        }
+        {
+            QByteArray z = good;
+            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
+            putLE32(z, cd + 20, 0x7FFFFFF0u);
+            QTest::newRow("packed size past the end") << z;
+        }
+        {
+            QByteArray z = good;
+            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
+            z[cd + 28] = char(0xFF);
+            z[cd + 29] = char(0xFF);
+            QTest::newRow("name length past the directory") << z;
+        }
+        {
+            QByteArray z = good;
+            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
+            const qsizetype second = z.indexOf(QByteArray("PK\x01\x02", 4), cd + 4);
+            putLE32(z, second + 42, uint32_t(z.size() - 10));
+            QTest::newRow("local offset near the end") << z;
+        }
+    }
+    void updateOfBrokenArchive()
+    {
+        QFETCH(QByteArray, archive);
+        QTemporaryDir work;
+        const QString arc = work.filePath("u.zip");
+        QVERIFY(writeFile(arc, archive));
+        QVERIFY(writeFile(work.filePath("src/d.txt"), "fourth"));
+        TZip zip;
+        QList<int> errors;
+        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { errors << code; };
+        zip.SetArchiveFile(arc);
+        zip.FileSpec().append(work.filePath("src/d.txt"));
+        zip.ExecuteCompress();
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(readFile(arc), archive);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"u.zip"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZipHostil)
+#include "test_zip_hostil.moc"
