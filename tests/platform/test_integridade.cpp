@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "FieldBinder.h"
+#include "Schema.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ private slots:
     void movimentoPorCodigoGravaODigitado_data();
     void movimentoPorCodigoGravaODigitado();
     void conjuntoDestruidoAntesDaGrade();
+    void gravacaoComConfirmacaoRecusada();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -222,6 +224,31 @@ void TestIntegridade::conjuntoDestruidoAntesDaGrade()
     QTest::keyClick(&grade, Qt::Key_Escape);
     QTest::keyClick(&grade, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(grade.model()->rowCount(), 0);
+}
+
+// A post whose commit the database refuses keeps the new row with the user's values,
+// and the connection goes on committing what comes after it.
+void TestIntegridade::gravacaoComConfirmacaoRecusada()
+{
+    TableDef filho;
+    filho.name = QStringLiteral("FILHO");
+    filho.columns = {{QStringLiteral("ID"), ColumnType::Integer, 0}};
+    Schema::define({filho});
+    Dataset ds;
+    ds.setDatabase(db());
+    ds.setTableName(QStringLiteral("FILHO"));
+    ds.open();
+    ds.beforePost = [](Dataset&) { executa(db(), QStringLiteral("INSERT INTO T VALUES ('regra')")); };
+    ds.append();
+    ds.field(QStringLiteral("ID")).setValue(9);
+    QVERIFY_THROWS_EXCEPTION(ErroBanco, ds.post());
+    QCOMPARE(ds.state(), Dataset::State::Insert);
+    QCOMPARE(ds.field(QStringLiteral("ID")).value().toInt(), 9);
+    ds.cancel();
+    emTransacao([] { executa(db(), QStringLiteral("INSERT INTO PAI VALUES (1)")); }, db());
+    QCOMPARE(confirmadas(QStringLiteral("PAI")), 1);
+    QCOMPARE(confirmadas(QStringLiteral("T")), 0);
+    QCOMPARE(confirmadas(QStringLiteral("FILHO")), 0);
 }
 
 QTEST_MAIN(TestIntegridade)
