@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -343,6 +344,8 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
         RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_SEEK);
     const bool stopAtFirst = m_fileSpec.size() == 1 && !m_fileSpec.front().contains(u'*');
 
+    // Byte ranges of the records unpacked so far (header through data), by start.
+    std::map<int64_t, int64_t> records;
     bool ended = false;
     for (int pass = 0; pass < passes && !ended && !m_cancel; ++pass) {
         ScanPass(archive, start, central, stopAtFirst);
@@ -396,6 +399,21 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_READ_FILE);
                 Fail(ZE_READ_FILE);
                 continue;
+            }
+            // Entries of one archive never share bytes: records that overlap let a
+            // small archive unpack the same data again and again.
+            if (central && m_arcType != atZipMV) {
+                const int64_t from = e.HeaderOffset;
+                const int64_t to = dataStart + static_cast<int64_t>(e.PackedSize);
+                auto after = records.upper_bound(from);
+                const bool overlaps = (after != records.end() && after->first < to) ||
+                                      (after != records.begin() && std::prev(after)->second > from);
+                if (overlaps) {
+                    ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_BAD_HEADER);
+                    Fail(ZE_BAD_HEADER);
+                    continue;
+                }
+                records.emplace(from, to);
             }
             archive.seek(dataStart);
             bool usable = true;

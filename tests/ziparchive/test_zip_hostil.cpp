@@ -141,6 +141,23 @@ private slots:
                 << z << int(ZE_BAD_LOCAL_HEADER) << QStringList{"a.txt", "z.txt"};
         }
         {
+            // m.txt's central record points into box.bin's data: the
+            // bytes of one are unpacked twice, the way overlapping archives
+            // multiply a small download into a full disk.
+            ZipBuilder inner;
+            inner.entries = {{"m.txt", QByteArray(5000, 'm')}};
+            const QByteArray innerZip = inner.build();
+            const QByteArray record = innerZip.left(innerZip.indexOf(QByteArray("PK\x01\x02", 4)));
+            ZipBuilder b = three({"box.bin", record, 0});
+            b.entries.insert(2, ZipEntry{"m.txt", QByteArray(5000, 'm')});
+            QByteArray z = b.build();
+            const qsizetype boxData = z.indexOf("box.bin") + 7;
+            const qsizetype central = z.lastIndexOf("m.txt") - 46;
+            putLE32(z, central + 42, uint32_t(boxData)); // into box.bin's data
+            QTest::newRow("entries overlap")
+                << z << int(ZE_BAD_HEADER) << QStringList{"a.txt", "box.bin", "z.txt"};
+        }
+        {
             // Packed size of the middle entry set to the 32-bit maximum.
             ZipBuilder b = three({"m.txt", QByteArray(100, 'm'), 0});
             QByteArray z = b.build();
