@@ -37,6 +37,7 @@ private slots:
     void movimentoPorCodigoGravaODigitado_data();
     void movimentoPorCodigoGravaODigitado();
     void conjuntoDestruidoAntesDaGrade();
+    void celulaDigitadaGravadaNoMovimentoPorCodigo();
     void gravacaoComConfirmacaoRecusada();
 
 private:
@@ -224,6 +225,24 @@ void TestIntegridade::conjuntoDestruidoAntesDaGrade()
     QTest::keyClick(&grade, Qt::Key_Escape);
     QTest::keyClick(&grade, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(grade.model()->rowCount(), 0);
+}
+
+// The same for a grid cell whose editor is still open.
+void TestIntegridade::celulaDigitadaGravadaNoMovimentoPorCodigo()
+{
+    Cadastro c;
+    DataGrid grade;
+    grade.setDataset(&c.ds);
+    grade.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grade));
+    grade.setFocus();
+    grade.setCurrentIndex(grade.model()->index(0, 0));
+    QTest::keyClick(&grade, 'Z');
+    QTRY_VERIFY(grade.isEditingCell());
+    QCOMPARE(c.ds.state(), Dataset::State::Edit);
+    c.ds.next();
+    QCOMPARE(c.ds.displayTextAt(0, c.ds.fieldIndex(QStringLiteral("NOME"))), QStringLiteral("Z"));
+    QCOMPARE(c.ds.state(), Dataset::State::Browse);
 }
 
 // A post whose commit the database refuses keeps the new row with the user's values,
