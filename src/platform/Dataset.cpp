@@ -27,6 +27,18 @@ QString quoted(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// A key other than the table's primary key (a table without one keys on every
+// column, a unique index admits several NULLs) may match more than one stored row:
+// a write through the dataset then reaches only one of them, as the dataset does.
+QString oneRow(const QString& table, const QStringList& keys, const QString& where) {
+    const TableDef* t = Schema::table(table);
+    if (t && !t->primaryKey.isEmpty() && keys.size() == t->primaryKey.size() &&
+        std::all_of(keys.cbegin(), keys.cend(),
+                    [t](const QString& k) { return t->primaryKey.contains(k, Qt::CaseInsensitive); }))
+        return where;
+    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoted(table), where);
+}
+
 // SQLite's order: NULL, numbers, text, blobs.
 int typeClass(const QVariant& v) {
     if (v.isNull()) return 0;
@@ -980,11 +992,10 @@ void Dataset::writeRow(bool inserting) {
                 if (i) sql += QStringLiteral(", ");
                 sql += quoted(bySlot[size_t(changed[i])]->name()) + QStringLiteral(" = ?");
             }
-            sql += QStringLiteral(" WHERE ");
-            for (int k = 0; k < m_keyFields.size(); ++k) {
-                if (k) sql += QStringLiteral(" AND ");
-                sql += quoted(m_keyFields[k]) + QStringLiteral(" IS ?");
-            }
+            QStringList where;
+            for (const QString& k : m_keyFields)
+                where << quoted(k) + QStringLiteral(" IS ?");
+            sql += QStringLiteral(" WHERE ") + oneRow(m_table, m_keyFields, where.join(QStringLiteral(" AND ")));
             try {
                 cached = &cachedQuery(sql);
             } catch (...) {
@@ -1192,8 +1203,9 @@ void Dataset::remove() {
                 QStringList where;
                 for (const QString& k : m_keyFields)
                     where << quoted(k) + QStringLiteral(" IS ?");
-                m_deleteQuery = &cachedQuery(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                                 .arg(quoted(m_table), where.join(QStringLiteral(" AND "))));
+                m_deleteQuery = &cachedQuery(
+                    QStringLiteral("DELETE FROM %1 WHERE %2")
+                        .arg(quoted(m_table), oneRow(m_table, m_keyFields, where.join(QStringLiteral(" AND ")))));
             }
             QSqlQuery& q = *m_deleteQuery;
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;

@@ -39,6 +39,7 @@ private slots:
     void conjuntoDestruidoAntesDaGrade();
     void celulaDigitadaGravadaNoMovimentoPorCodigo();
     void gravacaoComConfirmacaoRecusada();
+    void tabelaSemChaveAlteraUmaLinhaSo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -268,6 +269,33 @@ void TestIntegridade::gravacaoComConfirmacaoRecusada()
     QCOMPARE(confirmadas(QStringLiteral("PAI")), 1);
     QCOMPARE(confirmadas(QStringLiteral("T")), 0);
     QCOMPARE(confirmadas(QStringLiteral("FILHO")), 0);
+}
+
+// A table without a primary key may hold two equal rows: deleting or editing one of
+// them in a dataset leaves the other as it was.
+void TestIntegridade::tabelaSemChaveAlteraUmaLinhaSo()
+{
+    TableDef livre;
+    livre.name = QStringLiteral("LIVRE");
+    livre.columns = {{QStringLiteral("A"), ColumnType::Text, 5}, {QStringLiteral("V"), ColumnType::Amount, 0}};
+    Schema::define({livre});
+    executa(db(), QStringLiteral("CREATE TABLE LIVRE (A TEXT, V REAL)"));
+    for (int i = 0; i < 4; ++i)
+        executa(db(), QStringLiteral("INSERT INTO LIVRE VALUES (?, 1.5)"), {i < 2 ? QVariant(QStringLiteral("x")) : QVariant()});
+    Dataset ds;
+    ds.setDatabase(db());
+    ds.setTableName(QStringLiteral("LIVRE"));
+    ds.open();
+    QCOMPARE(ds.recordCount(), 4);
+    ds.first();
+    ds.remove();
+    QCOMPARE(valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE WHERE A = 'x'")).toInt(), 1);
+    ds.last();
+    ds.edit();
+    ds.field(QStringLiteral("V")).setValue(2.5);
+    ds.post();
+    QCOMPARE(valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE WHERE A IS NULL AND V = 1.5")).toInt(), 1);
+    QCOMPARE(valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE")).toInt(), 3);
 }
 
 QTEST_MAIN(TestIntegridade)
