@@ -304,6 +304,13 @@ private slots:
             QTest::newRow("packed size past the end") << z;
         }
         {
+            // The central record gives a packed size the local header does not.
+            QByteArray z = good;
+            const qsizetype second = z.lastIndexOf("b.txt") - 46;
+            putLE32(z, second + 20, 0);
+            QTest::newRow("headers disagree on the packed size") << z;
+        }
+        {
             QByteArray z = good;
             const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
             z[cd + 28] = char(0xFF);
