@@ -299,12 +299,22 @@ void copiaBanco(const QString& origem, const QString& destino)
     }
 }
 
+// The copy goes to a temporary name beside the target and is renamed over it, so a
+// copy that fails part-way (a full disk) leaves the earlier copy whole.
 void copiaArquivo(const QString& origem, const QString& destino)
 {
+    const std::filesystem::path alvo = destino.toStdString();
+    std::filesystem::path temporario = alvo;
+    temporario += ".kova-tmp";
     std::error_code erro;
-    std::filesystem::copy_file(origem.toStdString(), destino.toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, erro);
-    if (erro) throw ErroRegra(QString::fromStdString(erro.message()));
+    std::filesystem::copy_file(origem.toStdString(), temporario, std::filesystem::copy_options::overwrite_existing,
+                               erro);
+    if (!erro) std::filesystem::rename(temporario, alvo, erro);
+    if (erro) {
+        std::error_code ignorado;
+        std::filesystem::remove(temporario, ignorado);
+        throw ErroRegra(QString::fromStdString(erro.message()));
+    }
 }
 
 // ------------------------------------------------------------------ load lines
