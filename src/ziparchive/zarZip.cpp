@@ -257,9 +257,12 @@ int64_t TZip::OldEntryLength(QFile& archive, const TCompEntry& entry) {
         packed = GetLE32(entry.Head.Header.data() + 20);
         flags = GetLE16(entry.Head.Header.data() + 8);
     }
-    // Headers that disagree on the packed size leave no way to tell where the
-    // data ends: copying either reading would write an archive that cannot be read.
-    if ((flags & 0x08) == 0 && (lh.Flags & 0x08) == 0 && lh.PackedSize != packed) Fail(ZE_BAD_LOCAL_HEADER);
+    // Headers that disagree on the method, on whether a descriptor follows the
+    // data or on the packed size leave no way to tell where the data ends:
+    // copying either reading would write an archive that cannot be read.
+    if (lh.Method != GetLE16(entry.Head.Header.data() + 10) || (lh.Flags & 0x08) != (flags & 0x08) ||
+        ((flags & 0x08) == 0 && lh.PackedSize != packed))
+        Fail(ZE_BAD_LOCAL_HEADER);
     length = TLocalFileHeader::Size + lh.NameLength + lh.ExtraLength + packed;
     if ((flags & 0x08) != 0) {
         // The CRC and sizes follow the data, with or without their signature.

@@ -312,6 +312,18 @@ private slots:
         }
         {
             QByteArray z = good;
+            const qsizetype second = z.lastIndexOf("b.txt") - 46;
+            z[second + 8] = char(z[second + 8] | 0x08);
+            QTest::newRow("headers disagree on the descriptor") << z;
+        }
+        {
+            QByteArray z = good;
+            const qsizetype second = z.lastIndexOf("b.txt") - 46;
+            z[second + 10] = 0;
+            QTest::newRow("headers disagree on the method") << z;
+        }
+        {
+            QByteArray z = good;
             const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
             z[cd + 28] = char(0xFF);
             z[cd + 29] = char(0xFF);
