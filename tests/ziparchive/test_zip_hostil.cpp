@@ -18,8 +18,7 @@ using namespace ziptest;
 namespace {
 
 // Every entry below a folder (files, folders and links), by relative path.
-QStringList everything(const QString& root)
-{
+QStringList everything(const QString& root) {
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -34,17 +33,17 @@ struct Run {
     QList<int> errors;
 };
 
-Run extract(const QString& archive, const QString& dir, const std::function<void(TUnZIP&)>& setup = {})
-{
+Run extract(const QString& archive, const QString& dir, const std::function<void(TUnZIP&)>& setup = {}) {
     Run r;
     TUnZIP z;
     z.SetArchiveFile(archive);
     z.SetExtractDir(dir);
     z.FileSpec().clear();
     z.FileSpec().append("*.*");
-    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { r.errors << code; };
-    if (setup)
-        setup(z);
+    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) {
+        r.errors << code;
+    };
+    if (setup) setup(z);
     try {
         z.Extract();
     } catch (const E_RAISE& e) {
@@ -53,13 +52,14 @@ Run extract(const QString& archive, const QString& dir, const std::function<void
     return r;
 }
 
-void putLE32(QByteArray& b, qsizetype at, uint32_t v)
-{
+void putLE32(QByteArray& b, qsizetype at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char(v >> (8 * i));
 }
 
-qsizetype endRecord(const QByteArray& z) { return z.lastIndexOf(QByteArray("PK\x05\x06", 4)); }
+qsizetype endRecord(const QByteArray& z) {
+    return z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+}
 
 } // namespace
 
@@ -70,8 +70,7 @@ private slots:
     // Each archive holds one bad entry between good ones: the good ones are
     // extracted, the run ends in the bad one's error, and nothing lands
     // outside the target folder.
-    void badEntries_data()
-    {
+    void badEntries_data() {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("inside"); // everything the target folder holds afterwards
@@ -84,9 +83,8 @@ private slots:
         QTest::newRow("backslashes climb out")
             << three({"x.txt", "evil", 8, 0, 0x20, "..\\..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
             << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("drive then climb")
-            << three({"x.txt", "evil", 8, 0, 0x20, "C:..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
-            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("drive then climb") << three({"x.txt", "evil", 8, 0, 0x20, "C:..\\evil.txt"}).build()
+                                          << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
         QTest::newRow("drive root then climb")
             << three({"x.txt", "evil", 8, 0, 0x20, "C:\\..\\..\\evil.txt"}).build() << int(ZE_INVALID_NAME)
             << QStringList{"a.txt", "z.txt"};
@@ -96,12 +94,10 @@ private slots:
         QTest::newRow("climb inside a folder")
             << three({"x.txt", "evil", 0, 0, 0x20, "d/../../evil.txt"}).build() << int(ZE_INVALID_NAME)
             << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("folder entry climbs out")
-            << three({"d/", {}, 0, 0, 0x10, "../evil/"}).build() << int(ZE_INVALID_NAME)
-            << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("empty local name")
-            << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("/")}).build() << int(ZE_INVALID_NAME)
-            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("folder entry climbs out") << three({"d/", {}, 0, 0, 0x10, "../evil/"}).build()
+                                                 << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("empty local name") << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("/")}).build()
+                                          << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
         QTest::newRow("absolute local name stays inside")
             << three({"x.txt", "in", 8, 0, 0x20, "/tmp/in.txt"}).build() << 0
             << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
@@ -128,7 +124,8 @@ private slots:
         {
             ZipBuilder b = three({"c.bin", QByteArray(3000, 'c'), 8});
             b.entries[1].crcXor = 1;
-            QTest::newRow("crc one bit off") << b.build() << int(ZE_CRC_FAIL) << QStringList{"a.txt", "z.txt"};
+            QTest::newRow("crc one bit off")
+                << b.build() << int(ZE_CRC_FAIL) << QStringList{"a.txt", "z.txt"};
         }
         {
             // The middle entry's local header offset points past the end of the file.
@@ -168,8 +165,7 @@ private slots:
                 << z << int(ZE_READ_FILE) << QStringList{"a.txt", "z.txt"};
         }
     }
-    void badEntries()
-    {
+    void badEntries() {
         QFETCH(QByteArray, archive);
         QFETCH(int, code);
         QFETCH(QStringList, inside);
@@ -178,8 +174,7 @@ private slots:
         const QString out = work.filePath("a/b/out");
         const Run r = extract(work.filePath("h.zip"), out);
         QCOMPARE(r.code, code);
-        if (code != 0)
-            QVERIFY(r.errors.contains(code));
+        if (code != 0) QVERIFY(r.errors.contains(code));
         QCOMPARE(everything(out), inside);
         QCOMPARE(everything(work.path()).filter(QRegularExpression("^(?!a/b/out/)")),
                  QStringList({"a", "a/b", "a/b/out", "h.zip"}));
@@ -190,23 +185,24 @@ private slots:
     // Links in the target folder are never followed nor replaced, whatever the
     // overwrite answer: a folder link met on the way, a link named like the
     // entry, a dangling link, a folder entry named like a link.
-    void linksInTarget_data()
-    {
+    void linksInTarget_data() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("overwrite");
         for (const bool ow : {false, true}) {
             const char* tag = ow ? " (overwrite)" : "";
-            QTest::newRow(qPrintable(QString("through a folder link%1").arg(tag))) << QByteArray("dl/x.txt") << ow;
+            QTest::newRow(qPrintable(QString("through a folder link%1").arg(tag)))
+                << QByteArray("dl/x.txt") << ow;
             QTest::newRow(qPrintable(QString("deep through a folder link%1").arg(tag)))
                 << QByteArray("dl/new/x.txt") << ow;
             QTest::newRow(qPrintable(QString("onto a file link%1").arg(tag))) << QByteArray("fl") << ow;
             QTest::newRow(qPrintable(QString("onto a dangling link%1").arg(tag))) << QByteArray("dang") << ow;
-            QTest::newRow(qPrintable(QString("folder entry on a link%1").arg(tag))) << QByteArray("dl/") << ow;
-            QTest::newRow(qPrintable(QString("folder below a link%1").arg(tag))) << QByteArray("dl/sub/") << ow;
+            QTest::newRow(qPrintable(QString("folder entry on a link%1").arg(tag)))
+                << QByteArray("dl/") << ow;
+            QTest::newRow(qPrintable(QString("folder below a link%1").arg(tag)))
+                << QByteArray("dl/sub/") << ow;
         }
     }
-    void linksInTarget()
-    {
+    void linksInTarget() {
         QFETCH(QByteArray, name);
         QFETCH(bool, overwrite);
         QTemporaryDir work;
@@ -238,8 +234,7 @@ private slots:
 
     // An update either keeps every entry extraction sees, or refuses and
     // leaves the archive as it was, with no temporary file beside it.
-    void updateKeepsEveryEntry_data()
-    {
+    void updateKeepsEveryEntry_data() {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<bool>("refused");
         ZipBuilder b;
@@ -250,8 +245,7 @@ private slots:
         b.endCountOverride = 1;
         QTest::newRow("end record counts fewer entries") << b.build() << true;
     }
-    void updateKeepsEveryEntry()
-    {
+    void updateKeepsEveryEntry() {
         QFETCH(QByteArray, archive);
         QFETCH(bool, refused);
         QTemporaryDir work;
@@ -260,7 +254,9 @@ private slots:
         QVERIFY(writeFile(work.filePath("src/d.txt"), "fourth"));
         TZip zip;
         QList<int> errors;
-        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { errors << code; };
+        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) {
+            errors << code;
+        };
         zip.SetArchiveFile(arc);
         zip.FileSpec().append(work.filePath("src/d.txt"));
         zip.ExecuteCompress();
@@ -280,8 +276,7 @@ private slots:
 
     // Broken archives given to an update fail it: the archive stays byte for
     // byte, and no temporary file is left beside it.
-    void updateOfBrokenArchive_data()
-    {
+    void updateOfBrokenArchive_data() {
         QTest::addColumn<QByteArray>("archive");
         ZipBuilder b;
         b.entries = {{"a.txt", textCorpus(3000)}, {"b.txt", "second"}};
@@ -337,8 +332,7 @@ private slots:
             QTest::newRow("local offset near the end") << z;
         }
     }
-    void updateOfBrokenArchive()
-    {
+    void updateOfBrokenArchive() {
         QFETCH(QByteArray, archive);
         QTemporaryDir work;
         const QString arc = work.filePath("u.zip");
@@ -346,7 +340,9 @@ private slots:
         QVERIFY(writeFile(work.filePath("src/d.txt"), "fourth"));
         TZip zip;
         QList<int> errors;
-        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { errors << code; };
+        zip.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) {
+            errors << code;
+        };
         zip.SetArchiveFile(arc);
         zip.FileSpec().append(work.filePath("src/d.txt"));
         zip.ExecuteCompress();
