@@ -188,23 +188,26 @@ private slots:
     void linksInTarget_data() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("overwrite");
-        for (const bool ow : {false, true}) {
-            const char* tag = ow ? " (overwrite)" : "";
-            QTest::newRow(qPrintable(QString("through a folder link%1").arg(tag)))
-                << QByteArray("dl/x.txt") << ow;
-            QTest::newRow(qPrintable(QString("deep through a folder link%1").arg(tag)))
-                << QByteArray("dl/new/x.txt") << ow;
-            QTest::newRow(qPrintable(QString("onto a file link%1").arg(tag))) << QByteArray("fl") << ow;
-            QTest::newRow(qPrintable(QString("onto a dangling link%1").arg(tag))) << QByteArray("dang") << ow;
-            QTest::newRow(qPrintable(QString("folder entry on a link%1").arg(tag)))
-                << QByteArray("dl/") << ow;
-            QTest::newRow(qPrintable(QString("folder below a link%1").arg(tag)))
-                << QByteArray("dl/sub/") << ow;
-        }
+        QTest::addColumn<bool>("disguised"); // the central directory gives a harmless name
+        const QList<QPair<const char*, QByteArray>> names = {{"through a folder link", "dl/x.txt"},
+                                                             {"deep through a folder link", "dl/new/x.txt"},
+                                                             {"onto a file link", "fl"},
+                                                             {"onto a dangling link", "dang"},
+                                                             {"folder entry on a link", "dl/"},
+                                                             {"folder below a link", "dl/sub/"}};
+        for (const bool ow : {false, true})
+            for (const bool disguised : {false, true})
+                for (const auto& [tag, name] : names)
+                    QTest::newRow(qPrintable(QString("%1%2%3")
+                                                 .arg(tag)
+                                                 .arg(ow ? " (overwrite)" : "")
+                                                 .arg(disguised ? " (local name only)" : "")))
+                        << name << ow << disguised;
     }
     void linksInTarget() {
         QFETCH(QByteArray, name);
         QFETCH(bool, overwrite);
+        QFETCH(bool, disguised);
         QTemporaryDir work;
         const QString out = work.filePath("out");
         const QString outside = work.filePath("outside");
@@ -215,7 +218,9 @@ private slots:
         QVERIFY(QFile::link(outside + "/nowhere.txt", out + "/dang"));
         ZipBuilder b;
         const bool folder = name.endsWith('/');
-        b.entries = {{name, folder ? QByteArray() : QByteArray("evil"), 0, 0, folder ? 0x10u : 0x20u},
+        const QByteArray central = disguised ? QByteArray(folder ? "harmless/" : "harmless.txt") : name;
+        b.entries = {{central, folder ? QByteArray() : QByteArray("evil"), 0, 0, folder ? 0x10u : 0x20u,
+                      disguised ? name : QByteArray()},
                      {"ok.txt", "fine"}};
         QVERIFY(writeFile(work.filePath("l.zip"), b.build()));
         const Run r = extract(work.filePath("l.zip"), out, [&](TUnZIP& z) {
