@@ -421,6 +421,17 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 usable = FindPassword(archive, lh, e);
             bool extracted = false;
             bool failed = false;
+            // An existing file is moved aside until its replacement is complete:
+            // a damaged entry must not cost the user the file it was to replace.
+            QString kept;
+            if (usable && OutputKind == IO_FILE && QFileInfo(m_outputName).isFile()) {
+                int n = 0;
+                do
+                    kept = m_outputName + QStringLiteral(".%1.old").arg(n++);
+                while (QFileInfo(kept).exists() || QFileInfo(kept).isSymLink());
+                if (!QFile::rename(m_outputName, kept))
+                    kept.clear();
+            }
             if (usable) {
                 try {
                     if (!OpenOutput(out, m_outputName, stored))
@@ -458,6 +469,14 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
             // A damaged entry leaves nothing behind.
             if (extracted && failed && OutputKind == IO_FILE)
                 QFile::remove(m_outputName);
+            if (!kept.isEmpty()) {
+                if (extracted && !failed && crcPass) {
+                    QFile::remove(kept);
+                } else {
+                    QFile::remove(m_outputName);
+                    QFile::rename(kept, m_outputName);
+                }
+            }
             if (ended)
                 break;
         }

@@ -237,6 +237,46 @@ private slots:
         QCOMPARE(readFile(out + "/ok.txt"), QByteArray("fine"));
     }
 
+    // Overwriting an existing file with an entry that turns out damaged keeps
+    // the file as it was; a sound entry replaces it and leaves nothing else.
+    void failedOverwriteKeepsFile_data() {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("after");
+        ZipBuilder b;
+        b.entries = {{"a.txt", textCorpus(20000)}};
+        QTest::newRow("sound entry") << b.build() << 0 << textCorpus(20000);
+        b.entries[0].crcXor = 4;
+        QTest::newRow("wrong crc") << b.build() << int(ZE_CRC_FAIL) << QByteArray("precious");
+        b.entries[0].crcXor = 0;
+        b.entries[0].declaredSize = 100;
+        QTest::newRow("longer than declared") << b.build() << int(ZE_CORRUPT_INPUT) << QByteArray("precious");
+        b.entries[0] = ZipEntry{"a.txt", "new", 9};
+        QTest::newRow("unknown method") << b.build() << int(ZE_BAD_METHOD) << QByteArray("precious");
+    }
+    void failedOverwriteKeepsFile() {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, code);
+        QFETCH(QByteArray, after);
+        for (const bool handler : {false, true}) {
+            QTemporaryDir work;
+            const QString out = work.filePath("out");
+            QVERIFY(writeFile(out + "/a.txt", "precious"));
+            QVERIFY(writeFile(work.filePath("o.zip"), archive));
+            const Run r = extract(work.filePath("o.zip"), out, [&](TUnZIP& z) {
+                if (handler)
+                    z.OnFileExists = [](TZipCommon&, const QString&, const QDateTime&, TOverwriteMode& m) {
+                        m = omOverwrite;
+                    };
+                else
+                    z.ConfirmOverwrites = false;
+            });
+            QCOMPARE(r.code, code);
+            QCOMPARE(readFile(out + "/a.txt"), after);
+            QCOMPARE(everything(out), QStringList{"a.txt"});
+        }
+    }
+
     // An update either keeps every entry extraction sees, or refuses and
     // leaves the archive as it was, with no temporary file beside it.
     void updateKeepsEveryEntry_data() {
