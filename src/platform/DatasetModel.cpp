@@ -154,12 +154,11 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         }
         if (role == Qt::SizeHintRole) {
             const GridColumn& c = m_columns[size_t(section)];
+            const QFontMetrics fm(QGuiApplication::font());
             int w = c.width;
-            if (w <= 0) {
-                const QFontMetrics fm(QGuiApplication::font());
-                w = fm.horizontalAdvance(QLatin1Char('0')) * (fieldAt(section).displayWidth() + 1) + 8;
-            }
-            return QSize(w, 0);
+            if (w <= 0) w = fm.horizontalAdvance(QLatin1Char('0')) * (fieldAt(section).displayWidth() + 1) + 8;
+            // The header takes its height from this hint too: a zero height hid the titles.
+            return QSize(w, fm.height() + 6);
         }
         return {};
     }

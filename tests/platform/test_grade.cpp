@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -150,6 +151,8 @@ private slots:
         QAbstractItemModel* m = j.grade->model();
         QCOMPARE(m->columnCount(), 5);
         QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Vlr Crédito"));
+        // The titles are on show: the header has the height of a line of text.
+        QVERIFY(j.grade->horizontalHeader()->sizeHint().height() >= j.grade->fontMetrics().height());
         QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("10,00"));
         QCOMPARE(m->index(0, 2).data(Qt::EditRole).toString(), QStringLiteral("10,00"));
         QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("Bia"));
