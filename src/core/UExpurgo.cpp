@@ -1,31 +1,49 @@
 #include "UExpurgo.h"
 
 #include "Banco.h"
+#include "UEsquema.h"
+
+QStringList ComandosExpurgo::todos() const {
+    return {procuraEstimativa,        apagaLinhas,  apagaCabecalhos, apagaCabecalhosAbaixo,
+            apagaContribuintesAbaixo, procuraNotas, apagaNotas};
+}
+
+const ComandosExpurgo& Expurgo() {
+    static const ComandosExpurgo c = [] {
+        // Regime Estimativa documents after 06/2007: the year and month compared as
+        // "AAAAMM" text, written as the index of those headers stores it.
+        const QString posterior =
+            QStringLiteral("DIATIPO = 1 AND %1 > '200706'").arg(QString::fromLatin1(SqlAnoMesReferencia));
+        ComandosExpurgo r;
+        r.procuraEstimativa = QStringLiteral("SELECT 1 FROM SITDIA WHERE %1 LIMIT 1").arg(posterior);
+        // Only the lines of the documents being purged go: a Regime Normal document of
+        // the same taxpayer keeps its lines.
+        r.apagaLinhas = QStringLiteral("DELETE FROM SITDIA2 WHERE (CDINSCEST, DTREF) IN "
+                                       "(SELECT CDINSCEST, DTREF FROM SITDIA WHERE %1)")
+                            .arg(posterior);
+        r.apagaCabecalhos = QStringLiteral("DELETE FROM SITDIA WHERE %1").arg(posterior);
+        r.apagaCabecalhosAbaixo = QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST < ?");
+        r.apagaContribuintesAbaixo = QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?");
+        r.procuraNotas = QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1");
+        r.apagaNotas = QStringLiteral("DELETE FROM PRODUTORRURAL");
+        r.limite = QStringLiteral("080.000.00-0");
+        return r;
+    }();
+    return c;
+}
 
 void ExpurgaDocumentosObsoletos() {
-    // Regime Estimativa documents after 06/2007: the year and month compared as
-    // "AAAAMM" text.
-    const QString estimativaPosterior =
-        QStringLiteral("DIATIPO = 1 AND substr(DTREF, 4, 4) || substr(DTREF, 1, 2) > '200706'");
-    const QString abaixo = QStringLiteral("080.000.00-0");
+    const ComandosExpurgo& c = Expurgo();
     emTransacao([&] {
-        // The headers are scanned once; after the first start there is seldom anything
-        // to purge, and the deletes are skipped.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE ") + estimativaPosterior +
-                       QStringLiteral(" LIMIT 1"))
-                .isValid()) {
-            // Only the lines of the documents being purged go: a Regime Normal document
-            // of the same taxpayer keeps its lines.
-            executa(QStringLiteral(
-                        "DELETE FROM SITDIA2 WHERE (CDINSCEST, DTREF) IN (SELECT CDINSCEST, DTREF FROM "
-                        "SITDIA WHERE ") +
-                    estimativaPosterior + QStringLiteral(")"));
-            executa(QStringLiteral("DELETE FROM SITDIA WHERE ") + estimativaPosterior);
+        // After the first start there is seldom anything to purge: the index of the
+        // Regime Estimativa headers answers at once, and the deletes are skipped.
+        if (valorUnico(c.procuraEstimativa).isValid()) {
+            executa(c.apagaLinhas);
+            executa(c.apagaCabecalhos);
         }
-        executa(QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST < ?"), {abaixo});
-        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {abaixo});
+        executa(c.apagaCabecalhosAbaixo, {c.limite});
+        executa(c.apagaContribuintesAbaixo, {c.limite});
         // Emptying an empty table still rewrites its pages: only when there are notes.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1")).isValid())
-            executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
+        if (valorUnico(c.procuraNotas).isValid()) executa(c.apagaNotas);
     });
 }

@@ -2,6 +2,8 @@
 #include "Banco.h"
 #include "UExpurgo.h"
 
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 
 class TestExpurgo : public QObject {
@@ -44,6 +46,38 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {produtor}), 0);
         QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 2);
         QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
+    }
+
+    // With nothing to purge, a start must not read the document tables: every statement
+    // of the purge reaches SITDIA and SITDIA2 through a key or an index.
+    void planoNaoVarreCabecalhosNemLinhas() {
+        AmbienteTeste amb;
+        for (int i = 0; i < 20; ++i) {
+            const QString insc = QStringLiteral("081.000.%1-0").arg(i, 2, 10, QLatin1Char('0'));
+            amb.adicionaContribuinte(insc);
+            amb.adicionaDocumento(insc, QStringLiteral("05/2006"), i % 2);
+            amb.adicionaLinha(insc, QStringLiteral("05/2006"), QStringLiteral("5100"), 1);
+        }
+        const ComandosExpurgo& c = Expurgo();
+        static const QRegularExpression varredura(QStringLiteral("^SCAN (SITDIA|SITDIA2)\\b"));
+        QStringList planoProcura;
+        for (const QString& sql : c.todos()) {
+            QVariantList valores;
+            for (int i = 0; i < sql.count(QLatin1Char('?')); ++i)
+                valores << c.limite;
+            QSqlQuery q = executa(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, valores);
+            QStringList plano;
+            while (q.next())
+                plano << q.value(3).toString();
+            for (const QString& passo : plano)
+                QVERIFY2(!varredura.match(passo).hasMatch(), qPrintable(sql + QStringLiteral(" → ") + passo));
+            if (sql == c.procuraEstimativa) planoProcura = plano;
+        }
+        // The look-up for something to purge is one search of the Regime Estimativa index.
+        QCOMPARE(planoProcura.size(), 1);
+        QVERIFY2(planoProcura.first().startsWith(QStringLiteral("SEARCH SITDIA USING ")) &&
+                     planoProcura.first().contains(QStringLiteral("INDEX SITDIA_IX_ESTIMATIVA")),
+                 qPrintable(planoProcura.first()));
     }
 };
 
