@@ -19,17 +19,10 @@
 namespace {
 void CarregaReferenciasVazias()
 {
+    // One look at the tables answers at every start; the files are read only for a
+    // table that is still empty (a new database).
     const QString pasta = PastaSeed();
-    if (pasta.isEmpty()) return;
-    const QStringList arquivos = QDir(pasta).entryList({QStringLiteral("*.csv")}, QDir::Files);
-    for (const QString& arquivo : arquivos) {
-        const QString tabela = QFileInfo(arquivo).completeBaseName();
-        if (!Banco::existeTabela(Banco::principal(), tabela)) continue;
-        if (!valorUnico(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(tabela)).isValid()) {
-            CarregaTabelasReferencia(Banco::principal(), pasta);
-            return;
-        }
-    }
+    if (!pasta.isEmpty()) CarregaTabelasReferencia(Banco::principal(), pasta);
 }
 } // namespace
 

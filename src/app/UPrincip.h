@@ -70,11 +70,6 @@ private:
 
 extern TF_Princip* F_Princip;
 
-// Removes, at every start, the data that the program no longer accepts: Regime
-// Estimativa documents after 06/2007 (header and lines), the registrations that
-// sort below "080.000.00-0" and every producer note. One transaction.
-void ExpurgaDadosAntigos();
-
 // Text for a failed opening of a help document, by the shell's code; empty when the
 // code has no text.
 QString TextoErroAbertura(int codigo);

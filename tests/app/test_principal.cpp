@@ -149,44 +149,6 @@ private slots:
         g = GanchosDocumento();
     }
 
-    void expurgoRemoveExatamenteOQueDeve()
-    {
-        AmbienteTeste amb;
-        const QString normal = QStringLiteral("081.111.11-1");
-        const QString estimativa = QStringLiteral("082.222.22-2");
-        const QString produtor = QStringLiteral("012.345.67-8");
-        amb.adicionaContribuinte(normal);
-        amb.adicionaContribuinte(estimativa);
-        amb.adicionaContribuinte(produtor);
-        // Regime Estimativa 07/2007 goes with its lines; 06/2007 stays.
-        amb.adicionaDocumento(estimativa, QStringLiteral("07/2007"), 1);
-        amb.adicionaLinha(estimativa, QStringLiteral("07/2007"), QStringLiteral("5100"), 10);
-        amb.adicionaDocumento(estimativa, QStringLiteral("06/2007"), 1);
-        amb.adicionaLinha(estimativa, QStringLiteral("06/2007"), QStringLiteral("5100"), 10);
-        // The same taxpayer's Regime Normal document after 06/2007 keeps its lines.
-        amb.adicionaDocumento(estimativa, QStringLiteral("08/2007"), 0);
-        amb.adicionaLinha(estimativa, QStringLiteral("08/2007"), QStringLiteral("5100"), 10);
-        // The year decides before the month: 01/2008 is after 06/2007.
-        amb.adicionaDocumento(normal, QStringLiteral("01/2008"), 1);
-        amb.adicionaDocumento(normal, QStringLiteral("12/2006"), 1);
-        amb.adicionaDocumento(produtor, QStringLiteral("01/2005"), 0);
-        amb.insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), QStringLiteral("1234567-89")},
-                                                    {QStringLiteral("DTREF"), QStringLiteral("01/2005")},
-                                                    {QStringLiteral("NRNOTA"), QStringLiteral("1")}});
-
-        RoteiroInstalado roteiro;
-        TF_Princip janela; // the purge runs when the window is created
-        QVERIFY(roteiro->exibidas().isEmpty());
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ? AND DTREF = '07/2007'"), {estimativa}), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("DTREF = '07/2007'")), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {normal}), 1);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {produtor}), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 2);
-        QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
-    }
-
     void excecoesMostradasMenosOAbortoSilencioso()
     {
         RoteiroInstalado roteiro;
