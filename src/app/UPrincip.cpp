@@ -315,8 +315,14 @@ void TF_Princip::showEvent(QShowEvent* e)
     m_mostrou = true;
     setWindowTitle(QString::fromUtf8(TituloProduto) + QStringLiteral(" - ") + QString::fromUtf8(VersaoTexto));
     // The news window follows the file, not memory: the user's last answer counts.
-    if (LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true))
-        QMetaObject::invokeMethod(this, [this] { protegido([this] { mostraNovidades(); }); }, Qt::QueuedConnection);
+    const bool novidades = LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true);
+    QMetaObject::invokeMethod(
+        this,
+        [this, novidades] {
+            if (novidades) protegido([this] { mostraNovidades(); });
+            emit inicioConcluido();
+        },
+        Qt::QueuedConnection);
 }
 
 void TF_Princip::mostraNovidades()

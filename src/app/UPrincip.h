@@ -45,12 +45,17 @@ public:
     QLabel* P_Forma;
     QTimer* Timer1;
 
+signals:
+    // The first showing's work is over (the news window shown and closed, or not due).
+    void inicioConcluido();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QAction* novaAcao(QMenu* menu, const QString& nome, const QString& texto, const QKeySequence& atalho = {});
+    QAction* novaAcao(QMenu* menu, const QString& nome, const QString& texto,
+                      const QKeySequence& atalho = {});
     void montaMenus();
     void executaComando(const QString& nome);
     void mostraNovidades();

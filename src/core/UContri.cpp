@@ -336,7 +336,7 @@ void TF_Cont::AbreMunicipios() {
         return c != 0 ? c < 0 : a.codigo < b.codigo;
     });
     t_Municip->createDataSet();
-    Dataset::BatchGuard lote(*t_Municip);
+    Dataset::BatchGuard lote(*t_Municip, 1);
     for (const Municipio& m : lista) {
         t_Municip->append();
         t_Municip->field(QStringLiteral("CDMUNICIP")).setValue(m.codigo);

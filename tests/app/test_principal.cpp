@@ -1,5 +1,6 @@
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
+#include "GuardasTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
 #include "Erros.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -127,6 +129,7 @@ private slots:
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
+        GanchosDocumentoGuardados guardados;
         auto& g = ganchosDocumento();
         bool aberto = true;
         bool recusa = true;
@@ -146,7 +149,6 @@ private slots:
             QVERIFY(janela.close());
             QVERIFY(!ExisteDocumentoAberto());
         }
-        g = GanchosDocumento();
     }
 
     void excecoesMostradasMenosOAbortoSilencioso()
@@ -207,7 +209,7 @@ private slots:
     {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
-        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(9, 0)));
+        RelogioFixo relogio(QDate(2010, 6, 1));
         amb.adicionaContribuinte(QStringLiteral("082.000.00-1"), QStringLiteral("COMERCIO BETA LTDA"),
                                  {{QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81")},
                                   {QStringLiteral("DSENDERECO"), QStringLiteral("RUA A")},
@@ -244,7 +246,6 @@ private slots:
         QCOMPARE(entregues.first().Referencia, QStringLiteral("05/2010"));
         QCOMPARE(entregues.first().TipoDocumento, 0);
         QVERIFY(roteiro->exibidas().isEmpty());
-        Relogio::restaura();
     }
 
     void utilitariosAbremSuasJanelas()
@@ -305,13 +306,12 @@ private slots:
         QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA_Manual_2005.HLP")));
 
         // A document window, even one whose header is not open, brings the default back.
-        auto& g = ganchosDocumento();
-        g.existeJanela = [] { return true; };
+        GanchosDocumentoGuardados guardados;
+        guardados->existeJanela = [] { return true; };
         QVERIFY(!ExisteDocumentoAberto());
         janela.acao(QStringLiteral("Manual20021"))->trigger();
         QCOMPARE(lancador->abertos.size(), 2);
         QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
-        g.existeJanela = nullptr;
         QCOMPARE(roteiro->textos(), QStringList());
     }
 
@@ -341,8 +341,9 @@ private slots:
         modal.classes.clear();
         {
             TF_Princip janela;
+            QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
             janela.show();
-            QTest::qWait(50);
+            QVERIFY(fim.wait());
             QVERIFY(modal.classes.isEmpty());
         }
     }
@@ -355,8 +356,9 @@ private slots:
         escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
         {
             TF_Princip janela;
+            QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
             janela.show();
-            QTest::qWait(50);
+            QVERIFY(fim.wait());
             QVERIFY(modal.classes.isEmpty());
             QCOMPARE(Configuracao.PortaSocket, 1081);
             QCOMPARE(Configuracao.TimeOutEnvio, 600);
