@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,126 @@ private slots:
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.")});
         QVERIFY(!inicio.principal());
         qunsetenv("KOVA_TABELAS");
+    }
+
+    // Whatever a crash left in "kova.lock" (nothing, garbage, the number of a
+    // process that is gone or of one that is not a copy of the program), only a
+    // running copy's lock stops the start.
+    void travaDeixadaPorQuedaNaoImpede_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::newRow("vazia") << QByteArray();
+        QTest::newRow("lixo") << QByteArray("\x01\xff\xfe lixo sem numero\n", 20);
+        QTest::newRow("processo que terminou") << QByteArray("999999999\nhost\nkova\n");
+        QTest::newRow("processo vivo sem trava") << QByteArray::number(qint64(QCoreApplication::applicationPid()));
+    }
+    void travaDeixadaPorQuedaNaoImpede()
+    {
+        QFETCH(QByteArray, conteudo);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        QFile trava(m_dir->path() + QStringLiteral("/kova.lock"));
+        QVERIFY(trava.open(QIODevice::WriteOnly));
+        trava.write(conteudo);
+        trava.close();
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+            QVERIFY(roteiro->exibidas().isEmpty());
+            // While this copy runs, a second one is refused.
+            Inicio segunda;
+            QCOMPARE(segunda.executa(), Inicio::Resultado::OutraInstancia);
+        }
+        Banco::fechaPrincipal();
+        Inicio depois;
+        QCOMPARE(depois.executa(), Inicio::Resultado::Normal);
+    }
+
+    // A copy killed while it holds the lock leaves a program that starts.
+    void copiaMortaLiberaTrava()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) QSKIP("python3 not installed");
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        // Another process takes the kernel lock, as a running copy does.
+        QProcess outra;
+        outra.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'a')\n"
+                                                          "fcntl.flock(f,fcntl.LOCK_EX)\nprint('pronto',flush=True)\n"
+                                                          "time.sleep(60)"),
+                     Inicio::arquivoTrava()});
+        QVERIFY(outra.waitForReadyRead(10000));
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::OutraInstancia);
+        }
+        outra.kill();
+        QVERIFY(outra.waitForFinished(10000));
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
+    }
+
+    // What the start-up says, and how it ends, for each way the work root or the
+    // data folder can be unusable.
+    void mensagensDeInicio_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<QString>("mensagem");
+        const QString banco = QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.");
+        QTest::newRow("outra cópia") << QStringLiteral("trava") << int(Inicio::Resultado::OutraInstancia)
+                                     << QStringLiteral("Já existe uma janela da KOVA sendo executada!");
+        QTest::newRow("raiz é um arquivo") << QStringLiteral("raiz-arquivo") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+        QTest::newRow("pasta de dados é um arquivo")
+            << QStringLiteral("tabelas-arquivo") << int(Inicio::Resultado::ErroBancoDados) << banco;
+        QTest::newRow("banco é uma pasta") << QStringLiteral("banco-pasta") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+        QTest::newRow("banco ilegível") << QStringLiteral("banco-lixo") << int(Inicio::Resultado::ErroBancoDados)
+                                        << banco;
+        QTest::newRow("trava é uma pasta") << QStringLiteral("trava-pasta") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+    }
+    void mensagensDeInicio()
+    {
+        QFETCH(QString, preparo);
+        QFETCH(int, resultado);
+        QFETCH(QString, mensagem);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        const QString raiz = m_dir->path() + QStringLiteral("/");
+        std::unique_ptr<QLockFile> outra;
+        auto arquivo = [](const QString& caminho, const QByteArray& dados) {
+            QDir().mkpath(QFileInfo(caminho).absolutePath());
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(dados);
+        };
+        if (preparo == QLatin1String("trava")) {
+            Pastas::InicializaPastas(m_dir->path());
+            outra = std::make_unique<QLockFile>(Inicio::arquivoTrava());
+            QVERIFY(outra->tryLock(0));
+        } else if (preparo == QLatin1String("raiz-arquivo")) {
+            arquivo(raiz + QStringLiteral("raiz"), "x");
+            qputenv("KOVA_HOME", (raiz + QStringLiteral("raiz")).toUtf8());
+        } else if (preparo == QLatin1String("tabelas-arquivo")) {
+            arquivo(raiz + QStringLiteral("TABELAS"), "x");
+        } else if (preparo == QLatin1String("banco-pasta")) {
+            QVERIFY(QDir().mkpath(raiz + QStringLiteral("TABELAS/kova.db")));
+        } else if (preparo == QLatin1String("banco-lixo")) {
+            arquivo(raiz + QStringLiteral("TABELAS/kova.db"), QByteArray(8192, 'z'));
+        } else if (preparo == QLatin1String("trava-pasta")) {
+            QVERIFY(QDir().mkpath(raiz + QStringLiteral("kova.lock")));
+        }
+        Inicio inicio;
+        QCOMPARE(int(inicio.executa()), resultado);
+        QCOMPARE(roteiro->textos(), QStringList{mensagem});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        QVERIFY(!inicio.principal());
+        QVERIFY(modal.classes.isEmpty());
+        if (resultado == int(Inicio::Resultado::OutraInstancia)) QVERIFY(!Banco::principalAberto());
     }
 
     void atualizacaoPendenteIniciaAtualizadorETerminaAposExpurgo()
