@@ -5,9 +5,14 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "Schema.h"
+#include "MaskedEdit.h"
+#include "Relogio.h"
 #include "UPrincip.h"
+#include "UTipoDoc.h"
 
 #include <QDir>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -51,6 +56,63 @@ private slots:
         // The reference tables of a new database get the rows shipped with the program.
         QVERIFY(valorUnico(QStringLiteral("SELECT COUNT(*) FROM ESTADOS")).toInt() > 0);
         QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // A first start on a fresh work root: the rows shipped with the program let a
+    // document of an accepted month be set up with no VRTE message.
+    void primeiroInicioPreparaDocumento()
+    {
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Relogio::fixa(QDateTime(QDate(2010, 4, 5), QTime(10, 0)));
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        const QString inscricao = QStringLiteral("081.234.56-7");
+        executa(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ, TPMRESC) VALUES (?, ?, ?, ?)"),
+                {inscricao, QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11.222.333/0001-81"),
+                 QStringLiteral("N")});
+        modal.define([](QDialog& dlg) {
+            auto& t = static_cast<TF_TipoDoc&>(dlg);
+            dlg.show();
+            dlg.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dlg)) qWarning("janela não ativa");
+            t.me_Ref->setFocus();
+            t.me_Ref->clear();
+            t.me_Ref->setCursorPosition(0);
+            QTest::keyClicks(t.me_Ref, QStringLiteral("032010"));
+            t.rb_OriginalPrazo->click();
+            t.BtnOk->click();
+            const int r = dlg.result();
+            dlg.hide();
+            return r;
+        });
+        TF_TipoDoc d;
+        QCOMPARE(d.Executa(inscricao), int(QDialog::Accepted));
+        QCOMPARE(roteiro->textos(), QStringList());
+        QCOMPARE(d.CodigoAbertura, 1);
+        QCOMPARE(d.Referencia(), QStringLiteral("03/2010"));
+        Relogio::restaura();
+    }
+
+    // Every month the program accepts has a VRTE and every era its summary lines.
+    void sementeCobreMesesAceitos()
+    {
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        for (int ano = 2006; ano <= 2018; ++ano)
+            for (int mes = 1; mes <= 12; ++mes)
+                QVERIFY2(valorUnico(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"),
+                                    {QStringLiteral("%1%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0'))})
+                                 .toDouble() > 0,
+                         qPrintable(QStringLiteral("%1/%2").arg(mes).arg(ano)));
+        for (const char* dia : {"1997-01-01", "2002-12-01", "2003-06-01", "2004-01-01", "2018-12-01"})
+            QVERIFY2(valorUnico(QStringLiteral("SELECT COUNT(*) FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+                                               "AND (DTFINAL >= ? OR DTFINAL IS NULL)"),
+                                {QString::fromLatin1(dia), QString::fromLatin1(dia)})
+                             .toInt() > 0,
+                     dia);
     }
 
     void segundaInstanciaRecusadaSemAbrirNada()
