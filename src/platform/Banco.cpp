@@ -31,14 +31,10 @@ ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
 
 bool ehChaveDuplicada(const QSqlError& erro)
 {
-    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067); the
-    // driver may report only the primary code, SQLITE_CONSTRAINT (19), so the
-    // extended code is preferred when present.
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067): the
+    // driver reports SQLite's extended codes. The message text is never read.
     const QString codigo = erro.nativeErrorCode();
-    if (codigo == QLatin1String("1555") || codigo == QLatin1String("2067")) return true;
-    if (codigo == QLatin1String("19"))
-        return erro.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
-    return false;
+    return codigo == QLatin1String("1555") || codigo == QLatin1String("2067");
 }
 
 QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArquivo(); }
