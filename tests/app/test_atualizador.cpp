@@ -42,12 +42,41 @@ class TestAtualizador : public QObject {
         return r;
     }
 
-    int executa(QString* saida = nullptr) {
+    // Runs the updater; comoOutro runs it as the unprivileged user "nobody" (root
+    // writes into read-only folders, so a read-only target needs another user).
+    int executa(QString* saida = nullptr, bool comoOutro = false) {
         QProcess p;
-        p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+        if (comoOutro)
+            p.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QStringLiteral(KOVA_ATUALIZAR), m_temp, m_programa});
+        else
+            p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
         if (!p.waitForFinished(30000)) return -1;
         if (saida) *saida = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Opens the test folders to another user: everything readable, the temp folder
+    // writable, the program folder read-only.
+    void abreParaOutroUsuario() {
+        const auto leitura = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto escrita = leitura | QFile::WriteGroup | QFile::WriteOther;
+        for (const QString& p : {m_dir->path(), m_dir->path() + QStringLiteral("/raiz")})
+            QFile::setPermissions(p, leitura);
+        QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            const bool naTemp = p.startsWith(m_temp) || p + QLatin1Char('/') == m_temp;
+            if (QFileInfo(p).isDir())
+                QFile::setPermissions(p, naTemp ? escrita : leitura);
+            else
+                QFile::setPermissions(p, QFileInfo(p).permissions() | QFile::ReadOther | QFile::ReadGroup);
+        }
+        QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
 
     // A pending update: the marker, a program file, a help file and a new sub-folder.
@@ -124,14 +153,13 @@ private slots:
             grava(m_programa + QStringLiteral("novo"), "um arquivo chamado novo");
             break;
         case 2:
-            if (geteuid() == 0) QSKIP("root escreve numa pasta somente leitura");
-            QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::ExeOwner);
+            abreParaOutroUsuario();
             break;
         }
         const auto programaAntes = retrato(m_programa);
         auto tempAntes = retrato(m_temp);
         QString saida;
-        QVERIFY(executa(&saida) > 0);
+        QVERIFY(executa(&saida, caso == 2 && geteuid() == 0) > 0);
         QVERIFY(!saida.isEmpty());
         QCOMPARE(retrato(m_programa), programaAntes);
         // The marker is set aside, so the next start runs the program; the rest stays.
