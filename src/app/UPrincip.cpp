@@ -263,7 +263,9 @@ void TF_Princip::montaMenus()
     // The update window ends the program after a successful download the way the
     // user would: through this window's close (settings written, document closed).
     defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
-        MostraAtualizaVersao(this, [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
+        MostraAtualizaVersao(this, [this] {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });

@@ -464,7 +464,8 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("Parametros/SocketRetry")).toString(), QStringLiteral("3"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/FtpPassivo")).toString(), QStringLiteral("1"));
         // The update server's host is never written: the file keeps its own.
-        QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(), QStringLiteral("ftp.exemplo.ov"));
+        QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(),
+                 QStringLiteral("ftp.exemplo.ov"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
     }
 };
