@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -182,6 +183,20 @@ private slots:
         QVERIFY(entradas(local.path()).isEmpty());
     }
 
+    void servidorMudoNaoConecta() {
+        // Something accepts the connection but never greets: the connect timeout ends it.
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost, 0));
+        FtpClient c;
+        configura(c, mudo.serverPort());
+        c.setTimeout(1);
+        QElapsedTimer tempo;
+        tempo.start();
+        FALHA_COM(FtpError::Kind::CouldNotConnect, c.connect());
+        QVERIFY2(tempo.elapsed() < 20000, qPrintable(QString::number(tempo.elapsed())));
+        QVERIFY(!c.isConnected());
+    }
+
     void conexaoCaiDuranteTransferencia_data() {
         QTest::addColumn<bool>("passivo");
         QTest::newRow("passivo") << true;
@@ -263,7 +278,7 @@ private slots:
         QVERIFY(entradas(local.path()).isEmpty());
     }
 
-    void desconectarDuranteTransferenciaEncerraA() {
+    void desconectarDuranteTransferenciaAEncerra() {
         SERVIDOR(servidor, {}, {QStringLiteral("trava.zip")});
         QTemporaryDir local;
         FtpClient c;
