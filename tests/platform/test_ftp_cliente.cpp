@@ -197,6 +197,24 @@ private slots:
         QVERIFY(!c.isConnected());
     }
 
+    void servidorQueNaoRespondeAoQuitNaoPrendeODesconectar() {
+        ServidorFtpTeste servidor(m_remota.path(), {}, {}, false, true);
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        QTemporaryDir local;
+        FtpClient c;
+        configura(c, servidor.porta());
+        c.setPassive(true);
+        c.setTimeout(60);
+        c.connect();
+        c.download(QStringLiteral("pequeno.ini"), local.filePath(QStringLiteral("pequeno.ini")));
+        // The goodbye is a courtesy: it is not waited for as long as a transfer.
+        QElapsedTimer tempo;
+        tempo.start();
+        c.disconnect();
+        QVERIFY2(tempo.elapsed() < 20000, qPrintable(QString::number(tempo.elapsed())));
+        QVERIFY(!c.isConnected());
+    }
+
     void conexaoCaiDuranteTransferencia_data() {
         QTest::addColumn<bool>("passivo");
         QTest::newRow("passivo") << true;
