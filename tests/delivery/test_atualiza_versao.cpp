@@ -272,6 +272,21 @@ private slots:
         QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
     }
 
+    void semArquivoDeDescricao() {
+        // The server answers but has no description file.
+        pacote(QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+    }
+
     void servidorInacessivelNomeiaHostEPorta() {
         const int porta = ServidorFtpTeste::portaFechada();
         configura(porta);
