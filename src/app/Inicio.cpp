@@ -119,10 +119,13 @@ Inicio::Resultado Inicio::executa()
     // 7. Temp folder.
     QDir().mkpath(Pastas::DirTemp());
 
-    // 8. A downloaded update waits: hand over to the updater. The main window is
-    //    still created below, so the start-up purge runs all the same.
+    // 8. A downloaded update waits: hand over to the updater, which installs the
+    //    temp folder's files into the program's folder. The main window is still
+    //    created below, so the start-up purge runs all the same.
     const bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
-    if (atualizacao) Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")));
+    if (atualizacao)
+        Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")),
+                         {Pastas::DirTemp(), Pastas::DirPrograma()});
 
     // 9. Main window (reads the settings and purges old data).
     m_principal = std::make_unique<TF_Princip>();

@@ -13,6 +13,7 @@
 #include "UNovoDoc.h"
 #include "USaidas.h"
 #include "UUfir.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UExpurgo.h"
 #include "UTools.h"
@@ -231,6 +232,13 @@ void TF_Princip::montaMenus()
         mostraDocumento(r.Inscricao, r.RazaoSocial);
         // A Produtor Rural set-up opens no editor: the two panels are all it shows.
         if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
+    });
+    // The update window ends the program after a successful download the way the
+    // user would: through this window's close (settings written, document closed).
+    defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
+        MostraAtualizaVersao(this, [this] {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });

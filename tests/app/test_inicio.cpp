@@ -286,7 +286,8 @@ private slots:
         QCOMPARE(inicio.executa(), Inicio::Resultado::AtualizacaoPendente);
         QCOMPARE(lancador->iniciados.size(), 1);
         QVERIFY(lancador->iniciados.first().programa.endsWith(QStringLiteral("atualizar")));
-        QVERIFY(lancador->iniciados.first().argumentos.isEmpty());
+        // The updater is told where the update waits and where the program lives.
+        QCOMPARE(lancador->iniciados.first().argumentos, (QStringList{Pastas::DirTemp(), Pastas::DirPrograma()}));
         QVERIFY(inicio.principal());
         QVERIFY(!inicio.principal()->isVisible());
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM PRODUTORRURAL")).toInt(), 0);

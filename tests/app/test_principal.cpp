@@ -8,6 +8,7 @@
 #include "LancadorRegistro.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
 #include "UNovoDoc.h"
@@ -261,6 +262,36 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
+    void obterNovaVersaoAbreAJanelaEEncerraPeloFechamento()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        TF_Princip janela;
+        janela.show();
+        QTest::qWait(20);
+        modal.classes.clear();
+        // The command stays in its hidden menu, but it is wired and enabled.
+        QAction* acao = janela.acao(QStringLiteral("ObterNovaVersao1"));
+        QVERIFY(acao);
+        QCOMPARE(acao->text(), QStringLiteral("&Obter Nova Versão"));
+        QVERIFY(acao->isEnabled());
+        QVERIFY(!janela.menuBar()->actions().at(1)->isVisible());
+        // A successful attempt asks the program to end: the main window closes as the
+        // user would close it, writing the settings.
+        QFile::remove(caminhoConfiguracao());
+        modal.define([](QDialog& d) {
+            auto* atualiza = qobject_cast<TF_AtualizaVersao*>(&d);
+            if (atualiza && atualiza->encerraPrograma) atualiza->encerraPrograma();
+            return int(QDialog::Accepted);
+        });
+        acao->trigger();
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("TF_AtualizaVersao")});
+        QTRY_VERIFY(!janela.isVisible());
+        QVERIFY(QFile::exists(caminhoConfiguracao()));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
     void reorganizarIndicesInformaAoFim()
     {
         AmbienteTeste amb;
@@ -380,7 +411,8 @@ private slots:
     {
         AmbienteTeste amb;
         escreveIni(QStringLiteral("[Parametros]\nSocketRetry=3\nTimeOutEnvio=abc\nUsarProxy=1\nIPProxy=10.0.0.1\n"
-                                  "PortaProxy=8080\nFtpPassivo=true\n[Novidades]\nAbertura=0\n"));
+                                  "PortaProxy=8080\nFtpPassivo=true\nTimeOutAtualiza=30\n"
+                                  "ServidorAtualizacao=ftp.exemplo.ov\n[Novidades]\nAbertura=0\n"));
         LeConfiguracao();
         QCOMPARE(Configuracao.SocketRetry, 3);
         QCOMPARE(Configuracao.TimeOutEnvio, 600); // not a number: the default
@@ -388,10 +420,17 @@ private slots:
         QCOMPARE(Configuracao.IPProxy, QStringLiteral("10.0.0.1"));
         QCOMPARE(Configuracao.PortaProxy, 8080);
         QVERIFY(Configuracao.FtpPassivo);
+        QCOMPARE(Configuracao.TimeOutAtualiza, 30);
+        QCOMPARE(Configuracao.ServidorAtualizacao, QStringLiteral("ftp.exemplo.ov"));
+        Configuracao.ServidorAtualizacao = QStringLiteral("mudado");
         GravaConfiguracao();
         QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Parametros/SocketRetry")).toString(), QStringLiteral("3"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/FtpPassivo")).toString(), QStringLiteral("1"));
+        // The update server's host is never written: the file keeps its own.
+        QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(),
+                 QStringLiteral("ftp.exemplo.ov"));
+        QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
     }
 };
 
