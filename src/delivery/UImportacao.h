@@ -79,6 +79,11 @@ public:
     // undoes what the work wrote, logs the line number, a blank and the message, and
     // answers false; any other failure undoes it and goes on up.
     bool EmRegistro(const std::function<void()>& Trabalho);
+    // Reads the next line as the sub-record Letra of a Regime Normal header ("3", then
+    // "4"). False when the header is cancelled, with its log line: at the end of the
+    // file (reading stops), at an empty line (reading goes on with the next line) or at
+    // a line of another letter (handed back for dispatch).
+    bool LeSubRegistro(QChar Letra);
     // The handler of a special record, or none.
     TTratadorCarga TratadorEspecial(QChar Letra) const { return m_especiais.value(Letra); }
 
@@ -97,5 +102,6 @@ private:
 // The handlers of the records the reading loop knows.
 void RegistroCabecalhoCarga(TImportacao& Imp); // "1"
 void RegistroDS(TImportacao& Imp);             // "6"
+void RegistroRegimeNormal(TImportacao& Imp);   // "2", with its "3", "4", "5" and special records
 void RegistroProdutor(TImportacao& Imp);       // "O"
 void RegistroFinal(TImportacao& Imp);          // "D"

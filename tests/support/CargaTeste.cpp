@@ -99,6 +99,81 @@ ArquivoCarga& ArquivoCarga::produtor(const NotaProdutorCarga& n) {
     return linha(r);
 }
 
+namespace {
+struct Coluna {
+    const char* nome;
+    int coluna;
+    int largura;
+};
+// Record "2" after the presentation digit, and record "3".
+constexpr Coluna Colunas2[] = {
+    {"VLDEBPER", 18, 11},    {"VLDEBOUT", 29, 11},    {"VLESTCRED", 40, 11},   {"DSOUTROS04", 51, 30},
+    {"VLOUTROS04", 81, 11},  {"VLCREDPER", 92, 11},   {"VLCREDOUT", 103, 11},  {"VLESTDEB", 114, 11},
+    {"VLDEDUC", 125, 11},    {"DSOUTROS10", 136, 30}, {"VLOUTROS10", 166, 11}, {"VLSALDCRED", 177, 11},
+    {"VLICMSREC", 188, 11},  {"VLMESSEG", 199, 11},   {"VLICMSDIF", 210, 11},  {"VLICMSSUB", 221, 11},
+    {"VLICMSFUND", 232, 11}, {"VLOUTROS19", 243, 11}, {"VLOUTROS20", 254, 11}, {"DSOUTROS21", 265, 30},
+    {"VLOUTROS21", 295, 11}, {"DSOUTROS22", 306, 30}, {"VLOUTROS22", 336, 11}, {"DSOUTROS23", 347, 30},
+    {"VLOUTROS23", 377, 11},
+};
+constexpr Coluna Colunas3[] = {
+    {"VLAGUA", 2, 11},       {"VLENERG", 13, 11},     {"VLTELEF", 24, 11},     {"VLALUG", 35, 11},
+    {"VLRETIRADA", 46, 11},  {"VLTRIBFED", 57, 11},   {"VLCONTPREV", 68, 11},  {"VLTRIBMUN", 79, 11},
+    {"VLBRUFOLHA", 90, 11},  {"DSOUTROS34", 101, 30}, {"VLOUTROS34", 131, 11}, {"DSOUTROS35", 142, 30},
+    {"VLOUTROS35", 172, 11}, {"DSOUTROS36", 183, 30}, {"VLOUTROS36", 213, 11}, {"DSOUTROS37", 224, 30},
+    {"VLOUTROS37", 254, 11}, {"DSOUTROS38", 265, 30}, {"VLOUTROS38", 295, 11}, {"DSOUTROS39", 306, 30},
+    {"VLOUTROS39", 336, 11},
+};
+
+void preenche(RegistroCarga& r, const DocumentoCarga& d, const Coluna& c) {
+    const QString nome = QString::fromLatin1(c.nome);
+    if (nome.startsWith(QLatin1String("DS")))
+        r.texto(c.coluna, c.largura, d.textos.value(nome));
+    else
+        r.valor(c.coluna, c.largura, d.valores.value(nome));
+}
+} // namespace
+
+RegistroCarga DocumentoCarga::registro2() const {
+    RegistroCarga r(QLatin1Char('2'));
+    r.poe(2, DigitosInscricao(inscricao)).poe(11, referencia.left(2)).poe(13, referencia.mid(3, 4));
+    r.texto(17, 1, apresentacao);
+    for (const Coluna& c : Colunas2)
+        preenche(r, *this, c);
+    r.texto(388, 1, tipo);
+    return r;
+}
+
+RegistroCarga DocumentoCarga::registro3() const {
+    RegistroCarga r(QLatin1Char('3'));
+    for (const Coluna& c : Colunas3)
+        preenche(r, *this, c);
+    return r;
+}
+
+RegistroCarga DocumentoCarga::registro4() const {
+    RegistroCarga r(QLatin1Char('4'));
+    for (int k = 0; k < 8; ++k) {
+        const Vencimento& v = vencimentos[k];
+        r.texto(2 + 23 * k, 4, v.codigo).data(6 + 23 * k, v.data).valor(14 + 23 * k, 11, v.valor);
+    }
+    return r;
+}
+
+RegistroCarga DocumentoCarga::registro5(const Linha& linha) {
+    RegistroCarga r(QLatin1Char('5'));
+    r.texto(2, 4, linha.codigo);
+    for (int i = 0; i < 5; ++i)
+        r.valor(6 + 11 * i, 11, linha.valores[i]);
+    return r;
+}
+
+ArquivoCarga& ArquivoCarga::documento(const DocumentoCarga& d) {
+    linha(d.registro2()).linha(d.registro3()).linha(d.registro4());
+    for (const DocumentoCarga::Linha& l : d.linhas)
+        linha(DocumentoCarga::registro5(l));
+    return *this;
+}
+
 ArquivoCarga& ArquivoCarga::trailer(int registros, int normal, int estimativa, int produtor) {
     RegistroCarga r(QLatin1Char('D'));
     r.poe(2, digitos(registros, 5))

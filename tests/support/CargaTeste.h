@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 // Load files for the import's tests and benchmark, written as the other systems
 // write them: fixed columns counted from 1, Windows-1252, one record per line.
@@ -52,6 +56,34 @@ struct NotaProdutorCarga {
     double icms = 0;
 };
 
+// A Regime Normal document (records "2", "3", "4" and its "5" lines).
+struct DocumentoCarga {
+    QString inscricao;                          // key form, "081.234.56-7"
+    QString referencia;                         // "MM/AAAA"
+    QString apresentacao = QStringLiteral("1"); // column 17
+    QString tipo = QStringLiteral("0");         // column 388 as written (" " or "7" too)
+    // Amounts of quadros A to C by field name ("VLDEBPER", "VLAGUA", ...); a field
+    // not given is written as zero. Texts likewise ("DSOUTROS04", "DSOUTROS34", ...).
+    QMap<QString, double> valores;
+    QMap<QString, QString> textos;
+    struct Vencimento {
+        QString codigo = QStringLiteral("0000");
+        QDate data; // null: eight zeros
+        double valor = 0;
+    };
+    std::array<Vencimento, 8> vencimentos{}; // slots 40 to 47
+    struct Linha {
+        QString codigo; // four digits
+        std::array<double, 5> valores{};
+    };
+    QList<Linha> linhas;
+
+    RegistroCarga registro2() const;
+    RegistroCarga registro3() const;
+    RegistroCarga registro4() const;
+    static RegistroCarga registro5(const Linha& linha);
+};
+
 class ArquivoCarga {
 public:
     // The first record, "1Arquivo de carga KOVA" unless told otherwise.
@@ -64,6 +96,8 @@ public:
     // "7", "8" and "9" of a DS document: their letter and some digits.
     ArquivoCarga& dsComplementos();
     ArquivoCarga& produtor(const NotaProdutorCarga& nota);
+    // "2", "3", "4" and one "5" per line of the document.
+    ArquivoCarga& documento(const DocumentoCarga& documento);
     // "D" with the four counts, five digits each.
     ArquivoCarga& trailer(int registros, int normal, int estimativa, int produtor);
 
