@@ -153,7 +153,7 @@ void TF_Import::defineDiretorio(const QString& Pasta) {
     m_pasta = QDir::cleanPath(Pasta);
     lb_Arq->clear();
     const QDir dir(m_pasta);
-    for (const QString& nome : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QString& nome : dir.entryList(QDir::Files, QDir::Name))
         lb_Arq->addItem(nome);
     const QModelIndex indice = m_pastas->index(m_pasta);
     if (indice.isValid() && tv_Pastas->currentIndex() != indice) {

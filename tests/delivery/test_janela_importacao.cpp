@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -103,6 +104,22 @@ private slots:
         QCOMPARE(j.w.mm_Log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(j.w.diretorio(), QDir::cleanPath(QDir::homePath()));
         QVERIFY(DMImport);
+    }
+
+    void pastaEscolhidaNaArvoreListaSeusArquivos() {
+        Janela j;
+        grava(ArquivoCarga().cabecalho(), QStringLiteral("carga1.txt"));
+        grava(ArquivoCarga().cabecalho(), QStringLiteral("carga2.TXT"));
+        QVERIFY(QDir(m_pasta->path()).mkdir(QStringLiteral("sub")));
+        auto* modelo = qobject_cast<QFileSystemModel*>(j.w.tv_Pastas->model());
+        QVERIFY(modelo);
+        j.w.tv_Pastas->setCurrentIndex(modelo->index(m_pasta->path()));
+        QCOMPARE(j.w.diretorio(), QDir::cleanPath(m_pasta->path()));
+        QStringList nomes;
+        for (int i = 0; i < j.w.lb_Arq->count(); ++i)
+            nomes << j.w.lb_Arq->item(i)->text();
+        QCOMPARE(nomes, (QStringList{QStringLiteral("carga1.txt"), QStringLiteral("carga2.TXT")}));
+        QVERIFY(j.w.arquivoEscolhido().isEmpty());
     }
 
     void avancarSemArquivoPede() {
