@@ -16,6 +16,7 @@
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UExpurgo.h"
+#include "UImport.h"
 #include "UTools.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -245,6 +246,17 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
+    });
+    defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
+        // The import's own help file while its window is open.
+        Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
+        try {
+            if (!ExisteDocumentoAberto()) MostraImportacao(this);
+        } catch (...) {
+            RestauraArquivoAjuda();
+            throw;
+        }
+        RestauraArquivoAjuda();
     });
     defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
         ReorganizaIndices();
