@@ -359,17 +359,25 @@ void TF_Dia::selecaoMudou(QTreeWidgetItem* atual, QTreeWidgetItem* anterior) {
 bool TF_Dia::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == tv_opcoes) {
         if (evento->type() == QEvent::KeyRelease) {
-            // Moving through the tree with the keys opens each live node at once.
-            protegido([this] { tv_opcoesClick(); });
+            protegido([this] { tv_opcoesKeyUp(); });
         } else if (evento->type() == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent*>(evento)->key();
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-                protegido([this] { tv_opcoesDblClick(); });
-                return true;
-            }
+            bool tratado = false;
+            protegido([&] { tratado = tv_opcoesKeyPress(static_cast<QKeyEvent*>(evento)->key()); });
+            if (tratado) return true;
         }
     }
     return QWidget::eventFilter(objeto, evento);
+}
+
+bool TF_Dia::tv_opcoesKeyPress(int Key) {
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return false;
+    tv_opcoesDblClick();
+    return true;
+}
+
+// Moving through the tree with the keys opens each live node at once.
+void TF_Dia::tv_opcoesKeyUp() {
+    tv_opcoesClick();
 }
 
 void TF_Dia::tv_opcoesClick() {
@@ -390,9 +398,11 @@ void TF_Dia::MostraPaginaNavegacao(int indice) {
     pcChanging(permitido);
     if (!permitido) return;
     // A page number that names no page leaves the empty page shown.
+    const int antes = pc->currentIndex();
     pc->setCurrentIndex(indice >= 0 && indice < QuantidadePaginas ? indice : pgInicial);
     const int atual = pc->currentIndex();
-    if (!MontandoJanela && m_aoMostrar[size_t(atual)]) m_aoMostrar[size_t(atual)]();
+    // A page runs its show handler when it comes into view, not when chosen again.
+    if (atual != antes && !MontandoJanela && m_aoMostrar[size_t(atual)]) m_aoMostrar[size_t(atual)]();
     pcChange();
 }
 

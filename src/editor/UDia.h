@@ -157,11 +157,16 @@ public:
     // ---- Navigation and pages
     // Shows a page as the tree does: asks pcChanging, then shows it and runs pcChange.
     void MostraPaginaNavegacao(int indice);
-    // The show handler of a page, run by the navigation each time the page is shown.
+    // The show handler of a page, run by the navigation each time the page comes into
+    // view (not while MontandoJanela is set).
     void defineAoMostrar(int indice, std::function<void()> handler);
 
     void tv_opcoesClick();
     void tv_opcoesDblClick();
+    // Enter opens the selected node (true when the key was Enter); any key release
+    // acts as a click.
+    bool tv_opcoesKeyPress(int Key);
+    void tv_opcoesKeyUp();
     void pcChanging(bool& AllowChange);
     void pcChange();
     void T_DIAAfterOpen();

@@ -277,6 +277,7 @@ private slots:
         int mostrada = 0;
         a.janela.defineAoMostrar(TF_Dia::pgQuadroC, [&] { ++mostrada; });
         a.janela.MostraPaginaNavegacao(TF_Dia::pgQuadroC);
+        a.janela.MostraPaginaNavegacao(TF_Dia::pgQuadroC); // chosen again: already in view
         a.janela.MostraPaginaNavegacao(TF_Dia::pgQuadroA);
         a.janela.MostraPaginaNavegacao(TF_Dia::pgQuadroC);
         QCOMPARE(mostrada, 2);
