@@ -106,15 +106,15 @@ void ObtemTextoRecepcao(QString& Texto) {
 
 // ---------------------------------------------------------------- closing boxes
 
-void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo) {
+void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo, int Topo, int Declaracao) {
     Canvas& c = pg.canvas();
     pg.fonte(9, false);
     c.defineCaneta(EstiloCaneta::Solida);
-    pg.retangulo(1, 163, 99, 200);
-    pg.texto(3, 162, QStringLiteral("Declaração do Contribuinte"));
+    pg.retangulo(1, Topo, 99, 200);
+    pg.texto(3, Topo - 1, QStringLiteral("Declaração do Contribuinte"));
     pg.tamanho(8);
-    pg.texto(20, 169, QStringLiteral("Declaro, sob as penas da lei, serem"));
-    pg.texto(20, 172, QStringLiteral("verdadeiras as informações prestadas"));
+    pg.texto(20, Declaracao, QStringLiteral("Declaro, sob as penas da lei, serem"));
+    pg.texto(20, Declaracao + 3, QStringLiteral("verdadeiras as informações prestadas"));
     pg.linha(20, 186, 96, 186);
     pg.texto(20, 186, QStringLiteral("Local e Data"), 3);
     pg.linha(20, 194, 96, 194);
@@ -122,8 +122,8 @@ void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo) {
 
     pg.tamanho(9);
     c.defineCaneta(EstiloCaneta::Solida);
-    pg.retangulo(101, 163, 200, 200);
-    pg.texto(103, 162, QStringLiteral("Recepção - Carimbo da repartição"));
+    pg.retangulo(101, Topo, 200, 200);
+    pg.texto(103, Topo - 1, QStringLiteral("Recepção - Carimbo da repartição"));
     pg.fonte(8, false);
     if (Carimbo) {
         ImprimeCarimbo(pg);
