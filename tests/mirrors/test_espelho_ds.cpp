@@ -146,6 +146,7 @@ private slots:
     void falhaNaFaixaAbortaOTrabalho();
     void resumoEDetalhadoIguais();
     void caixasFinais();
+    void contribuinteAusente();
 
 private:
     void gravaDocumento(const QVariantMap& alteracoes = {});
@@ -502,6 +503,18 @@ void TestEspelhoDS::caixasFinais() {
         if (t.texto == QLatin1String("Local e Data") && t.x == 20 * HU && t.y == 186 * HV + 3)
             localData = true;
     QVERIFY(localData);
+}
+
+void TestEspelhoDS::contribuinteAusente() {
+    // Without its own taxpayer row the document must not borrow another one's name.
+    executa(m_env->db(), QStringLiteral("DELETE FROM SITCONTR"));
+    m_env->adicionaContribuinte(QStringLiteral("080.000.00-1"), QStringLiteral("OUTRA EMPRESA"));
+    gravaDocumento();
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(em(e.pagina(), 60, 21)->texto, QStringLiteral(": "));
+    QCOMPARE(em(e.pagina(), 60, 23)->texto, QStringLiteral(": ") + Insc);
 }
 
 QTEST_MAIN(TestEspelhoDS)
