@@ -350,6 +350,7 @@ private:
     void invalidateCurrentCalc();
     void checkExpected() const;
     QString describe() const;
+    QStringList dataColumns() const; // data fields in slot order
     void endBatch();
 
     Kind m_kind = Kind::Memory;
