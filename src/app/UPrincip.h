@@ -33,9 +33,12 @@ public:
     // The four document items: "Eliminar", "Fechar", "Verificar Pendências..." and the check button.
     void habilitaItensDocumento(bool habilita);
 
-    // Where a Regime Normal document chosen through "Abrir..." goes: the document
-    // window, once it exists. Without it the panels show the taxpayer only.
+    // Where a Regime Normal or Estimativa document chosen through "Abrir..." goes: the
+    // document window (tests may replace it).
     std::function<void(const ResultadoAbrirDocumento&)> abreNoEditor;
+    // The pending-items validation of the open document (registration, reference),
+    // run by "Verificar Pendências..." once the document is saved.
+    std::function<void(const QString&, const QString&)> verificaPendencias;
 
     QToolButton* SB_Abrir;
     QToolButton* SB_Verifica;
@@ -63,6 +66,8 @@ private:
     void abreDocumentoAjuda(const QString& relativo);
     void abreManual(const QString& relativo);
     void sobre();
+    void EliminarClick();
+    void SB_VerificaClick();
 
     struct Comando {
         Fechamento fechamento = Fechamento::Nao;
@@ -74,11 +79,6 @@ private:
 };
 
 extern TF_Princip* F_Princip;
-
-// Removes, at every start, the data that the program no longer accepts: Regime
-// Estimativa documents after 06/2007 (header and lines), the registrations that
-// sort below "080.000.00-0" and every producer note. One transaction.
-void ExpurgaDadosAntigos();
 
 // Text for a failed opening of a help document, by the shell's code; empty when the
 // code has no text.

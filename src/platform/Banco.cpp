@@ -31,14 +31,10 @@ ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
 
 bool ehChaveDuplicada(const QSqlError& erro)
 {
-    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067); the
-    // driver may report only the primary code, SQLITE_CONSTRAINT (19), so the
-    // extended code is preferred when present.
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067): the
+    // driver reports SQLite's extended codes. The message text is never read.
     const QString codigo = erro.nativeErrorCode();
-    if (codigo == QLatin1String("1555") || codigo == QLatin1String("2067")) return true;
-    if (codigo == QLatin1String("19"))
-        return erro.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
-    return false;
+    return codigo == QLatin1String("1555") || codigo == QLatin1String("2067");
 }
 
 QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArquivo(); }
@@ -106,16 +102,26 @@ void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
         while (q.next()) (q.value(0).toString() == QLatin1String("table") ? tabelas : indices) << q.value(1).toString();
     }
     QStringList pendentes;
+    QStringList indicesPendentes; // of tables the file already holds
     for (const TableDef& tabela : Schema::tables()) {
-        if (!tabelas.contains(tabela.name.toUpper())) pendentes << tabela.createSql(esquema);
-        const bool faltaIndice = std::any_of(tabela.indexes.cbegin(), tabela.indexes.cend(), [&](const IndexDef& ix) {
-            return !indices.contains(QStringLiteral("%1_%2").arg(tabela.name, ix.name).toUpper());
-        });
-        if (faltaIndice) pendentes << tabela.indexSql(esquema);
+        const bool existe = tabelas.contains(tabela.name.toUpper());
+        if (!existe) pendentes << tabela.createSql(esquema);
+        const QStringList nomes = tabela.indexNames();
+        const bool faltaIndice = std::any_of(nomes.cbegin(), nomes.cend(),
+                                             [&](const QString& nome) { return !indices.contains(nome.toUpper()); });
+        if (faltaIndice) (existe ? indicesPendentes : pendentes) << tabela.indexSql(esquema);
     }
-    if (pendentes.isEmpty()) return;
+    if (pendentes.isEmpty() && indicesPendentes.isEmpty()) return;
     Transacao t(db);
     for (const QString& sql : pendentes) executa(db, sql);
+    // A table of an older layout may still lack a column that an index names: that
+    // index waits for the schema upgrade that adds the column, and is made then.
+    for (const QString& sql : indicesPendentes) {
+        try {
+            emTransacao([&] { executa(db, sql); }, db);
+        } catch (const ErroBanco&) {
+        }
+    }
     t.confirma();
 }
 

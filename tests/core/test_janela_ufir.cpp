@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(j.celula(1, 0), QStringLiteral("03/2006"));
     }
 
+    // "Novo" puts the cursor in the new row's reference, wherever it stood:
+    // typing goes straight into the month.
+    void novoVaiParaReferencia() {
+        RoteiroInstalado roteiro;
+        vrte(QStringLiteral("200601"), 1.5);
+        Janela j;
+        j.w.Grade->setCurrentIndex(j.modelo()->index(0, 1));
+        j.clica(j.w.cb_Novo);
+        QCOMPARE(j.w.Grade->currentIndex().row(), 1);
+        QCOMPARE(j.w.Grade->currentIndex().column(), 0);
+        QVERIFY(j.w.Grade->hasFocus());
+        QTest::keyClick(j.w.Grade, Qt::Key_F2);
+        QLineEdit* ed = j.editor();
+        QVERIFY(ed);
+        ed->home(false);
+        QTest::keyClicks(ed, QStringLiteral("042006"));
+        j.enter();
+        QCOMPARE(j.w.t_Ufir.field(QStringLiteral("AAMMREF")).asString(), QStringLiteral("200604"));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
     // A refused reference: the message, the cell keeps what was typed, nothing
     // stored; Esc twice leaves the table as it was.
     void referenciaRecusadaNaGrade_data() {
