@@ -268,8 +268,9 @@ private slots:
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         TF_Princip janela;
+        QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
         janela.show();
-        QTest::qWait(20);
+        QVERIFY(fim.wait());
         modal.classes.clear();
         // The command stays in its hidden menu, but it is wired and enabled.
         QAction* acao = janela.acao(QStringLiteral("ObterNovaVersao1"));
