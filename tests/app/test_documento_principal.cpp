@@ -157,6 +157,28 @@ private slots:
         QVERIFY(ExisteDocumentoAberto());
         QVERIFY(roteiro->exibidas().isEmpty());
     }
+
+    void verificarRecusadoNaoValidaEVoltaAEditar() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        TF_Princip janela;
+        abre(janela);
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(20.0);
+        Dataset* estoque = DMDia->t_Estoque;
+        estoque->setRange({Insc, Ref}, {Insc, Ref});
+        estoque->open();
+        estoque->append();
+        estoque->field(QStringLiteral("NRINSCEST")).setValue(Insc); // no reference: refused
+        int validacoes = 0;
+        janela.verificaPendencias = [&](const QString&, const QString&) { ++validacoes; };
+        janela.acao(QStringLiteral("VerificarPendencias1"))->trigger();
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O campo DTREF deve ser preenchido.")});
+        QCOMPARE(validacoes, 0);
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 20.0);
+        QCOMPARE(estoque->state(), Dataset::State::Insert);
+    }
 };
 
 QTEST_MAIN(TestDocumentoPrincipal)
