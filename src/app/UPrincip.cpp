@@ -13,7 +13,10 @@
 #include "UNovoDoc.h"
 #include "USaidas.h"
 #include "UUfir.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
+#include "UExpurgo.h"
+#include "UImport.h"
 #include "UComandExclusao.h"
 #include "UDMDia.h"
 #include "UDia.h"
@@ -73,34 +76,6 @@ QString TextoErroAbertura(int codigo)
     default: break;
     }
     return {};
-}
-
-void ExpurgaDadosAntigos()
-{
-    // Regime Estimativa documents after 06/2007: the year and month compared as
-    // "AAAAMM" text.
-    const QString estimativaPosterior =
-        QStringLiteral("DIATIPO = 1 AND substr(DTREF, 4, 4) || substr(DTREF, 1, 2) > '200706'");
-    const QString abaixo = QStringLiteral("080.000.00-0");
-    emTransacao([&] {
-        // The headers are scanned once; after the first start there is seldom anything
-        // to purge, and the deletes are skipped.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE ") + estimativaPosterior +
-                       QStringLiteral(" LIMIT 1"))
-                .isValid()) {
-            // Only the lines of the documents being purged go: a Regime Normal document
-            // of the same taxpayer keeps its lines.
-            executa(QStringLiteral("DELETE FROM SITDIA2 WHERE (CDINSCEST, DTREF) IN (SELECT CDINSCEST, DTREF FROM "
-                                   "SITDIA WHERE ") +
-                    estimativaPosterior + QStringLiteral(")"));
-            executa(QStringLiteral("DELETE FROM SITDIA WHERE ") + estimativaPosterior);
-        }
-        executa(QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST < ?"), {abaixo});
-        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {abaixo});
-        // Emptying an empty table still rewrites its pages: only when there are notes.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1")).isValid())
-            executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
-    });
 }
 
 TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
@@ -164,7 +139,7 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
     abreNoEditor = [this](const ResultadoAbrirDocumento& r) { AbreDocumentoNoEditor(this, r, r.TipoDocumento); };
 
     LeConfiguracao();
-    protegido([] { ExpurgaDadosAntigos(); });
+    protegido([] { ExpurgaDocumentosObsoletos(); });
     resize(900, 640);
 }
 
@@ -273,11 +248,29 @@ void TF_Princip::montaMenus()
         // A Produtor Rural set-up opens no editor: the two panels are all it shows.
         if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
     });
+    // The update window ends the program after a successful download the way the
+    // user would: through this window's close (settings written, document closed).
+    defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
+        MostraAtualizaVersao(this, [this] {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        });
+    });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
+    });
+    defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
+        // The import's own help file while its window is open.
+        Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
+        try {
+            if (!ExisteDocumentoAberto()) MostraImportacao(this);
+        } catch (...) {
+            RestauraArquivoAjuda();
+            throw;
+        }
+        RestauraArquivoAjuda();
     });
     defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
         ReorganizaIndices();
@@ -356,8 +349,14 @@ void TF_Princip::showEvent(QShowEvent* e)
     m_mostrou = true;
     setWindowTitle(QString::fromUtf8(TituloProduto) + QStringLiteral(" - ") + QString::fromUtf8(VersaoTexto));
     // The news window follows the file, not memory: the user's last answer counts.
-    if (LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true))
-        QMetaObject::invokeMethod(this, [this] { protegido([this] { mostraNovidades(); }); }, Qt::QueuedConnection);
+    const bool novidades = LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true);
+    QMetaObject::invokeMethod(
+        this,
+        [this, novidades] {
+            if (novidades) protegido([this] { mostraNovidades(); });
+            emit inicioConcluido();
+        },
+        Qt::QueuedConnection);
 }
 
 void TF_Princip::mostraNovidades()

@@ -48,12 +48,17 @@ public:
     QLabel* P_Forma;
     QTimer* Timer1;
 
+signals:
+    // The first showing's work is over (the news window shown and closed, or not due).
+    void inicioConcluido();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QAction* novaAcao(QMenu* menu, const QString& nome, const QString& texto, const QKeySequence& atalho = {});
+    QAction* novaAcao(QMenu* menu, const QString& nome, const QString& texto,
+                      const QKeySequence& atalho = {});
     void montaMenus();
     void executaComando(const QString& nome);
     void mostraNovidades();
@@ -74,11 +79,6 @@ private:
 };
 
 extern TF_Princip* F_Princip;
-
-// Removes, at every start, the data that the program no longer accepts: Regime
-// Estimativa documents after 06/2007 (header and lines), the registrations that
-// sort below "080.000.00-0" and every producer note. One transaction.
-void ExpurgaDadosAntigos();
 
 // Text for a failed opening of a help document, by the shell's code; empty when the
 // code has no text.
