@@ -19,8 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 TF_Dia* F_Dia = nullptr;
 
 namespace {
@@ -408,7 +406,7 @@ void TF_Dia::MostraPaginaNavegacao(int indice) {
 
 void TF_Dia::defineAoMostrar(int indice, std::function<void()> handler) {
     if (indice < 0 || indice >= QuantidadePaginas)
-        throw std::logic_error("TF_Dia::defineAoMostrar: no such page");
+        throw ErroInterno(QStringLiteral("TF_Dia::defineAoMostrar: a página %1 não existe.").arg(indice));
     m_aoMostrar[size_t(indice)] = std::move(handler);
 }
 
