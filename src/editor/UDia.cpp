@@ -126,7 +126,10 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     lc->setContentsMargins(0, 0, 0, 0);
     lc->addWidget(pcCafe);
 
-    // The tree takes about a fifth of the width.
+    // The tree takes about a fifth of the width, never less than its longest caption.
+    tv_opcoes->setMinimumWidth(
+        tv_opcoes->fontMetrics().horizontalAdvance(QStringLiteral("Valor Adicionado por Município")) +
+        3 * tv_opcoes->indentation() + 2 * tv_opcoes->frameWidth() + 8);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 4);
     Splitter1->setSizes({200, 800});

@@ -337,8 +337,10 @@ private slots:
             amb.adicionaLinha(Insc, QStringLiteral("04/2007"), QString::fromLatin1(l), 1);
         amb.adicionaLinha(Insc, QStringLiteral("05/2007"), QStringLiteral("1100"), 1);
         QMainWindow mw;
+        mw.show();
         QVERIFY(
             AbreDocumentoNoEditor(&mw, documento(QStringLiteral("04/2007"), 0, QStringLiteral("G"), 2), 0));
+        QVERIFY(F_Dia->isVisible());
         QVERIFY(F_Dia);
         QVERIFY(DMDia);
         QCOMPARE(mw.centralWidget(), F_Dia);
