@@ -10,7 +10,6 @@
 #include "UNovoDoc.h"
 #include "UTools.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <memory>
