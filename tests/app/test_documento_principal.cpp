@@ -184,6 +184,32 @@ private slots:
         QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 20.0);
         QCOMPARE(estoque->state(), Dataset::State::Insert);
     }
+
+    void documentoQueNaoFechaContinuaMostrado() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        TF_Princip janela;
+        abre(janela);
+        Dataset* estoque = DMDia->t_Estoque;
+        estoque->setRange({Insc, Ref}, {Insc, Ref});
+        estoque->open();
+        estoque->append();
+        estoque->field(QStringLiteral("NRINSCEST")).setValue(Insc); // no reference: refused
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O campo DTREF deve ser preenchido.")});
+        QVERIFY(ExisteDocumentoAberto());
+        QVERIFY(!DocumentoFechado);
+        QCOMPARE(janela.InscEst->text(), Insc);
+        QCOMPARE(janela.P_DTRef->text(), Ref);
+        QVERIFY(itensDocumentoHabilitados(janela));
+
+        estoque->field(QStringLiteral("DTREF")).setValue(Ref);
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+        QVERIFY(!F_Dia);
+        QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 1);
+    }
 };
 
 QTEST_MAIN(TestDocumentoPrincipal)
