@@ -5,16 +5,18 @@
 // as ErroRegra (a refused row) is fine; a crash, a sanitizer report or any other
 // exception is a fault. Run by hand from the checkout under ASan/UBSan:
 //
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target kova_delivery
-//   B=build-fuzz/src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
-//       -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql) \
-//       fuzz/delivery/fuzz_carga.cpp $B/delivery/libkova_delivery.a $B/core/libkova_core.a \
-//       $B/hash/libkova_hash.a $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a \
-//       $B/platform/libkova_platform.a $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) \
-//       -o /tmp/fuzz_carga
-//   /tmp/fuzz_carga -max_len=4096 -max_total_time=300 CORPUS_DIR fuzz/delivery/seeds_carga
+/*
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
+    cmake --build build-fuzz --target kova_delivery
+    B=build-fuzz/src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
+        -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql) \
+        fuzz/delivery/fuzz_carga.cpp $B/delivery/libkova_delivery.a $B/core/libkova_core.a \
+        $B/hash/libkova_hash.a $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a \
+        $B/platform/libkova_platform.a $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) \
+        -o /tmp/fuzz_carga
+    /tmp/fuzz_carga -max_len=4096 -max_total_time=300 CORPUS_DIR fuzz/delivery/seeds_carga
+*/
 //
 // Seeds: fuzz/delivery/seeds_carga, load files as the tests' builder writes them.
 
@@ -70,6 +72,12 @@ void preparaBanco() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_app = std::make_unique<QCoreApplication>(*argc, *argv);
     preparaBanco();
+    // Torn down at exit while Qt's own globals, made after g_app, still exist.
+    std::atexit([] {
+        Banco::fechaPrincipal();
+        g_pasta.reset();
+        g_app.reset();
+    });
     return 0;
 }
 
