@@ -13,8 +13,14 @@
 #include "UNovoDoc.h"
 #include "USaidas.h"
 #include "UUfir.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UExpurgo.h"
+#include "UImport.h"
+#include "UComandExclusao.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "Dataset.h"
 #include "UTools.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -125,6 +131,12 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
     auto& g = ganchosDocumento();
     g.limpaPaineis = [this] { limpaPaineis(); };
     g.desabilitaItensDocumento = [this] { habilitaItensDocumento(false); };
+    g.mostraReferencia = [this](const QString& referencia, const QString& forma) {
+        P_DTRef->setText(referencia);
+        if (!forma.isNull()) P_Forma->setText(forma);
+    };
+    g.habilitaItensDocumento = [this] { habilitaItensDocumento(true); };
+    abreNoEditor = [this](const ResultadoAbrirDocumento& r) { AbreDocumentoNoEditor(this, r, r.TipoDocumento); };
 
     LeConfiguracao();
     protegido([] { ExpurgaDocumentosObsoletos(); });
@@ -136,6 +148,8 @@ TF_Princip::~TF_Princip()
     auto& g = ganchosDocumento();
     g.limpaPaineis = nullptr;
     g.desabilitaItensDocumento = nullptr;
+    g.mostraReferencia = nullptr;
+    g.habilitaItensDocumento = nullptr;
     if (F_Princip == this) F_Princip = nullptr;
 }
 
@@ -224,6 +238,8 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("Sobre1"), Fechamento::Nao, [this] { sobre(); });
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
+    defineComando(QStringLiteral("Eliminar1"), Fechamento::Nao, [this] { EliminarClick(); });
+    defineComando(QStringLiteral("VerificarPendencias1"), Fechamento::Nao, [this] { SB_VerificaClick(); });
     defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
     defineComando(QStringLiteral("Abrir1"), Fechamento::Sempre, [this] {
         const ResultadoAbrirDocumento r = AbreDocumentoPelaLista(this);
@@ -232,11 +248,29 @@ void TF_Princip::montaMenus()
         // A Produtor Rural set-up opens no editor: the two panels are all it shows.
         if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
     });
+    // The update window ends the program after a successful download the way the
+    // user would: through this window's close (settings written, document closed).
+    defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
+        MostraAtualizaVersao(this, [this] {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        });
+    });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
+    });
+    defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
+        // The import's own help file while its window is open.
+        Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
+        try {
+            if (!ExisteDocumentoAberto()) MostraImportacao(this);
+        } catch (...) {
+            RestauraArquivoAjuda();
+            throw;
+        }
+        RestauraArquivoAjuda();
     });
     defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
         ReorganizaIndices();
@@ -315,8 +349,14 @@ void TF_Princip::showEvent(QShowEvent* e)
     m_mostrou = true;
     setWindowTitle(QString::fromUtf8(TituloProduto) + QStringLiteral(" - ") + QString::fromUtf8(VersaoTexto));
     // The news window follows the file, not memory: the user's last answer counts.
-    if (LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true))
-        QMetaObject::invokeMethod(this, [this] { protegido([this] { mostraNovidades(); }); }, Qt::QueuedConnection);
+    const bool novidades = LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true);
+    QMetaObject::invokeMethod(
+        this,
+        [this, novidades] {
+            if (novidades) protegido([this] { mostraNovidades(); });
+            emit inicioConcluido();
+        },
+        Qt::QueuedConnection);
 }
 
 void TF_Princip::mostraNovidades()
@@ -379,6 +419,42 @@ void TF_Princip::abreManual(const QString& relativo)
         Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     // The default help file comes back only while a document window exists.
     RestauraArquivoAjuda();
+}
+
+void TF_Princip::EliminarClick()
+{
+    if (!F_Dia) return;
+    if (Mensagens::pergunta(QStringLiteral("Deseja Eliminar o KOVA Ativo?"), QStringLiteral("Confirma?"),
+                            Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta) != Mensagens::Resposta::Sim)
+        return;
+    if (DMDia) DMDia->FechaDetalhes();
+    const QString inscricao = F_Dia->Inscricao;
+    const QString referencia = F_Dia->Referencia;
+    {
+        // What is half-typed in the header and the lines goes with the document.
+        struct SemGravar {
+            SemGravar() { GravaAoFechar = false; }
+            ~SemGravar() { GravaAoFechar = true; }
+        } semGravar;
+        F_Dia->T_DIA->close();
+    }
+    FechaDocumento();
+    ExcluiDocumentoDIA(inscricao, referencia);
+}
+
+void TF_Princip::SB_VerificaClick()
+{
+    if (!F_Dia) return;
+    F_Dia->GravaCabecalhos();
+    if (DMDia) DMDia->GravaAlteracoesDetalhes();
+    // The header goes back into edit whatever the validation does.
+    struct Retoma {
+        ~Retoma()
+        {
+            if (F_Dia) F_Dia->RetomaEdicao();
+        }
+    } retoma;
+    if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 
 void TF_Princip::sobre()

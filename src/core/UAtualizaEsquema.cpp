@@ -72,16 +72,22 @@ bool tenta(const std::function<void()>& fn)
     }
 }
 
+void adicionaSeFalta(QSqlDatabase db, const QString& tabela, const QString& campo, const QString& tipo,
+                     bool* adicionou = nullptr)
+{
+    const QString t = nomeTabela(tabela);
+    if (existeCampo(db, t, campo)) return;
+    executa(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(identificador(t), identificador(campo), tipoSql(t, campo, tipo)));
+    if (adicionou) *adicionou = true;
+}
+
 bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo,
                      bool* adicionou = nullptr)
 {
     return tenta([&] {
         BancoDaPasta alvo(banco);
-        const QString t = nomeTabela(tabela);
-        if (existeCampo(alvo.db(), t, campo)) return;
-        executa(alvo.db(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                               .arg(identificador(t), identificador(campo), tipoSql(t, campo, tipo)));
-        if (adicionou) *adicionou = true;
+        adicionaSeFalta(alvo.db(), tabela, campo, tipo, adicionou);
     });
 }
 } // namespace
@@ -159,16 +165,21 @@ bool RecriaSitdia2(const QString& banco)
 bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo, const QString& padrao,
                          const QString& tipo)
 {
-    if (!adicionaSeFalta(banco, tabela, campo, tipo)) return false;
     QString valor = padrao;
     if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
         valor = valor.mid(1, valor.size() - 2);
-    if (valor.isEmpty()) return true;
+    // The new column and its default are one unit of work: a column is never left
+    // added but unfilled.
     return tenta([&] {
         BancoDaPasta alvo(banco);
-        const QString t = identificador(nomeTabela(tabela));
-        const QString c = identificador(campo);
-        executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(t, c), {valor});
+        Transacao t(alvo.db());
+        adicionaSeFalta(alvo.db(), tabela, campo, tipo);
+        if (!valor.isEmpty()) {
+            const QString tab = identificador(nomeTabela(tabela));
+            const QString c = identificador(campo);
+            executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(tab, c), {valor});
+        }
+        t.confirma();
     });
 }
 

@@ -215,13 +215,9 @@ QString PastaSeed()
 {
     QStringList candidatos = {Pastas::DirPrograma() + QStringLiteral("data/seed"),
                               Pastas::DirPrograma() + QStringLiteral("../share/kova/data/seed")};
-#ifdef KOVA_PASTA_SEED_FONTE
-    candidatos << QStringLiteral(KOVA_PASTA_SEED_FONTE);
-#else
     // A development build runs from its build folder: use the source tree it was
-    // compiled from.
-    candidatos << QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../data/seed");
-#endif
+    // compiled from (the build names it; __FILE__ may be relative under a compiler cache).
+    candidatos << QStringLiteral(KOVA_PASTA_SEED_FONTE);
     for (const QString& c : candidatos)
         if (QFileInfo(c).isDir()) return comBarra(QDir::cleanPath(c));
     return {};

@@ -149,6 +149,21 @@ private slots:
         QCOMPARE(valorUnico(QStringLiteral("SELECT STMRESC FROM INFESP")).toString(), QStringLiteral("N"));
     }
 
+    // The new column and its default are one unit of work: when the fill is
+    // refused the column is not left behind, added but empty.
+    void colunaEPadraoSaoUmaUnidade()
+    {
+        abre();
+        executa(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON SITCONTR BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        QVERIFY(!AdicionaCampoPadrao(Pastas::DirTabelas(), QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"),
+                                     QStringLiteral("\"N\""), QStringLiteral("VARCHAR(1)")));
+        QVERIFY(!colunas(QStringLiteral("SITCONTR")).contains(QStringLiteral("TPMRESC")));
+        executa(QStringLiteral("DROP TRIGGER recusa"));
+        QVERIFY(AdicionaCampoPadrao(Pastas::DirTabelas(), QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"),
+                                    QStringLiteral("\"N\""), QStringLiteral("VARCHAR(1)")));
+        QCOMPARE(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR")).toString(), QStringLiteral("N"));
+    }
+
     void reconstrucaoQueFalhaNaoPerdeLinhas()
     {
         abre();
