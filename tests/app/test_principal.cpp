@@ -463,6 +463,32 @@ private slots:
                  QStringLiteral("ftp.exemplo.ov"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
     }
+
+    // A run that changed no setting leaves the file untouched: its comment stays,
+    // which a rewrite would drop.
+    void configuracaoSemMudancaNaoRegravaOArquivo()
+    {
+        AmbienteTeste amb;
+        escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
+        LeConfiguracao();
+        GravaConfiguracao(); // the keys the file lacked are written
+        QFile f(caminhoConfiguracao());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray comComentario = "; escrito à mão\n" + f.readAll();
+        f.close();
+        QVERIFY(comComentario.contains("PortaSocket=1081"));
+        escreveIni(QString::fromUtf8(comComentario));
+        LeConfiguracao();
+        GravaConfiguracao();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), comComentario);
+        f.close();
+        // A changed setting is written.
+        Configuracao.Abertura = true;
+        GravaConfiguracao();
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("1"));
+    }
 };
 
 QTEST_MAIN(TestPrincipal)
