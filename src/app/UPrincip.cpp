@@ -14,6 +14,7 @@
 #include "USaidas.h"
 #include "UUfir.h"
 #include "UComandDocumento.h"
+#include "UCopia.h"
 #include "UTools.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -265,6 +266,7 @@ void TF_Princip::montaMenus()
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
     });
+    defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto, [this] { MostraCopiaSeguranca(this); });
     defineComando(QStringLiteral("ReorganizarIndices1"), Fechamento::SeAberto, [] {
         ReorganizaIndices();
         Mensagens::mostra(QStringLiteral("Reorganização Completa."), QStringLiteral("Atenção"),
