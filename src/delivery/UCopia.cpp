@@ -9,6 +9,7 @@
 #include "Pastas.h"
 #include "UComandUtil.h"
 #include "UDMCopia.h"
+#include "UExpurgo.h"
 #include "UProg.h"
 #include "UTabelas.h"
 
@@ -70,9 +71,9 @@ QString motivoSistema() {
 
 // The progress window of one action, owned by the backup window and freed at its end.
 // While it lives it is the shared F_Prog.
-class Progresso {
+class JanelaProgresso {
 public:
-    Progresso(QWidget* dono, const QString& evento, int maximo) : m_anterior(F_Prog) {
+    JanelaProgresso(QWidget* dono, const QString& evento, int maximo) : m_anterior(F_Prog) {
         m_janela = std::make_unique<TF_Prog>(dono);
         m_janela->Gauge->setRange(0, maximo);
         m_janela->Gauge->setValue(0);
@@ -81,9 +82,9 @@ public:
         m_janela->repaint();
         F_Prog = m_janela.get();
     }
-    ~Progresso() { F_Prog = m_anterior; }
-    Progresso(const Progresso&) = delete;
-    Progresso& operator=(const Progresso&) = delete;
+    ~JanelaProgresso() { F_Prog = m_anterior; }
+    JanelaProgresso(const JanelaProgresso&) = delete;
+    JanelaProgresso& operator=(const JanelaProgresso&) = delete;
     TF_Prog& janela() { return *m_janela; }
     TPassoProgresso passo() {
         return [this](int v) { m_janela->AvancaProgresso(v); };
@@ -310,6 +311,8 @@ TF_Copia::TF_Copia(QWidget* parent) : QDialog(parent), m_dm(std::make_unique<TDM
 }
 
 TF_Copia::~TF_Copia() {
+    // The purge runs whenever the window goes, whether an action ran or not.
+    protegido([] { ExpurgaDocumentosObsoletos(); });
     if (DMCopia == m_dm.get()) DMCopia = nullptr;
 }
 
@@ -360,7 +363,7 @@ void TF_Copia::OKBtnClick() {
 }
 
 void TF_Copia::fazCopia() {
-    Progresso progresso(this, QStringLiteral("Preparando arquivos..."), 144 + 96);
+    JanelaProgresso progresso(this, QStringLiteral("Preparando arquivos..."), 144 + 96);
     // Each selected line's registration: its first 12 characters (a producer's
     // shorter registration without the blanks that follow it).
     QStringList inscricoes;
@@ -382,7 +385,7 @@ void TF_Copia::fazRestauracao(int modo) {
         m_manterAberta = true;
         throw ErroRegra(problema);
     }
-    Progresso progresso(this, QStringLiteral("Restaurando dados..."), 96);
+    JanelaProgresso progresso(this, QStringLiteral("Restaurando dados..."), 96);
     QString origem = Pastas::DirRestauracao();
     if (origem.endsWith(QLatin1Char('/'))) origem.chop(1);
     RestauraTabelas(origem, Pastas::DirTabelas(), modo, ModoCopia, progresso.passo());

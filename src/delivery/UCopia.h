@@ -17,11 +17,13 @@ class TDMCopia;
 
 // "Copia de Segurança": backs up every taxpayer's documents, or the chosen
 // taxpayers', into SEGURANC/, and restores a copy placed in Restauracao/ under one
-// of three modes.
+// of three modes. Closing the window purges the documents the program no longer
+// accepts.
 class TF_Copia : public QDialog {
     Q_OBJECT
 public:
     explicit TF_Copia(QWidget* parent = nullptr);
+    // Runs the purge, then frees the data module.
     ~TF_Copia() override;
 
     // Lists the taxpayers, every one selected, and turns "Total" on.

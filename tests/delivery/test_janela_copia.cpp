@@ -149,6 +149,7 @@ private slots:
     void tresModos_data();
     void tresModos();
     void copiaSemTabelaNaoToca();
+    void fecharExpurga();
     void botoesAbremPastas();
 };
 
@@ -538,6 +539,41 @@ void TestJanelaCopia::copiaSemTabelaNaoToca() {
     QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 6);  // absent from the copy: untouched
     QCOMPARE(amb.conta(QStringLiteral("SITDIA2")), 0); // empty in the copy: emptied
     QCOMPARE(amb.conta(QStringLiteral("UFIR")), 1);
+}
+
+void TestJanelaCopia::fecharExpurga() {
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    amb.adicionaContribuinte(A);
+    amb.adicionaContribuinte(B);
+    amb.adicionaDocumento(A, QStringLiteral("07/2007"), 1);
+    amb.adicionaLinha(A, QStringLiteral("07/2007"), QStringLiteral("5100"));
+    amb.adicionaDocumento(A, QStringLiteral("06/2007"), 1);
+    amb.adicionaLinha(A, QStringLiteral("06/2007"), QStringLiteral("5100"));
+    amb.adicionaDocumento(B, QStringLiteral("07/2007"), 0);
+    amb.adicionaLinha(B, QStringLiteral("07/2007"), QStringLiteral("5100"));
+    amb.insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), QStringLiteral("1234567-89")},
+                                                 {QStringLiteral("DTREF"), QStringLiteral("07/2007")},
+                                                 {QStringLiteral("NRNOTA"), QStringLiteral("1")}});
+    {
+        Janela j;
+        j.clica(j.w.CancelBtn);
+        QVERIFY(!j.w.isVisible());
+        // Nothing is purged while the window lives.
+        QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 1);
+    }
+    QCOMPARE(msgs->textos(), QStringList());
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ? AND DTREF = '07/2007'"), {A}),
+             0);
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ? AND DTREF = '07/2007'"), {A}),
+             0);
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ? AND DTREF = '06/2007'"), {A}),
+             1);
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ? AND DTREF = '06/2007'"), {A}),
+             1);
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {B}), 1);
+    QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ?"), {B}), 1);
+    QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
 }
 
 void TestJanelaCopia::botoesAbremPastas() {

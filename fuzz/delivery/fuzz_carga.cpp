@@ -1,0 +1,92 @@
+// libFuzzer target for the load-file import. Each input is a load file: it is read
+// through the whole import (reader, reading loop and every record handler) against a
+// database that holds a few taxpayers and reference rows, inside a savepoint that is
+// undone afterwards, so every input meets the same database. A failure that escapes
+// as ErroRegra (a refused row) is fine; a crash, a sanitizer report or any other
+// exception is a fault. Run by hand from the checkout under ASan/UBSan:
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+//       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target kova_delivery
+//   B=build-fuzz/src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
+//       -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql) \
+//       fuzz/delivery/fuzz_carga.cpp $B/delivery/libkova_delivery.a $B/core/libkova_core.a \
+//       $B/hash/libkova_hash.a $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a \
+//       $B/platform/libkova_platform.a $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) \
+//       -o /tmp/fuzz_carga
+//   /tmp/fuzz_carga -max_len=4096 -max_total_time=300 CORPUS_DIR fuzz/delivery/seeds_carga
+//
+// Seeds: fuzz/delivery/seeds_carga, load files as the tests' builder writes them.
+
+#include "Banco.h"
+#include "Pastas.h"
+#include "UDMImport.h"
+#include "UEsquema.h"
+#include "UImportacao.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QCoreApplication> g_app;
+std::unique_ptr<QTemporaryDir> g_pasta;
+
+void insere(const QString& sql, const QVariantList& valores) {
+    executa(sql, valores);
+}
+
+void preparaBanco() {
+    g_pasta = std::make_unique<QTemporaryDir>();
+    Pastas::InicializaPastas(g_pasta->path());
+    RegistraEsquema();
+    QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
+    executa(db, QStringLiteral("PRAGMA synchronous=OFF"));
+    Transacao t(db);
+    // The registrations the seeds use, in both forms, with either kind of document.
+    insere(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, TPDOC) VALUES (?, 'A', 0)"),
+           {QStringLiteral("081.234.56-7")});
+    insere(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, TPDOC) VALUES (?, 'B', 1)"),
+           {QStringLiteral("082.000.00-1")});
+    insere(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, TPDOC) VALUES (?, 'C', 0)"),
+           {QStringLiteral("0012345-67")});
+    insere(QStringLiteral("INSERT INTO LOCAIS (SGLOCAL, STLOCAL, DSLOCAL) VALUES ('ES', 'E', 'ES')"), {});
+    for (const char* mes : {"200105", "201003", "201801"})
+        insere(QStringLiteral("INSERT INTO UFIR (AAMMREF, VLUFIR) VALUES (?, 2.5)"),
+               {QString::fromLatin1(mes)});
+    for (int codigo : {1100, 1900, 5100, 5900, 6900, 7900})
+        insere(QStringLiteral("INSERT INTO DEFSCFOP (DTINICIAL, CDCFOP_I, TPCFOP, IDSITDIA2) VALUES "
+                              "('2004-01-01', ?, '1', ?)"),
+               {codigo, QString::number(codigo)});
+    t.confirma();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    g_app = std::make_unique<QCoreApplication>(*argc, *argv);
+    preparaBanco();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer arquivo(&bytes);
+    arquivo.open(QIODevice::ReadOnly);
+    Transacao desfeita(Banco::principal()); // never confirmed: every input meets the same rows
+    TDMImport dm;
+    dm.AbreTabelas();
+    TImportacao importacao(arquivo, dm, [](const QString& linha) {
+        if (linha.isEmpty()) std::abort(); // every log line says something
+    });
+    try {
+        importacao.Executa();
+    } catch (const ErroRegra&) {
+    }
+    dm.FechaTabelas();
+    return 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+// One table that the import reads or writes, reached by the fields of one index.
+// Statements are prepared on first use and kept while the table is open, so the
+// thousands of look-ups and inserts of a load file are each one bound execution.
+class TTabelaImport {
+public:
+    // Indice: the fields the look-ups use, separated by ";" (empty: the primary key).
+    TTabelaImport(QString Nome, QString Indice = QString());
+
+    const QString& nome() const { return m_nome; }
+    const QStringList& indice() const { return m_indice; }
+    bool aberta() const { return m_aberta; }
+
+    // Checks that the table exists in the database; look-ups and writes go to it.
+    void abre(QSqlDatabase Banco);
+    // Ends every prepared statement.
+    void fecha();
+
+    // True when a row has these values in the index fields.
+    bool existe(const QVariantList& Chave);
+    // Campo of the first row with these index values; an invalid QVariant when none.
+    QVariant valor(const QString& Campo, const QVariantList& Chave);
+    // Inserts one row; Campos and Valores in the same order.
+    void insere(const QStringList& Campos, const QVariantList& Valores);
+    // Sets Campos of the rows with these index values.
+    void atualiza(const QStringList& Campos, const QVariantList& Valores, const QVariantList& Chave);
+
+private:
+    QSqlQuery& prepara(const QString& sql);
+    void executa(QSqlQuery& q, const QVariantList& valores);
+    QString condicaoChave() const;
+
+    QString m_nome;
+    QStringList m_indice;
+    QSqlDatabase m_banco;
+    bool m_aberta = false;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_consultas;
+};
+
+// One row of the line lookup: a CFOP group valid for the reference.
+struct TLinhaDefscfop {
+    QDate DTINICIAL;
+    QDate DTFINAL;
+    int CDCFOP_I = 0;
+    QString TPCFOP;
+    QString IDSITDIA2;
+};
+
+// The group rows (TPCFOP "1") valid on a day, looked up by their code: the query
+// "q_defscfop" of the data module, with its two date parameters.
+class TConsultaDefscfop {
+public:
+    QDate datai;
+    QDate dataf;
+
+    void abre(QSqlDatabase Banco);
+    void fecha();
+    bool aberta() const { return m_aberta; }
+    const QList<TLinhaDefscfop>& linhas() const { return *m_linhas; }
+    // The IDSITDIA2 of the first row whose CDCFOP_I is Codigo; empty when none.
+    QString ObtemCampoPorCodigo(int Codigo) const;
+
+private:
+    struct Resultado {
+        QList<TLinhaDefscfop> linhas;
+        QHash<int, QString> porCodigo;
+    };
+    bool m_aberta = false;
+    const QList<TLinhaDefscfop>* m_linhas = nullptr;
+    const Resultado* m_atual = nullptr;
+    // The table does not change during an import: each pair of dates is read once.
+    QHash<QString, std::shared_ptr<Resultado>> m_lidos;
+};
+
+// The import's data module: one table per table that the import reads or writes,
+// all in the program's database, and the line lookup.
+class TDMImport {
+public:
+    TDMImport();
+    ~TDMImport();
+    TDMImport(const TDMImport&) = delete;
+    TDMImport& operator=(const TDMImport&) = delete;
+
+    // Opens every table (the line lookup is opened when it has its dates).
+    void AbreTabelas();
+    // Closes every table and the line lookup.
+    void FechaTabelas();
+
+    TTabelaImport t_Contr{QStringLiteral("SITCONTR"), QStringLiteral("NRINSCEST")};
+    TTabelaImport t_DIA{QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST;DTREF")};
+    TTabelaImport t_DIA2{QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST;DTREF;NRLINHA")};
+    TTabelaImport t_DS{QStringLiteral("DIASIMPL"), QStringLiteral("NRINSCEST;DTREF")};
+    TTabelaImport t_InfEsp{QStringLiteral("INFESP"), QStringLiteral("NRINSCEST;DTREF")};
+    TTabelaImport t_PRODUTORRURAL{QStringLiteral("PRODUTORRURAL"), QStringLiteral("NRINSCEST;DTREF;NRNOTA")};
+    TTabelaImport t_Ufir{QStringLiteral("UFIR"), QStringLiteral("AAMMREF")};
+    TTabelaImport t_Local{QStringLiteral("LOCAIS"), QStringLiteral("SGLOCAL")};
+    TTabelaImport t_Local2{QStringLiteral("ESTADOS")};
+    TTabelaImport t_DecCafe{QStringLiteral("DECCAFE")};
+    TTabelaImport t_MovCafe{QStringLiteral("MOVCAFE")};
+    TTabelaImport t_MovAux{QStringLiteral("MOVCAFE")};
+    TTabelaImport t_Certific{QStringLiteral("CERTIFIC")};
+    TTabelaImport t_CertificAux{QStringLiteral("CERTIFIC")};
+    TTabelaImport t_Controle{QStringLiteral("CODIGOS")};
+    TTabelaImport t_Movimento{QStringLiteral("MOVIMENT")};
+    TTabelaImport t_Ligas{QStringLiteral("LIGAS")};
+    TTabelaImport T_cfop{QStringLiteral("CFOP")};
+    TTabelaImport t_MUNICIPIOS{QStringLiteral("MUNICIP")};
+    TTabelaImport t_DMCAS{QStringLiteral("DMCAS")};
+    TTabelaImport t_DMCASTRN{QStringLiteral("DMCASTRN")};
+    TTabelaImport t_DMCASRCB{QStringLiteral("DMCASRCB")};
+    TTabelaImport t_DMCASUTL{QStringLiteral("DMCASUTL")};
+    TTabelaImport t_DETENERGIA{QStringLiteral("DETENERGIA")};
+    TTabelaImport t_DETTRANSP{QStringLiteral("DETTRANSP")};
+    TTabelaImport t_DETCOMUNIC{QStringLiteral("DETCOMUNIC")};
+    TTabelaImport t_DETVLADICIONADO{QStringLiteral("DETVLADICIONADO")};
+    TTabelaImport t_DETMUDANCA{QStringLiteral("DETMUDANCA")};
+    TTabelaImport t_GIICMS{QStringLiteral("GIICMS")};
+    TTabelaImport t_ESTOQUE{QStringLiteral("ESTOQUE")};
+    TConsultaDefscfop q_defscfop;
+
+    QSqlDatabase banco() const { return m_banco; }
+
+private:
+    QList<TTabelaImport*> tabelas();
+    QSqlDatabase m_banco;
+};
+
+// The data module of the import window, from its show to its close.
+extern TDMImport* DMImport;
