@@ -10,6 +10,10 @@ if(KOVA_SANITIZE)
   target_link_options(kova_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Shared test data, kept outside the repository; tests that need it skip, naming
+# this folder, when it is absent.
+set(KOVA_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/../shared/fixtures" CACHE PATH "Folder of the shared test fixtures")
+
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABEL label])
 # One Qt Test executable, registered in CTest on the offscreen platform.
 function(add_unit_test NAME)
@@ -19,7 +23,7 @@ function(add_unit_test NAME)
   add_test(NAME ${NAME} COMMAND ${NAME})
   # ENVIRONMENT is a list itself: it gets its own call so it is not flattened.
   set_tests_properties(${NAME} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;KOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KOVA_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+    "QT_QPA_PLATFORM=offscreen;KOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KOVA_FIXTURES_DIR=${KOVA_FIXTURES_DIR}")
   if(ARG_LABEL)
     set_tests_properties(${NAME} PROPERTIES LABELS ${ARG_LABEL})
   endif()

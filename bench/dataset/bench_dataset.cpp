@@ -1,17 +1,26 @@
 // The dataset layer against a bare prepared QSqlQuery loop on the same rows, in the
 // same run: opening a 100,000-row table and reading every field of every row, and
-// 10,000 edits posted in one transaction. The ratios (ours / bare, medians of five
-// repetitions) are printed at the end; the goal is 2 or less.
+// 10,000 edits posted in one transaction (with and without a before-post rule). And
+// a grid of 1,000 rows with three calculated columns, painted 100 times with its
+// calculated values dropped before each paint, against a QTableView over a
+// QStandardItemModel holding the same texts. The ratios (ours / reference, medians
+// of five repetitions) are printed at the end; the goal is 2 or less.
 #include "Banco.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "Schema.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <QHeaderView>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -174,6 +183,96 @@ void BM_EdicoesDatasetComRegra(benchmark::State& state) {
     edicoesDataset(state, true);
 }
 
+// ---- Painting a grid
+constexpr int kLinhasGrade = 1000;
+constexpr int kPinturas = 100;
+
+struct GradeDataset {
+    Dataset ds;
+    DataGrid grade;
+    GradeDataset() {
+        ds.setMemory();
+        ds.addField({QStringLiteral("NRLINHA"), ColumnType::Text, 4});
+        FieldDef valor(QStringLiteral("VLCONTABIL"), ColumnType::Amount);
+        valor.displayFormat = QStringLiteral("#,##0.00");
+        ds.addField(valor);
+        FieldDef base(QStringLiteral("VLBASE"), ColumnType::Amount);
+        base.displayFormat = QStringLiteral("#,##0.00");
+        ds.addField(base);
+        for (const char* nome : {"VLDOBRO", "VLMETADE", "VLSOMA"}) {
+            FieldDef c(QString::fromLatin1(nome), ColumnType::Amount, 0, FieldKind::Calculated);
+            c.displayFormat = QStringLiteral("#,##0.00");
+            ds.addField(c);
+        }
+        ds.onCalcFields = [](Dataset& d) {
+            const double v = d["VLCONTABIL"].asFloat();
+            d["VLDOBRO"].setValue(v * 2);
+            d["VLMETADE"].setValue(v / 2);
+            d["VLSOMA"].setValue(v + d["VLBASE"].asFloat());
+        };
+        ds.createDataSet();
+        {
+            Dataset::BatchGuard lote(ds, 1);
+            for (int i = 0; i < kLinhasGrade; ++i) {
+                ds.append();
+                ds["NRLINHA"].setValue(QString::number(1000 + i));
+                ds["VLCONTABIL"].setValue(i * 12.5);
+                ds["VLBASE"].setValue(i * 0.25);
+                ds.post();
+            }
+        }
+        ds.first();
+        grade.setDataset(&ds);
+        grade.resize(900, 700);
+        grade.show();
+    }
+};
+
+void BM_PintaGrade(benchmark::State& state) {
+    GradeDataset g;
+    QApplication::processEvents();
+    quint64 execucoes = 0;
+    int pinturas = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kPinturas; ++i) {
+            g.ds.recalc(); // every paint works the calculated values out again
+            const quint64 antes = g.ds.calcRuns();
+            g.grade.viewport()->repaint();
+            execucoes += g.ds.calcRuns() - antes;
+            ++pinturas;
+        }
+    }
+    int visiveis = 0;
+    for (int r = 0; r < kLinhasGrade; ++r)
+        if (g.grade.rowViewportPosition(r) >= 0 && g.grade.rowViewportPosition(r) < g.grade.viewport()->height())
+            ++visiveis;
+    state.counters["calculos_por_pintura"] = double(execucoes) / std::max(pinturas, 1);
+    state.counters["linhas_visiveis"] = visiveis;
+}
+
+void BM_PintaGradeReferencia(benchmark::State& state) {
+    GradeDataset fonte; // the same texts, read once into the reference model
+    fonte.grade.hide();
+    QStandardItemModel modelo(kLinhasGrade, fonte.ds.fieldCount());
+    for (int r = 0; r < kLinhasGrade; ++r)
+        for (int c = 0; c < fonte.ds.fieldCount(); ++c) {
+            auto* item = new QStandardItem(fonte.ds.displayTextAt(r, c));
+            item->setTextAlignment(fonte.ds.field(c).alignment() | Qt::AlignVCenter);
+            modelo.setItem(r, c, item);
+        }
+    QTableView vista;
+    vista.setModel(&modelo);
+    vista.verticalHeader()->setDefaultSectionSize(fonte.grade.verticalHeader()->defaultSectionSize());
+    vista.resize(900, 700);
+    vista.show();
+    QApplication::processEvents();
+    for (auto _ : state)
+        for (int i = 0; i < kPinturas; ++i)
+            vista.viewport()->repaint();
+}
+
+BENCHMARK(BM_PintaGrade)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PintaGradeReferencia)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -204,7 +303,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir pasta;
     preparaBanco(pasta.path());
     benchmark::Initialize(&argc, argv);
@@ -220,6 +320,9 @@ int main(int argc, char** argv) {
     razao("BM_PercorreDataset", "BM_PercorreBare");
     razao("BM_EdicoesDataset", "BM_EdicoesBare");
     razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBare");
+    std::printf("Grid of %d rows, 3 calculated columns, %d paints / QTableView over QStandardItemModel:\n",
+                kLinhasGrade, kPinturas);
+    razao("BM_PintaGrade", "BM_PintaGradeReferencia");
     std::printf("For reference, against an update-only loop that reads nothing back:\n");
     razao("BM_EdicoesDataset", "BM_EdicoesBareSoUpdate");
     razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBareSoUpdate");

@@ -14,31 +14,53 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 void CarregaReferenciasVazias()
 {
+    // One look at the tables answers at every start; the files are read only for a
+    // table that is still empty (a new database).
     const QString pasta = PastaSeed();
-    if (pasta.isEmpty()) return;
-    const QStringList arquivos = QDir(pasta).entryList({QStringLiteral("*.csv")}, QDir::Files);
-    for (const QString& arquivo : arquivos) {
-        const QString tabela = QFileInfo(arquivo).completeBaseName();
-        if (!Banco::existeTabela(Banco::principal(), tabela)) continue;
-        if (!valorUnico(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(tabela)).isValid()) {
-            CarregaTabelasReferencia(Banco::principal(), pasta);
-            return;
-        }
-    }
+    if (!pasta.isEmpty()) CarregaTabelasReferencia(Banco::principal(), pasta);
 }
 } // namespace
+
+TravaInstancia::TravaInstancia(const QString& caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    m_fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) return;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_estado = (errno == EWOULDBLOCK) ? Estado::EmUso : Estado::Falha;
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_estado = Estado::Obtida;
+    // The file stays in place when the program ends: removing it could let two
+    // copies hold locks on two different files of the same name.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t escritos = ::pwrite(m_fd, pid.constData(), size_t(pid.size()), 0);
+    }
+}
+
+TravaInstancia::~TravaInstancia()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 Inicio::Inicio() = default;
 
 Inicio::~Inicio()
 {
     m_principal.reset();
-    if (Banco::principalAberto()) Banco::fechaPrincipal();
+    if (m_abriuBanco && Banco::principalAberto()) Banco::fechaPrincipal();
 }
 
 QString Inicio::arquivoTrava() { return Pastas::DirExe() + QStringLiteral("kova.lock"); }
@@ -53,18 +75,26 @@ Inicio::Resultado Inicio::executa()
 
     // 2. One copy at a time. The lock is taken before the database is touched, so a
     //    second copy opens nothing.
-    m_trava = std::make_unique<QLockFile>(arquivoTrava());
-    m_trava->setStaleLockTime(0);
-    if (!m_trava->tryLock(0)) {
+    m_trava = std::make_unique<TravaInstancia>(arquivoTrava());
+    if (m_trava->estado() == TravaInstancia::Estado::EmUso) {
         m_trava.reset();
         Mensagens::mostra(QStringLiteral("Já existe uma janela da KOVA sendo executada!"), QStringLiteral("Erro!"),
                           Mensagens::Icone::Erro);
         return Resultado::OutraInstancia;
     }
+    // A work root where the lock cannot even be created is as unusable as a
+    // database that cannot be opened.
+    if (m_trava->estado() == TravaInstancia::Estado::Falha) {
+        m_trava.reset();
+        Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."), QStringLiteral("Erro!"),
+                          Mensagens::Icone::Erro);
+        return Resultado::ErroBancoDados;
+    }
 
     // 4. The database.
     try {
         Banco::abrePrincipal(Pastas::DirTabelas());
+        m_abriuBanco = true;
     } catch (const std::exception&) {
         Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."), QStringLiteral("Erro!"),
                           Mensagens::Icone::Erro);
@@ -89,10 +119,13 @@ Inicio::Resultado Inicio::executa()
     // 7. Temp folder.
     QDir().mkpath(Pastas::DirTemp());
 
-    // 8. A downloaded update waits: hand over to the updater. The main window is
-    //    still created below, so the start-up purge runs all the same.
+    // 8. A downloaded update waits: hand over to the updater, which installs the
+    //    temp folder's files into the program's folder. The main window is still
+    //    created below, so the start-up purge runs all the same.
     const bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
-    if (atualizacao) Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")));
+    if (atualizacao)
+        Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")),
+                         {Pastas::DirTemp(), Pastas::DirPrograma()});
 
     // 9. Main window (reads the settings and purges old data).
     m_principal = std::make_unique<TF_Princip>();

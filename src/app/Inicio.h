@@ -3,8 +3,26 @@
 #include <QString>
 #include <memory>
 
-class QLockFile;
 class TF_Princip;
+
+// The lock that keeps a second copy from running. It is a kernel lock on
+// "kova.lock", held by the open file: it ends with the process however that
+// ends, so a crash never leaves a lock behind. The file's contents (the
+// holder's process id, for whoever looks) play no part in the decision: an
+// empty or garbled file left by a crash does not stop the next start.
+class TravaInstancia {
+public:
+    enum class Estado { Obtida, EmUso, Falha };
+    explicit TravaInstancia(const QString& caminho);
+    ~TravaInstancia();
+    TravaInstancia(const TravaInstancia&) = delete;
+    TravaInstancia& operator=(const TravaInstancia&) = delete;
+    Estado estado() const { return m_estado; }
+
+private:
+    int m_fd = -1;
+    Estado m_estado = Estado::Falha;
+};
 
 // The program's entry sequence: folders and registry, single instance, database,
 // splash window, schema upgrades, pending update, main window.
@@ -27,6 +45,7 @@ public:
     static QString marcadorAtualizacao();
 
 private:
-    std::unique_ptr<QLockFile> m_trava;
+    std::unique_ptr<TravaInstancia> m_trava;
     std::unique_ptr<TF_Princip> m_principal;
+    bool m_abriuBanco = false; // only the copy that opened the database closes it
 };

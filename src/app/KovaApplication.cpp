@@ -2,7 +2,27 @@
 
 #include "Erros.h"
 
-KovaApplication::KovaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+KovaApplication::KovaApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    CarregaTraducaoQt(*this);
+}
+
+bool CarregaTraducaoQt(QCoreApplication& app)
+{
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    auto* traducao = new QTranslator(&app);
+    if (!traducao->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete traducao;
+        return false;
+    }
+    QCoreApplication::installTranslator(traducao);
+    return true;
+}
 
 bool KovaApplication::notify(QObject* receiver, QEvent* event)
 {

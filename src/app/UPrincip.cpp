@@ -13,8 +13,14 @@
 #include "UNovoDoc.h"
 #include "USaidas.h"
 #include "UUfir.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
+#include "UExpurgo.h"
 #include "UImport.h"
+#include "UComandExclusao.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "Dataset.h"
 #include "UTools.h"
 #include "UNovidades.h"
 #include "USobre.h"
@@ -72,34 +78,6 @@ QString TextoErroAbertura(int codigo)
     return {};
 }
 
-void ExpurgaDadosAntigos()
-{
-    // Regime Estimativa documents after 06/2007: the year and month compared as
-    // "AAAAMM" text.
-    const QString estimativaPosterior =
-        QStringLiteral("DIATIPO = 1 AND substr(DTREF, 4, 4) || substr(DTREF, 1, 2) > '200706'");
-    const QString abaixo = QStringLiteral("080.000.00-0");
-    emTransacao([&] {
-        // The headers are scanned once; after the first start there is seldom anything
-        // to purge, and the deletes are skipped.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE ") + estimativaPosterior +
-                       QStringLiteral(" LIMIT 1"))
-                .isValid()) {
-            // Only the lines of the documents being purged go: a Regime Normal document
-            // of the same taxpayer keeps its lines.
-            executa(QStringLiteral("DELETE FROM SITDIA2 WHERE (CDINSCEST, DTREF) IN (SELECT CDINSCEST, DTREF FROM "
-                                   "SITDIA WHERE ") +
-                    estimativaPosterior + QStringLiteral(")"));
-            executa(QStringLiteral("DELETE FROM SITDIA WHERE ") + estimativaPosterior);
-        }
-        executa(QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST < ?"), {abaixo});
-        executa(QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?"), {abaixo});
-        // Emptying an empty table still rewrites its pages: only when there are notes.
-        if (valorUnico(QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1")).isValid())
-            executa(QStringLiteral("DELETE FROM PRODUTORRURAL"));
-    });
-}
-
 TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
 {
     F_Princip = this;
@@ -153,9 +131,15 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
     auto& g = ganchosDocumento();
     g.limpaPaineis = [this] { limpaPaineis(); };
     g.desabilitaItensDocumento = [this] { habilitaItensDocumento(false); };
+    g.mostraReferencia = [this](const QString& referencia, const QString& forma) {
+        P_DTRef->setText(referencia);
+        if (!forma.isNull()) P_Forma->setText(forma);
+    };
+    g.habilitaItensDocumento = [this] { habilitaItensDocumento(true); };
+    abreNoEditor = [this](const ResultadoAbrirDocumento& r) { AbreDocumentoNoEditor(this, r, r.TipoDocumento); };
 
     LeConfiguracao();
-    protegido([] { ExpurgaDadosAntigos(); });
+    protegido([] { ExpurgaDocumentosObsoletos(); });
     resize(900, 640);
 }
 
@@ -164,6 +148,8 @@ TF_Princip::~TF_Princip()
     auto& g = ganchosDocumento();
     g.limpaPaineis = nullptr;
     g.desabilitaItensDocumento = nullptr;
+    g.mostraReferencia = nullptr;
+    g.habilitaItensDocumento = nullptr;
     if (F_Princip == this) F_Princip = nullptr;
 }
 
@@ -252,6 +238,8 @@ void TF_Princip::montaMenus()
     defineComando(QStringLiteral("Sobre1"), Fechamento::Nao, [this] { sobre(); });
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});
+    defineComando(QStringLiteral("Eliminar1"), Fechamento::Nao, [this] { EliminarClick(); });
+    defineComando(QStringLiteral("VerificarPendencias1"), Fechamento::Nao, [this] { SB_VerificaClick(); });
     defineComando(QStringLiteral("TransmitirVOR1"), Fechamento::Nao, [this] { transmiteArquivo(); });
     defineComando(QStringLiteral("Abrir1"), Fechamento::Sempre, [this] {
         const ResultadoAbrirDocumento r = AbreDocumentoPelaLista(this);
@@ -259,6 +247,13 @@ void TF_Princip::montaMenus()
         mostraDocumento(r.Inscricao, r.RazaoSocial);
         // A Produtor Rural set-up opens no editor: the two panels are all it shows.
         if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
+    });
+    // The update window ends the program after a successful download the way the
+    // user would: through this window's close (settings written, document closed).
+    defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
+        MostraAtualizaVersao(this, [this] {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
@@ -354,8 +349,14 @@ void TF_Princip::showEvent(QShowEvent* e)
     m_mostrou = true;
     setWindowTitle(QString::fromUtf8(TituloProduto) + QStringLiteral(" - ") + QString::fromUtf8(VersaoTexto));
     // The news window follows the file, not memory: the user's last answer counts.
-    if (LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true))
-        QMetaObject::invokeMethod(this, [this] { protegido([this] { mostraNovidades(); }); }, Qt::QueuedConnection);
+    const bool novidades = LeBooleanoArquivo(QStringLiteral("Novidades"), QStringLiteral("Abertura"), true);
+    QMetaObject::invokeMethod(
+        this,
+        [this, novidades] {
+            if (novidades) protegido([this] { mostraNovidades(); });
+            emit inicioConcluido();
+        },
+        Qt::QueuedConnection);
 }
 
 void TF_Princip::mostraNovidades()
@@ -418,6 +419,42 @@ void TF_Princip::abreManual(const QString& relativo)
         Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     // The default help file comes back only while a document window exists.
     RestauraArquivoAjuda();
+}
+
+void TF_Princip::EliminarClick()
+{
+    if (!F_Dia) return;
+    if (Mensagens::pergunta(QStringLiteral("Deseja Eliminar o KOVA Ativo?"), QStringLiteral("Confirma?"),
+                            Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta) != Mensagens::Resposta::Sim)
+        return;
+    if (DMDia) DMDia->FechaDetalhes();
+    const QString inscricao = F_Dia->Inscricao;
+    const QString referencia = F_Dia->Referencia;
+    {
+        // What is half-typed in the header and the lines goes with the document.
+        struct SemGravar {
+            SemGravar() { GravaAoFechar = false; }
+            ~SemGravar() { GravaAoFechar = true; }
+        } semGravar;
+        F_Dia->T_DIA->close();
+    }
+    FechaDocumento();
+    ExcluiDocumentoDIA(inscricao, referencia);
+}
+
+void TF_Princip::SB_VerificaClick()
+{
+    if (!F_Dia) return;
+    F_Dia->GravaCabecalhos();
+    if (DMDia) DMDia->GravaAlteracoesDetalhes();
+    // The header goes back into edit whatever the validation does.
+    struct Retoma {
+        ~Retoma()
+        {
+            if (F_Dia) F_Dia->RetomaEdicao();
+        }
+    } retoma;
+    if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 
 void TF_Princip::sobre()

@@ -85,8 +85,8 @@ bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, 
             // Taking the write lock first tells a database in use apart at once.
             if (!Banco::existeTabela(db, def.name)) throw ErroRegra(QStringLiteral("tabela ausente"));
             if (RecriaIndices) {
-                for (const IndexDef& ix : def.indexes)
-                    executa(db, QStringLiteral("DROP INDEX IF EXISTS \"%1_%2\"").arg(def.name, ix.name));
+                for (const QString& nome : def.indexNames())
+                    executa(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(nome));
                 for (const QString& sql : def.indexSql()) executa(db, sql);
                 executa(db, QStringLiteral("REINDEX \"%1\"").arg(def.name));
             } else {

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 QString nomeTabela(QString tabela)
 {
@@ -70,14 +72,22 @@ bool tenta(const std::function<void()>& fn)
     }
 }
 
-bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo)
+void adicionaSeFalta(QSqlDatabase db, const QString& tabela, const QString& campo, const QString& tipo,
+                     bool* adicionou = nullptr)
+{
+    const QString t = nomeTabela(tabela);
+    if (existeCampo(db, t, campo)) return;
+    executa(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(identificador(t), identificador(campo), tipoSql(t, campo, tipo)));
+    if (adicionou) *adicionou = true;
+}
+
+bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo,
+                     bool* adicionou = nullptr)
 {
     return tenta([&] {
         BancoDaPasta alvo(banco);
-        const QString t = nomeTabela(tabela);
-        if (existeCampo(alvo.db(), t, campo)) return;
-        executa(alvo.db(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                               .arg(identificador(t), identificador(campo), tipoSql(t, campo, tipo)));
+        adicionaSeFalta(alvo.db(), tabela, campo, tipo, adicionou);
     });
 }
 } // namespace
@@ -155,16 +165,21 @@ bool RecriaSitdia2(const QString& banco)
 bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo, const QString& padrao,
                          const QString& tipo)
 {
-    if (!adicionaSeFalta(banco, tabela, campo, tipo)) return false;
     QString valor = padrao;
     if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
         valor = valor.mid(1, valor.size() - 2);
-    if (valor.isEmpty()) return true;
+    // The new column and its default are one unit of work: a column is never left
+    // added but unfilled.
     return tenta([&] {
         BancoDaPasta alvo(banco);
-        const QString t = identificador(nomeTabela(tabela));
-        const QString c = identificador(campo);
-        executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(t, c), {valor});
+        Transacao t(alvo.db());
+        adicionaSeFalta(alvo.db(), tabela, campo, tipo);
+        if (!valor.isEmpty()) {
+            const QString tab = identificador(nomeTabela(tabela));
+            const QString c = identificador(campo);
+            executa(alvo.db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(tab, c), {valor});
+        }
+        t.confirma();
     });
 }
 
@@ -175,25 +190,46 @@ bool AdicionaCampo(const QString& banco, const QString& tabela, const QString& c
 
 void AtualizaEsquemaInicio(const QString& banco)
 {
-    VerificaSitdia(banco);
-    AdicionaDiaTipo(banco);
-    AdicionaCnpjContribuinte(banco);
-    RecriaSitdia2(banco);
-    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("BONUS"), QStringLiteral("VARCHAR(1)"));
-    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("IC_ATVECO"), QStringLiteral("VARCHAR(1)"));
-    AdicionaCampo(banco, QStringLiteral("SITDIA.DB"), QStringLiteral("IC_CAMPO49"), QStringLiteral("VARCHAR(1)"));
-    AdicionaCampo(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("CPF"), QStringLiteral("VARCHAR(14)"));
-    AdicionaCampo(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("CDATV"), QStringLiteral("SMALLINT"));
-    const QString padrao = QStringLiteral("\"N\"");
-    AdicionaCampoPadrao(banco, QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"), padrao, QStringLiteral("VARCHAR(1)"));
-    AdicionaCampoPadrao(banco, QStringLiteral("INFESP.DB"), QStringLiteral("STMRESC"), padrao, QStringLiteral("VARCHAR(1)"));
-    AdicionaCampoPadrao(banco, QStringLiteral("INFESP.DB"), QStringLiteral("STMRCOMBUSTIVEL"), padrao,
-                        QStringLiteral("VARCHAR(1)"));
+    int versao = 0;
     try {
         BancoDaPasta alvo(banco);
+        versao = valorUnico(alvo.db(), QStringLiteral("PRAGMA user_version")).toInt();
+    } catch (const std::exception&) {
+    }
+    // Set when a column was added or a table rebuilt: the indexes that wait for those
+    // columns are made at the end.
+    bool mudou = false;
+    const auto adiciona = [&](const char* tabela, const char* campo, const char* tipo) {
+        adicionaSeFalta(banco, QString::fromLatin1(tabela), QString::fromLatin1(campo), QString::fromLatin1(tipo),
+                        &mudou);
+    };
+
+    VerificaSitdia(banco);
+    adiciona("SITDIA", "DIATIPO", "SMALLINT");
+    adiciona("SITCONTR", "CNPJ", "CHAR(18)");
+    RecriaSitdia2(banco);
+    adiciona("SITDIA.DB", "BONUS", "VARCHAR(1)");
+    adiciona("SITDIA.DB", "IC_ATVECO", "VARCHAR(1)");
+    adiciona("SITDIA.DB", "IC_CAMPO49", "VARCHAR(1)");
+    adiciona("SITCONTR.DB", "CPF", "VARCHAR(14)");
+    adiciona("SITCONTR.DB", "CDATV", "SMALLINT");
+    // The empty flags get their default when the column has just been added or the
+    // file was last upgraded by an older version; a current file is not rewritten at
+    // every start (the fill reads the whole table, and the folder only grows).
+    const QString padrao = QStringLiteral("\"N\"");
+    for (const auto& [tabela, campo] : {std::pair{"SITCONTR.DB", "TPMRESC"}, std::pair{"INFESP.DB", "STMRESC"},
+                                        std::pair{"INFESP.DB", "STMRCOMBUSTIVEL"}}) {
+        const QString t = QString::fromLatin1(tabela);
+        const QString c = QString::fromLatin1(campo);
+        const bool falta = !ExisteCampo(banco, t, c);
+        if (falta) mudou = true;
+        if (falta || versao < VersaoEsquema) AdicionaCampoPadrao(banco, t, c, padrao, QStringLiteral("VARCHAR(1)"));
+    }
+    try {
+        BancoDaPasta alvo(banco);
+        if (mudou) Banco::criaTabelas(alvo.db());
         // Written only when it changes: a write at every start would cost a disk sync.
-        if (valorUnico(alvo.db(), QStringLiteral("PRAGMA user_version")).toInt() != VersaoEsquema)
-            executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
+        if (versao != VersaoEsquema) executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
     } catch (const std::exception&) {
     }
 }

@@ -194,9 +194,19 @@ ArquivoSeed leArquivo(const QString& caminho)
     return a;
 }
 
-bool tabelaVazia(QSqlDatabase db, const TableDef& t)
+// Which of the tables hold no row, in one statement that reads at most the first
+// page of each: a filled table is never read through.
+QList<bool> tabelasVazias(QSqlDatabase db, const QList<const TableDef*>& tabelas)
 {
-    return !valorUnico(db, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t.name)).isValid();
+    QList<bool> r;
+    if (tabelas.isEmpty()) return r;
+    QStringList partes;
+    for (const TableDef* t : tabelas)
+        partes << QStringLiteral("NOT EXISTS (SELECT 1 FROM \"%1\")").arg(t->name);
+    QSqlQuery q = executa(db, QStringLiteral("SELECT ") + partes.join(QStringLiteral(", ")));
+    if (!q.next()) throw ErroRegra(QStringLiteral("Não foi possível consultar as tabelas de referência."));
+    for (int i = 0; i < tabelas.size(); ++i) r << q.value(i).toBool();
+    return r;
 }
 
 } // namespace
@@ -220,21 +230,27 @@ QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& past
         throw ErroRegra(QStringLiteral("A pasta dos dados de referência %1 não existe.")
                             .arg(QDir::toNativeSeparators(pastaSeed)));
 
-    // Every file is read and checked before anything is written.
-    std::vector<ArquivoSeed> arquivos;
+    // Each file names its table; only the files of tables still empty are read, and
+    // every one of them is read and checked before anything is written.
     const QStringList nomes = pasta.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QList<const TableDef*> tabelas;
     for (const QString& nome : nomes) {
-        ArquivoSeed a = leArquivo(pasta.filePath(nome));
-        for (const ArquivoSeed& outro : arquivos)
-            if (outro.tabela == a.tabela)
-                falha(a.nome, 0, QStringLiteral("a tabela %1 já é carregada por \"%2\"").arg(a.tabela->name, outro.nome));
-        arquivos.push_back(std::move(a));
+        const TableDef* tabela = Schema::table(QFileInfo(nome).completeBaseName());
+        if (!tabela) falha(nome, 0, QStringLiteral("não há tabela com esse nome"));
+        for (int i = 0; i < tabelas.size(); ++i)
+            if (tabelas[i] == tabela)
+                falha(nome, 0, QStringLiteral("a tabela %1 já é carregada por \"%2\"").arg(tabela->name, nomes[i]));
+        tabelas << tabela;
     }
+    const QList<bool> vazias = tabelasVazias(db, tabelas);
+    std::vector<ArquivoSeed> arquivos;
+    for (int i = 0; i < nomes.size(); ++i)
+        if (vazias[i]) arquivos.push_back(leArquivo(pasta.filePath(nomes[i])));
+    if (arquivos.empty()) return {};
 
     QMap<QString, int> carregadas;
     Transacao t(db);
     for (const ArquivoSeed& a : arquivos) {
-        if (!tabelaVazia(db, *a.tabela)) continue;
         QStringList colunas, marcas;
         for (const QString& c : a.colunas) {
             colunas << QStringLiteral("\"%1\"").arg(c);

@@ -16,9 +16,10 @@
 QString PastaSeed();
 
 // Loads every seed file of pastaSeed into its table of db when that table is still
-// empty, all in one transaction; a table that already has rows is left alone. Returns
-// the number of rows loaded per table (tables left alone are absent). A file that does
-// not fit its table (unknown table or column, wrong number of fields, a bad number,
-// date or logical, text longer than its column, an empty or repeated key) fails with
-// an ErroRegra naming the file and the line, and nothing at all is loaded.
+// empty, all in one transaction; a table that already has rows is left alone, and its
+// file is not read. Returns the number of rows loaded per table (tables left alone are
+// absent). A file named after no table fails. A file that is read and does not fit its
+// table (unknown column, wrong number of fields, a bad number, date or logical, text
+// longer than its column, an empty or repeated key) fails with an ErroRegra naming
+// the file and the line, and nothing at all is loaded.
 QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& pastaSeed);

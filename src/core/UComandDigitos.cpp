@@ -1,5 +1,7 @@
 #include "UComandDigitos.h"
 
+#include <QRegularExpression>
+
 #include "Erros.h"
 #include "Field.h"
 #include "Formatos.h"
@@ -36,12 +38,6 @@ int digito(QChar c)
     return c.unicode() - '0';
 }
 
-bool soDigitos(const QString& texto)
-{
-    for (QChar c : texto)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
 
 // Remainders 0 and 1 give the check digit 0.
 int digitoModulo11(int soma)
@@ -139,7 +135,10 @@ bool ValidaInscricaoProdutor(const QString& Texto)
 bool ValidaNumeroProcesso(const QString& Texto)
 {
     return resultado(QStringLiteral("[COM-ERR003]"), [&] {
-        if (Texto.size() > 8 || Texto.isEmpty() || !soDigitos(Texto)) return false;
+        // An integer (a sign allowed) of up to 8 characters and not 0; a sign
+        // then fails as a digit below, as any other character that is not one.
+        static const QRegularExpression inteiro(QStringLiteral("^[+-]?[0-9]+$"));
+        if (Texto.size() > 8 || !inteiro.match(Texto).hasMatch() || Texto.toLongLong() == 0) return false;
         QString t = Texto;
         while (t.size() < 8) t.prepend(QLatin1Char('0'));
         if (t == QLatin1String("00000000")) return false;

@@ -29,13 +29,23 @@ bool ExisteDocumentoAberto()
 void FechaDocumento()
 {
     const auto& g = ganchosDocumento();
+    // What may refuse comes first, so a document that stays open keeps its panels
+    // and its commands.
+    const bool fechadoAntes = DocumentoFechado;
+    DocumentoFechado = true;
+    try {
+        if (pergunta(g.existeModuloDados)) executa(g.gravaDetalhes);
+        if (pergunta(g.existeJanela)) {
+            executa(g.gravaMRESC);
+            executa(g.fechaCabecalhos);
+        }
+    } catch (...) {
+        DocumentoFechado = fechadoAntes;
+        throw;
+    }
     executa(g.limpaPaineis);
     executa(g.desabilitaItensDocumento);
-    DocumentoFechado = true;
-    if (pergunta(g.existeModuloDados)) executa(g.gravaDetalhes);
     if (pergunta(g.existeJanela)) {
-        executa(g.gravaMRESC);
-        executa(g.fechaCabecalhos);
         try {
             executa(g.liberaJanela);
         } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 // The open document: at most one at a time. The main window and the document
@@ -17,6 +19,10 @@ struct GanchosDocumento {
     // The main window's part: clear the four panels and disable the document items.
     std::function<void()> limpaPaineis;
     std::function<void()> desabilitaItensDocumento;
+    // Shows the open document's reference and presentation kind (a null forma leaves
+    // that panel as it is) and enables the document items, once the document is ready.
+    std::function<void(const QString& referencia, const QString& forma)> mostraReferencia;
+    std::function<void()> habilitaItensDocumento;
     // The editor's part.
     std::function<bool()> existeJanela;          // the document window exists
     std::function<bool()> cabecalhoAberto;       // its header table is open
@@ -33,5 +39,6 @@ GanchosDocumento& ganchosDocumento();
 // True when the document window exists and its header table is open.
 bool ExisteDocumentoAberto();
 // Closes the open document, if any, and resets the main window. A failure while
-// closing the header tables leaves the document open and reaches the caller.
+// saving the details or closing the header tables leaves the document open, with the
+// main window still showing it, and reaches the caller.
 void FechaDocumento();

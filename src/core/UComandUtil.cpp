@@ -96,7 +96,7 @@ QString CopiaEsquerda(const QString& Texto, int N)
 
 bool EhZeroOuVazio(const QString& Texto)
 {
-    if (Texto.trimmed().isEmpty()) return true;
+    if (Texto.isEmpty()) return true; // blanks are not a number, so not zero either
     const auto valor = Formatos::leValor(Texto);
     return valor && *valor == 0;
 }

@@ -297,7 +297,7 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     m_binder->bind(DBEdit1, *T_Contribuinte, QStringLiteral("NRTELEFONE"));
     m_binder->bind(DBEdit4, *T_Contribuinte, QStringLiteral("NRFAX"));
     m_binder->bind(dbed_RepresentanteLegal, *T_Contribuinte, QStringLiteral("NMREPLEGAL"));
-    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this] { MostraUf(); });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this] { protegido([this] { MostraUf(); }); });
 
     // Handlers.
     for (MaskedEdit* e : {ME_InscEst, ME_Cnpj, ME_ProdInsc, ME_ProdCPF})
@@ -336,7 +336,7 @@ void TF_Cont::AbreMunicipios() {
         return c != 0 ? c < 0 : a.codigo < b.codigo;
     });
     t_Municip->createDataSet();
-    Dataset::BatchGuard lote(*t_Municip);
+    Dataset::BatchGuard lote(*t_Municip, 1);
     for (const Municipio& m : lista) {
         t_Municip->append();
         t_Municip->field(QStringLiteral("CDMUNICIP")).setValue(m.codigo);

@@ -72,6 +72,12 @@ TableDef sitdia()
     serie(t.columns, "VLVENC", 40, 47, ColumnType::Amount);
     // DIATIPO, BONUS, IC_ATVECO and IC_CAMPO49 come from the upgrades.
     t.columns << M("DSOBSER") << I("DIATIPO") << A("BONUS", 1) << A("IC_ATVECO", 1) << A("IC_CAMPO49", 1);
+    // The Regime Estimativa headers by year and month: the start-up purge looks for
+    // those after 06/2007 at every start. Only those headers are indexed, so the
+    // index stays one page while there are none, however many documents there are.
+    t.queryIndexes << QueryIndexDef{QStringLiteral("IX_ESTIMATIVA"),
+                                    QString::fromLatin1(SqlAnoMesReferencia) + QStringLiteral(", CDINSCEST, DTREF"),
+                                    QStringLiteral("DIATIPO = 1")};
     return t;
 }
 

@@ -14,7 +14,11 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <cstdio>
+#include <fcntl.h>
 
 #include <filesystem>
 #include <optional>
@@ -406,14 +410,86 @@ void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, T
 
 // ====================================================================== file copies
 
-void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso, int Valor)
+namespace {
+
+const QString kSufixoNova = QStringLiteral(".kova-nova");
+const QString kSufixoVelha = QStringLiteral(".kova-velha");
+
+// Names the copies give their temporary files inside the target folder: a copy
+// killed part-way left one of these behind, as large as the file it copied.
+bool ehSobraDeCopia(const QString& nome)
 {
-    QString pasta = Origem;
-    if (pasta.endsWith(QLatin1String("*.*"))) pasta.chop(3);
-    const QDir origem(pasta);
-    const QString destino = comBarra(Destino);
-    const QFileInfoList entradas =
-        origem.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    static const QRegularExpression sobra(
+        QStringLiteral("(\\.kova-tmp|\\.copia-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})$"));
+    return sobra.match(nome).hasMatch();
+}
+
+// What an interrupted copy into `alvo` left behind is cleared; a swap that
+// stopped half-way is undone, so the folder is the whole earlier one.
+void LimpaSobrasCopia(const QString& alvo)
+{
+    const QString nova = alvo + kSufixoNova;
+    const QString velha = alvo + kSufixoVelha;
+    if (!QFileInfo::exists(alvo) && QFileInfo(velha).isDir()) QDir().rename(velha, alvo);
+    if (QFileInfo(nova).isDir()) QDir(nova).removeRecursively();
+    if (QFileInfo(alvo).isDir() && QFileInfo(velha).isDir()) QDir(velha).removeRecursively();
+    if (!QFileInfo(alvo).isDir()) return;
+    for (const QFileInfo& e : QDir(alvo).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (ehSobraDeCopia(e.fileName())) QFile::remove(e.absoluteFilePath());
+}
+
+// The target's present contents, files and folders, repeated in `nova` by hard
+// links (a byte copy where links are refused): the new folder starts as the old.
+void ReplicaPasta(const QString& de, const QString& para)
+{
+    if (!QDir().mkpath(para)) throw ErroRegra(QStringLiteral("A pasta %1 não pôde ser criada.").arg(QDir::toNativeSeparators(para)));
+    QFile::setPermissions(para, QFile::permissions(de));
+    for (const QFileInfo& e :
+         QDir(de).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString destino = comBarra(para) + e.fileName();
+        if (ehSobraDeCopia(e.fileName())) continue;
+        std::error_code erro;
+        if (e.isSymLink()) {
+            std::filesystem::copy_symlink(e.absoluteFilePath().toStdString(), destino.toStdString(), erro);
+        } else if (e.isDir()) {
+            ReplicaPasta(e.absoluteFilePath(), destino);
+            continue;
+        } else {
+            std::filesystem::create_hard_link(e.absoluteFilePath().toStdString(), destino.toStdString(), erro);
+            if (erro) {
+                erro.clear();
+                std::filesystem::copy_file(e.absoluteFilePath().toStdString(), destino.toStdString(), erro);
+            }
+        }
+        if (erro)
+            throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
+                                .arg(QDir::toNativeSeparators(e.absoluteFilePath()), QDir::toNativeSeparators(destino)) +
+                            kCR + QString::fromStdString(erro.message()));
+    }
+}
+
+// Puts the finished folder `nova` in place of `alvo` in one step where the file
+// system can swap two names, else in two renames that LimpaSobrasCopia can undo.
+void TrocaPastas(const QString& nova, const QString& alvo)
+{
+    const QByteArray de = QFile::encodeName(nova);
+    const QByteArray para = QFile::encodeName(alvo);
+    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_EXCHANGE) == 0) {
+        QDir(nova).removeRecursively(); // now the earlier folder
+        return;
+    }
+    const QString velha = alvo + kSufixoVelha;
+    if (!QDir().rename(alvo, velha) || !QDir().rename(nova, alvo)) {
+        LimpaSobrasCopia(alvo);
+        throw ErroRegra(QStringLiteral("Não foi possível substituir a pasta %1.").arg(QDir::toNativeSeparators(alvo)));
+    }
+    QDir(velha).removeRecursively();
+}
+
+// Copies the entries into `destino`; failures name the file as it will stand in `mostrado`.
+void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const QString& mostrado,
+                   const TPassoProgresso& Progresso, int Valor)
+{
     QStringList bancos;
     for (const QFileInfo& e : entradas)
         if (e.isFile() && ehBancoSQLite(e.absoluteFilePath())) bancos << e.fileName();
@@ -431,14 +507,48 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
                     else
                         copiaArquivo(e.absoluteFilePath(), alvo);
                 } catch (const std::exception& ex) {
-                    throw ErroRegra(
-                        QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
-                            .arg(QDir::toNativeSeparators(e.absoluteFilePath()), QDir::toNativeSeparators(alvo)) +
+                    throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
+                                        .arg(QDir::toNativeSeparators(e.absoluteFilePath()),
+                                             QDir::toNativeSeparators(mostrado + e.fileName())) +
                         kCR + textoExcecao(ex));
                 }
             }
         }
         passo(Progresso, Valor);
+    }
+}
+
+} // namespace
+
+void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso, int Valor)
+{
+    QString pasta = Origem;
+    if (pasta.endsWith(QLatin1String("*.*"))) pasta.chop(3);
+    const QDir origem(pasta);
+    const QFileInfoList entradas =
+        origem.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+
+    // The target (a link to a folder is followed: the folder it names is replaced).
+    QString alvo = QDir::cleanPath(QDir(Destino).absolutePath());
+    if (QFileInfo(alvo).isSymLink()) alvo = QFileInfo(alvo).canonicalFilePath();
+    LimpaSobrasCopia(alvo);
+    if (!QFileInfo(alvo).isDir()) {
+        // No folder to swap: each copy reports its own failure.
+        CopiaEntradas(entradas, comBarra(Destino), comBarra(Destino), Progresso, Valor);
+        return;
+    }
+
+    // The new folder is built beside the target from its present contents and
+    // the copies, then put in its place: a copy stopped at any moment leaves the
+    // target all old or all new.
+    const QString nova = alvo + kSufixoNova;
+    try {
+        ReplicaPasta(alvo, nova);
+        CopiaEntradas(entradas, comBarra(nova), comBarra(alvo), Progresso, Valor);
+        TrocaPastas(nova, alvo);
+    } catch (...) {
+        LimpaSobrasCopia(alvo);
+        throw;
     }
 }
 

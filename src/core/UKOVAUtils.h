@@ -73,8 +73,11 @@ void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, T
 // entry of Origem; sub-folders are not entered. A SQLite database is copied through
 // SQLite itself (VACUUM INTO a temporary file, then renamed over the target), so a
 // live file or its journal is never copied as bytes; its "-wal"/"-shm" companions are
-// not copied and stale ones at the target are removed. The first failure raises
-// ErroRegra naming the file; the files copied before it stay.
+// not copied and stale ones at the target are removed. The new folder is built beside
+// the target (its present contents plus the copies) and swapped in, so a copy that
+// fails or is killed at any moment leaves the target all old or all new; what an
+// interrupted copy left behind is cleared before the next one starts. The first
+// failure raises ErroRegra naming the file, and the target stays as it was.
 void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso = {},
                         int Valor = 0);
 

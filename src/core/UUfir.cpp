@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "DataGrid.h"
+#include "DatasetModel.h"
 #include "Erros.h"
 #include "Field.h"
 #include "Formatos.h"
@@ -179,7 +180,14 @@ TF_Ufir::TF_Ufir(QWidget* parent) : QDialog(parent) {
     auto* esquerda = new QVBoxLayout;
     esquerda->addWidget(Grade);
     const auto b = janela_tabela::montaJanela(
-        *this, esquerda, *Grade, t_Ufir, [this] { janela_tabela::novaLinha(*Grade, t_Ufir); },
+        *this, esquerda, *Grade, t_Ufir,
+        [this] {
+            janela_tabela::novaLinha(*Grade, t_Ufir);
+            // A new VRTE starts with its month: the cursor goes to the reference.
+            if (t_Ufir.state() == Dataset::State::Insert)
+                if (auto* modelo = qobject_cast<DatasetModel*>(Grade->model()))
+                    Grade->selectColumn(modelo->columnOf(QStringLiteral("AAMMREF")));
+        },
         [this] { cb_ExcluiClick(); });
     cb_Novo = b.novo;
     cb_Exclui = b.exclui;

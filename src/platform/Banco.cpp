@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <QFileInfo>
 #include <QSet>
+#include <QPointer>
 #include <QSqlDriver>
+
+void esqueceUnidades(const QString& conexao);
 
 namespace {
 void configura(QSqlDatabase& db)
@@ -26,14 +31,10 @@ ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
 
 bool ehChaveDuplicada(const QSqlError& erro)
 {
-    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067); the
-    // driver may report only the primary code, SQLITE_CONSTRAINT (19), so the
-    // extended code is preferred when present.
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067): the
+    // driver reports SQLite's extended codes. The message text is never read.
     const QString codigo = erro.nativeErrorCode();
-    if (codigo == QLatin1String("1555") || codigo == QLatin1String("2067")) return true;
-    if (codigo == QLatin1String("19"))
-        return erro.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
-    return false;
+    return codigo == QLatin1String("1555") || codigo == QLatin1String("2067");
 }
 
 QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArquivo(); }
@@ -41,6 +42,7 @@ QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArqu
 QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
 {
     if (QSqlDatabase::contains(conexao)) {
+        esqueceUnidades(conexao);
         QSqlDatabase::database(conexao, false).close();
         QSqlDatabase::removeDatabase(conexao);
     }
@@ -69,6 +71,7 @@ bool Banco::principalAberto()
 
 void Banco::fecha(const QString& conexao)
 {
+    esqueceUnidades(conexao);
     if (!QSqlDatabase::contains(conexao)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(conexao, false);
@@ -99,16 +102,26 @@ void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
         while (q.next()) (q.value(0).toString() == QLatin1String("table") ? tabelas : indices) << q.value(1).toString();
     }
     QStringList pendentes;
+    QStringList indicesPendentes; // of tables the file already holds
     for (const TableDef& tabela : Schema::tables()) {
-        if (!tabelas.contains(tabela.name.toUpper())) pendentes << tabela.createSql(esquema);
-        const bool faltaIndice = std::any_of(tabela.indexes.cbegin(), tabela.indexes.cend(), [&](const IndexDef& ix) {
-            return !indices.contains(QStringLiteral("%1_%2").arg(tabela.name, ix.name).toUpper());
-        });
-        if (faltaIndice) pendentes << tabela.indexSql(esquema);
+        const bool existe = tabelas.contains(tabela.name.toUpper());
+        if (!existe) pendentes << tabela.createSql(esquema);
+        const QStringList nomes = tabela.indexNames();
+        const bool faltaIndice = std::any_of(nomes.cbegin(), nomes.cend(),
+                                             [&](const QString& nome) { return !indices.contains(nome.toUpper()); });
+        if (faltaIndice) (existe ? indicesPendentes : pendentes) << tabela.indexSql(esquema);
     }
-    if (pendentes.isEmpty()) return;
+    if (pendentes.isEmpty() && indicesPendentes.isEmpty()) return;
     Transacao t(db);
     for (const QString& sql : pendentes) executa(db, sql);
+    // A table of an older layout may still lack a column that an index names: that
+    // index waits for the schema upgrade that adds the column, and is made then.
+    for (const QString& sql : indicesPendentes) {
+        try {
+            emTransacao([&] { executa(db, sql); }, db);
+        } catch (const ErroBanco&) {
+        }
+    }
     t.confirma();
 }
 
@@ -170,13 +183,71 @@ QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& val
 
 QVariant valorUnico(const QString& sql, const QVariantList& valores) { return valorUnico(Banco::principal(), sql, valores); }
 
-Transacao::Transacao(QSqlDatabase db) : m_db(db)
+// The open units of one connection, and per depth the statements of its
+// savepoint, prepared on first use and kept while the connection lives.
+struct UnidadesConexao {
+    struct Comandos {
+        QSqlQuery inicia, confirma, volta, libera;
+    };
+    std::vector<Transacao*> abertas;
+    std::vector<std::unique_ptr<Comandos>> niveis;
+    // The driver the statements were prepared on: a connection closed and opened
+    // again under the same name prepares them anew.
+    QPointer<QSqlDriver> driver;
+
+    Comandos& comandos(QSqlDatabase db, int nivel)
+    {
+        while (int(niveis.size()) < nivel) niveis.push_back(nullptr);
+        auto& c = niveis[size_t(nivel - 1)];
+        if (!c) {
+            auto novo = std::make_unique<Comandos>(Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
+            const QString nome = QStringLiteral("kova_sp%1").arg(nivel);
+            auto prepara = [](QSqlQuery& q, const QString& sql) {
+                if (!q.prepare(sql)) {
+                    const QSqlError e = q.lastError();
+                    throw ErroBanco(e.text(), e);
+                }
+            };
+            prepara(novo->inicia, QStringLiteral("SAVEPOINT ") + nome);
+            prepara(novo->confirma, QStringLiteral("RELEASE ") + nome);
+            prepara(novo->volta, QStringLiteral("ROLLBACK TO ") + nome);
+            prepara(novo->libera, QStringLiteral("RELEASE ") + nome);
+            c = std::move(novo);
+        }
+        return *c;
+    }
+};
+
+namespace {
+std::map<QString, UnidadesConexao>& unidades()
 {
-    // Every unit gets a name of its own: a unit ended out of order must not roll back
-    // or release a later one that a depth-based name would have shared.
-    static quint64 sequencia = 0;
-    m_nome = QStringLiteral("kova_sp%1").arg(++sequencia);
-    executa(m_db, QStringLiteral("SAVEPOINT %1").arg(m_nome));
+    static std::map<QString, UnidadesConexao> m;
+    return m;
+}
+
+void roda(QSqlQuery& q)
+{
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw ErroBanco(e.text(), e);
+    }
+}
+} // namespace
+
+// Statements prepared on a connection go before the connection does.
+void esqueceUnidades(const QString& conexao) { unidades().erase(conexao); }
+
+Transacao::Transacao(QSqlDatabase db) : m_db(db), m_conexao(db.connectionName())
+{
+    UnidadesConexao& u = unidades()[m_conexao];
+    if (u.driver != m_db.driver()) {
+        u.abertas.clear();
+        u.niveis.clear();
+        u.driver = m_db.driver();
+    }
+    m_nivel = int(u.abertas.size()) + 1;
+    roda(u.comandos(m_db, m_nivel).inicia);
+    u.abertas.push_back(this);
 }
 
 Transacao::~Transacao()
@@ -189,21 +260,45 @@ Transacao::~Transacao()
     }
 }
 
+QString Transacao::nome() const { return QStringLiteral("kova_sp%1").arg(m_nivel); }
+
+int Transacao::abertas(QSqlDatabase db)
+{
+    const auto it = unidades().find(db.connectionName());
+    return it == unidades().end() ? 0 : int(it->second.abertas.size());
+}
+
 void Transacao::confirma()
 {
+    if (m_desfeitaPorOutra)
+        throw ErroInterno(QStringLiteral("Unidade de trabalho %1 já desfeita por uma unidade que a contém.").arg(nome()));
     if (!m_aberta) return;
+    UnidadesConexao& u = unidades()[m_conexao];
+    if (u.abertas.empty() || u.abertas.back() != this)
+        throw ErroInterno(QStringLiteral("Unidade de trabalho %1 confirmada antes de outra aberta depois dela.").arg(nome()));
     // A refused release (a commit that fails) leaves the unit open, so that the
     // destructor or desfaz() rolls it back instead of leaving the connection inside a
     // transaction that would swallow every later write.
-    executa(m_db, QStringLiteral("RELEASE %1").arg(m_nome));
+    roda(u.comandos(m_db, m_nivel).confirma);
     m_aberta = false;
+    u.abertas.pop_back();
 }
 
 void Transacao::desfaz()
 {
     if (!m_aberta) return;
     m_aberta = false;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK TO %1").arg(m_nome));
-    q.exec(QStringLiteral("RELEASE %1").arg(m_nome));
+    UnidadesConexao& u = unidades()[m_conexao];
+    // Undoing a unit undoes every unit opened after it.
+    while (!u.abertas.empty() && u.abertas.back() != this) {
+        Transacao* interna = u.abertas.back();
+        interna->m_aberta = false;
+        interna->m_desfeitaPorOutra = true;
+        u.abertas.pop_back();
+    }
+    if (!u.abertas.empty()) u.abertas.pop_back();
+    if (!m_db.isOpen()) return;
+    UnidadesConexao::Comandos& c = u.comandos(m_db, m_nivel);
+    c.volta.exec();
+    c.libera.exec();
 }

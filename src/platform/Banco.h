@@ -69,6 +69,11 @@ QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 
 // One unit of work: everything inside completes or nothing stays. Nested units
 // become savepoints of the outer one. Without confirma() the destructor rolls back.
+//
+// Units of one connection end last-in first-out: each depth has its savepoint name
+// and its statements, prepared once per connection. Confirming a unit while a unit
+// opened after it is still open is a programming error (ErroInterno); undoing it
+// undoes the later ones too, which then can no longer be confirmed.
 class Transacao {
 public:
     explicit Transacao(QSqlDatabase db = Banco::principal());
@@ -77,11 +82,19 @@ public:
     Transacao& operator=(const Transacao&) = delete;
     void confirma();
     void desfaz();
+    // 1 for the outermost unit of its connection.
+    int nivel() const { return m_nivel; }
+    QString nome() const;
+    // Units open on a connection.
+    static int abertas(QSqlDatabase db);
 
 private:
+    friend struct UnidadesConexao;
     QSqlDatabase m_db;
-    QString m_nome;
+    QString m_conexao;
+    int m_nivel = 0;
     bool m_aberta = true;
+    bool m_desfeitaPorOutra = false;
 };
 
 // Runs fn inside a Transacao, confirming it when fn returns.

@@ -51,6 +51,7 @@ void LeParametrosServidor(QSettings& ini)
     Configuracao.SocketRetry = leInt(ini, P + "SocketRetry", padrao.SocketRetry);
     Configuracao.TimeOutEnvio = leInt(ini, P + "TimeOutEnvio", padrao.TimeOutEnvio);
     Configuracao.TimeOutAtualiza = leInt(ini, P + "TimeOutAtualiza", padrao.TimeOutAtualiza);
+    Configuracao.ServidorAtualizacao = leTexto(ini, P + "ServidorAtualizacao", padrao.ServidorAtualizacao);
 }
 
 void LeParametrosProxy(QSettings& ini)

@@ -19,6 +19,9 @@ struct TConfiguracao {
     bool Abertura = true;
     bool Atualiza = true;
     bool Envio = true;
+    // Host of the update server (key ServidorAtualizacao of section Parametros): read,
+    // never written, so only a hand-edited file changes it.
+    QString ServidorAtualizacao = QStringLiteral("atualiza.kova.sefaz.ov.gov.br");
 };
 
 extern TConfiguracao Configuracao;

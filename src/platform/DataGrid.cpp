@@ -12,9 +12,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 // Cell editors: a drop-down for lookup and pick-list columns, a masked line edit
@@ -31,6 +34,25 @@ public:
         return e;
     }
 
+    // A row with a caption band above it draws its cells below the band.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int band = m_grid.captionRect(index.row()).height();
+        if (band == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem below(option);
+        below.rect.setTop(option.rect.top() + band);
+        QStyledItemDelegate::paint(painter, below, index);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyleOptionViewItem below(option);
+        below.rect.setTop(option.rect.top() + m_grid.captionRect(index.row()).height());
+        QStyledItemDelegate::updateEditorGeometry(editor, below, index);
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         DatasetModel* model = m_grid.datasetModel();
@@ -39,13 +61,18 @@ public:
         const Field& f = model->fieldAt(index.column());
         QWidget* editor = nullptr;
         QStringList values;
-        if ((!c.pickList.isEmpty() || f.kind() == FieldKind::Lookup) &&
-            !protegido([&] { values = model->lookupValues(index.column()); }))
+        std::vector<DatasetModel::LookupItem> items;
+        const bool keyed = c.pickList.isEmpty() && f.kind() == FieldKind::Lookup;
+        if (keyed && !protegido([&] { items = model->lookupItems(index.column()); })) return nullptr;
+        if (!c.pickList.isEmpty() && !protegido([&] { values = model->lookupValues(index.column()); }))
             return nullptr;
         if (!c.pickList.isEmpty() || f.kind() == FieldKind::Lookup) {
             auto* combo = new QComboBox(parent);
             combo->addItem(QString());
+            // A lookup item keeps its row's key: rows whose texts are equal stay apart.
             combo->addItems(values);
+            for (const auto& item : items)
+                combo->addItem(item.text, QVariant(item.key));
             if (c.dropDownRows > 0) combo->setMaxVisibleItems(c.dropDownRows);
             editor = combo;
         } else {
@@ -82,7 +109,16 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         const QString text = index.data(Qt::EditRole).toString();
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            const int i = combo->findText(index.data(Qt::DisplayRole).toString());
+            int i = -1;
+            DatasetModel* model = m_grid.datasetModel();
+            if (model && combo->count() > 1 && combo->itemData(1).isValid()) {
+                QVariantList key;
+                protegido([&] { key = model->lookupKeyAt(index); });
+                for (int k = 1; k < combo->count() && i < 0; ++k)
+                    if (sameKey(combo->itemData(k).toList(), key)) i = k;
+            } else {
+                i = combo->findText(index.data(Qt::DisplayRole).toString());
+            }
             combo->setCurrentIndex(i < 0 ? 0 : i);
         } else if (auto* edit = qobject_cast<MaskedEdit*>(editor)) {
             edit->defineValor(text);
@@ -93,6 +129,18 @@ public:
         DatasetModel* model = m_grid.datasetModel();
         if (!model) return;
         QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->count() > 1 && combo->itemData(1).isValid()) {
+            const QVariantList key = combo->currentData().toList();
+            QVariantList current;
+            try {
+                current = model->lookupKeyAt(index);
+                if (sameKey(key, current)) return;
+                model->writeLookupKey(index, key);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            return;
+        }
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             text = combo->currentText();
         else if (auto* edit = qobject_cast<MaskedEdit*>(editor))
@@ -109,6 +157,16 @@ public:
     }
 
 private:
+    static bool sameKey(const QVariantList& a, const QVariantList& b) {
+        const bool emptyA = std::all_of(a.cbegin(), a.cend(), [](const QVariant& v) { return v.isNull(); });
+        const bool emptyB = std::all_of(b.cbegin(), b.cend(), [](const QVariant& v) { return v.isNull(); });
+        if (emptyA || emptyB) return emptyA && emptyB;
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].toString() != b[i].toString()) return false;
+        return true;
+    }
+
     DataGrid& m_grid;
     mutable std::exception_ptr m_error;
 };
@@ -146,6 +204,8 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     m_model->setEditable(m_options.editing);
     setModel(m_model.get());
     applyWidths();
+    applyHidden();
+    updateCaptions();
     // Fields of a query appear when it opens: the columns they bring get their widths.
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::modelReset, this,
                                     [this, n = m_model->columnCount()]() mutable {
@@ -154,6 +214,30 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
                                             applyWidths();
                                         }
                                     }));
+    m_connections.push_back(connect(dataset, &Dataset::destroying, this, [this] {
+        // The dataset goes first: the grid shows nothing and lets go of it.
+        if (m_editor) QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+        PendingEdits::remove(this);
+        m_dataset = nullptr;
+        m_captions.clear();
+    }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::headerDataChanged, this,
+                                    [this](Qt::Orientation o, int, int) {
+                                        if (o != Qt::Horizontal) return;
+                                        applyHidden();
+                                        updateGeometries();
+                                    }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        applyHidden();
+        updateCaptions();
+    }));
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        m_connections.push_back(
+            connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) { updateCaptions(); }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_rowCaption) updateCaptions();
+    }));
     m_connections.push_back(
         connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));
@@ -188,7 +272,7 @@ void DataGrid::setOptions(const Options& options) {
 
 GridColumn& DataGrid::column(const QString& fieldName) {
     const int c = m_model ? m_model->columnOf(fieldName) : -1;
-    if (c < 0) throw ErroRegra(QStringLiteral("Coluna %1 inexistente.").arg(fieldName));
+    if (c < 0) throw ErroInterno(QStringLiteral("Coluna %1 inexistente.").arg(fieldName));
     return m_model->column(c);
 }
 
@@ -217,6 +301,92 @@ void DataGrid::setCellColor(std::function<QColor(const Field&)> fn) {
 
 void DataGrid::setCellEditable(std::function<bool(const Field&)> fn) {
     if (m_model) m_model->cellEditable = std::move(fn);
+}
+
+void DataGrid::setCellStyle(std::function<void(const Field&, CellStyle&)> fn) {
+    if (m_model) m_model->cellStyle = std::move(fn);
+    viewport()->update();
+}
+
+void DataGrid::setColumnTitle(const QString& fieldName, const QString& title) {
+    column(fieldName); // raises when the column is not shown
+    m_model->setColumnTitle(m_model->columnOf(fieldName), title);
+}
+
+void DataGrid::setColumnVisible(const QString& fieldName, bool visible) {
+    column(fieldName).visible = visible;
+    applyHidden();
+}
+
+void DataGrid::applyHidden() {
+    if (!m_model) return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const bool hidden = !m_model->column(c).visible || !m_model->fieldAt(c).visible();
+        if (isColumnHidden(c) != hidden) setColumnHidden(c, hidden);
+    }
+}
+
+int DataGrid::captionHeight() const {
+    return fontMetrics().height() + 4;
+}
+
+void DataGrid::setRowCaption(std::function<QString(const Dataset&)> fn) {
+    m_rowCaption = std::move(fn);
+    updateCaptions();
+}
+
+void DataGrid::updateCaptions() {
+    const bool had = !m_captions.empty();
+    m_captions.clear();
+    if (!m_model || !m_dataset || !m_rowCaption) {
+        if (had && m_model)
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                setRowHeight(r, verticalHeader()->defaultSectionSize());
+        return;
+    }
+    const int rows = m_model->rowCount();
+    m_captions.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        try {
+            m_dataset->withRow(r, [&] { m_captions[size_t(r)] = m_rowCaption(*m_dataset); });
+        } catch (...) {
+            excecaoEngolida("legenda de grade");
+        }
+    }
+    const int base = verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < rows; ++r) {
+        const int h = m_captions[size_t(r)].isEmpty() ? base : base + captionHeight();
+        if (rowHeight(r) != h) setRowHeight(r, h);
+    }
+    viewport()->update();
+}
+
+QString DataGrid::captionAbove(int row) const {
+    return row >= 0 && size_t(row) < m_captions.size() ? m_captions[size_t(row)] : QString();
+}
+
+QRect DataGrid::captionRect(int row) const {
+    if (captionAbove(row).isEmpty()) return {};
+    return QRect(0, rowViewportPosition(row), viewport()->width(), captionHeight());
+}
+
+void DataGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (m_captions.empty() || !m_model) return;
+    QPainter p(viewport());
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    const int first = std::max(rowAt(0), 0);
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = m_model->rowCount() - 1;
+    for (int r = first; r <= last; ++r) {
+        const QRect band = captionRect(r);
+        if (band.isEmpty()) continue;
+        p.fillRect(band, palette().button());
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, captionAbove(r));
+    }
 }
 
 int DataGrid::helpTopic() const {
@@ -351,6 +521,12 @@ void DataGrid::leftGrid() {
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* event) {
+    // A caption band is no cell: a click on it selects nothing.
+    const int row = rowAt(event->position().toPoint().y());
+    if (row >= 0 && captionRect(row).contains(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     if (onMousePress) protegido([&] { onMousePress(); });
     QTableView::mousePressEvent(event);
 }

@@ -52,6 +52,20 @@ public:
     // Per-cell colour and editability; the dataset's fields read the cell's row.
     void setCellColor(std::function<QColor(const Field&)> fn);
     void setCellEditable(std::function<bool(const Field&)> fn);
+    // Per-cell background, text colour and weight.
+    void setCellStyle(std::function<void(const Field&, CellStyle&)> fn);
+
+    // A column's title ("\n" for a second line) or visibility, shown at once.
+    void setColumnTitle(const QString& fieldName, const QString& title);
+    void setColumnVisible(const QString& fieldName, bool visible);
+
+    // Caption rows: the text returned for a row (its fields read it) is shown in a
+    // band above it, across the grid, as a caption between groups of rows (an
+    // empty text: none). A band is no row: it cannot be selected nor edited.
+    void setRowCaption(std::function<QString(const Dataset&)> fn);
+    QString captionAbove(int row) const;
+    // The band's rectangle above a row in viewport coordinates (empty: none).
+    QRect captionRect(int row) const;
 
     // A key pressed in the grid or typed into its cell editor; returning true
     // swallows it. Runs inside protegido (a throw swallows the key).
@@ -75,6 +89,7 @@ public:
     void deleteRecord();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -92,6 +107,9 @@ private:
     void moveDatasetTo(int row);
     void columnChanged(int column);
     void applyWidths();
+    void applyHidden();
+    void updateCaptions();
+    int captionHeight() const;
     bool prepareEdit(int row);
     void leftGrid();
 
@@ -110,4 +128,6 @@ private:
     bool m_inCurrentChanged = false;
     bool m_syncQueued = false;
     std::vector<QMetaObject::Connection> m_connections;
+    std::function<QString(const Dataset&)> m_rowCaption;
+    std::vector<QString> m_captions; // per row; empty without captions
 };

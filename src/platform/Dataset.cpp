@@ -5,6 +5,9 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "Schema.h"
+#include "detail/NamedSql.h"
+#include "detail/Values.h"
+#include "detail/WriteBack.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -12,6 +15,12 @@
 
 #include <algorithm>
 #include <optional>
+
+using detail::bindable;
+using detail::compareStored;
+using detail::NamedSql;
+using detail::translateNamed;
+using detail::typeClass;
 
 namespace {
 QStringList splitFields(const QString& fields) {
@@ -39,120 +48,6 @@ QString oneRow(const QString& table, const QStringList& keys, const QString& whe
     return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoted(table), where);
 }
 
-// SQLite's order: NULL, numbers, text, blobs.
-int typeClass(const QVariant& v) {
-    if (v.isNull()) return 0;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return 1;
-    case QMetaType::QByteArray:
-        return 3;
-    default:
-        return 2;
-    }
-}
-
-bool isIntegral(const QVariant& v) {
-    const int t = v.typeId();
-    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong ||
-           t == QMetaType::ULongLong || t == QMetaType::Bool;
-}
-
-// Text order of SQLite: BINARY, or NOCASE, which folds ASCII letters only.
-int compareText(const QString& a, const QString& b, bool nocase) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (nocase) {
-            if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
-            if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
-        }
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-int compareStored(const QVariant& a, const QVariant& b, bool nocase) {
-    const int ca = typeClass(a), cb = typeClass(b);
-    if (ca != cb) return ca < cb ? -1 : 1;
-    switch (ca) {
-    case 0:
-        return 0;
-    case 1:
-        if (isIntegral(a) && isIntegral(b)) {
-            const qint64 x = a.toLongLong(), y = b.toLongLong();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        } else {
-            const double x = a.toDouble(), y = b.toDouble();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-    case 2:
-        return compareText(a.toString(), b.toString(), nocase);
-    default: {
-        const QByteArray x = a.toByteArray(), y = b.toByteArray();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    }
-}
-
-// Values bound to SQL take the stored forms of the program.
-QVariant bindable(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Bool:
-        return qint64(v.toBool() ? 1 : 0);
-    default:
-        return v;
-    }
-}
-
-// ":name" parameters become "?" and the names are listed in order (a name used
-// twice is bound twice). Quoted text and identifiers are left alone.
-struct NamedSql {
-    QString sql;
-    QStringList names;
-};
-
-NamedSql translateNamed(const QString& sql) {
-    NamedSql r;
-    r.sql.reserve(sql.size());
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            r.sql += c;
-            if (c == quote) quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            r.sql += c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() &&
-            (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
-            (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            r.names << sql.mid(i + 1, j - i - 1).toUpper();
-            r.sql += QLatin1Char('?');
-            i = j - 1;
-            continue;
-        }
-        r.sql += c;
-    }
-    return r;
-}
-
 [[noreturn]] void throwSql(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     throw ErroBanco(e.text(), e);
@@ -164,10 +59,47 @@ const QVariant& Dataset::nullValue() {
     return v;
 }
 
+void DatasetEvent::set(Handler handler) {
+    if (m_handler && handler)
+        throw ErroInterno(QStringLiteral("Evento de conjunto de dados atribuído duas vezes: o primeiro tratador "
+                                         "deixaria de ser chamado."));
+    m_handler = std::move(handler);
+}
+
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
 Dataset::~Dataset() {
+    // Grids and bound controls let go while the rows and fields still exist, so a
+    // window may free its datasets before or after its controls.
+    emit destroying();
+    PendingEdits::forget(this);
     releaseQueries();
+}
+
+QString Dataset::describe() const {
+    if (!objectName().isEmpty()) return objectName();
+    if (m_kind == Kind::Table) return m_table;
+    if (m_kind == Kind::Query) return QStringLiteral("consulta");
+    return QStringLiteral("conjunto em memória");
+}
+
+void Dataset::expectField(const QObject* owner, const QString& name) {
+    if (m_kind != Kind::Query || isActive()) {
+        if (!findField(name)) throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
+        if (m_kind != Kind::Query) return;
+    }
+    m_expected[owner] << name;
+}
+
+void Dataset::forgetExpected(const QObject* owner) {
+    m_expected.remove(owner);
+}
+
+void Dataset::checkExpected() const {
+    for (auto it = m_expected.cbegin(); it != m_expected.cend(); ++it)
+        for (const QString& name : it.value())
+            if (!findField(name))
+                throw ErroInterno(QStringLiteral("Campo %1 ligado a um controle não existe em %2.").arg(name, describe()));
 }
 
 // ---------------------------------------------------------------------------
@@ -175,16 +107,16 @@ Dataset::~Dataset() {
 
 void Dataset::requireInactive(const char* what) const {
     if (isActive())
-        throw ErroRegra(
+        throw ErroInterno(
             QStringLiteral("Não é possível %1 com o conjunto de dados aberto.").arg(QString::fromUtf8(what)));
 }
 
 void Dataset::requireActive() const {
-    if (!isActive()) throw ErroRegra(QStringLiteral("O conjunto de dados está fechado."));
+    if (!isActive()) throw ErroInterno(QStringLiteral("O conjunto de dados está fechado."));
 }
 
 void Dataset::requireWritable() const {
-    if (readOnly()) throw ErroRegra(QStringLiteral("O conjunto de dados é somente leitura."));
+    if (readOnly()) throw ErroInterno(QStringLiteral("O conjunto de dados é somente leitura."));
 }
 
 void Dataset::setDatabase(const QSqlDatabase& db) {
@@ -230,7 +162,7 @@ void Dataset::setTableName(const QString& table) {
 void Dataset::setIndexFieldNames(const QString& fields) {
     const QStringList list = splitFields(fields);
     for (const QString& f : list)
-        if (!findField(f)) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(f));
+        if (!findField(f)) throw ErroInterno(QStringLiteral("Campo %1 não encontrado.").arg(f));
     checkBrowseMode();
     m_indexFields = list;
     m_indexNocase = false;
@@ -248,14 +180,14 @@ void Dataset::setIndexName(const QString& index) {
             return;
         }
     }
-    throw ErroRegra(QStringLiteral("Índice %1 não encontrado na tabela %2.").arg(index, m_table));
+    throw ErroInterno(QStringLiteral("Índice %1 não encontrado na tabela %2.").arg(index, m_table));
 }
 
 void Dataset::setKeyFields(const QString& fields) {
     requireInactive("trocar a chave");
     const QStringList list = splitFields(fields);
     for (const QString& f : list)
-        if (!findField(f)) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(f));
+        if (!findField(f)) throw ErroInterno(QStringLiteral("Campo %1 não encontrado.").arg(f));
     m_keyFields = list;
 }
 
@@ -312,9 +244,9 @@ void Dataset::setMemory() {
 }
 
 Field& Dataset::createField(FieldDef def) {
-    if (def.name.isEmpty()) throw ErroRegra(QStringLiteral("Campo sem nome."));
+    if (def.name.isEmpty()) throw ErroInterno(QStringLiteral("Campo sem nome."));
     const QString key = def.name.toUpper();
-    if (m_byName.contains(key)) throw ErroRegra(QStringLiteral("Campo %1 duplicado.").arg(def.name));
+    if (m_byName.contains(key)) throw ErroInterno(QStringLiteral("Campo %1 duplicado.").arg(def.name));
     const int slot = def.kind == FieldKind::Data ? m_dataCount++ : m_calcCount++;
     auto f = std::make_unique<Field>(*this, std::move(def), slot);
     Field* p = f.get();
@@ -327,10 +259,10 @@ Field& Dataset::createField(FieldDef def) {
 Field& Dataset::addField(FieldDef def) {
     requireInactive("criar campos");
     if (def.kind == FieldKind::Data && m_kind == Kind::Table)
-        throw ErroRegra(QStringLiteral("O campo %1 não é uma coluna da tabela %2.").arg(def.name, m_table));
+        throw ErroInterno(QStringLiteral("O campo %1 não é uma coluna da tabela %2.").arg(def.name, m_table));
     if (def.kind == FieldKind::Lookup &&
         (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
-        throw ErroRegra(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
+        throw ErroInterno(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
     return createField(std::move(def));
 }
 
@@ -348,7 +280,7 @@ Field* Dataset::findField(const QString& name) const {
 
 Field& Dataset::field(const QString& name) const {
     Field* f = findField(name);
-    if (!f) throw ErroRegra(QStringLiteral("Campo %1 não encontrado.").arg(name));
+    if (!f) throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
     return *f;
 }
 
@@ -361,7 +293,7 @@ int Dataset::fieldIndex(const QString& name) const {
 
 void Dataset::setRange(const QVariantList& start, const QVariantList& end) {
     if (start.size() > m_indexFields.size() || end.size() > m_indexFields.size())
-        throw ErroRegra(QStringLiteral("A faixa tem mais valores que os campos do índice."));
+        throw ErroInterno(QStringLiteral("A faixa tem mais valores que os campos do índice."));
     checkBrowseMode();
     m_rangeStart = start;
     m_rangeEnd = end;
@@ -444,8 +376,12 @@ void Dataset::endBatch() {
 QString Dataset::selectSql(QVariantList& binds) const {
     if (m_kind == Kind::Query) {
         const NamedSql ns = translateNamed(m_sql);
-        for (const QString& n : ns.names)
-            binds << bindable(m_params.value(n));
+        for (const QString& n : ns.names) {
+            const auto it = m_params.constFind(n);
+            if (it == m_params.cend())
+                throw ErroInterno(QStringLiteral("Parâmetro %1 de %2 sem valor.").arg(n, describe()));
+            binds << bindable(*it);
+        }
         return ns.sql;
     }
     QStringList cols;
@@ -509,7 +445,7 @@ void Dataset::bindQueryFields(const QSqlQuery& q) {
     std::vector<bool> used(size_t(rec.count()), false);
     for (Field* f : declared) {
         const int i = rec.indexOf(f->name());
-        if (i < 0) throw ErroRegra(QStringLiteral("Campo %1 não encontrado na consulta.").arg(f->name()));
+        if (i < 0) throw ErroInterno(QStringLiteral("Campo %1 não encontrado na consulta.").arg(f->name()));
         f->m_slot = i;
         used[size_t(i)] = true;
     }
@@ -569,8 +505,6 @@ void Dataset::load() {
         m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
     m_keySlots =
         m_kind == Kind::Table ? slotsOf(m_keyFields.join(QLatin1Char(';')), true) : std::vector<int>();
-    m_calc.assign(size_t(m_calcCount), QVariant());
-    m_calcStale = true;
 }
 
 std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
@@ -578,7 +512,7 @@ std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
     for (const QString& n : splitFields(fields)) {
         const Field& f = field(n);
         if (dataOnly && !f.isData())
-            throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));
+            throw ErroInterno(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));
         r.push_back(f.m_slot);
     }
     return r;
@@ -589,12 +523,13 @@ std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
 
 void Dataset::open() {
     if (isActive()) return;
-    if (m_kind == Kind::Table && m_table.isEmpty()) throw ErroRegra(QStringLiteral("Tabela não definida."));
-    if (m_kind == Kind::Query && m_sql.isEmpty()) throw ErroRegra(QStringLiteral("Consulta não definida."));
+    if (m_kind == Kind::Table && m_table.isEmpty()) throw ErroInterno(QStringLiteral("Tabela não definida."));
+    if (m_kind == Kind::Query && m_sql.isEmpty()) throw ErroInterno(QStringLiteral("Consulta não definida."));
     if (beforeOpen) beforeOpen(*this);
     if (signalsOn()) emit rowsAboutToBeReset();
     try {
         load();
+        checkExpected();
     } catch (...) {
         m_rows.clear();
         if (signalsOn()) emit rowsReset();
@@ -629,7 +564,7 @@ void Dataset::close() {
 
 void Dataset::createDataSet() {
     if (m_kind != Kind::Memory)
-        throw ErroRegra(QStringLiteral("Somente um conjunto em memória é criado vazio."));
+        throw ErroInterno(QStringLiteral("Somente um conjunto em memória é criado vazio."));
     close();
     open();
 }
@@ -637,7 +572,7 @@ void Dataset::createDataSet() {
 void Dataset::emptyDataSet() {
     requireActive();
     if (m_kind != Kind::Memory)
-        throw ErroRegra(QStringLiteral("Somente um conjunto em memória é esvaziado."));
+        throw ErroInterno(QStringLiteral("Somente um conjunto em memória é esvaziado."));
     if (signalsOn()) emit rowsAboutToBeReset();
     const bool wasEditing = isEditing();
     m_rows.clear();
@@ -645,7 +580,7 @@ void Dataset::emptyDataSet() {
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     m_state = State::Browse; // before anyone reads the rows again
     if (signalsOn()) emit rowsReset();
     if (wasEditing) announceState();
@@ -723,8 +658,10 @@ void Dataset::refresh() {
 void Dataset::moveTo(int row, bool force) {
     if (beforeScroll) beforeScroll(*this);
     const bool moved = row != m_cur;
+    // The row left and the row reached work their calculated values out afresh.
+    invalidateCurrentCalc();
     m_cur = row;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     if (moved || force) notifyCurrent();
     if (afterScroll) afterScroll(*this);
 }
@@ -863,7 +800,7 @@ void Dataset::edit() {
     m_old = m_buffer.values;
     m_changed.assign(size_t(m_dataCount), 0);
     m_modified = false;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     setState(State::Edit);
     if (afterEdit) afterEdit(*this);
 }
@@ -881,7 +818,7 @@ void Dataset::startInsert(int position) {
     m_old = m_buffer.values;
     m_changed.assign(size_t(m_dataCount), 0);
     m_modified = false;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     m_state = State::Insert;
     if (signalsOn()) emit rowInserted(position);
     announceState();
@@ -927,7 +864,7 @@ void Dataset::dropInsert() {
     if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
     m_bof = m_eof = m_rows.empty();
     m_modified = false;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     m_state = State::Browse;
     if (signalsOn()) emit rowRemoved(at);
     announceState();
@@ -944,7 +881,7 @@ void Dataset::cancel() {
     } else {
         m_buffer = DatasetRow();
         m_modified = false;
-        m_calcStale = true;
+        invalidateCurrentCalc();
         setState(State::Browse);
         notifyRow(m_cur);
     }
@@ -1062,7 +999,7 @@ void Dataset::post() {
         stored = true;
         m_buffer = DatasetRow();
         m_modified = false;
-        m_calcStale = true;
+        invalidateCurrentCalc();
         setState(State::Browse);
         if (afterPost) afterPost(*this);
         if (unit) unit->confirma();
@@ -1091,7 +1028,7 @@ void Dataset::post() {
                 m_old = userOld;
                 m_changed = userChanged;
                 m_modified = userModified;
-                m_calcStale = true;
+                invalidateCurrentCalc();
                 setState(previousState);
                 notifyCurrent();
                 notifyRow(m_cur);
@@ -1100,7 +1037,7 @@ void Dataset::post() {
             m_buffer.values = userBuffer.values;
             m_changed = userChanged;
             m_modified = userModified;
-            m_calcStale = true;
+            invalidateCurrentCalc();
             notifyRow(m_cur);
         }
         throw;
@@ -1223,7 +1160,7 @@ void Dataset::remove() {
         m_modified = false;
         m_cur = std::min(at, int(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.empty();
-        m_calcStale = true;
+        invalidateCurrentCalc();
         if (signalsOn()) emit rowRemoved(at);
         if (wasEditing) {
             announceState();
@@ -1253,18 +1190,31 @@ void Dataset::remove() {
 // ---------------------------------------------------------------------------
 // Fields
 
+const DatasetRow* Dataset::calcRow() const {
+    if (m_peek) return m_peek;
+    if (m_state == State::Edit || m_state == State::Insert) return &m_buffer;
+    if (m_cur < 0 || size_t(m_cur) >= m_rows.size()) return nullptr;
+    return &m_rows[size_t(m_cur)];
+}
+
 const QVariant& Dataset::calcSlot(int slot) const {
     if (m_inCalc) return (*m_calcTarget)[size_t(slot)];
-    if (m_peek) {
-        if (!m_peekCalcValid) {
-            m_peekCalcValid = true;
-            computeCalc(m_peekCalc);
-        }
-        return m_peekCalc[size_t(slot)];
-    }
-    if (m_cur < 0) return nullValue();
-    ensureCalc();
-    return m_calc[size_t(slot)];
+    const DatasetRow* row = calcRow();
+    if (!row) return nullValue();
+    if (!row->calcValid) computeCalc(*row);
+    return row->calc[size_t(slot)];
+}
+
+void Dataset::invalidateCurrentCalc() {
+    m_buffer.calcValid = false;
+    if (m_cur >= 0 && size_t(m_cur) < m_rows.size()) m_rows[size_t(m_cur)].calcValid = false;
+}
+
+void Dataset::recalc() {
+    for (const DatasetRow& r : m_rows)
+        r.calcValid = false;
+    m_buffer.calcValid = false;
+    if (signalsOn() && m_disabled == 0 && !m_rows.empty()) emit allRowsChanged();
 }
 
 const QVariant& Dataset::oldSlot(int slot) const {
@@ -1272,26 +1222,27 @@ const QVariant& Dataset::oldSlot(int slot) const {
     return dataSlot(slot);
 }
 
-void Dataset::ensureCalc() const {
-    if (!m_calcStale) return;
-    m_calcStale = false;
-    computeCalc(m_calc);
-}
-
-void Dataset::computeCalc(std::vector<QVariant>& out) const {
+// Works the row's calculated and lookup values out once; they are kept with the
+// row (a failing handler leaves what it got, until the row is invalidated).
+void Dataset::computeCalc(const DatasetRow& row) const {
+    std::vector<QVariant>& out = row.calc;
     out.assign(size_t(m_calcCount), QVariant());
+    row.calcValid = true;
     if (m_calcCount == 0) return;
     struct Scope {
         const Dataset* d;
         std::vector<QVariant>* saved;
+        const DatasetRow* peek;
         bool wasIn;
         ~Scope() {
             d->m_calcTarget = saved;
+            d->m_peek = peek;
             d->m_inCalc = wasIn;
         }
-    } scope{this, m_calcTarget, m_inCalc};
+    } scope{this, m_calcTarget, m_peek, m_inCalc};
     m_calcTarget = &out;
     m_inCalc = true;
+    if (&row != &m_buffer || m_peek) m_peek = &row;
     for (const auto& f : m_fields) {
         if (f->kind() != FieldKind::Lookup) continue;
         const FieldDef& d = f->def();
@@ -1306,20 +1257,23 @@ void Dataset::computeCalc(std::vector<QVariant>& out) const {
             out[size_t(f->m_slot)] = QVariant();
         }
     }
-    if (onCalcFields) onCalcFields(const_cast<Dataset&>(*this));
+    if (onCalcFields) {
+        ++m_calcRuns;
+        onCalcFields(const_cast<Dataset&>(*this));
+    }
 }
 
 void Dataset::writeField(Field& f, const QVariant& stored) {
     if (!f.isData()) {
         if (!m_inCalc)
-            throw ErroRegra(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
+            throw ErroInterno(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
         (*m_calcTarget)[size_t(f.m_slot)] = stored;
         return;
     }
     if (m_inCalc)
-        throw ErroRegra(QStringLiteral("O campo %1 não pode ser alterado no cálculo.").arg(f.label()));
+        throw ErroInterno(QStringLiteral("O campo %1 não pode ser alterado no cálculo.").arg(f.label()));
     if (!isEditing())
-        throw ErroRegra(QStringLiteral("O conjunto de dados não está em edição nem em inclusão."));
+        throw ErroInterno(QStringLiteral("O conjunto de dados não está em edição nem em inclusão."));
     QVariant& target = m_buffer.values[size_t(f.m_slot)];
     if (f.def().onValidate) {
         QVariant old = std::move(target);
@@ -1335,7 +1289,7 @@ void Dataset::writeField(Field& f, const QVariant& stored) {
     }
     m_changed[size_t(f.m_slot)] = 1;
     if (!m_inNewRecord) m_modified = true;
-    m_calcStale = true;
+    invalidateCurrentCalc();
     notifyRow(m_cur);
 }
 
@@ -1372,7 +1326,7 @@ int Dataset::lowerBound(const QVariantList& stored, int) const {
 bool Dataset::findKey(const QVariantList& values) {
     requireActive();
     checkBrowseMode();
-    if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
+    if (m_indexSlots.empty()) throw ErroInterno(QStringLiteral("O conjunto de dados não tem índice."));
     const QVariantList stored = storedValues(m_indexSlots, values);
     int row = -1;
     if (sortedByIndex()) {
@@ -1393,7 +1347,7 @@ bool Dataset::findKey(const QVariantList& values) {
 void Dataset::findNearest(const QVariantList& values) {
     requireActive();
     checkBrowseMode();
-    if (m_indexSlots.empty()) throw ErroRegra(QStringLiteral("O conjunto de dados não tem índice."));
+    if (m_indexSlots.empty()) throw ErroInterno(QStringLiteral("O conjunto de dados não tem índice."));
     if (m_rows.empty()) return;
     if (!sortedByIndex()) sortRows();
     const QVariantList stored = storedValues(m_indexSlots, values);
@@ -1420,7 +1374,7 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOp
     checkBrowseMode();
     const std::vector<int> fieldSlots = slotsOf(fields, true);
     if (fieldSlots.size() != size_t(values.size()))
-        throw ErroRegra(
+        throw ErroInterno(
             QStringLiteral("A busca tem %1 campos e %2 valores.").arg(fieldSlots.size()).arg(values.size()));
     const QVariantList stored = storedValues(fieldSlots, values);
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -1443,7 +1397,7 @@ QVariant Dataset::lookup(const QString& fields, const QVariantList& values,
     const std::vector<int> fieldSlots = slotsOf(fields, true);
     const Field& result = field(resultField);
     if (!result.isData())
-        throw ErroRegra(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
+        throw ErroInterno(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
     const QVariantList stored = storedValues(fieldSlots, values);
     for (const DatasetRow& r : m_rows) {
         bool ok = fieldSlots.size() == size_t(stored.size());
@@ -1492,7 +1446,7 @@ int Dataset::applyDelete() {
 }
 
 int Dataset::applyStatement(const QString& sql) {
-    if (sql.isEmpty()) throw ErroRegra(QStringLiteral("Comando não definido."));
+    if (sql.isEmpty()) throw ErroInterno(QStringLiteral("Comando não definido."));
     const NamedSql ns = translateNamed(sql);
     QSqlQuery& q = cachedQuery(ns.sql);
     for (int i = 0; i < ns.names.size(); ++i) {
@@ -1508,7 +1462,7 @@ int Dataset::applyStatement(const QString& sql) {
         } else if (findField(n)) {
             v = field(n).storedValue();
         } else {
-            throw ErroRegra(QStringLiteral("Parâmetro %1 sem valor.").arg(n));
+            throw ErroInterno(QStringLiteral("Parâmetro %1 sem valor.").arg(n));
         }
         q.bindValue(i, v);
     }
@@ -1523,24 +1477,13 @@ int Dataset::applyStatement(const QString& sql) {
 
 void Dataset::withRow(int row, const std::function<void()>& fn) const {
     if (row < 0 || row >= int(m_rows.size()))
-        throw ErroRegra(QStringLiteral("Linha %1 inexistente.").arg(row));
-    const DatasetRow* savedPeek = m_peek;
-    std::vector<QVariant> savedCalc;
-    const bool savedValid = m_peekCalcValid;
-    if (savedPeek) savedCalc = m_peekCalc;
+        throw ErroInterno(QStringLiteral("Linha %1 inexistente.").arg(row));
     struct Restore {
         const Dataset* d;
         const DatasetRow* peek;
-        std::vector<QVariant>& calc;
-        bool valid;
-        ~Restore() {
-            d->m_peek = peek;
-            d->m_peekCalc = std::move(calc);
-            d->m_peekCalcValid = valid;
-        }
-    } restore{this, savedPeek, savedCalc, savedValid};
+        ~Restore() { d->m_peek = peek; }
+    } restore{this, m_peek};
     m_peek = (row == m_cur && isEditing()) ? &m_buffer : &m_rows[size_t(row)];
-    m_peekCalcValid = false;
     fn();
 }
 
@@ -1555,6 +1498,12 @@ QVariant Dataset::valueAt(int row, int index) const {
     return v;
 }
 
+QVariant Dataset::valueAt(int row, const QString& name) const {
+    const int index = fieldIndex(name);
+    if (index < 0) throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
+    return valueAt(row, index);
+}
+
 QString Dataset::displayTextAt(int row, int index) const {
     QString t;
     withRow(row, [&] { t = field(index).displayText(); });
@@ -1565,4 +1514,15 @@ QString Dataset::editTextAt(int row, int index) const {
     QString t;
     withRow(row, [&] { t = field(index).editText(); });
     return t;
+}
+
+// ---------------------------------------------------------------------------
+// Writing an in-memory row back to a table
+
+int Dataset::writeBack(const QString& table, const ColumnValues& key, const QStringList& valueFields,
+                       const QString& failure) const {
+    ColumnValues values;
+    for (const QString& name : valueFields)
+        values.append({name, field(name).storedValue()});
+    return detail::writeBackRow(database(), table, key, values, failure);
 }

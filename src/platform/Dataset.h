@@ -11,8 +11,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QList>
+#include <QPair>
+
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // One row held by a dataset: the stored values of its data fields, in field slot
@@ -20,6 +25,42 @@
 struct DatasetRow {
     std::vector<QVariant> values;
     quint64 id = 0;
+    // The calculated and lookup values of the row, worked out once and kept until
+    // the row is written, read again or left.
+    mutable std::vector<QVariant> calc;
+    mutable bool calcValid = false;
+};
+
+class Dataset;
+
+// An event of a dataset: one handler, set once. Setting a second handler over the
+// first is a programming error (the first would silently stop running); clear it
+// with nullptr first when a handler really must change.
+class DatasetEvent {
+public:
+    using Handler = std::function<void(Dataset&)>;
+    DatasetEvent() = default;
+    DatasetEvent(const DatasetEvent&) = delete;
+    DatasetEvent& operator=(const DatasetEvent&) = delete;
+
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, DatasetEvent> &&
+                                          !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+    DatasetEvent& operator=(F&& handler) {
+        set(Handler(std::forward<F>(handler)));
+        return *this;
+    }
+    DatasetEvent& operator=(std::nullptr_t) {
+        m_handler = nullptr;
+        return *this;
+    }
+    explicit operator bool() const { return bool(m_handler); }
+    void operator()(Dataset& dataset) const { m_handler(dataset); }
+    const Handler& handler() const { return m_handler; }
+
+private:
+    void set(Handler handler);
+    Handler m_handler;
 };
 
 // Options of Dataset::locate.
@@ -52,11 +93,12 @@ public:
         QVariantList key;
         bool isValid() const { return id != 0; }
     };
-    // Bulk program inserts: sets tag (1 by default) and restores it, and turns the
-    // per-row signals into one reset; posted inserts are put in index order at the end.
+    // Bulk program inserts: sets the tag it is given and restores the previous one,
+    // and turns the per-row signals into one reset; posted inserts are put in index
+    // order at the end.
     class BatchGuard {
     public:
-        explicit BatchGuard(Dataset& dataset, int tag = 1);
+        BatchGuard(Dataset& dataset, int tag);
         ~BatchGuard();
         BatchGuard(const BatchGuard&) = delete;
         BatchGuard& operator=(const BatchGuard&) = delete;
@@ -120,7 +162,9 @@ public:
     // ---- Fields
     int fieldCount() const { return int(m_order.size()); }
     Field& field(int index) const { return *m_order[size_t(index)]; }
-    Field& field(const QString& name) const; // throws ErroRegra when absent
+    Field& field(const QString& name) const; // throws ErroInterno when absent
+    Field& operator[](const QString& name) const { return field(name); }
+    Field& operator[](const char* name) const { return field(QString::fromUtf8(name)); }
     Field* findField(const QString& name) const;
     int fieldIndex(const QString& name) const; // position in field order; -1
 
@@ -190,17 +234,42 @@ public:
 
     // ---- Rows for the widget layer (no events, the current row does not move)
     QVariant valueAt(int row, int field) const;
+    QVariant valueAt(int row, const QString& field) const;
     QString displayTextAt(int row, int field) const;
     QString editTextAt(int row, int field) const;
     // Runs fn while the fields read row `row`.
     void withRow(int row, const std::function<void()>& fn) const;
+    // Drops the calculated values kept for every row (what they depend on changed
+    // elsewhere): they are worked out again when next read.
+    void recalc();
+    // How many times onCalcFields ran since the dataset was created.
+    quint64 calcRuns() const { return m_calcRuns; }
+
+    // Tells grids that a field's label, width, alignment or visibility changed.
+    void notifyFieldLayout() {
+        if (signalsOn()) emit fieldLayoutChanged();
+    }
+
+    // ---- Names bound to controls: a control bound to a field of a query whose
+    // fields come with its rows registers the name; open() checks it.
+    void expectField(const QObject* owner, const QString& name);
+    void forgetExpected(const QObject* owner);
+
+    // ---- Writing one row of an in-memory set back to a table: the table's row with
+    // the given key columns gets the value columns, read from the fields of the same
+    // names in the current row (or the values given): one INSERT … ON CONFLICT (key)
+    // DO UPDATE, or a DELETE by the key when every value is empty. An upsert that
+    // changes no row raises ErroRegra(failure). Returns the rows changed.
+    using ColumnValues = QList<QPair<QString, QVariant>>;
+    int writeBack(const QString& table, const ColumnValues& key, const QStringList& valueFields,
+                  const QString& failure) const;
 
     // ---- Events
-    Event beforeOpen, afterOpen, beforeClose, afterClose;
-    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
-    Event beforePost, afterPost, beforeCancel, afterCancel;
-    Event beforeDelete, afterDelete, beforeScroll, afterScroll;
-    Event onNewRecord, onCalcFields, stateChanged;
+    DatasetEvent beforeOpen, afterOpen, beforeClose, afterClose;
+    DatasetEvent beforeInsert, afterInsert, beforeEdit, afterEdit;
+    DatasetEvent beforePost, afterPost, beforeCancel, afterCancel;
+    DatasetEvent beforeDelete, afterDelete, beforeScroll, afterScroll;
+    DatasetEvent onNewRecord, onCalcFields, stateChanged;
 
     // Marks the program's own work (0 while the user edits); handlers read it.
     int tag = 0;
@@ -231,6 +300,11 @@ signals:
     void allRowsChanged();
     void currentRowChanged(int row);
     void dataStateChanged(Dataset::State state);
+    // A field's label, visibility, width or alignment changed.
+    void fieldLayoutChanged();
+    // The dataset is about to be destroyed: views and controls let go of it now,
+    // while it still answers.
+    void destroying();
 
 private:
     friend class BatchGuard;
@@ -271,8 +345,11 @@ private:
     void checkRequired() const;
     QSqlQuery& cachedQuery(const QString& sql);
     void releaseQueries();
-    void ensureCalc() const;
-    void computeCalc(std::vector<QVariant>& out) const;
+    const DatasetRow* calcRow() const;
+    void computeCalc(const DatasetRow& row) const;
+    void invalidateCurrentCalc();
+    void checkExpected() const;
+    QString describe() const;
     void endBatch();
 
     Kind m_kind = Kind::Memory;
@@ -312,13 +389,11 @@ private:
     int m_insertReturn = -1; // current row before an insert
     bool m_inNewRecord = false;
 
-    mutable std::vector<QVariant> m_calc;
-    mutable bool m_calcStale = true;
     mutable bool m_inCalc = false;
     mutable std::vector<QVariant>* m_calcTarget = nullptr;
     mutable const DatasetRow* m_peek = nullptr;
-    mutable std::vector<QVariant> m_peekCalc;
-    mutable bool m_peekCalcValid = false;
+    mutable quint64 m_calcRuns = 0;
+    QHash<const QObject*, QStringList> m_expected;
 
     int m_disabled = 0;
     int m_batch = 0;

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 
@@ -10,11 +11,16 @@ DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
     : QAbstractTableModel(parent), m_dataset(&dataset) {
     defaultColumns();
     // A dataset freed before its views leaves them empty.
-    connect(&dataset, &QObject::destroyed, this, [this] {
-        beginResetModel();
-        m_columns.clear();
-        m_fieldIndex.clear();
-        endResetModel();
+    connect(&dataset, &Dataset::destroying, this, [this] { detach(); });
+    connect(&dataset, &Dataset::fieldLayoutChanged, this, [this] {
+        if (!m_dataset) return;
+        if (!m_explicitColumns && m_changing == 0) {
+            beginResetModel();
+            defaultColumns();
+            endResetModel();
+        } else if (columnCount() > 0) {
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        }
     });
     connect(&dataset, &Dataset::rowsAboutToBeReset, this, [this] {
         ++m_changing;
@@ -62,14 +68,44 @@ DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
             [this](Dataset::State) { emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1)); });
 }
 
-void DatasetModel::defaultColumns() {
+void DatasetModel::detach() {
+    beginResetModel();
+    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = nullptr;
     m_columns.clear();
     m_fieldIndex.clear();
+    endResetModel();
+}
+
+void DatasetModel::setColumnTitle(int column, const QString& title) {
+    if (column < 0 || column >= columnCount()) return;
+    m_columns[size_t(column)].title = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int DatasetModel::titleLines() const {
+    int lines = 1;
+    for (int c = 0; c < columnCount(); ++c) {
+        const GridColumn& col = m_columns[size_t(c)];
+        const QString t = col.title.isEmpty() ? fieldAt(c).label() : col.title;
+        lines = std::max(lines, int(t.count(QLatin1Char('\n'))) + 1);
+    }
+    return lines;
+}
+
+void DatasetModel::defaultColumns() {
+    // A column shown again keeps what was set on it (title, colour, visibility).
+    std::vector<GridColumn> before = std::move(m_columns);
+    m_columns.clear();
+    m_fieldIndex.clear();
+    if (!m_dataset) return;
     for (int i = 0; i < m_dataset->fieldCount(); ++i) {
         const Field& f = m_dataset->field(i);
         if (!f.visible()) continue;
         GridColumn c;
         c.field = f.name();
+        for (const GridColumn& old : before)
+            if (old.field.compare(c.field, Qt::CaseInsensitive) == 0) c = old;
         m_columns.push_back(c);
         m_fieldIndex.push_back(i);
     }
@@ -86,7 +122,7 @@ void DatasetModel::setColumns(const std::vector<GridColumn>& columns) {
             m_columns.clear();
             m_fieldIndex.clear();
             endResetModel();
-            throw ErroRegra(QStringLiteral("Campo %1 inexistente.").arg(c.field));
+            throw ErroInterno(QStringLiteral("Campo %1 inexistente.").arg(c.field));
         }
         m_fieldIndex.push_back(i);
     }
@@ -112,36 +148,78 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+CellStyle DatasetModel::styleOf(const Field& f, int column) const {
+    CellStyle style;
+    style.background = m_columns[size_t(column)].color;
+    if (cellColor) {
+        const QColor hook = cellColor(f);
+        if (hook.isValid()) style.background = hook;
+    }
+    if (cellStyle) cellStyle(f, style);
+    return style;
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!m_dataset || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-        return {};
+    QModelRoleData one(role);
+    multiData(index, QModelRoleDataSpan(one));
+    return one.data();
+}
+
+void DatasetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    for (QModelRoleData& r : roleDataSpan)
+        r.clearData();
+    if (!m_dataset || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return;
     const int row = index.row();
     const int col = index.column();
-    const Field& f = fieldAt(col);
-    // Handlers behind the texts may throw; a cell then shows empty.
+    const int fieldIndex = m_fieldIndex[size_t(col)];
+    // Handlers behind the texts and styles may throw; the cell then shows empty,
+    // and the failure goes to the hook that logs it (and fails a test).
     try {
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_dataset->displayTextAt(row, m_fieldIndex[size_t(col)]);
-        case Qt::EditRole:
-            return m_dataset->editTextAt(row, m_fieldIndex[size_t(col)]);
-        case Qt::TextAlignmentRole:
-            return int(f.alignment() | Qt::AlignVCenter);
-        case Qt::BackgroundRole: {
-            QColor c = m_columns[size_t(col)].color;
-            if (cellColor) {
-                QColor hook;
-                m_dataset->withRow(row, [&] { hook = cellColor(f); });
-                if (hook.isValid()) c = hook;
+        m_dataset->withRow(row, [&] {
+            const Field& f = m_dataset->field(fieldIndex);
+            bool styled = false;
+            CellStyle style;
+            auto ensureStyle = [&] {
+                if (!styled && (cellColor || cellStyle || m_columns[size_t(col)].color.isValid()))
+                    style = styleOf(f, col);
+                styled = true;
+            };
+            for (QModelRoleData& r : roleDataSpan) {
+                switch (r.role()) {
+                case Qt::DisplayRole:
+                    r.setData(f.displayText());
+                    break;
+                case Qt::EditRole:
+                    r.setData(f.editText());
+                    break;
+                case Qt::TextAlignmentRole:
+                    r.setData(int(f.alignment() | Qt::AlignVCenter));
+                    break;
+                case Qt::BackgroundRole:
+                    ensureStyle();
+                    if (style.background.isValid()) r.setData(style.background);
+                    break;
+                case Qt::ForegroundRole:
+                    ensureStyle();
+                    if (style.text.isValid()) r.setData(style.text);
+                    break;
+                case Qt::FontRole:
+                    ensureStyle();
+                    if (style.bold) {
+                        QFont font = QGuiApplication::font();
+                        font.setBold(true);
+                        r.setData(font);
+                    }
+                    break;
+                default:
+                    break;
+                }
             }
-            if (c.isValid()) return c;
-            return {};
-        }
-        default:
-            return {};
-        }
-    } catch (const std::exception&) {
-        return {};
+        });
+    } catch (...) {
+        excecaoEngolida("célula de grade");
+        for (QModelRoleData& r : roleDataSpan)
+            r.clearData();
     }
 }
 
@@ -157,8 +235,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
             const QFontMetrics fm(QGuiApplication::font());
             int w = c.width;
             if (w <= 0) w = fm.horizontalAdvance(QLatin1Char('0')) * (fieldAt(section).displayWidth() + 1) + 8;
-            // The header takes its height from this hint too: a zero height hid the titles.
-            return QSize(w, fm.height() + 6);
+            // The header takes its height from this hint too: a zero height hid the
+            // titles, and every section asks for the lines of the tallest title.
+            return QSize(w, fm.height() * titleLines() + 6);
         }
         return {};
     }
@@ -188,7 +267,8 @@ bool DatasetModel::cellIsEditable(int row, int column) const {
         bool ok = true;
         try {
             m_dataset->withRow(row, [&] { ok = cellEditable(f); });
-        } catch (const std::exception&) {
+        } catch (...) {
+            excecaoEngolida("edição de célula de grade");
             ok = false;
         }
         return ok;
@@ -215,6 +295,48 @@ QStringList DatasetModel::lookupValues(int column) const {
     for (int row = 0; row < list->recordCount(); ++row)
         r << list->displayTextAt(row, result);
     return r;
+}
+
+std::vector<DatasetModel::LookupItem> DatasetModel::lookupItems(int column) const {
+    std::vector<LookupItem> r;
+    const Field& f = fieldAt(column);
+    Dataset* list = f.def().lookupDataset;
+    if (f.kind() != FieldKind::Lookup || !list || !list->isActive()) return r;
+    const QString target = f.def().lookupKeyFields.isEmpty() ? f.def().keyFields : f.def().lookupKeyFields;
+    std::vector<int> keys;
+    for (const QString& k : target.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys.push_back(list->fieldIndex(k.trimmed()));
+    const int result = list->fieldIndex(f.def().lookupResultField);
+    if (result < 0) return r;
+    for (int row = 0; row < list->recordCount(); ++row) {
+        LookupItem item;
+        item.text = list->displayTextAt(row, result);
+        for (int k : keys)
+            item.key << (k >= 0 ? list->valueAt(row, k) : QVariant());
+        r.push_back(std::move(item));
+    }
+    return r;
+}
+
+QVariantList DatasetModel::lookupKeyAt(const QModelIndex& index) const {
+    QVariantList r;
+    if (!m_dataset || !index.isValid()) return r;
+    const Field& f = fieldAt(index.column());
+    m_dataset->withRow(index.row(), [&] {
+        for (const QString& k : f.def().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            r << m_dataset->field(k.trimmed()).value();
+    });
+    return r;
+}
+
+void DatasetModel::writeLookupKey(const QModelIndex& index, const QVariantList& key) {
+    if (!index.isValid() || !cellIsEditable(index.row(), index.column())) throw Abortar();
+    Dataset& ds = *m_dataset;
+    if (ds.currentRow() != index.row()) ds.setRecNo(index.row() + 1);
+    if (!ds.isEditing()) ds.edit();
+    const QStringList mine = fieldAt(index.column()).def().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < mine.size(); ++i)
+        ds.field(mine[i].trimmed()).setValue(i < key.size() ? key[i] : QVariant());
 }
 
 void DatasetModel::writeCell(const QModelIndex& index, const QString& text) {

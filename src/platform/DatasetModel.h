@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <QVariantList>
+
 #include <functional>
 #include <vector>
 
@@ -18,7 +20,8 @@ struct GridColumn {
     explicit GridColumn(QString fieldName) : field(std::move(fieldName)) {}
 
     QString field;
-    QString title;         // the field's label when empty
+    QString title;         // the field's label when empty; "\n" breaks it in two lines
+    bool visible = true;   // false hides the column (so does an invisible field)
     int width = 0;         // pixels; 0: from the field's display width
     QColor color;          // background of every cell; invalid: the grid's own
     bool readOnly = false; // never edited in the grid
@@ -27,6 +30,13 @@ struct GridColumn {
     int dropDownRows = 0;  // rows of a drop-down (lookup field or pick list); 0: default
     // A button in the cell editor ("…"); the handler usually fills the field.
     std::function<void()> onEditButton;
+};
+
+// How one cell looks beyond its text: an invalid colour keeps the grid's own.
+struct CellStyle {
+    QColor background;
+    QColor text;
+    bool bold = false;
 };
 
 // The rows of a dataset as a table: one column per visible field (or per column
@@ -53,6 +63,13 @@ public:
     // Colour: an invalid colour keeps the column's. Editable: false locks the cell.
     std::function<QColor(const Field& field)> cellColor;
     std::function<bool(const Field& field)> cellEditable;
+    // Background, text colour and weight of a cell; runs after cellColor.
+    std::function<void(const Field& field, CellStyle& style)> cellStyle;
+
+    // A column's title; the header shows the change at once.
+    void setColumnTitle(int column, const QString& title);
+    // The number of text lines of the tallest title (the header's height).
+    int titleLines() const;
 
     // Writes a text typed into a cell: moves the dataset to the row, puts it in edit
     // and sets the field's text (a lookup field sets its key fields). Throws the
@@ -60,6 +77,18 @@ public:
     void writeCell(const QModelIndex& index, const QString& text);
     // The values offered by a lookup column (the lookup dataset's result field).
     QStringList lookupValues(int column) const;
+    // The same with each row's key (the lookup dataset's key fields' values), which
+    // tells rows apart whose text is the same.
+    struct LookupItem {
+        QString text;
+        QVariantList key;
+    };
+    std::vector<LookupItem> lookupItems(int column) const;
+    // The key of the chosen lookup row goes to this dataset's key fields (an empty
+    // key clears them). Throws the refusal, as writeCell does.
+    void writeLookupKey(const QModelIndex& index, const QVariantList& key);
+    // The values of a lookup column's key fields in the cell's row.
+    QVariantList lookupKeyAt(const QModelIndex& index) const;
     // True while rows are being inserted, removed, moved or reset: a view that
     // reacts to it must not move the dataset meanwhile.
     bool changingRows() const { return m_changing > 0; }
@@ -67,6 +96,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Every role a view asks for one cell, worked out with the row read once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // setData runs writeCell inside protegido: a refusal is shown and returns false.
@@ -76,6 +107,8 @@ private:
     void defaultColumns();
     void reset();
     bool cellIsEditable(int row, int column) const;
+    CellStyle styleOf(const Field& f, int column) const; // fields read the cell's row
+    void detach();
 
     QPointer<Dataset> m_dataset;
     std::vector<GridColumn> m_columns;

@@ -2,7 +2,11 @@
 
 #include "Mensagens.h"
 
+#include <QDebug>
+
 ErroRegra::ErroRegra(QString mensagem) : m_mensagem(std::move(mensagem)), m_utf8(m_mensagem.toStdString()) {}
+
+ErroInterno::ErroInterno(const QString& mensagem) : std::logic_error(mensagem.toStdString()) {}
 
 void comCodigo(const QString& codigo, const std::function<void()>& fn)
 {
@@ -40,4 +44,41 @@ bool protegido(const std::function<void()>& fn)
         Mensagens::mostra(QStringLiteral("Erro inesperado."), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     }
     return false;
+}
+
+namespace {
+GanchoExcecaoEngolida& ganchoEngolida()
+{
+    static GanchoExcecaoEngolida g;
+    return g;
+}
+} // namespace
+
+GanchoExcecaoEngolida instalaGanchoExcecaoEngolida(GanchoExcecaoEngolida gancho)
+{
+    GanchoExcecaoEngolida anterior = std::move(ganchoEngolida());
+    ganchoEngolida() = std::move(gancho);
+    return anterior;
+}
+
+void excecaoEngolida(const char* onde) noexcept
+{
+    try {
+        QString texto;
+        try {
+            throw;
+        } catch (const Abortar&) {
+            return; // the silent abort is no failure
+        } catch (const std::exception& e) {
+            texto = textoExcecao(e);
+        } catch (...) {
+            texto = QStringLiteral("Erro inesperado.");
+        }
+        const QString lugar = QString::fromUtf8(onde);
+        if (ganchoEngolida())
+            ganchoEngolida()(lugar, texto);
+        else
+            qWarning().noquote() << QStringLiteral("Falha ignorada em %1: %2").arg(lugar, texto);
+    } catch (...) {
+    }
 }

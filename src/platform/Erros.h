@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 // A failure the user must read: the text is already in Portuguese and ready to show.
@@ -15,6 +16,15 @@ public:
 private:
     QString m_mensagem;
     std::string m_utf8;
+};
+
+// A programming error: a field no dataset has, a query parameter never set, a
+// dataset used in a state it does not allow. Never the user's fault; tests turn it
+// into a failure, and protegido still shows its text rather than losing it.
+class ErroInterno : public std::logic_error {
+public:
+    explicit ErroInterno(const QString& mensagem);
+    QString mensagem() const { return QString::fromUtf8(what()); }
 };
 
 // The silent abort: leaves an operation without any message.
@@ -36,3 +46,12 @@ void TrataExcecao(const std::exception& e);
 // Every UI entry point runs inside protegido: no exception crosses a Qt handler.
 // Returns false when fn failed (the failure was already shown).
 bool protegido(const std::function<void()>& fn);
+
+// Code that must go on whatever happens (a grid painting a cell, a bound control
+// showing its field) swallows a failure and reports it here, from inside its catch
+// block: the program logs it, tests install a hook that fails the running test.
+// `onde` names what was being done.
+void excecaoEngolida(const char* onde) noexcept;
+using GanchoExcecaoEngolida = std::function<void(const QString& onde, const QString& texto)>;
+// Replaces the hook (an empty one logs); returns the previous one.
+GanchoExcecaoEngolida instalaGanchoExcecaoEngolida(GanchoExcecaoEngolida gancho);

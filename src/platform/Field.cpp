@@ -364,3 +364,27 @@ void Field::setText(const QString& text) {
     else
         setValue(parseText(text));
 }
+
+Field& Field::setLabel(const QString& label) {
+    m_def.label = label;
+    m_dataset->notifyFieldLayout();
+    return *this;
+}
+
+Field& Field::setDisplayWidth(int width) {
+    m_def.displayWidth = width;
+    m_dataset->notifyFieldLayout();
+    return *this;
+}
+
+Field& Field::setAlignment(Qt::Alignment alignment) {
+    m_def.alignment = alignment;
+    m_dataset->notifyFieldLayout();
+    return *this;
+}
+
+Field& Field::setVisible(bool visible) {
+    m_def.visible = visible;
+    m_dataset->notifyFieldLayout();
+    return *this;
+}

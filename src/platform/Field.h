@@ -84,22 +84,11 @@ public:
     bool readOnly() const { return m_def.readOnly; }
     bool required() const { return m_def.required; }
 
-    Field& setLabel(const QString& label) {
-        m_def.label = label;
-        return *this;
-    }
-    Field& setDisplayWidth(int width) {
-        m_def.displayWidth = width;
-        return *this;
-    }
-    Field& setAlignment(Qt::Alignment alignment) {
-        m_def.alignment = alignment;
-        return *this;
-    }
-    Field& setVisible(bool visible) {
-        m_def.visible = visible;
-        return *this;
-    }
+    // Grids over the dataset follow these at once (titles, widths, shown columns).
+    Field& setLabel(const QString& label);
+    Field& setDisplayWidth(int width);
+    Field& setAlignment(Qt::Alignment alignment);
+    Field& setVisible(bool visible);
     Field& setReadOnly(bool readOnly) {
         m_def.readOnly = readOnly;
         return *this;

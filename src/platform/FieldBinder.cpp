@@ -21,18 +21,46 @@ class FieldBinder::Link : public QObject {
 public:
     Link(Dataset& dataset, QString field, QWidget* control)
         : m_dataset(&dataset), m_field(std::move(field)), m_control(control) {
+        // A name no field has is a programming error: raised here for a table or an
+        // in-memory set, when it opens for a query (whose fields come with its rows).
+        for (const QString& name : m_field.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            dataset.expectField(this, name.trimmed());
+        connect(&dataset, &Dataset::destroying, this, [this] { detach(); });
         connect(&dataset, &Dataset::currentRowChanged, this, [this](int) { show(true); });
-        connect(&dataset, &Dataset::rowsReset, this, [this] { show(true); });
+        connect(&dataset, &Dataset::rowsReset, this, [this] {
+            // Bound before the dataset opened: the control takes the field's mask,
+            // length, alignment and label now.
+            if (!m_configured && m_dataset && m_dataset->isActive()) configure();
+            show(true);
+        });
         connect(&dataset, &Dataset::allRowsChanged, this, [this] { show(false); });
         connect(&dataset, &Dataset::rowChanged, this, [this](int row) {
             if (m_dataset && row == m_dataset->currentRow()) show(false);
         });
         connect(&dataset, &Dataset::dataStateChanged, this, [this](Dataset::State s) {
+            if (s == Dataset::State::Inactive)
+                m_configured = false;
+            else if (!m_configured)
+                configure();
             show(s == Dataset::State::Browse || s == Dataset::State::Inactive);
         });
         PendingEdits::add(&dataset, this, [this] { return commit(); });
     }
-    ~Link() override { PendingEdits::remove(this); }
+    ~Link() override {
+        PendingEdits::remove(this);
+        if (m_dataset) m_dataset->forgetExpected(this);
+    }
+
+    // The dataset is going away: the control stops following it and shows nothing.
+    void detach() {
+        if (!m_dataset) return;
+        Dataset* ds = m_dataset;
+        m_dataset = nullptr;
+        disconnect(ds, nullptr, this, nullptr);
+        PendingEdits::remove(this);
+        m_dirty = false;
+        show(true);
+    }
 
     // Writes a pending text; false when refused.
     virtual bool commit() { return true; }
@@ -45,16 +73,18 @@ public:
         // A text handler that fails leaves the control empty rather than stop here.
         try {
             load();
-        } catch (const std::exception&) {
+        } catch (...) {
+            excecaoEngolida("controle ligado a um campo");
             clearControl();
         }
         m_loading = false;
     }
 
 protected:
+    // The field (the first of a composite key).
     Field* field() const {
         if (!m_dataset || !m_dataset->isActive()) return nullptr;
-        return m_dataset->findField(m_field);
+        return m_dataset->findField(m_field.section(QLatin1Char(';'), 0, 0).trimmed());
     }
     bool editable() const {
         const Field* f = field();
@@ -86,6 +116,16 @@ protected:
     }
     virtual void load() = 0;
     virtual void clearControl() = 0;
+    // Takes what the control needs of the field (mask, length, alignment, label);
+    // runs when the field exists: at bind, or when the dataset opens.
+    void configure() {
+        Field* f = field();
+        if (!f || !m_control) return;
+        m_configured = true;
+        if (!f->label().isEmpty()) m_control->setAccessibleName(f->label());
+        configureFor(*f);
+    }
+    virtual void configureFor(Field&) {}
 
     QPointer<Dataset> m_dataset;
     QString m_field;
@@ -93,6 +133,7 @@ protected:
     bool m_dirty = false;
     bool m_loading = false;
     bool m_committing = false;
+    bool m_configured = false;
 };
 
 namespace {
@@ -111,12 +152,7 @@ class EditLink : public FieldBinder::Link {
 public:
     EditLink(QLineEdit* edit, Dataset& ds, const QString& name) : Link(ds, name, edit), m_edit(edit) {
         m_masked = qobject_cast<MaskedEdit*>(edit);
-        if (Field* f = field()) {
-            if (m_masked && !f->def().editMask.isEmpty()) m_masked->setEditMask(f->def().editMask);
-            if (f->type() == ColumnType::Text && f->size() > 0 && f->def().editMask.isEmpty())
-                edit->setMaxLength(f->size());
-            edit->setAlignment(f->alignment() | Qt::AlignVCenter);
-        }
+        configure();
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] {
             if (m_loading) return;
@@ -140,6 +176,12 @@ public:
     }
 
 protected:
+    void configureFor(Field& f) override {
+        if (!m_edit) return;
+        if (m_masked && !f.def().editMask.isEmpty()) m_masked->setEditMask(f.def().editMask);
+        if (f.type() == ColumnType::Text && f.size() > 0 && f.def().editMask.isEmpty()) m_edit->setMaxLength(f.size());
+        m_edit->setAlignment(f.alignment() | Qt::AlignVCenter);
+    }
     void load() override {
         const Field* f = field();
         if (!f) {
@@ -212,6 +254,7 @@ public:
             m_dirty = true;
             if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
         });
+        configure();
         show(true);
     }
 
@@ -266,60 +309,112 @@ private:
     QPointer<QPlainTextEdit> m_memo;
 };
 
-// A drop-down over the rows of another dataset.
+// A drop-down over the rows of another dataset. Each item keeps the key of its
+// row in its item data (a list when the key has several fields: a fuel's code and
+// start date are not unique as text), and picking it writes the key fields.
 class LookupLink : public FieldBinder::Link {
 public:
-    LookupLink(QComboBox* combo, Dataset& ds, const QString& name, Dataset& list, QString keyField,
-               QString listFields)
-        : Link(ds, name, combo), m_combo(combo), m_list(&list), m_keyField(std::move(keyField)),
-          m_listFields(listFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    LookupLink(QComboBox* combo, Dataset& ds, const QString& name, Dataset& list, const QString& keyField,
+               const QString& listFields)
+        : Link(ds, name, combo), m_combo(combo), m_list(&list), m_fields(split(name)), m_keys(split(keyField)),
+          m_listFields(split(listFields)) {
+        if (m_fields.size() != m_keys.size())
+            throw ErroInterno(QStringLiteral("A lista %1 tem %2 campos de chave para %3 campos.")
+                                  .arg(combo->objectName())
+                                  .arg(m_keys.size())
+                                  .arg(m_fields.size()));
+        for (const QString& k : m_keys)
+            list.expectField(this, k);
+        for (const QString& k : m_listFields)
+            list.expectField(this, k);
         connect(&list, &Dataset::rowsReset, this, [this] { fill(); });
+        connect(&list, &Dataset::destroying, this, [this] {
+            m_list = nullptr;
+            fill();
+        });
         connect(combo, &QComboBox::activated, this, [this](int index) { picked(index); });
+        configure();
         fill();
+    }
+    ~LookupLink() override {
+        if (m_list) m_list->forgetExpected(this);
     }
 
 protected:
+    static QStringList split(const QString& names) {
+        QStringList r;
+        for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            r << n.trimmed();
+        return r;
+    }
+    QVariant keyData(const QVariantList& key) const { return key.size() == 1 ? key.first() : QVariant(key); }
+    QVariantList keyOf(const QVariant& data) const {
+        return m_keys.size() == 1 ? QVariantList{data} : data.toList();
+    }
     void fill() {
-        if (!m_combo || !m_list) return;
+        if (!m_combo) return;
         m_loading = true;
         m_combo->clear();
         // A text handler of the list that fails leaves the list as far as it got.
-        if (m_list->isActive()) try {
-                const int key = m_list->fieldIndex(m_keyField);
-                std::vector<int> shown;
+        if (m_list && m_list->isActive()) try {
+                std::vector<int> keys, shown;
+                for (const QString& k : m_keys)
+                    keys.push_back(m_list->fieldIndex(k));
                 for (const QString& n : m_listFields)
-                    shown.push_back(m_list->fieldIndex(n.trimmed()));
-                for (int row = 0; row < m_list->recordCount() && key >= 0; ++row) {
+                    shown.push_back(m_list->fieldIndex(n));
+                for (int row = 0; row < m_list->recordCount(); ++row) {
                     QStringList parts;
                     for (int c : shown)
                         if (c >= 0) parts << m_list->displayTextAt(row, c).trimmed();
-                    m_combo->addItem(parts.join(QStringLiteral(" - ")), m_list->valueAt(row, key));
+                    QVariantList key;
+                    for (int k : keys)
+                        key << m_list->valueAt(row, k);
+                    m_combo->addItem(parts.join(QStringLiteral(" - ")), keyData(key));
                 }
-            } catch (const std::exception&) {
+            } catch (...) {
+                excecaoEngolida("lista de consulta");
             }
         m_loading = false;
         show(true);
     }
     void picked(int index) {
         if (m_loading || index < 0) return;
-        const QVariant key = m_combo->itemData(index);
-        if (!enterEdit() || !write([&](Field& f) { f.setValue(key); })) show(true);
+        const QVariantList key = keyOf(m_combo->itemData(index));
+        if (!enterEdit() || !write([&](Field&) {
+                for (qsizetype i = 0; i < m_fields.size(); ++i)
+                    m_dataset->field(m_fields[i]).setValue(i < key.size() ? key[i] : QVariant());
+            }))
+            show(true);
     }
     void load() override {
-        const Field* f = field();
-        const QVariant v = f ? f->value() : QVariant();
         int found = -1;
-        if (!v.isNull())
-            for (int i = 0; i < m_combo->count() && found < 0; ++i)
-                if (m_combo->itemData(i).toString() == v.toString()) found = i;
+        if (field()) {
+            QVariantList current;
+            bool empty = true;
+            for (const QString& n : m_fields) {
+                const QVariant v = m_dataset->field(n).value();
+                if (!v.isNull()) empty = false;
+                current << v;
+            }
+            for (int i = 0; i < m_combo->count() && found < 0 && !empty; ++i) {
+                const QVariantList key = keyOf(m_combo->itemData(i));
+                bool same = key.size() == current.size();
+                for (qsizetype k = 0; same && k < key.size(); ++k)
+                    same = key[k].toString() == current[k].toString();
+                if (same) found = i;
+            }
+        }
         m_combo->setCurrentIndex(found);
     }
-    void clearControl() override { m_combo->setCurrentIndex(-1); }
+    void clearControl() override {
+        if (m_combo) m_combo->setCurrentIndex(-1);
+    }
 
 private:
     QPointer<QComboBox> m_combo;
     QPointer<Dataset> m_list;
-    QString m_keyField;
+    QStringList m_fields;
+    QStringList m_keys;
     QStringList m_listFields;
 };
 
@@ -330,6 +425,7 @@ public:
         : Link(ds, name, group->buttons().isEmpty() ? nullptr : group->buttons().first()->parentWidget()),
           m_group(group), m_values(std::move(values)) {
         connect(group, &QButtonGroup::idClicked, this, [this](int id) { picked(id); });
+        configure();
         show(true);
     }
 

@@ -22,6 +22,11 @@ class QPlainTextEdit;
 // Mensagens and stays in the control, which keeps the focus. Esc in a control with
 // a pending text gives back the field's text. Combos and radio groups write at once.
 //
+// Controls may be bound while the dataset is closed: each takes the field's mask,
+// length, alignment and label (its accessible name) when the dataset opens. A name
+// the dataset has no field for raises ErroInterno at bind (tables, in-memory sets)
+// or at open (queries). A dataset freed first leaves its controls empty.
+//
 // One binder serves a whole window; it lives as long as its controls.
 class FieldBinder : public QObject {
     Q_OBJECT
@@ -35,7 +40,9 @@ public:
     // A memo: line breaks are stored as CR LF.
     void bind(QPlainTextEdit* memo, Dataset& dataset, const QString& field);
     // A drop-down of the rows of `list`: shows `listFields` ("NMMUNICIP;CDUF",
-    // joined by " - ") and stores the row's `keyField` in the field.
+    // joined by " - ") and stores the row's `keyField` in the field. A key of
+    // several fields names them all on both sides ("CDCOMBUST;DTINICOMB"); each
+    // item keeps its row's key in its item data (a list for several fields).
     void bindLookup(QComboBox* combo, Dataset& dataset, const QString& field, Dataset& list,
                     const QString& keyField, const QString& listFields);
     // Radio buttons of a group, by their ids 0..n-1: the field stores values[id]

@@ -25,6 +25,8 @@ CURL* easyOf(void* p) {
 
 // How long the loop waits on the network before it lets the interface run again.
 constexpr int PollMs = 40;
+// How long the goodbye's reply is waited for when the connection closes.
+constexpr long QuitWaitSeconds = 2;
 
 } // namespace
 
@@ -138,7 +140,14 @@ int FtpClient::perform() {
 }
 
 void FtpClient::dropHandles() {
-    // Cleaning the multi handle closes the cached control connection (with a QUIT).
+    // Cleaning the multi handle closes the cached control connection with a QUIT and
+    // waits for the reply outside the event loop, with the reply timeout of the last
+    // handle added to it. The goodbye is a courtesy: a short wait, not a transfer's.
+    if (m_easy && m_multi) {
+        curl_easy_setopt(easyOf(m_easy), CURLOPT_SERVER_RESPONSE_TIMEOUT, QuitWaitSeconds);
+        curl_multi_add_handle(multiOf(m_multi), easyOf(m_easy));
+        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+    }
     if (m_easy) curl_easy_cleanup(easyOf(m_easy));
     if (m_multi) curl_multi_cleanup(multiOf(m_multi));
     m_easy = nullptr;

@@ -10,6 +10,7 @@ struct Estado {
     QString raiz;
     QString tabelas;
     QString transmissor;
+    QString gerador;
 } estado;
 } // namespace
 
@@ -33,6 +34,7 @@ void Pastas::InicializaPastas(const QString& raiz, const QString& tabelas)
                                        : comBarra(QDir::cleanPath(QDir(tabelas).absolutePath()));
     estado.transmissor = qEnvironmentVariable("KOVA_TRANSMISSOR");
     if (estado.transmissor.isEmpty()) estado.transmissor = QStringLiteral("/opt/VELDONET/VOR");
+    estado.gerador = qEnvironmentVariable("KOVA_GERARMIDIA");
     criaPastas();
 }
 
@@ -75,3 +77,11 @@ QString Pastas::arquivoDoPrograma(const QString& relativo)
 
 QString Pastas::Transmissor() { return estado.transmissor; }
 void Pastas::defineTransmissor(const QString& caminho) { estado.transmissor = caminho; }
+
+QString Pastas::GeradorMidia()
+{
+    if (!estado.gerador.isEmpty()) return estado.gerador;
+    return DirPrograma() + QStringLiteral("GerarMidiaVOR");
+}
+
+void Pastas::defineGeradorMidia(const QString& caminho) { estado.gerador = caminho; }

@@ -31,6 +31,11 @@ public:
     // The transmission program ($KOVA_TRANSMISSOR overrides the default).
     static QString Transmissor();
     static void defineTransmissor(const QString& caminho);
+    // The delivery generator library, loaded by name from beside the executable
+    // ("GerarMidiaVOR", the platform's prefix and suffix added when loading);
+    // $KOVA_GERARMIDIA overrides it.
+    static QString GeradorMidia();
+    static void defineGeradorMidia(const QString& caminho);
 
 private:
     static void criaPastas();

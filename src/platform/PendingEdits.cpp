@@ -38,6 +38,13 @@ void PendingEdits::remove(QObject* owner) {
                list.end());
 }
 
+void PendingEdits::forget(const Dataset* dataset) {
+    auto& list = entries();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [dataset](const Entry& e) { return e.dataset == dataset || e.owner.isNull(); }),
+               list.end());
+}
+
 bool PendingEdits::flush(const Dataset& dataset) {
     purge();
     // A flush may show a message and let events run: work on a copy of the list.

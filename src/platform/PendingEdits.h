@@ -17,6 +17,8 @@ public:
     // Registers a control of `owner` on a dataset; dropped when owner is destroyed.
     static void add(const Dataset* dataset, QObject* owner, Flush flush);
     static void remove(QObject* owner);
+    // Drops every control registered on a dataset that is going away.
+    static void forget(const Dataset* dataset);
     // Writes the pending text of every control of the dataset, stopping at the first
     // refusal; false when one refused.
     static bool flush(const Dataset& dataset);

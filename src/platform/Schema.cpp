@@ -92,6 +92,20 @@ QStringList TableDef::indexSql(const QString& schema) const
                  .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), prefixo(schema), name, ix.name,
                       cols.join(QStringLiteral(", ")));
     }
+    for (const auto& ix : queryIndexes) {
+        QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1\"%2_%3\" ON \"%2\" (%4)")
+                          .arg(prefixo(schema), name, ix.name, ix.columns);
+        if (!ix.where.isEmpty()) sql += QStringLiteral(" WHERE ") + ix.where;
+        r << sql;
+    }
+    return r;
+}
+
+QStringList TableDef::indexNames() const
+{
+    QStringList r;
+    for (const auto& ix : indexes) r << QStringLiteral("%1_%2").arg(name, ix.name);
+    for (const auto& ix : queryIndexes) r << QStringLiteral("%1_%2").arg(name, ix.name);
     return r;
 }
 

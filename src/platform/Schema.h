@@ -28,18 +28,33 @@ struct IndexDef {
     bool unique = false;
 };
 
+// An index of the program's own that serves one of its queries, outside the table's
+// named indexes (the catalogue never lists it). Its columns may be SQL expressions and
+// it may hold only the rows that meet a condition; both are fixed texts of the
+// program, written as they stand, never built from values. A query is served only
+// when it repeats an expression and the condition word for word.
+struct QueryIndexDef {
+    QString name;
+    QString columns; // "expression, COLUMN, ..."
+    QString where;   // empty: every row
+};
+
 struct TableDef {
     QString name;
     QList<ColumnDef> columns;
     QStringList primaryKey;
     QList<IndexDef> indexes;
+    QList<QueryIndexDef> queryIndexes;
 
     int columnIndex(const QString& column) const; // case-insensitive; -1 when absent
     const ColumnDef* column(const QString& column) const;
     bool isKey(const QString& column) const;
     QStringList columnNames() const;
     QString createSql(const QString& schema = QString()) const;
+    // CREATE INDEX statements of the named indexes and of the query indexes.
     QStringList indexSql(const QString& schema = QString()) const;
+    // Names of every index indexSql() creates, as stored ("<TABLE>_<name>").
+    QStringList indexNames() const;
 };
 
 QString sqlType(ColumnType type);

@@ -179,9 +179,11 @@ void TZipCommon::BuildOutputName(const QString& storedName)
     if (m_extractDir.isEmpty())
         m_extractDir = AppendDirTail(QDir::currentPath());
 
-    // A drive ("C:" or "C:/") or one leading separator is stripped; what is left
-    // must be a plain relative path of ordinary parts.
-    if (name.contains(u':'))
+    // A leading drive ("C:" or "C:/") or one leading separator is stripped; what
+    // is left must be a plain relative path of ordinary parts. A colon anywhere
+    // else is part of the name ("report 10:30.txt").
+    const bool drive = name.size() >= 2 && name[1] == u':' && name[0].unicode() < 128 && name[0].isLetter();
+    if (drive)
         name = name.mid((name.size() > 2 && name[2] == u'/') ? 3 : 2);
     else if (name.startsWith(u'/'))
         name = name.mid(1);

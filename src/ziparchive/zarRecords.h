@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <QString>
+
 constexpr uint32_t LOCAL_FILE_HEADER_SIGNATURE = 0x04034B50u;
 constexpr uint32_t CENTRAL_FILE_HEADER_SIGNATURE = 0x02014B50u;
 constexpr uint32_t END_OF_CENTRAL_DIR_SIGNATURE = 0x06054B50u;
@@ -178,4 +180,5 @@ struct TZipFileEntry {
     uint32_t ExternalAttr = 0;
     uint32_t TimeDate = 0; // the header's time and date (for the newest-date rule)
     bool IsDirectory = false;
+    QString Name; // the central directory's name, which the local header must repeat
 };

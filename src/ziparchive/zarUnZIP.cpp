@@ -173,6 +173,12 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
             ScanFailure(ZE_READ_FILE);
             break;
         }
+        // Zip64 keeps the real sizes and offset in records this reader does not
+        // follow: such an archive is refused whole rather than half read.
+        if (e.PackedSize == 0xFFFFFFFFu || e.UnpackedSize == 0xFFFFFFFFu || (central && e.HeaderOffset == 0xFFFFFFFFu)) {
+            m_zip64 = true;
+            break;
+        }
         int64_t next = nameAt + nameLen + extraLen + tailLen;
         if (!central && (e.Flags & 0x08) && e.PackedSize == 0 && e.Method == 8) {
             // Sizes and CRC follow the data: find its end, then read the descriptor.
@@ -207,6 +213,8 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
         if (!volumeLabel && nameLen > 0) {
             const QString name = OemToCharPath(raw, e.Flags & 0x800);
             e.IsDirectory = name.endsWith(u'/') || (central && (e.ExternalAttr & 0x10));
+            if (central)
+                e.Name = name;
             if (MatchesSpecs(e.IsDirectory && name.endsWith(u'/') ? name.chopped(1) : name, false)) {
                 if (!e.IsDirectory) {
                     m_packedTotal += (e.Flags & 1) ? int64_t(e.PackedSize) - 12 : e.PackedSize;
@@ -337,6 +345,11 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
             return;
     }
 
+    m_zip64 = false;
+    if ((m_headFlag & HF_END_RECORD) &&
+        (m_endRec.EntriesTotal == 0xFFFF || m_endRec.EntriesThisDisk == 0xFFFF || m_endRec.CentralDirSize == 0xFFFFFFFFu ||
+         m_endRec.CentralDirOffset == 0xFFFFFFFFu || m_endRec.ThisDisk == 0xFFFF || m_endRec.CentralDirDisk == 0xFFFF))
+        RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
     const bool central = m_headFlag & HF_CENTRAL;
     if (central)
         start = m_endRec.CentralDirOffset;
@@ -349,6 +362,8 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
     bool ended = false;
     for (int pass = 0; pass < passes && !ended && !m_cancel; ++pass) {
         ScanPass(archive, start, central, stopAtFirst);
+        if (m_zip64)
+            RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
         m_bytesLeft = m_unpackedTotal;
         m_runTotal = m_unpackedTotal;
 
@@ -377,6 +392,30 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 Fail(ex.Code());
                 continue;
             }
+            // The listing shows the central name: an entry written under another
+            // one would put on disk a file nobody was shown.
+            if (central && stored != e.Name) {
+                ReportError(stored, QString(), QStringLiteral("0"), ZE_BAD_LOCAL_HEADER);
+                Fail(ZE_BAD_LOCAL_HEADER);
+                continue;
+            }
+            const int64_t dataStart = int64_t(e.HeaderOffset) + 30 + lh.NameLength + lh.ExtraLength;
+            // Entries of one archive never share bytes: records that overlap let a
+            // small archive unpack the same data again and again. Every record
+            // counts, also those of entries skipped below because their target exists.
+            if (central && m_arcType != atZipMV && !e.IsDirectory) {
+                const int64_t from = e.HeaderOffset;
+                const int64_t to = dataStart + static_cast<int64_t>(e.PackedSize);
+                auto after = records.upper_bound(from);
+                const bool overlaps = (after != records.end() && after->first < to) ||
+                                      (after != records.begin() && std::prev(after)->second > from);
+                if (overlaps) {
+                    ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_BAD_HEADER);
+                    Fail(ZE_BAD_HEADER);
+                    continue;
+                }
+                records.emplace(from, to);
+            }
             if (e.IsDirectory || m_outputName.endsWith(u'/')) {
                 if (!ForceDirs(m_outputName)) {
                     ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_CANT_CREATE_DIR);
@@ -394,26 +433,10 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 UpdateProgress(0, e.UnpackedSize, m_runTotal);
                 continue;
             }
-            const int64_t dataStart = int64_t(e.HeaderOffset) + 30 + lh.NameLength + lh.ExtraLength;
             if (!InBounds(static_cast<uint64_t>(dataStart), e.PackedSize, static_cast<uint64_t>(m_arcSize))) {
                 ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_READ_FILE);
                 Fail(ZE_READ_FILE);
                 continue;
-            }
-            // Entries of one archive never share bytes: records that overlap let a
-            // small archive unpack the same data again and again.
-            if (central && m_arcType != atZipMV) {
-                const int64_t from = e.HeaderOffset;
-                const int64_t to = dataStart + static_cast<int64_t>(e.PackedSize);
-                auto after = records.upper_bound(from);
-                const bool overlaps = (after != records.end() && after->first < to) ||
-                                      (after != records.begin() && std::prev(after)->second > from);
-                if (overlaps) {
-                    ReportError(m_outputName, QString(), QStringLiteral("0"), ZE_BAD_HEADER);
-                    Fail(ZE_BAD_HEADER);
-                    continue;
-                }
-                records.emplace(from, to);
             }
             archive.seek(dataStart);
             bool usable = true;

@@ -5,11 +5,18 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "Schema.h"
+#include "MaskedEdit.h"
+#include "Relogio.h"
 #include "UPrincip.h"
+#include "UTipoDoc.h"
 
 #include <QDir>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +58,63 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
+    // A first start on a fresh work root: the rows shipped with the program let a
+    // document of an accepted month be set up with no VRTE message.
+    void primeiroInicioPreparaDocumento()
+    {
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Relogio::fixa(QDateTime(QDate(2010, 4, 5), QTime(10, 0)));
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        const QString inscricao = QStringLiteral("081.234.56-7");
+        executa(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ, TPMRESC) VALUES (?, ?, ?, ?)"),
+                {inscricao, QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11.222.333/0001-81"),
+                 QStringLiteral("N")});
+        modal.define([](QDialog& dlg) {
+            auto& t = static_cast<TF_TipoDoc&>(dlg);
+            dlg.show();
+            dlg.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dlg)) qWarning("janela não ativa");
+            t.me_Ref->setFocus();
+            t.me_Ref->clear();
+            t.me_Ref->setCursorPosition(0);
+            QTest::keyClicks(t.me_Ref, QStringLiteral("032010"));
+            t.rb_OriginalPrazo->click();
+            t.BtnOk->click();
+            const int r = dlg.result();
+            dlg.hide();
+            return r;
+        });
+        TF_TipoDoc d;
+        QCOMPARE(d.Executa(inscricao), int(QDialog::Accepted));
+        QCOMPARE(roteiro->textos(), QStringList());
+        QCOMPARE(d.CodigoAbertura, 1);
+        QCOMPARE(d.Referencia(), QStringLiteral("03/2010"));
+        Relogio::restaura();
+    }
+
+    // Every month the program accepts has a VRTE and every era its summary lines.
+    void sementeCobreMesesAceitos()
+    {
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        for (int ano = 2006; ano <= 2018; ++ano)
+            for (int mes = 1; mes <= 12; ++mes)
+                QVERIFY2(valorUnico(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"),
+                                    {QStringLiteral("%1%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0'))})
+                                 .toDouble() > 0,
+                         qPrintable(QStringLiteral("%1/%2").arg(mes).arg(ano)));
+        for (const char* dia : {"1997-01-01", "2002-12-01", "2003-06-01", "2004-01-01", "2018-12-01"})
+            QVERIFY2(valorUnico(QStringLiteral("SELECT COUNT(*) FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+                                               "AND (DTFINAL >= ? OR DTFINAL IS NULL)"),
+                                {QString::fromLatin1(dia), QString::fromLatin1(dia)})
+                             .toInt() > 0,
+                     dia);
+    }
+
     void segundaInstanciaRecusadaSemAbrirNada()
     {
         RoteiroInstalado roteiro;
@@ -82,6 +146,126 @@ private slots:
         qunsetenv("KOVA_TABELAS");
     }
 
+    // Whatever a crash left in "kova.lock" (nothing, garbage, the number of a
+    // process that is gone or of one that is not a copy of the program), only a
+    // running copy's lock stops the start.
+    void travaDeixadaPorQuedaNaoImpede_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::newRow("vazia") << QByteArray();
+        QTest::newRow("lixo") << QByteArray("\x01\xff\xfe lixo sem numero\n", 20);
+        QTest::newRow("processo que terminou") << QByteArray("999999999\nhost\nkova\n");
+        QTest::newRow("processo vivo sem trava") << QByteArray::number(qint64(QCoreApplication::applicationPid()));
+    }
+    void travaDeixadaPorQuedaNaoImpede()
+    {
+        QFETCH(QByteArray, conteudo);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        QFile trava(m_dir->path() + QStringLiteral("/kova.lock"));
+        QVERIFY(trava.open(QIODevice::WriteOnly));
+        trava.write(conteudo);
+        trava.close();
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+            QVERIFY(roteiro->exibidas().isEmpty());
+            // While this copy runs, a second one is refused.
+            Inicio segunda;
+            QCOMPARE(segunda.executa(), Inicio::Resultado::OutraInstancia);
+        }
+        Banco::fechaPrincipal();
+        Inicio depois;
+        QCOMPARE(depois.executa(), Inicio::Resultado::Normal);
+    }
+
+    // A copy killed while it holds the lock leaves a program that starts.
+    void copiaMortaLiberaTrava()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) QSKIP("python3 not installed");
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        // Another process takes the kernel lock, as a running copy does.
+        QProcess outra;
+        outra.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'a')\n"
+                                                          "fcntl.flock(f,fcntl.LOCK_EX)\nprint('pronto',flush=True)\n"
+                                                          "time.sleep(60)"),
+                     Inicio::arquivoTrava()});
+        QVERIFY(outra.waitForReadyRead(10000));
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::OutraInstancia);
+        }
+        outra.kill();
+        QVERIFY(outra.waitForFinished(10000));
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
+    }
+
+    // What the start-up says, and how it ends, for each way the work root or the
+    // data folder can be unusable.
+    void mensagensDeInicio_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<QString>("mensagem");
+        const QString banco = QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.");
+        QTest::newRow("outra cópia") << QStringLiteral("trava") << int(Inicio::Resultado::OutraInstancia)
+                                     << QStringLiteral("Já existe uma janela da KOVA sendo executada!");
+        QTest::newRow("raiz é um arquivo") << QStringLiteral("raiz-arquivo") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+        QTest::newRow("pasta de dados é um arquivo")
+            << QStringLiteral("tabelas-arquivo") << int(Inicio::Resultado::ErroBancoDados) << banco;
+        QTest::newRow("banco é uma pasta") << QStringLiteral("banco-pasta") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+        QTest::newRow("banco ilegível") << QStringLiteral("banco-lixo") << int(Inicio::Resultado::ErroBancoDados)
+                                        << banco;
+        QTest::newRow("trava é uma pasta") << QStringLiteral("trava-pasta") << int(Inicio::Resultado::ErroBancoDados)
+                                           << banco;
+    }
+    void mensagensDeInicio()
+    {
+        QFETCH(QString, preparo);
+        QFETCH(int, resultado);
+        QFETCH(QString, mensagem);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        const QString raiz = m_dir->path() + QStringLiteral("/");
+        std::unique_ptr<QLockFile> outra;
+        auto arquivo = [](const QString& caminho, const QByteArray& dados) {
+            QDir().mkpath(QFileInfo(caminho).absolutePath());
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(dados);
+        };
+        if (preparo == QLatin1String("trava")) {
+            Pastas::InicializaPastas(m_dir->path());
+            outra = std::make_unique<QLockFile>(Inicio::arquivoTrava());
+            QVERIFY(outra->tryLock(0));
+        } else if (preparo == QLatin1String("raiz-arquivo")) {
+            arquivo(raiz + QStringLiteral("raiz"), "x");
+            qputenv("KOVA_HOME", (raiz + QStringLiteral("raiz")).toUtf8());
+        } else if (preparo == QLatin1String("tabelas-arquivo")) {
+            arquivo(raiz + QStringLiteral("TABELAS"), "x");
+        } else if (preparo == QLatin1String("banco-pasta")) {
+            QVERIFY(QDir().mkpath(raiz + QStringLiteral("TABELAS/kova.db")));
+        } else if (preparo == QLatin1String("banco-lixo")) {
+            arquivo(raiz + QStringLiteral("TABELAS/kova.db"), QByteArray(8192, 'z'));
+        } else if (preparo == QLatin1String("trava-pasta")) {
+            QVERIFY(QDir().mkpath(raiz + QStringLiteral("kova.lock")));
+        }
+        Inicio inicio;
+        QCOMPARE(int(inicio.executa()), resultado);
+        QCOMPARE(roteiro->textos(), QStringList{mensagem});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        QVERIFY(!inicio.principal());
+        QVERIFY(modal.classes.isEmpty());
+        if (resultado == int(Inicio::Resultado::OutraInstancia)) QVERIFY(!Banco::principalAberto());
+    }
+
     void atualizacaoPendenteIniciaAtualizadorETerminaAposExpurgo()
     {
         RoteiroInstalado roteiro;
@@ -102,7 +286,8 @@ private slots:
         QCOMPARE(inicio.executa(), Inicio::Resultado::AtualizacaoPendente);
         QCOMPARE(lancador->iniciados.size(), 1);
         QVERIFY(lancador->iniciados.first().programa.endsWith(QStringLiteral("atualizar")));
-        QVERIFY(lancador->iniciados.first().argumentos.isEmpty());
+        // The updater is told where the update waits and where the program lives.
+        QCOMPARE(lancador->iniciados.first().argumentos, (QStringList{Pastas::DirTemp(), Pastas::DirPrograma()}));
         QVERIFY(inicio.principal());
         QVERIFY(!inicio.principal()->isVisible());
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM PRODUTORRURAL")).toInt(), 0);

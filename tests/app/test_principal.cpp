@@ -1,5 +1,6 @@
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
+#include "GuardasTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
 #include "Erros.h"
@@ -7,6 +8,7 @@
 #include "LancadorRegistro.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
+#include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
 #include "UNovoDoc.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -127,6 +130,7 @@ private slots:
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
+        GanchosDocumentoGuardados guardados;
         auto& g = ganchosDocumento();
         bool aberto = true;
         bool recusa = true;
@@ -146,45 +150,6 @@ private slots:
             QVERIFY(janela.close());
             QVERIFY(!ExisteDocumentoAberto());
         }
-        g = GanchosDocumento();
-    }
-
-    void expurgoRemoveExatamenteOQueDeve()
-    {
-        AmbienteTeste amb;
-        const QString normal = QStringLiteral("081.111.11-1");
-        const QString estimativa = QStringLiteral("082.222.22-2");
-        const QString produtor = QStringLiteral("012.345.67-8");
-        amb.adicionaContribuinte(normal);
-        amb.adicionaContribuinte(estimativa);
-        amb.adicionaContribuinte(produtor);
-        // Regime Estimativa 07/2007 goes with its lines; 06/2007 stays.
-        amb.adicionaDocumento(estimativa, QStringLiteral("07/2007"), 1);
-        amb.adicionaLinha(estimativa, QStringLiteral("07/2007"), QStringLiteral("5100"), 10);
-        amb.adicionaDocumento(estimativa, QStringLiteral("06/2007"), 1);
-        amb.adicionaLinha(estimativa, QStringLiteral("06/2007"), QStringLiteral("5100"), 10);
-        // The same taxpayer's Regime Normal document after 06/2007 keeps its lines.
-        amb.adicionaDocumento(estimativa, QStringLiteral("08/2007"), 0);
-        amb.adicionaLinha(estimativa, QStringLiteral("08/2007"), QStringLiteral("5100"), 10);
-        // The year decides before the month: 01/2008 is after 06/2007.
-        amb.adicionaDocumento(normal, QStringLiteral("01/2008"), 1);
-        amb.adicionaDocumento(normal, QStringLiteral("12/2006"), 1);
-        amb.adicionaDocumento(produtor, QStringLiteral("01/2005"), 0);
-        amb.insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), QStringLiteral("1234567-89")},
-                                                    {QStringLiteral("DTREF"), QStringLiteral("01/2005")},
-                                                    {QStringLiteral("NRNOTA"), QStringLiteral("1")}});
-
-        RoteiroInstalado roteiro;
-        TF_Princip janela; // the purge runs when the window is created
-        QVERIFY(roteiro->exibidas().isEmpty());
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ? AND DTREF = '07/2007'"), {estimativa}), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ?"), {estimativa}), 2);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("DTREF = '07/2007'")), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {normal}), 1);
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST = ?"), {produtor}), 0);
-        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 2);
-        QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
     }
 
     void excecoesMostradasMenosOAbortoSilencioso()
@@ -245,7 +210,7 @@ private slots:
     {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
-        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(9, 0)));
+        RelogioFixo relogio(QDate(2010, 6, 1));
         amb.adicionaContribuinte(QStringLiteral("082.000.00-1"), QStringLiteral("COMERCIO BETA LTDA"),
                                  {{QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81")},
                                   {QStringLiteral("DSENDERECO"), QStringLiteral("RUA A")},
@@ -282,7 +247,6 @@ private slots:
         QCOMPARE(entregues.first().Referencia, QStringLiteral("05/2010"));
         QCOMPARE(entregues.first().TipoDocumento, 0);
         QVERIFY(roteiro->exibidas().isEmpty());
-        Relogio::restaura();
     }
 
     void utilitariosAbremSuasJanelas()
@@ -295,6 +259,36 @@ private slots:
             janela.acao(QString::fromLatin1(nome))->trigger();
         QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_Ufir"), QStringLiteral("TF_LimiteEntrega"),
                                              QStringLiteral("TF_Saidas")}));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    void obterNovaVersaoAbreAJanelaEEncerraPeloFechamento()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal;
+        TF_Princip janela;
+        janela.show();
+        QTest::qWait(20);
+        modal.classes.clear();
+        // The command stays in its hidden menu, but it is wired and enabled.
+        QAction* acao = janela.acao(QStringLiteral("ObterNovaVersao1"));
+        QVERIFY(acao);
+        QCOMPARE(acao->text(), QStringLiteral("&Obter Nova Versão"));
+        QVERIFY(acao->isEnabled());
+        QVERIFY(!janela.menuBar()->actions().at(1)->isVisible());
+        // A successful attempt asks the program to end: the main window closes as the
+        // user would close it, writing the settings.
+        QFile::remove(caminhoConfiguracao());
+        modal.define([](QDialog& d) {
+            auto* atualiza = qobject_cast<TF_AtualizaVersao*>(&d);
+            if (atualiza && atualiza->encerraPrograma) atualiza->encerraPrograma();
+            return int(QDialog::Accepted);
+        });
+        acao->trigger();
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("TF_AtualizaVersao")});
+        QTRY_VERIFY(!janela.isVisible());
+        QVERIFY(QFile::exists(caminhoConfiguracao()));
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
@@ -343,13 +337,12 @@ private slots:
         QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA_Manual_2005.HLP")));
 
         // A document window, even one whose header is not open, brings the default back.
-        auto& g = ganchosDocumento();
-        g.existeJanela = [] { return true; };
+        GanchosDocumentoGuardados guardados;
+        guardados->existeJanela = [] { return true; };
         QVERIFY(!ExisteDocumentoAberto());
         janela.acao(QStringLiteral("Manual20021"))->trigger();
         QCOMPARE(lancador->abertos.size(), 2);
         QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
-        g.existeJanela = nullptr;
         QCOMPARE(roteiro->textos(), QStringList());
     }
 
@@ -379,8 +372,9 @@ private slots:
         modal.classes.clear();
         {
             TF_Princip janela;
+            QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
             janela.show();
-            QTest::qWait(50);
+            QVERIFY(fim.wait());
             QVERIFY(modal.classes.isEmpty());
         }
     }
@@ -393,8 +387,9 @@ private slots:
         escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
         {
             TF_Princip janela;
+            QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
             janela.show();
-            QTest::qWait(50);
+            QVERIFY(fim.wait());
             QVERIFY(modal.classes.isEmpty());
             QCOMPARE(Configuracao.PortaSocket, 1081);
             QCOMPARE(Configuracao.TimeOutEnvio, 600);
@@ -416,7 +411,8 @@ private slots:
     {
         AmbienteTeste amb;
         escreveIni(QStringLiteral("[Parametros]\nSocketRetry=3\nTimeOutEnvio=abc\nUsarProxy=1\nIPProxy=10.0.0.1\n"
-                                  "PortaProxy=8080\nFtpPassivo=true\n[Novidades]\nAbertura=0\n"));
+                                  "PortaProxy=8080\nFtpPassivo=true\nTimeOutAtualiza=30\n"
+                                  "ServidorAtualizacao=ftp.exemplo.ov\n[Novidades]\nAbertura=0\n"));
         LeConfiguracao();
         QCOMPARE(Configuracao.SocketRetry, 3);
         QCOMPARE(Configuracao.TimeOutEnvio, 600); // not a number: the default
@@ -424,10 +420,17 @@ private slots:
         QCOMPARE(Configuracao.IPProxy, QStringLiteral("10.0.0.1"));
         QCOMPARE(Configuracao.PortaProxy, 8080);
         QVERIFY(Configuracao.FtpPassivo);
+        QCOMPARE(Configuracao.TimeOutAtualiza, 30);
+        QCOMPARE(Configuracao.ServidorAtualizacao, QStringLiteral("ftp.exemplo.ov"));
+        Configuracao.ServidorAtualizacao = QStringLiteral("mudado");
         GravaConfiguracao();
         QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Parametros/SocketRetry")).toString(), QStringLiteral("3"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/FtpPassivo")).toString(), QStringLiteral("1"));
+        // The update server's host is never written: the file keeps its own.
+        QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(),
+                 QStringLiteral("ftp.exemplo.ov"));
+        QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
     }
 };
 

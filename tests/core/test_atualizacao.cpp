@@ -101,17 +101,40 @@ private slots:
                                                                    "VALUES ('081.111.11-1', '05/2003', '01')")));
     }
 
-    void segundaPartidaSoPreencheOsPadroes()
+    // A current file is not rewritten at every start: the empty flags are filled when
+    // their column is added, or once when the file was last upgraded by an older
+    // version.
+    void segundaPartidaSoPreencheOsPadroesDeVersaoAntiga()
     {
         abre();
         AtualizaEsquemaInicio(Pastas::DirTabelas());
         const QString antes = valorUnico(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
         executa(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST) VALUES ('082.222.22-2')"));
         executa(QStringLiteral("UPDATE INFESP SET STMRESC = NULL"));
+        const QVariant alteracoes = valorUnico(QStringLiteral("SELECT total_changes()"));
+        AtualizaEsquemaInicio(Pastas::DirTabelas());
+        QCOMPARE(valorUnico(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), antes);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT total_changes()")), alteracoes);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITCONTR WHERE TPMRESC IS NULL")).toInt(), 1);
+
+        executa(QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema - 1));
         AtualizaEsquemaInicio(Pastas::DirTabelas());
         QCOMPARE(valorUnico(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), antes);
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITCONTR WHERE TPMRESC = 'N'")).toInt(), 2);
         QCOMPARE(valorUnico(QStringLiteral("SELECT STMRESC FROM INFESP")).toString(), QStringLiteral("N"));
+        QCOMPARE(valorUnico(QStringLiteral("PRAGMA user_version")).toInt(), VersaoEsquema);
+    }
+
+    // The index of the Regime Estimativa headers names DIATIPO, which an old file
+    // lacks: the file still opens, and the index is made once the column is added.
+    void indiceDaEstimativaFeitoDepoisDaColuna()
+    {
+        abre();
+        const QString nome = QStringLiteral("SITDIA_IX_ESTIMATIVA");
+        const QString procura = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+        QVERIFY(!valorUnico(procura, {nome}).isValid());
+        AtualizaEsquemaInicio(Pastas::DirTabelas());
+        QVERIFY(valorUnico(procura, {nome}).isValid());
     }
 
     void padraoEhValorNuncaNomeDeColuna()
@@ -124,6 +147,21 @@ private slots:
         QVERIFY(AdicionaCampoPadrao(Pastas::DirTabelas(), QStringLiteral("INFESP.DB"), QStringLiteral("STMRESC"),
                                     QStringLiteral("\"N\""), QStringLiteral("VARCHAR(1)")));
         QCOMPARE(valorUnico(QStringLiteral("SELECT STMRESC FROM INFESP")).toString(), QStringLiteral("N"));
+    }
+
+    // The new column and its default are one unit of work: when the fill is
+    // refused the column is not left behind, added but empty.
+    void colunaEPadraoSaoUmaUnidade()
+    {
+        abre();
+        executa(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON SITCONTR BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        QVERIFY(!AdicionaCampoPadrao(Pastas::DirTabelas(), QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"),
+                                     QStringLiteral("\"N\""), QStringLiteral("VARCHAR(1)")));
+        QVERIFY(!colunas(QStringLiteral("SITCONTR")).contains(QStringLiteral("TPMRESC")));
+        executa(QStringLiteral("DROP TRIGGER recusa"));
+        QVERIFY(AdicionaCampoPadrao(Pastas::DirTabelas(), QStringLiteral("SITCONTR.DB"), QStringLiteral("TPMRESC"),
+                                    QStringLiteral("\"N\""), QStringLiteral("VARCHAR(1)")));
+        QCOMPARE(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR")).toString(), QStringLiteral("N"));
     }
 
     void reconstrucaoQueFalhaNaoPerdeLinhas()

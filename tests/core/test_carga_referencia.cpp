@@ -82,6 +82,7 @@ private slots:
     void sementeAtendeAoPrograma();
 
     void tabelaComLinhasFicaComoEsta();
+    void arquivoDeTabelaComLinhasNaoEhLido();
     void valoresConvertidos();
     void arquivoMalformado_data();
     void arquivoMalformado();
@@ -260,6 +261,24 @@ void TestCargaReferencia::tabelaComLinhasFicaComoEsta()
     QCOMPARE(b.conta(QStringLiteral("MUNICIP")), 1);
     QCOMPARE(valorUnico(b.db(), QStringLiteral("SELECT CDMUNICIP FROM MUNICIP")).toString(), QStringLiteral("99999"));
     QCOMPARE(b.conta(QStringLiteral("ESTADOS")), 1);
+}
+
+// A start finds the reference tables filled: their files are not even read, so a
+// file that would not load (here, not UTF-8) does not stop the others.
+void TestCargaReferencia::arquivoDeTabelaComLinhasNaoEhLido()
+{
+    QTemporaryDir seed;
+    escreve(seed.path(), QStringLiteral("MUNICIP.csv"), "CDMUNICIP,NMMUNICIP,CDUF\n00001,Munic\xEDpio,OV\n");
+    escreve(seed.path(), QStringLiteral("ESTADOS.csv"), "SGLOCAL,DSLOCAL\nOV,Ostrevia\n");
+    BancoNovo b;
+    executa(b.db(), QStringLiteral("INSERT INTO MUNICIP (CDMUNICIP, NMMUNICIP, CDUF) VALUES (?, ?, ?)"),
+            {QStringLiteral("99999"), QStringLiteral("Já cadastrado"), QStringLiteral("OV")});
+    QCOMPARE(CarregaTabelasReferencia(b.db(), seed.path()), (QMap<QString, int>{{QStringLiteral("ESTADOS"), 1}}));
+    QCOMPARE(b.conta(QStringLiteral("MUNICIP")), 1);
+    // With every table filled nothing is loaded and nothing is written.
+    const QVariant alteracoes = valorUnico(b.db(), QStringLiteral("SELECT total_changes()"));
+    QVERIFY(CarregaTabelasReferencia(b.db(), seed.path()).isEmpty());
+    QCOMPARE(valorUnico(b.db(), QStringLiteral("SELECT total_changes()")), alteracoes);
 }
 
 void TestCargaReferencia::valoresConvertidos()

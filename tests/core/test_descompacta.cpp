@@ -64,6 +64,21 @@ private slots:
                               "d[14]^=0xFF\ni=d.find(b'PK\\x01\\x02')\nd[i+16]^=0xFF\nopen(A,'wb').write(bytes(d))");
         QTest::newRow("path outside the folder")
             << QStringLiteral("import zipfile\nz=zipfile.ZipFile(A,'w')\nz.writestr('../fora.txt','x')\nz.close()");
+        // Every size and offset in zip64 records, as a writer does past 4 GiB.
+        QTest::newRow("zip64")
+            << QStringLiteral("import zipfile\nzipfile.ZIP64_LIMIT=0\nzipfile.ZIP_FILECOUNT_LIMIT=0\n"
+                              "z=zipfile.ZipFile(A,'w',zipfile.ZIP_DEFLATED)\nz.writestr('a.txt','x'*1000)\n"
+                              "z.writestr('b.txt','y'*1000)\nz.close()");
+        QTest::newRow("local name differs from the listing")
+            << QStringLiteral("import zipfile\nz=zipfile.ZipFile(A,'w')\nz.writestr('a.txt','x')\nz.close()\n"
+                              "d=bytearray(open(A,'rb').read())\nd[30:35]=b'b.txt'\nopen(A,'wb').write(bytes(d))");
+        QTest::newRow("second entry inside the first, whose target exists")
+            << QStringLiteral("import zipfile,io,struct\nb=io.BytesIO()\nz=zipfile.ZipFile(b,'w')\n"
+                              "z.writestr('m.txt','m'*5000)\nz.close()\nrec=b.getvalue()\n"
+                              "rec=rec[:rec.find(b'PK\\x01\\x02')]\n"
+                              "z=zipfile.ZipFile(A,'w')\nz.writestr('existe.bin',rec)\nz.writestr('m.txt','m'*5000)\n"
+                              "z.close()\nd=bytearray(open(A,'rb').read())\nc=d.rfind(b'm.txt')-46\n"
+                              "d[c+42:c+46]=struct.pack('<I',30+len('existe.bin'))\nopen(A,'wb').write(bytes(d))");
     }
     void falhasRespondemFalso()
     {
@@ -72,9 +87,28 @@ private slots:
         const QString arquivo = dir.filePath(QStringLiteral("ruim.zip"));
         const QString destino = dir.filePath(QStringLiteral("destino/"));
         QDir().mkpath(destino);
+        grava(destino + QStringLiteral("existe.bin"), "antigo");
         QVERIFY(python(QStringLiteral("A=%1\n").arg(QLatin1Char('\'') + arquivo + QLatin1Char('\'')) + script));
         QVERIFY(!DescompactaArquivo(arquivo, destino));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fora.txt"))));
+        QVERIFY(!QFile::exists(destino + QStringLiteral("b.txt")));
+        QVERIFY(!QFile::exists(destino + QStringLiteral("m.txt")));
+        QCOMPARE(le(destino + QStringLiteral("existe.bin")), QByteArray("antigo"));
+    }
+
+    // A colon is part of a name; only a leading drive letter is dropped.
+    void nomesComDoisPontos()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("nomes.zip"));
+        const QString destino = dir.filePath(QStringLiteral("destino/"));
+        QDir().mkpath(destino);
+        QVERIFY(python(QStringLiteral("A='%1'\nimport zipfile\nz=zipfile.ZipFile(A,'w')\n"
+                                      "z.writestr('report 10:30.txt','a')\nz.writestr('C:/Help/x.txt','b')\nz.close()")
+                           .arg(arquivo)));
+        QVERIFY(DescompactaArquivo(arquivo, destino));
+        QCOMPARE(le(destino + QStringLiteral("report 10:30.txt")), QByteArray("a"));
+        QCOMPARE(le(destino + QStringLiteral("Help/x.txt")), QByteArray("b"));
     }
 
     void arquivoInexistente() { QVERIFY(!DescompactaArquivo(QStringLiteral("/nao/existe.zip"), QDir::tempPath())); }

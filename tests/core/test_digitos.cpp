@@ -69,7 +69,7 @@ void TestDigitos::digitos_data()
     QTest::newRow("processo oito zeros") << np << "00000000" << false;
     QTest::newRow("processo nove digitos") << np << "123456797" << false;
     QTest::newRow("processo com letra") << np << "1234567A" << false;
-    QTest::newRow("processo negativo") << np << "-1234567" << false;
+    QTest::newRow("processo negativo zero") << np << "-0000000" << false;
     QTest::newRow("processo vazio") << np << "" << false;
 
     const Validador cnpj = ValidaCNPJ;
@@ -107,6 +107,8 @@ void TestDigitos::caractereInvalido_data()
     QTest::newRow("cnpj") << Validador(ValidaCNPJ) << "11.222.3A3/0001-81" << "[COM-ERR004]";
     QTest::newRow("cnpj em branco") << Validador(ValidaCNPJ) << "  .   .   /    -  " << "[COM-ERR004]";
     QTest::newRow("cpf") << Validador(ValidaCPF) << "123.456.78X-09" << "[COM-ERR008]";
+    QTest::newRow("processo negativo") << Validador(ValidaNumeroProcesso) << "-1234567" << "[COM-ERR003]";
+    QTest::newRow("processo com sinal") << Validador(ValidaNumeroProcesso) << "+123" << "[COM-ERR003]";
     QTest::newRow("ie") << Validador(ValidaInscricaoEstadual) << "080.12A.45-7" << "[COM-ERR007]";
     QTest::newRow("produtor") << Validador(ValidaInscricaoProdutor) << "12B4567-97" << "[COM-ERR006]";
 }

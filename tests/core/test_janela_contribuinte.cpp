@@ -212,6 +212,27 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 1);
     }
 
+    // The edits are bound before the registry's table opens: the phone still gets
+    // its mask and the company name stops at 46 characters while it is typed.
+    void telefoneComMascaraERazaoLimitadaAoDigitar() {
+        AmbienteTeste amb;
+        adicionaMunicipios(amb);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste gancho([](QDialog& d) {
+            return conduz(d, [](TF_Cont& f) {
+                QCOMPARE(f.DBEdit1->textoMascara(), QStringLiteral("(   )    -    "));
+                digita(f, QStringLiteral("DBEdit1"), QStringLiteral("02733334444"));
+                QCOMPARE(f.DBEdit1->textoMascara(), QStringLiteral("(027)3333-4444"));
+                digita(f, QStringLiteral("DBEdit2"), QString(50, QLatin1Char('A')));
+                QCOMPARE(f.DBEdit2->text(), QString(46, QLatin1Char('A')));
+                QVERIFY(f.DBEdit2->hasFocus());
+            });
+        });
+        QVERIFY(!CadastraContribuinte(nullptr));
+        QCOMPARE(roteiro->textos(), QStringList());
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
+    }
+
     // A producer: the dialog builds its edits hidden; shown here, typing into them
     // locks the contributor's identity and stores CPF without CNPJ or activity.
     void cadastraProdutor() {

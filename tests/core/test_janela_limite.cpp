@@ -1,4 +1,5 @@
 #include "AmbienteTeste.h"
+#include "JanelaTeste.h"
 #include "Banco.h"
 #include "DataGrid.h"
 #include "GanchoModalTeste.h"
@@ -26,9 +27,7 @@ struct Janela {
     }
     ~Janela() { w.FormClose(); }
     void mostra() {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w)) qWarning("janela não ativada");
+        JanelaTeste(w).mostra();
         w.Grade->setFocus();
     }
     QAbstractItemModel* modelo() const { return w.Grade->model(); }
@@ -37,17 +36,7 @@ struct Janela {
     // Opens the cell editor and types over the mask from its first position; a
     // blank skips a position.
     QLineEdit* digita(int linha, int coluna, const QString& texto) {
-        w.Grade->setFocus();
-        w.Grade->setCurrentIndex(modelo()->index(linha, coluna));
-        QTest::keyClick(w.Grade, Qt::Key_F2);
-        auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!ed) return nullptr;
-        ed->home(false);
-        for (QChar c : texto)
-            QTest::keyClick(ed, c == QLatin1Char(' ') ? Qt::Key_Right : Qt::Key(c.toLatin1()));
-        QTest::keyClick(ed, Qt::Key_Return);
-        QApplication::processEvents();
-        return ed;
+        return JanelaTeste::digitaCelula(*w.Grade, linha, coluna, texto);
     }
 };
 } // namespace

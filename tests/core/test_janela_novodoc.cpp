@@ -1,4 +1,5 @@
 #include "AmbienteTeste.h"
+#include "GuardasTeste.h"
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -308,10 +309,10 @@ private slots:
         produtor();
         amb->insere(QStringLiteral("UFIR"),
                     {{QStringLiteral("AAMMREF"), "201005"}, {QStringLiteral("VLUFIR"), 2.0}});
-        const GanchosDocumento anteriores = ganchosDocumento();
+        GanchosDocumentoGuardados guardados;
         if (caso == QLatin1String("aberto")) {
-            ganchosDocumento().existeJanela = [] { return true; };
-            ganchosDocumento().cabecalhoAberto = [] { return true; };
+            guardados->existeJanela = [] { return true; };
+            guardados->cabecalhoAberto = [] { return true; };
         }
         AtividadePrincipal.clear();
         RoteiroInstalado mensagens;
@@ -333,7 +334,6 @@ private slots:
             t.BtnOk->click();
         };
         const ResultadoAbrirDocumento r = AbreDocumentoPelaLista(nullptr);
-        ganchosDocumento() = anteriores;
 
         QCOMPARE(r.ResultadoAbertura, resultado);
         QCOMPARE(DocumentoRecemAberto, resultado != 0);

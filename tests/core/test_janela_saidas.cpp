@@ -1,4 +1,5 @@
 #include "AmbienteTeste.h"
+#include "JanelaTeste.h"
 #include "Banco.h"
 #include "DataGrid.h"
 #include "GanchoModalTeste.h"
@@ -32,9 +33,7 @@ struct Janela {
     bool fechada = false;
     explicit Janela(const QString& inscricaoDocumento = QString()) {
         w.FormShow(inscricaoDocumento);
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w)) qWarning("janela não ativada");
+        JanelaTeste(w).mostra();
         w.grade->setFocus();
     }
     ~Janela() {
@@ -47,20 +46,7 @@ struct Janela {
     // Opens the cell editor, types over the mask from its first position (a blank
     // skips a position) and writes the cell with Enter.
     QLineEdit* digita(int linha, int coluna, const QString& texto) {
-        w.grade->setFocus();
-        w.grade->setCurrentIndex(modelo()->index(linha, coluna));
-        QTest::keyClick(w.grade, Qt::Key_F2);
-        auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!ed) return nullptr;
-        if (ed->inputMask().isEmpty())
-            ed->selectAll();
-        else
-            ed->home(false);
-        for (QChar c : texto)
-            QTest::keyClick(ed, c == QLatin1Char(' ') ? Qt::Key_Right : Qt::Key(c.toLatin1()));
-        QTest::keyClick(ed, Qt::Key_Return);
-        QApplication::processEvents();
-        return ed;
+        return JanelaTeste::digitaCelula(*w.grade, linha, coluna, texto);
     }
     // Types a start date (empty: clears the edit) and leaves the edit for the grid.
     void dataInicio(const QString& digitos) {

@@ -1,4 +1,5 @@
 #include "AmbienteTeste.h"
+#include "JanelaTeste.h"
 #include "Banco.h"
 #include "DataGrid.h"
 #include "ErroTeste.h"
@@ -28,9 +29,7 @@ struct Janela {
     }
     // Shows the window (again, after OK closed it) with the grid focused.
     void mostra() {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w)) qWarning("janela não ativada");
+        JanelaTeste(w).mostra();
         w.Grade->setFocus();
     }
     ~Janela() { w.FormClose(); }
@@ -41,21 +40,8 @@ struct Janela {
     // Opens the cell editor and types over it from its first position, as a user
     // does; a blank in the text skips a position of the mask.
     QLineEdit* digita(int linha, int coluna, const QString& texto) {
-        w.Grade->setFocus();
-        w.Grade->setCurrentIndex(modelo()->index(linha, coluna));
-        QTest::keyClick(w.Grade, Qt::Key_F2);
-        auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!ed) return nullptr;
-        if (!ed->inputMask().isEmpty())
-            ed->home(false);
-        else
-            ed->selectAll();
-        for (QChar c : texto) {
-            if (c == QLatin1Char(' '))
-                QTest::keyClick(ed, Qt::Key_Right);
-            else
-                QTest::keyClick(ed, c.toLatin1());
-        }
+        QLineEdit* ed = JanelaTeste::abreCelula(*w.Grade, linha, coluna);
+        if (ed) digitaNoCampo(*ed, texto);
         return ed;
     }
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
@@ -191,6 +177,27 @@ private slots:
         QCOMPARE(valorDe(QStringLiteral("200603")).toDouble(), 1.6543);
         QCOMPARE(m_amb->conta(QStringLiteral("UFIR")), 2);
         QCOMPARE(j.celula(1, 0), QStringLiteral("03/2006"));
+    }
+
+    // "Novo" puts the cursor in the new row's reference, wherever it stood:
+    // typing goes straight into the month.
+    void novoVaiParaReferencia() {
+        RoteiroInstalado roteiro;
+        vrte(QStringLiteral("200601"), 1.5);
+        Janela j;
+        j.w.Grade->setCurrentIndex(j.modelo()->index(0, 1));
+        j.clica(j.w.cb_Novo);
+        QCOMPARE(j.w.Grade->currentIndex().row(), 1);
+        QCOMPARE(j.w.Grade->currentIndex().column(), 0);
+        QVERIFY(j.w.Grade->hasFocus());
+        QTest::keyClick(j.w.Grade, Qt::Key_F2);
+        QLineEdit* ed = j.editor();
+        QVERIFY(ed);
+        ed->home(false);
+        QTest::keyClicks(ed, QStringLiteral("042006"));
+        j.enter();
+        QCOMPARE(j.w.t_Ufir.field(QStringLiteral("AAMMREF")).asString(), QStringLiteral("200604"));
+        QVERIFY(roteiro->exibidas().isEmpty());
     }
 
     // A refused reference: the message, the cell keeps what was typed, nothing

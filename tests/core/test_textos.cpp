@@ -2,6 +2,7 @@
 
 #include "Ajuda.h"
 #include "Pastas.h"
+#include "GuardasTeste.h"
 #include "UComandDocumento.h"
 
 #include <QTemporaryDir>
@@ -113,10 +114,9 @@ void TestTextos::restauraArquivoAjuda()
 {
     QTemporaryDir dir;
     Pastas::InicializaPastas(dir.path());
-    auto& ganchos = ganchosDocumento();
-    const auto anterior = ganchos.existeJanela;
+    GanchosDocumentoGuardados ganchos;
     bool janela = false;
-    ganchos.existeJanela = [&] { return janela; };
+    ganchos->existeJanela = [&] { return janela; };
 
     Ajuda::defineArquivo(QStringLiteral("IMPORTAR.HLP"));
     RestauraArquivoAjuda();
@@ -125,8 +125,6 @@ void TestTextos::restauraArquivoAjuda()
     janela = true;
     RestauraArquivoAjuda();
     QVERIFY2(Ajuda::arquivo().endsWith(QStringLiteral("/Help/KOVA2005.HLP")), qPrintable(Ajuda::arquivo()));
-
-    ganchos.existeJanela = anterior;
 }
 
 QTEST_GUILESS_MAIN(TestTextos)

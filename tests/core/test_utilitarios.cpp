@@ -80,7 +80,7 @@ void TestUtilitarios::ehZeroOuVazio_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("esperado");
     QTest::newRow("vazio") << "" << true;
-    QTest::newRow("brancos") << "   " << true;
+    QTest::newRow("brancos nao sao numero") << "   " << false;
     QTest::newRow("zero") << "0" << true;
     QTest::newRow("zero com decimais") << "0,00" << true;
     QTest::newRow("zero negativo") << "-0,0" << true;

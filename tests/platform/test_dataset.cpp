@@ -66,6 +66,8 @@ QString textoDe(const std::function<void()>& fn) {
         fn();
     } catch (const ErroRegra& e) {
         return e.mensagem();
+    } catch (const ErroInterno& e) {
+        return QStringLiteral("<interno> ") + e.mensagem();
     } catch (const Abortar&) {
         return QStringLiteral("<abortar>");
     }
@@ -711,7 +713,7 @@ private slots:
         cds.createDataSet();
         QSignalSpy resets(&cds, &Dataset::rowsReset);
         {
-            Dataset::BatchGuard lote(cds);
+            Dataset::BatchGuard lote(cds, 1);
             QCOMPARE(cds.tag, 1);
             for (const auto& m : {std::pair{"00001", "Afonso"}, std::pair{"00002", "Barra"}}) {
                 cds.append();
@@ -759,7 +761,7 @@ private slots:
         QCOMPARE(textoDe([&] {
                      cds.applyStatement(QStringLiteral("DELETE FROM DETMUN WHERE CDMUNICIP = :semValor"));
                  }),
-                 QStringLiteral("Parâmetro SEMVALOR sem valor."));
+                 QStringLiteral("<interno> Parâmetro SEMVALOR sem valor."));
     }
 
     void campoCalculadoSegueALinhaEOTagSilencia() {
@@ -784,7 +786,7 @@ private slots:
         QCOMPARE(dobro.asFloat(), 50.0);
         QCOMPARE(ds.valueAt(0, ds.fieldIndex(QStringLiteral("DOBRO"))).toDouble(), 20.0);
         QCOMPARE(textoDe([&] { dobro.setValue(1.0); }),
-                 QStringLiteral("O campo DOBRO é calculado e não pode ser alterado."));
+                 QStringLiteral("<interno> O campo DOBRO é calculado e não pode ser alterado."));
 
         ds.tag = 1;
         ds.next();
@@ -836,7 +838,7 @@ private slots:
         QCOMPARE(q.field(QStringLiteral("DOBRO")).asFloat(), 40.0);
         QCOMPARE(q.field(QStringLiteral("DOBRO")).displayText(), QStringLiteral("40,00"));
         QCOMPARE(q.field(0).name(), QStringLiteral("DOBRO")); // declared fields keep their place
-        QCOMPARE(textoDe([&] { q.edit(); }), QStringLiteral("O conjunto de dados é somente leitura."));
+        QCOMPARE(textoDe([&] { q.edit(); }), QStringLiteral("<interno> O conjunto de dados é somente leitura."));
         q.close();
         q.setParam(QStringLiteral("tipo"), QStringLiteral("1"));
         q.open();
@@ -1001,7 +1003,7 @@ private slots:
         abreItem(ds);
         QSignalSpy insere(&ds, &Dataset::rowInserted), resets(&ds, &Dataset::rowsReset);
         {
-            Dataset::BatchGuard lote(ds);
+            Dataset::BatchGuard lote(ds, 1);
             for (const char* c : {"Y", "0", "BB"}) {
                 ds.append();
                 ds.field(QStringLiteral("CODIGO")).setValue(QLatin1String(c));

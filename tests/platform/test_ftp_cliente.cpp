@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -182,6 +183,38 @@ private slots:
         QVERIFY(entradas(local.path()).isEmpty());
     }
 
+    void servidorMudoNaoConecta() {
+        // Something accepts the connection but never greets: the connect timeout ends it.
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost, 0));
+        FtpClient c;
+        configura(c, mudo.serverPort());
+        c.setTimeout(1);
+        QElapsedTimer tempo;
+        tempo.start();
+        FALHA_COM(FtpError::Kind::CouldNotConnect, c.connect());
+        QVERIFY2(tempo.elapsed() < 20000, qPrintable(QString::number(tempo.elapsed())));
+        QVERIFY(!c.isConnected());
+    }
+
+    void servidorQueNaoRespondeAoQuitNaoPrendeODesconectar() {
+        ServidorFtpTeste servidor(m_remota.path(), {}, {}, false, true);
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        QTemporaryDir local;
+        FtpClient c;
+        configura(c, servidor.porta());
+        c.setPassive(true);
+        c.setTimeout(60);
+        c.connect();
+        c.download(QStringLiteral("pequeno.ini"), local.filePath(QStringLiteral("pequeno.ini")));
+        // The goodbye is a courtesy: it is not waited for as long as a transfer.
+        QElapsedTimer tempo;
+        tempo.start();
+        c.disconnect();
+        QVERIFY2(tempo.elapsed() < 20000, qPrintable(QString::number(tempo.elapsed())));
+        QVERIFY(!c.isConnected());
+    }
+
     void conexaoCaiDuranteTransferencia_data() {
         QTest::addColumn<bool>("passivo");
         QTest::newRow("passivo") << true;
@@ -263,7 +296,7 @@ private slots:
         QVERIFY(entradas(local.path()).isEmpty());
     }
 
-    void desconectarDuranteTransferenciaEncerraA() {
+    void desconectarDuranteTransferenciaAEncerra() {
         SERVIDOR(servidor, {}, {QStringLiteral("trava.zip")});
         QTemporaryDir local;
         FtpClient c;

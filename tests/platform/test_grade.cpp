@@ -85,7 +85,7 @@ struct JanelaGrade {
             .setLabel(QStringLiteral("Nr Processo"));
         ds.createDataSet();
         {
-            Dataset::BatchGuard lote(ds);
+            Dataset::BatchGuard lote(ds, 1);
             int ordem = 0;
             for (const char* nome : {"Ana", "Bia", "Caio"}) {
                 ds.append();

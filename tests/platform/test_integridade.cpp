@@ -109,16 +109,17 @@ void TestIntegridade::unidadesDestruidasForaDeOrdem()
     c->confirma();
     QCOMPARE(confirmadas(QStringLiteral("T")), 1);
 
-    // Confirmed out of order: the inner unit's work commits with the outer one.
+    // Confirmed out of order: a programming error, refused with both units still
+    // open; in order, the work commits.
     auto fora = std::make_unique<Transacao>(db());
     auto dentro = std::make_unique<Transacao>(db());
     executa(db(), QStringLiteral("INSERT INTO T VALUES ('d')"));
+    QVERIFY_THROWS_EXCEPTION(ErroInterno, fora->confirma());
+    QCOMPARE(Transacao::abertas(db()), 2);
+    dentro->confirma();
     fora->confirma();
-    auto depois = std::make_unique<Transacao>(db());
-    executa(db(), QStringLiteral("INSERT INTO T VALUES ('e')"));
-    dentro.reset();
-    depois->confirma();
-    QCOMPARE(confirmadas(QStringLiteral("T")), 3);
+    QCOMPARE(confirmadas(QStringLiteral("T")), 2);
+    QCOMPARE(Transacao::abertas(db()), 0);
 }
 
 // Two connections interleave their units; each rolls back or commits only its own work.

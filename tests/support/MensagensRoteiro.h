@@ -6,8 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // Scripted message service for tests: records every text shown and answers the
 // questions it was told to expect, in order. An unexpected question fails the test.
+// A test that expects boxes installs one (RoteiroInstalado) and reads what was
+// shown; without one, the default service of every test program (MensagensProibidas)
+// fails the test on any box at all.
 class MensagensRoteiro : public Mensagens {
 public:
     struct Exibida {
@@ -34,14 +39,26 @@ private:
     QList<Resposta> m_respostas;
 };
 
-// Installs a MensagensRoteiro for the lifetime of the guard.
+// Installs a MensagensRoteiro for the lifetime of the guard and puts the previous
+// service back afterwards.
 class RoteiroInstalado {
 public:
     RoteiroInstalado();
     ~RoteiroInstalado();
+    RoteiroInstalado(const RoteiroInstalado&) = delete;
+    RoteiroInstalado& operator=(const RoteiroInstalado&) = delete;
     MensagensRoteiro& operator*() { return *m_roteiro; }
     MensagensRoteiro* operator->() { return m_roteiro; }
 
 private:
     MensagensRoteiro* m_roteiro;
+    std::unique_ptr<Mensagens> m_anterior;
+};
+
+// The service of a test program while no roteiro is installed: a box nobody
+// expected fails the running test, naming its text.
+class MensagensProibidas : public Mensagens {
+protected:
+    void exibe(const QString& texto, const QString& titulo, Icone icone) override;
+    Resposta questiona(const QString& texto, const QString& titulo, Botoes botoes, Icone icone) override;
 };

@@ -20,13 +20,14 @@ QString interpretador() {
 } // namespace
 
 ServidorFtpTeste::ServidorFtpTeste(const QString& pasta, const QStringList& fecha, const QStringList& trava,
-                                   bool somenteProxy) {
+                                   bool somenteProxy, bool semQuit) {
     QStringList argumentos{QStringLiteral(KOVA_SERVIDOR_FTP), QStringLiteral("--pasta"), pasta};
     for (const QString& f : fecha)
         argumentos << QStringLiteral("--fecha") << f;
     for (const QString& t : trava)
         argumentos << QStringLiteral("--trava") << t;
     if (somenteProxy) argumentos << QStringLiteral("--somente-proxy");
+    if (semQuit) argumentos << QStringLiteral("--sem-quit");
     const QString python = interpretador();
     if (python.isEmpty()) {
         m_erro = QStringLiteral("python3 não encontrado");

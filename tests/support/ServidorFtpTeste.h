@@ -9,11 +9,12 @@
 // ("<usuario>@127.0.0.1"), and stops that process when it goes.
 //   fecha: files whose RETR drops the connections after the first block;
 //   trava: files whose RETR is answered and then never sent;
-//   somenteProxy: only the proxy-style account logs in.
+//   somenteProxy: only the proxy-style account logs in;
+//   semQuit: QUIT is never answered.
 class ServidorFtpTeste {
 public:
     explicit ServidorFtpTeste(const QString& pasta, const QStringList& fecha = {},
-                              const QStringList& trava = {}, bool somenteProxy = false);
+                              const QStringList& trava = {}, bool somenteProxy = false, bool semQuit = false);
     ~ServidorFtpTeste();
     ServidorFtpTeste(const ServidorFtpTeste&) = delete;
     ServidorFtpTeste& operator=(const ServidorFtpTeste&) = delete;

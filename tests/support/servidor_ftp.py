@@ -11,6 +11,7 @@ the proxy style ("<user>@127.0.0.1"). Passive and active mode are both allowed.
   --trava NAME   the RETR of NAME answers 150 and then sends nothing, ever
   --usuario U / --senha S   the account (defaults: the update account)
   --somente-proxy   serve the proxy-style account only
+  --sem-quit     QUIT is never answered (a server that hangs at the goodbye)
 
 The server runs until it is killed.
 """
@@ -34,6 +35,7 @@ def main():
     p.add_argument("--usuario", default="NKE_bumtloRPMDI")
     p.add_argument("--senha", default="BRONkestu417")
     p.add_argument("--somente-proxy", action="store_true")
+    p.add_argument("--sem-quit", action="store_true")
     args = p.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -72,6 +74,11 @@ def main():
         use_sendfile = False
         auth_failed_timeout = 0
         permit_foreign_addresses = False
+
+        def ftp_QUIT(self, line):
+            if args.sem_quit:
+                return None
+            return FTPHandler.ftp_QUIT(self, line)
 
         def ftp_RETR(self, file):
             nome = os.path.basename(file)

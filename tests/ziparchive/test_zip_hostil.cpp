@@ -98,9 +98,19 @@ private slots:
                                                  << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
         QTest::newRow("empty local name") << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("/")}).build()
                                           << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("absolute local name stays inside")
-            << three({"x.txt", "in", 8, 0, 0x20, "/tmp/in.txt"}).build() << 0
-            << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
+        QTest::newRow("absolute name stays inside")
+            << three({"/tmp/in.txt", "in"}).build() << 0 << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
+        QTest::newRow("colon inside a name") << three({"report 10:30.txt", "in"}).build() << 0
+                                             << QStringList{"a.txt", "report 10:30.txt", "z.txt"};
+        QTest::newRow("colon inside a folder name") << three({"d/v:1/x.txt", "in"}).build() << 0
+                                                    << QStringList{"a.txt", "d", "d/v:1", "d/v:1/x.txt", "z.txt"};
+        QTest::newRow("leading drive is dropped") << three({"C:/d/x.txt", "in"}).build() << 0
+                                                  << QStringList{"a.txt", "d", "d/x.txt", "z.txt"};
+        QTest::newRow("local name differs from the listing")
+            << three({"x.txt", "evil", 8, 0, 0x20, "y.txt"}).build() << int(ZE_BAD_LOCAL_HEADER)
+            << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("local folder name differs") << three({"d/", {}, 0, 0, 0x10, "e/"}).build()
+                                                   << int(ZE_BAD_LOCAL_HEADER) << QStringList{"a.txt", "z.txt"};
         {
             // A link stored with its Unix mode is written as a plain file holding
             // the target's name; an entry below it then finds a file, not a folder.
@@ -117,7 +127,7 @@ private slots:
         }
         {
             ZipBuilder b = three({"s.bin", QByteArray(4000, 's'), 0});
-            b.entries[1].declaredSize = 0xFFFFFFFFu;
+            b.entries[1].declaredSize = 0xFFFFFFFEu; // the maximum itself would mean zip64
             QTest::newRow("stored with 4 GiB declared")
                 << b.build() << int(ZE_CORRUPT_INPUT) << QStringList{"a.txt", "z.txt"};
         }
@@ -154,16 +164,6 @@ private slots:
             QTest::newRow("entries overlap")
                 << z << int(ZE_BAD_HEADER) << QStringList{"a.txt", "box.bin", "z.txt"};
         }
-        {
-            // Packed size of the middle entry set to the 32-bit maximum.
-            ZipBuilder b = three({"m.txt", QByteArray(100, 'm'), 0});
-            QByteArray z = b.build();
-            const qsizetype cd = z.indexOf(QByteArray("PK\x01\x02", 4));
-            const qsizetype second = z.indexOf(QByteArray("PK\x01\x02", 4), cd + 4);
-            putLE32(z, second + 20, 0xFFFFFFFFu);
-            QTest::newRow("packed size at the maximum")
-                << z << int(ZE_READ_FILE) << QStringList{"a.txt", "z.txt"};
-        }
     }
     void badEntries() {
         QFETCH(QByteArray, archive);
@@ -180,6 +180,95 @@ private slots:
                  QStringList({"a", "a/b", "a/b/out", "h.zip"}));
         QCOMPARE(readFile(out + "/a.txt"), QByteArray("ok"));
         QCOMPARE(readFile(out + "/z.txt"), QByteArray("ok"));
+    }
+
+    // Zip64 archives keep their real sizes and offsets in records of their own:
+    // they are refused whole, before anything is written, never half read.
+    void zip64Refused_data() {
+        QTest::addColumn<QByteArray>("archive");
+        ZipBuilder b;
+        b.entries = {{"a.txt", "ok"}, {"m.txt", QByteArray(100, 'm'), 0}, {"z.txt", "ok"}};
+        const QByteArray plain = b.build();
+        const qsizetype cd = plain.indexOf(QByteArray("PK\x01\x02", 4));
+        const qsizetype second = plain.indexOf(QByteArray("PK\x01\x02", 4), cd + 4);
+        {
+            // The end record sends the reader to the zip64 end record and its locator.
+            const qsizetype end = endRecord(plain);
+            QByteArray z = plain.left(end);
+            auto le = [&](uint64_t v, int n) {
+                for (int i = 0; i < n; ++i) z += char(v >> (8 * i));
+            };
+            const uint64_t cdSize = uint64_t(end - cd);
+            const uint64_t zip64End = uint64_t(z.size());
+            le(0x06064B50u, 4); le(44, 8); le(45, 2); le(45, 2); le(0, 4); le(0, 4);
+            le(3, 8); le(3, 8); le(cdSize, 8); le(uint64_t(cd), 8);
+            le(0x07064B50u, 4); le(0, 4); le(zip64End, 8); le(1, 4);
+            le(0x06054B50u, 4); le(0, 2); le(0, 2); le(0xFFFF, 2); le(0xFFFF, 2);
+            le(0xFFFFFFFFu, 4); le(0xFFFFFFFFu, 4); le(0, 2);
+            QTest::newRow("end record fields at the maximum") << z;
+            QByteArray counts = plain;
+            counts[endRecord(counts) + 8] = char(0xFF);
+            counts[endRecord(counts) + 9] = char(0xFF);
+            counts[endRecord(counts) + 10] = char(0xFF);
+            counts[endRecord(counts) + 11] = char(0xFF);
+            QTest::newRow("entry count at the maximum") << counts;
+        }
+        for (const auto& [tag, at] : {std::pair{"central packed size", 20}, std::pair{"central unpacked size", 24},
+                                      std::pair{"central header offset", 42}}) {
+            QByteArray z = plain;
+            putLE32(z, second + at, 0xFFFFFFFFu);
+            QTest::newRow(tag) << z;
+        }
+        {
+            // With an archive comment the local headers are read.
+            ZipBuilder c = b;
+            c.comment = "comentario";
+            QByteArray z = c.build();
+            const qsizetype local = z.indexOf(QByteArray("PK\x03\x04", 4), 4);
+            putLE32(z, local + 18, 0xFFFFFFFFu);
+            putLE32(z, local + 22, 0xFFFFFFFFu);
+            QTest::newRow("local sizes at the maximum") << z;
+        }
+    }
+    void zip64Refused() {
+        QFETCH(QByteArray, archive);
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath("64.zip"), archive));
+        const QString out = work.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        const Run r = extract(work.filePath("64.zip"), out);
+        QCOMPARE(r.code, int(ZE_BAD_ARC_TYPE));
+        QCOMPARE(everything(out), QStringList());
+    }
+
+    // An entry whose record lies inside one already seen is refused even when
+    // that one was skipped because its target existed.
+    void overlapWithSkippedEntry() {
+        ZipBuilder inner;
+        inner.entries = {{"m.txt", QByteArray(5000, 'm')}};
+        const QByteArray innerZip = inner.build();
+        const QByteArray record = innerZip.left(innerZip.indexOf(QByteArray("PK\x01\x02", 4)));
+        ZipBuilder b;
+        b.entries = {{"box.bin", record, 0}, {"m.txt", QByteArray(5000, 'm')}};
+        QByteArray z = b.build();
+        const qsizetype boxData = z.indexOf("box.bin") + 7;
+        const qsizetype central = z.lastIndexOf("m.txt") - 46;
+        putLE32(z, central + 42, uint32_t(boxData));
+        for (const bool handler : {false, true}) {
+            QTemporaryDir work;
+            const QString out = work.filePath("out");
+            QVERIFY(writeFile(out + "/box.bin", "old"));
+            QVERIFY(writeFile(work.filePath("o.zip"), z));
+            const Run r = extract(work.filePath("o.zip"), out, [&](TUnZIP& u) {
+                if (handler)
+                    u.OnFileExists = [](TZipCommon&, const QString&, const QDateTime&, TOverwriteMode& m) {
+                        m = omSkip;
+                    };
+            });
+            QCOMPARE(r.code, int(ZE_BAD_HEADER));
+            QCOMPARE(everything(out), QStringList{"box.bin"});
+            QCOMPARE(readFile(out + "/box.bin"), QByteArray("old"));
+        }
     }
 
     // Links in the target folder are never followed nor replaced, whatever the

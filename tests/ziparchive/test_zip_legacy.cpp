@@ -32,6 +32,14 @@ QString fixturesDir()
     return dir + QStringLiteral("/legacy-zip/");
 }
 
+// The shared fixtures live outside the repository: a clone of the project alone
+// skips the cases that read them, naming the folder it looked for.
+#define REQUIRE_FIXTURES()                                                                                             \
+    do {                                                                                                               \
+        if (!QFileInfo(fixturesDir()).isDir())                                                                         \
+            QSKIP(qPrintable(QStringLiteral("fixtures folder absent: ") + fixturesDir()));                             \
+    } while (false)
+
 QByteArray fixture(const QString& name)
 {
     QFile f(fixturesDir() + name);
@@ -420,6 +428,7 @@ void TestZipLegacy::rawStreams_data()
 
 void TestZipLegacy::rawStreams()
 {
+    REQUIRE_FIXTURES();
     QFETCH(QString, file);
     QFETCH(Params, params);
     QFETCH(QString, expected);
@@ -448,6 +457,7 @@ void TestZipLegacy::archiveEntries_data()
 
 void TestZipLegacy::archiveEntries()
 {
+    REQUIRE_FIXTURES();
     QFETCH(QString, archive);
     QFETCH(uint32_t, method);
     QFETCH(bool, unzipOracle);
@@ -746,6 +756,7 @@ void TestZipLegacy::extractArchives_data()
 // CRC passes; Debian unzip gives the same bytes where it knows the method.
 void TestZipLegacy::extractArchives()
 {
+    REQUIRE_FIXTURES();
     QFETCH(QString, archive);
     QFETCH(QString, stored);
     QFETCH(bool, unzipOracle);

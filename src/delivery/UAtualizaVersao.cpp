@@ -1,0 +1,405 @@
+#include "UAtualizaVersao.h"
+
+#include "Configuracao.h"
+#include "Cp1252.h"
+#include "Erros.h"
+#include "Mensagens.h"
+#include "Modal.h"
+#include "Pastas.h"
+#include "UComandUtil.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString NomeDescricao = QStringLiteral("atualizaapp_kova.ini");
+const QString NomeMarcador = QStringLiteral("arquivos.ini");
+
+// The description file is small; anything beyond this is not a description.
+constexpr qint64 TamanhoMaximoDescricao = 64 * 1024;
+
+// What the description file says, with the defaults of a missing key.
+struct Descricao {
+    int versaoatualizavel = 0;
+    int atualizacaopara = 0;
+    QString arquivo = QStringLiteral("0");
+};
+
+// Reads section "kova" of an INI file the way the settings files of the platform
+// are read: section and key names ignore case, the first occurrence counts, a value
+// that is not a number gives the default. A missing file gives the defaults.
+Descricao leDescricao(const QString& caminho) {
+    Descricao d;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return d;
+    const QString texto = Cp1252::decode(f.read(TamanhoMaximoDescricao));
+    bool naSecao = false;
+    bool temVersao = false, temPara = false, temArquivo = false;
+    for (QString linha : texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        linha = linha.trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char(';'))) continue;
+        if (linha.startsWith(QLatin1Char('['))) {
+            const int fim = linha.indexOf(QLatin1Char(']'));
+            const QString secao = linha.mid(1, fim < 0 ? -1 : fim - 1).trimmed();
+            naSecao = secao.compare(QLatin1String("kova"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!naSecao) continue;
+        const int igual = linha.indexOf(QLatin1Char('='));
+        if (igual <= 0) continue;
+        const QString chave = linha.left(igual).trimmed().toLower();
+        const QString valor = linha.mid(igual + 1).trimmed();
+        auto inteiro = [&](int padrao) {
+            bool ok = false;
+            const int n = valor.toInt(&ok);
+            return ok ? n : padrao;
+        };
+        if (chave == QLatin1String("versaoatualizavel") && !temVersao) {
+            d.versaoatualizavel = inteiro(0);
+            temVersao = true;
+        } else if (chave == QLatin1String("atualizacaopara") && !temPara) {
+            d.atualizacaopara = inteiro(0);
+            temPara = true;
+        } else if (chave == QLatin1String("arquivo") && !temArquivo) {
+            d.arquivo = valor;
+            temArquivo = true;
+        }
+    }
+    return d;
+}
+
+QString mensagemSemServidor(const QString& host, int porta) {
+    return QStringList{
+        QStringLiteral("Não foi possível conectar ao servidor FTP Veldo-OV."),
+        QStringLiteral("Para que o processo de atualização seja realizado, é necessário permissão "
+                       "de acesso FTP na Internet,"),
+        QStringLiteral("verifique com o seu Administrador de Rede essa possibilidade."),
+        QStringLiteral("Endereço FTP : ") + host, QStringLiteral("Porta FTP : ") + QString::number(porta)}
+        .join(QLatin1Char('\r'));
+}
+
+const QString MensagemErroObter =
+    QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
+                   "processo novamente ou tente novamente mais tarde.");
+
+void removeArquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.exists() && !QFileInfo(caminho).isSymLink()) return;
+    f.setPermissions(f.permissions() | QFile::WriteOwner);
+    f.remove();
+}
+
+} // namespace
+
+bool NomeArquivoAtualizacaoValido(const QString& nome) {
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome.contains(QLatin1String(".."))) return false;
+    return !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) && !nome.contains(QChar(0));
+}
+
+void EsvaziaPasta(const QString& Pasta) {
+    if (Pasta.trimmed().isEmpty()) return;
+    const QDir dir(Pasta);
+    if (!dir.exists()) return;
+    const QFileInfoList entradas =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entradas) {
+        // A link goes itself, never what it points at.
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            removeArquivo(info.filePath());
+    }
+}
+
+QString TF_AtualizaVersao::pastaDescompactacao() {
+    return QDir::cleanPath(Pastas::DirTemp()) + QStringLiteral(".descompactando/");
+}
+
+bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
+    const QString destino = comBarra(QDir::cleanPath(Destino));
+    const QString pasta = QDir::cleanPath(Destino) + QStringLiteral(".descompactando/");
+    QDir(pasta).removeRecursively();
+    if (!QDir().mkpath(pasta)) return false;
+    if (!DescompactaArquivo(Arquivo, pasta)) {
+        QDir(pasta).removeRecursively();
+        return false;
+    }
+
+    // Every file unpacked, the marker last: it tells the next start that the update
+    // is complete.
+    QStringList relativos;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        relativos << QDir(pasta).relativeFilePath(it.next());
+    relativos.sort();
+    const auto marcador = std::find(relativos.begin(), relativos.end(), NomeMarcador);
+    if (marcador != relativos.end()) std::rotate(marcador, marcador + 1, relativos.end());
+
+    QStringList movidos;
+    QStringList pastasCriadas;
+    bool ok = true;
+    for (const QString& rel : relativos) {
+        const QString alvo = destino + rel;
+        const QString pastaAlvo = QFileInfo(alvo).absolutePath();
+        if (!QDir(pastaAlvo).exists()) {
+            // Remember each level created, so a failure can take them away again.
+            QStringList niveis;
+            for (QString p = pastaAlvo; !QDir(p).exists() && p.startsWith(destino);
+                 p = QFileInfo(p).absolutePath())
+                niveis.prepend(p);
+            if (!QDir().mkpath(pastaAlvo)) {
+                ok = false;
+                break;
+            }
+            pastasCriadas << niveis;
+        }
+        if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink()) removeArquivo(alvo);
+        if (!QFile::rename(pasta + rel, alvo)) {
+            ok = false;
+            break;
+        }
+        movidos << alvo;
+    }
+    if (!ok) {
+        for (const QString& m : movidos)
+            removeArquivo(m);
+        for (auto p = pastasCriadas.crbegin(); p != pastasCriadas.crend(); ++p)
+            QDir().rmdir(*p);
+    }
+    QDir(pasta).removeRecursively();
+    return ok;
+}
+
+TF_AtualizaVersao::TF_AtualizaVersao(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("F_AtualizaVersao"));
+    setWindowTitle(QStringLiteral("Atualizar Versão"));
+
+    Lab_Texto =
+        new QLabel(QStringLiteral("Essa função permite atualizar o programa de preenchimento das declarações "
+                                  "KOVA, sem a necessidade de uma nova instalação do sistema."),
+                   this);
+    Lab_Texto->setObjectName(QStringLiteral("Lab_Texto"));
+    Lab_Texto->setWordWrap(true);
+    lab_Processando = new QLabel(QStringLiteral("Pronto"), this);
+    lab_Processando->setObjectName(QStringLiteral("lab_Processando"));
+    prog_AtuVersao = new QProgressBar(this);
+    prog_AtuVersao->setObjectName(QStringLiteral("prog_AtuVersao"));
+    prog_AtuVersao->setRange(0, 100);
+    prog_AtuVersao->setValue(0);
+    btn_atualizar = new QPushButton(QStringLiteral("&Atualizar"), this);
+    btn_atualizar->setObjectName(QStringLiteral("btn_atualizar"));
+    btn_atualizar->setDefault(true);
+    btn_atualizar->setAutoDefault(true);
+    btn_fechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    btn_fechar->setObjectName(QStringLiteral("btn_fechar"));
+    btn_fechar->setAutoDefault(false);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(btn_atualizar);
+    botoes->addWidget(btn_fechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Lab_Texto);
+    layout->addWidget(lab_Processando);
+    layout->addWidget(prog_AtuVersao);
+    layout->addLayout(botoes);
+    setMinimumWidth(420);
+
+    connect(btn_atualizar, &QPushButton::clicked, this, [this] { btn_atualizarClick(); });
+    connect(btn_fechar, &QPushButton::clicked, this, [this] { btn_fecharClick(); });
+}
+
+TF_AtualizaVersao::~TF_AtualizaVersao() = default;
+
+void TF_AtualizaVersao::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    prog_AtuVersao->setValue(0);
+    lab_Processando->setText(QStringLiteral("Pronto"));
+}
+
+void TF_AtualizaVersao::closeEvent(QCloseEvent* e) {
+    // The close box waits for the attempt to end.
+    if (m_emAndamento) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TF_AtualizaVersao::reject() {
+    if (m_emAndamento) return; // Esc during an attempt
+    QDialog::reject();
+}
+
+void TF_AtualizaVersao::done(int r) {
+    if (m_emAndamento) return;
+    if (ClienteFtp.isConnected()) ClienteFtp.disconnect();
+    QDialog::done(r);
+}
+
+void TF_AtualizaVersao::btn_fecharClick() {
+    close();
+}
+
+void TF_AtualizaVersao::btn_atualizarClick() {
+    if (m_emAndamento) return;
+    protegido([this] { tentativa(); });
+    m_emAndamento = false;
+    habilitaBotoes(true);
+    // Modal result OK: the window closes once the attempt has ended.
+    accept();
+}
+
+void TF_AtualizaVersao::ClienteFtpPacketRecvd(qint64 recebidos, qint64 total) {
+    if (total <= 0) total = recebidos; // the server did not say: show what arrived
+    // The bar counts in int: large totals are scaled down.
+    const qint64 escala = total > INT_MAX ? total / INT_MAX + 1 : 1;
+    prog_AtuVersao->setRange(0, int(total / escala));
+    prog_AtuVersao->setValue(int(std::min(recebidos, total) / escala));
+}
+
+void TF_AtualizaVersao::mostraPasso(const QString& texto) {
+    lab_Processando->setText(texto);
+    lab_Processando->repaint();
+}
+
+void TF_AtualizaVersao::habilitaBotoes(bool habilita) {
+    btn_atualizar->setEnabled(habilita);
+    btn_fechar->setEnabled(habilita);
+}
+
+void TF_AtualizaVersao::tentativa() {
+    m_emAndamento = true;
+    habilitaBotoes(false);
+    const QString pasta = Pastas::DirTemp();
+    const auto progresso = [this](qint64 r, qint64 t) { ClienteFtpPacketRecvd(r, t); };
+    int instalada = 0;
+    Descricao descricao;
+    bool descricaoLida = true;
+    bool conexaoMantida = true;
+    bool descompactado = false;
+
+    // A pending update still waiting for a restart is discarded, with whatever else
+    // the folder holds: files left there would be installed with the new ones.
+    if (!QDir(pasta).exists())
+        QDir().mkpath(pasta);
+    else
+        EsvaziaPasta(pasta);
+    QDir(pastaDescompactacao()).removeRecursively();
+
+    ClienteFtp.setHost(Configuracao.ServidorAtualizacao);
+    ClienteFtp.setPort(Configuracao.PortaFtp);
+    ClienteFtp.setUser(usuarioFtp());
+    ClienteFtp.setPassword(senhaFtp());
+    ClienteFtp.setPassive(Configuracao.FtpPassivo);
+    if (Configuracao.UsarProxy)
+        ClienteFtp.setProxy(Configuracao.IPProxy, Configuracao.PortaProxy);
+    else
+        ClienteFtp.setProxy(QString(), 0);
+    ClienteFtp.setTimeout(Configuracao.TimeOutAtualiza);
+    mostraPasso(QStringLiteral("Conectando ao Servidor VELDO"));
+    try {
+        ClienteFtp.connect();
+    } catch (const FtpError&) {
+    }
+
+    if (!ClienteFtp.isConnected()) {
+        m_emAndamento = false;
+        habilitaBotoes(true);
+        Mensagens::mostra(mensagemSemServidor(Configuracao.ServidorAtualizacao, Configuracao.PortaFtp),
+                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+        return;
+    }
+
+    instalada = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
+
+    mostraPasso(QStringLiteral("Obtendo informações de versão do aplicativo"));
+    const QString arquivoDescricao = pasta + NomeDescricao;
+    try {
+        if (ClienteFtp.isConnected())
+            ClienteFtp.download(NomeDescricao, arquivoDescricao, progresso);
+        else
+            conexaoMantida = false;
+        descricao = leDescricao(arquivoDescricao);
+    } catch (const FtpError& e) {
+        if (e.kind() == FtpError::Kind::ConnectionLost) conexaoMantida = false;
+        descricao.versaoatualizavel = 0;
+        descricaoLida = false;
+    }
+    removeArquivo(arquivoDescricao);
+
+    // The archive's name comes from the server and becomes a local path: only a
+    // plain file name is used.
+    const bool nomeValido = NomeArquivoAtualizacaoValido(descricao.arquivo);
+    if (descricaoLida && instalada >= descricao.versaoatualizavel && descricao.atualizacaopara > instalada) {
+        mostraPasso(QStringLiteral("Obtendo atualização do aplicativo"));
+        if (!ClienteFtp.isConnected()) {
+            conexaoMantida = false;
+        } else if (nomeValido) {
+            try {
+                ClienteFtp.download(descricao.arquivo, pasta + descricao.arquivo, progresso);
+            } catch (const FtpError& e) {
+                if (e.kind() == FtpError::Kind::ConnectionLost) conexaoMantida = false;
+            }
+        }
+    }
+
+    ClienteFtp.disconnect();
+
+    m_emAndamento = false;
+    habilitaBotoes(true);
+    if (!conexaoMantida) {
+        Mensagens::mostra(
+            QStringLiteral("Não foi possível conectar ao Servidor VELDO.\rTente novamente mais tarde."),
+            QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+    } else if (!descricaoLida) {
+        Mensagens::mostra(MensagemErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+    } else if (instalada < descricao.versaoatualizavel) {
+        Mensagens::mostra(
+            QStringLiteral("A versão atualmente instalada em seu computador não permite atualizações "
+                           "via InterNet, será necessário reinstalar todo o aplicativo."),
+            QStringLiteral("Atenção"), Mensagens::Icone::Atencao);
+    } else if (descricao.atualizacaopara <= instalada) {
+        Mensagens::mostra(
+            QStringLiteral("A versão atualmente instalada em seu computador é a última versão disponível "
+                           "para o preenchimento das declarações."),
+            QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+    } else {
+        mostraPasso(QStringLiteral("Verificando e descompactando os arquivos de aplicativo"));
+        if (nomeValido) {
+            const QString arquivo = pasta + descricao.arquivo;
+            descompactado = QFileInfo(arquivo).isFile() && DescompactaAtualizacao(arquivo, pasta);
+            removeArquivo(arquivo);
+        }
+        if (descompactado) {
+            Mensagens::mostra(
+                QStringLiteral("Os arquivos de atualização foram obtidos com sucesso, para que as "
+                               "alterações tenham efeito será necessário reiniciar este aplicativo."),
+                QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+            if (encerraPrograma) encerraPrograma();
+        } else {
+            Mensagens::mostra(MensagemErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        }
+    }
+}
+
+void MostraAtualizaVersao(QWidget* parent, std::function<void()> encerraPrograma) {
+    TF_AtualizaVersao janela(parent);
+    janela.encerraPrograma = std::move(encerraPrograma);
+    executaModal(janela);
+}

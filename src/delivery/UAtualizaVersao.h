@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FtpClient.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// Self-update: fetches the server's description file "atualizaapp_kova.ini",
+// compares versions, downloads the update archive it names and unpacks it into the
+// temp folder, where the next start finds the marker "arquivos.ini" and hands the
+// update to the updater. After a successful attempt the program ends through
+// encerraPrograma.
+class TF_AtualizaVersao : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_AtualizaVersao(QWidget* parent = nullptr);
+    ~TF_AtualizaVersao() override;
+
+    // Ends the program the way its main window closes (settings written, the open
+    // document closed). Handed in by the application; called after a successful attempt.
+    std::function<void()> encerraPrograma;
+
+    QLabel* Lab_Texto;
+    QLabel* lab_Processando;
+    QProgressBar* prog_AtuVersao;
+    QPushButton* btn_atualizar;
+    QPushButton* btn_fechar;
+    FtpClient ClienteFtp;
+
+    // True while an attempt runs (both buttons disabled, the close box refused).
+    bool emAndamento() const { return m_emAndamento; }
+
+    // The update account on the server.
+    static QString usuarioFtp() { return QStringLiteral("NKE_bumtloRPMDI"); }
+    static QString senhaFtp() { return QStringLiteral("BRONkestu417"); }
+    // Where an archive is unpacked before its files move into the temp folder.
+    static QString pastaDescompactacao();
+
+    void reject() override;
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void btn_atualizarClick();
+    void btn_fecharClick();
+    void ClienteFtpPacketRecvd(qint64 recebidos, qint64 total);
+    void tentativa();
+    void mostraPasso(const QString& texto);
+    void habilitaBotoes(bool habilita);
+
+    bool m_emAndamento = false;
+};
+
+// Shows the update window modally (the main window's "Obter Nova Versão").
+void MostraAtualizaVersao(QWidget* parent, std::function<void()> encerraPrograma);
+
+// The name the server gives for the archive is used as a local file name: only a
+// plain name is accepted (not empty, no "/", "\", "..", NUL, not "." ).
+bool NomeArquivoAtualizacaoValido(const QString& nome);
+
+// Unpacks the archive into a folder of its own beside Destino and moves the files
+// into Destino only when the whole archive extracted, the marker "arquivos.ini"
+// last. On any failure everything unpacked is removed and Destino keeps what it had.
+bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino);
+
+// Removes every file and sub-folder of the folder (links are removed, never
+// followed); the folder itself stays.
+void EsvaziaPasta(const QString& Pasta);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class Dataset;
+class Field;
+class TF_Dia;
+
+// The editor's data module: the datasets of the open document's special sections and
+// the rules that belong to them. It holds no widget, so the validation creates its
+// own instance without a window (janela stays null) and reads the datasets directly.
+// Every dataset is opened, ranged or parameterised by whoever uses it and closed by
+// FechaDetalhes; its handlers work on this instance, never on the global DMDia.
+class TDMDia : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMDia(QObject* parent = nullptr);
+    ~TDMDia() override;
+
+    // The document this module works on: registration ("999.999.99-9") and
+    // reference ("MM/AAAA"). Handlers read them here.
+    QString NRINSCEST;
+    QString DTREF;
+
+    // The document window this module serves; null when it runs headless.
+    TF_Dia* janela = nullptr;
+
+    // Detail datasets of the special sections.
+    Dataset* t_CredAcumulado;        // DMCAS, NRINSCEST;DTREF
+    Dataset* t_EstadosIcmsE;         // GIICMS entries, NRINSCEST;DTREF;SGLOCAL;TIPO
+    Dataset* t_EstadosIcmsS;         // GIICMS exits
+    Dataset* t_MudancaMunicipio;     // DETMUDANCA, NRINSCEST;DTREF;CDCFOP_I
+    Dataset* t_VlAdicioMunicipiosOV; // DETVLADICIONADO, NRINSCEST;DTREF;CDMUNICIP
+    Dataset* t_TranspMunicipiosOV;   // DETTRANSP
+    Dataset* t_EnergiaMunicipiosOV;  // DETENERGIA
+    Dataset* t_ComunicMunicipiosOV;  // DETCOMUNIC
+    Dataset* t_DecCafe;              // DECCAFE, NRINSCEST;AAMMREF
+    Dataset* t_MovCAFE;              // MOVCAFE, the coffee lines of the declaration
+    Dataset* t_CredRecebido;         // DMCASRCB, NRINSCEST;DTREF;NRORDEM
+    Dataset* t_CredTransferido;      // DMCASTRN
+    Dataset* t_CredUtilizado;        // DMCASUTL
+    Dataset* t_Estoque;              // ESTOQUE
+
+    // The DEFSCFOP group rows (TPCFOP "1") in force between :datai and :dataf whose
+    // CFOP begins with one of :cd1, :cd2, :cd3, :cd5, :cd6, :cd7; fields IDSITDIA2, CDCFOP_I.
+    Dataset* q_defscfop;
+    // The summary lines (SITDIA2), index CDINSCEST;DTREF;NRLINHA.
+    Dataset* t_EntradasSaidas;
+
+    // The detail datasets in the order FechaDetalhes closes them, and in the order
+    // GravaAlteracoesDetalhes posts them (the coffee lines right after their
+    // declaration in both).
+    QList<Dataset*> DetalhesOrdemFechamento() const;
+    QList<Dataset*> DetalhesOrdemGravacao() const;
+
+    // Posts whatever the user left half-typed in the detail datasets. A refused post
+    // stops it and reaches the caller with the rule's own message; the tags are 0
+    // again in every case.
+    void GravaAlteracoesDetalhes();
+    // Closes the detail datasets without posting (pending edits are dropped; closed
+    // ones stay closed). Failures come back as "[DMDIA-ERR048]".
+    void FechaDetalhes();
+
+    // The money rule of the accumulated-credit amounts: no negative value, nothing
+    // from 10.000.000.000 on, at most two decimals typed. The value part runs on every
+    // assignment; the text part on what the user typed. Failures: "[DMDIA-ERR049]".
+    void t_CredTransferidoVLTRANSFValidate(Field& Sender);
+    void t_CredTransferidoVLTRANSFSetText(Field& Sender, const QString& Text);
+
+private:
+    Dataset* tabela(const char* nome, const char* tabela, const char* indice);
+    void preparaValores(Dataset& ds);
+    void marca(const QList<Dataset*>& lista, int tag);
+};
+
+// The data module of the open document (null when none is open).
+extern TDMDia* DMDia;

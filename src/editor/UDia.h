@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+
+class Dataset;
+class QLabel;
+class QMainWindow;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDMDia;
+struct ResultadoAbrirDocumento;
+
+// Text colour of a node: window text for a live node, grey for one that cannot be opened.
+enum class CorNo { TextoJanela, TextoCinza };
+
+// What a node of the section tree leads to: the page it shows and its text colour.
+// Group nodes carry none.
+struct TFDados {
+    int Pagina = 0; // index of the page of pc; 0 is the empty page
+    CorNo Cor = CorNo::TextoJanela;
+};
+
+// The window in which one document is edited: the section tree on the left, one
+// page per section on the right. It is the main window's central widget while the
+// document is open, and holds the document's identity for the whole editor.
+class TF_Dia : public QWidget {
+    Q_OBJECT
+public:
+    // The pages of pc, by index (the index is what TFDados::Pagina holds).
+    enum Pagina : int {
+        pgInicial = 0,
+        pgQuadroA = 1,
+        pgQuadroB = 2,
+        pgQuadroC = 3,
+        pgQuadroDeE = 4,
+        pgEntradas = 5,
+        pgSaidas = 6,
+        pgTotais = 7,
+        pgEnergiaEletrica = 8,
+        pgTransportes = 9,
+        pgComunicacao = 10,
+        pgMudancaMunicipio = 11,
+        pgValorAdicionadoMunicipio = 12,
+        pgGiIcmsEntradas = 13,
+        pgEstoque = 14,
+        pgOpcRegimeApuracao = 15,
+        pgMovimentoMes = 16,
+        pgDetalhamento = 17,
+        pgCafe = 18,
+        pgMRESCMovimento = 19,
+        pgMRESCTotais = 20,
+        pgFinal = 21,
+        pgGiIcmsSaidas = 22,
+        QuantidadePaginas = 23
+    };
+
+    // The window works with the data module `dm`, which must outlive it or be freed
+    // after it (the open-document handling frees the window first).
+    explicit TF_Dia(TDMDia& dm, QWidget* parent = nullptr);
+    ~TF_Dia() override;
+
+    // ---- Document state, set by the opener before the tree is built.
+    QString Inscricao;           // "999.999.99-9"
+    QString Referencia;          // "MM/AAAA"
+    int TipoDocumento = 0;       // 0 Regime Normal, 1 Regime Estimativa, 3 Produtor Rural
+    int TipoAbertura = 0;        // the kind as the main window's open command handed it; else 0
+    int FormaApresentacao = 0;   // 0..3
+    QString SecoesEspeciais;     // letters "A".."H"
+    bool DocumentoNovo = false;  // the header row was created by this opening
+    bool MontandoJanela = false; // pages are being set up: page handlers do nothing
+    // The three nodes under the Regime Normal "Detalhamento" (null when the document
+    // is not Regime Normal).
+    QTreeWidgetItem* NoEnergia = nullptr;
+    QTreeWidgetItem* NoTransportes = nullptr;
+    QTreeWidgetItem* NoComunicacoes = nullptr;
+
+    // ---- Components
+    QSplitter* Splitter1;
+    QTreeWidget* tv_opcoes;
+    QLabel* p_UFIR;
+    QStackedWidget* pc;
+    QWidget* tabInicial;
+    QWidget* tabQuadroA;
+    QWidget* tabQuadroB;
+    QWidget* tabQuadroC;
+    QWidget* tabQuadroDeE;
+    QWidget* tabEntradas;
+    QWidget* tabSaidas;
+    QWidget* tabTotais;
+    QWidget* tabEnergiaEletrica;
+    QWidget* tabTransportes;
+    QWidget* tabComunicacao;
+    QWidget* tabMudancaMunicipio;
+    QWidget* tabValorAdicionadoMunicipio;
+    QWidget* tabGiIcms_Entradas;
+    QWidget* tabEstoque;
+    QWidget* tabOpcRegimeApuracao;
+    QWidget* tabMovimentoMes;
+    QWidget* tabDetalhamento;
+    QWidget* tabCafe;
+    QTabWidget* pcCafe;
+    QWidget* tabCafeMovimento;
+    QWidget* tabCafeResumo;
+    QWidget* TabMRESCMovimento;
+    QWidget* TabMRESCTotais;
+    QWidget* tabFinal;
+    QWidget* tabGiIcms_Saidas;
+
+    Dataset* T_DIA;      // SITDIA, the header, on the document's key
+    Dataset* T_Dia2;     // SITDIA2, entry lines of the reference's era
+    Dataset* T_Dia3;     // SITDIA2, exit lines of the reference's era
+    Dataset* t_DiaSimpl; // DIASIMPL, the DS header of the taxpayer and month
+    Dataset* q_CodICMS;  // revenue codes offered by the payment slots
+
+    // The window's data module (null once it is gone).
+    TDMDia* DM() const;
+    QWidget* pagina(int indice) const;
+    int paginaAtual() const;
+
+    // ---- Section tree
+    // (Re)builds the tree from TipoDocumento, TipoAbertura, SecoesEspeciais and Referencia.
+    void MontaArvoreSecoes(QTreeWidget* arvore);
+    // Frees the node data of every node of the tree.
+    void LiberaDadosArvore(QTreeWidget* arvore);
+    // The data of a node; null for a group node.
+    const TFDados* DadosDe(const QTreeWidgetItem* no) const;
+    // Colours a node live or grey (a grey node cannot be selected).
+    void DefineCorNo(QTreeWidgetItem* no, CorNo cor);
+
+    // ---- Opening and closing
+    void FormShow();
+    // Prepares the document: the header row (created when missing, refused when a DS
+    // of the month exists), the line tables of the reference's era, the main window's
+    // panels and document commands. True when the document is ready for editing;
+    // false when the opening was refused (already told to the user): the opener then
+    // closes the document.
+    bool AbreDocumento(int CodigoAtividade);
+    // Posts the half-typed header and lines: the lines first, since their posts write
+    // totals into the header, then the header.
+    void GravaCabecalhos();
+    // Closes the three header tables (posting them while GravaAoFechar is true).
+    // A refused post leaves them open and reaches the caller.
+    void FechaCabecalhos();
+    // Back to editing after the validation: the header, and the credit statement when open.
+    void RetomaEdicao();
+
+    // ---- Navigation and pages
+    // Shows a page as the tree does: asks pcChanging, then shows it and runs pcChange.
+    void MostraPaginaNavegacao(int indice);
+    // The show handler of a page, run by the navigation each time the page comes into
+    // view (not while MontandoJanela is set).
+    void defineAoMostrar(int indice, std::function<void()> handler);
+
+    void tv_opcoesClick();
+    void tv_opcoesDblClick();
+    // Enter opens the selected node (true when the key was Enter); any key release
+    // acts as a click.
+    bool tv_opcoesKeyPress(int Key);
+    void tv_opcoesKeyUp();
+    void pcChanging(bool& AllowChange);
+    void pcChange();
+    void T_DIAAfterOpen();
+    void T_DIABeforeClose();
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    QWidget* novaPagina(const char* nome);
+    QTreeWidgetItem* no(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto);
+    QTreeWidgetItem* noDados(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto, int pagina,
+                             bool vivo);
+    void montaRegimeNormal(QTreeWidget* arvore);
+    void montaRegimeEstimativa(QTreeWidget* arvore);
+    void selecaoMudou(QTreeWidgetItem* atual, QTreeWidgetItem* anterior);
+    void abreLinhas();
+
+    QPointer<TDMDia> m_dm;
+    std::map<const QTreeWidgetItem*, TFDados> m_dados;
+    std::array<std::function<void()>, QuantidadePaginas> m_aoMostrar;
+};
+
+// The document window of the open document (null when none is open).
+extern TF_Dia* F_Dia;
+
+// Registers the editor's part of the open-document handling (idempotent).
+void RegistraGanchosEditor();
+
+// Opens a document in the editor inside `principal`: creates the data module and the
+// document window (its central widget), hands them the document, builds the tree
+// and prepares the document with the taxpayer's activity code. TipoAbertura is the
+// kind when the main window's open command opens it, else 0. A refused preparation
+// closes the document again. True when the document is open.
+bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento& documento,
+                           int TipoAbertura);

@@ -1,0 +1,105 @@
+#include "URecibos.h"
+
+#include "Canvas.h"
+#include "Erros.h"
+#include "Impressora.h"
+#include "Pastas.h"
+#include "Relogio.h"
+#include "UComandPrazos.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+// ---------------------------------------------------------------- page grid
+
+PaginaGrade::PaginaGrade(Impressora& impressora) : m_impressora(impressora) {}
+
+void PaginaGrade::recalcula() {
+    m_grade = Grade(m_impressora);
+}
+
+Canvas& PaginaGrade::canvas() const {
+    return m_impressora.canvas();
+}
+
+void PaginaGrade::fonte(double tamanho, bool negrito) {
+    canvas().defineTamanhoFonte(tamanho);
+    canvas().defineNegrito(negrito);
+}
+
+void PaginaGrade::negrito(bool negrito) {
+    canvas().defineNegrito(negrito);
+}
+
+void PaginaGrade::tamanho(double tamanho) {
+    canvas().defineTamanhoFonte(tamanho);
+}
+
+void PaginaGrade::texto(int coluna, int linha, const QString& texto, int deslocamentoY) const {
+    canvas().escreveTexto(m_grade.x(coluna), m_grade.y(linha) + deslocamentoY, texto);
+}
+
+void PaginaGrade::textoDireita(int coluna, int linha, const QString& texto, int deslocamentoY,
+                               int folga) const {
+    canvas().escreveTexto(m_grade.xDireita(canvas(), coluna, texto, folga), m_grade.y(linha) + deslocamentoY,
+                          texto);
+}
+
+void PaginaGrade::retangulo(int c1, int l1, int c2, int l2) const {
+    canvas().retangulo(m_grade.x(c1), m_grade.y(l1), m_grade.x(c2), m_grade.y(l2));
+}
+
+void PaginaGrade::linha(int c1, int l1, int c2, int l2, int deslocamentoY) const {
+    canvas().movePara(m_grade.x(c1), m_grade.y(l1) + deslocamentoY);
+    canvas().linhaPara(m_grade.x(c2), m_grade.y(l2) + deslocamentoY);
+}
+
+void PaginaGrade::linhaPontilhada(int c1, int c2, int l, int dy) const {
+    const EstiloCaneta anterior = canvas().caneta();
+    canvas().defineCaneta(EstiloCaneta::Pontilhada);
+    linha(c1, l, c2, l, dy);
+    canvas().defineCaneta(anterior);
+}
+
+// ---------------------------------------------------------------- shared texts
+
+QString TextoApresentacao(int STTIPO) {
+    switch (STTIPO) {
+    case 0:
+        return QStringLiteral(": Original no prazo");
+    case 1:
+        return QStringLiteral(": Retificadora no prazo");
+    case 2:
+        return QStringLiteral(": Original fora do prazo");
+    case 3:
+        return QStringLiteral(": Retificadora fora do prazo");
+    default:
+        return QString();
+    }
+}
+
+QString TextoApresentacaoContinuacao(int STTIPO) {
+    const QString texto = TextoApresentacao(STTIPO);
+    return texto.isEmpty() ? QString() : QStringLiteral("Forma de Apresentação") + texto;
+}
+
+void ObtemTextoRecepcao(QString& Texto) {
+    comCodigo(QStringLiteral("[REC-ERR002]"), [&] {
+        const QString ini = Pastas::DirTemp() + QStringLiteral("adc.ini");
+        if (QFileInfo::exists(ini)) {
+            const QSettings adicional(ini, QSettings::IniFormat);
+            Texto = adicional.value(QStringLiteral("Parametros/Adicional")).toString();
+        }
+        // The reception time that the transmission program may leave in the temp
+        // folder's database; an unreadable one gives the current time.
+        if (QFileInfo::exists(Pastas::DirTemp() + QStringLiteral("kova.db"))) {
+            QDateTime recebido;
+            try {
+                recebido = LeDataHoraConexao(Pastas::DirTemp());
+            } catch (const std::exception&) {
+                recebido = Relogio::agora();
+            }
+            Texto = recebido.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        }
+    });
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Grade.h"
+#include "TrabalhoImpressao.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class Canvas;
+class Dataset;
+class Impressora;
+
+// The printed mirrors of the documents. Every mirror draws on the 200 x 200 page
+// grid of its print job, in Arial of 7 to 10 points.
+
+// The mirror of a Regime Normal or Regime Estimativa document. Documento stands on
+// the document's SITDIA row; every query runs on its database. Caixas adds the
+// taxpayer's declaration and the reception box, Carimbo puts the reception stamp in
+// that box. Any failure aborts the job under way (jobs already ended stay printed)
+// and is raised as "[REC-ERR001]" + CR + its message.
+void ImprimeEspelhoDIA(Impressora& Printer, Dataset& Documento, bool Caixas, bool Detalhado, bool Carimbo);
+
+// The date and time of the reception stamp: the value of Parametros/Adicional in
+// "adc.ini" of the temp folder, overridden by the reception time of the temp folder's
+// database (kova.db, table ADC) when that file exists; when it cannot be read, the
+// current date and time. Texto keeps what it held when neither file exists. Other
+// failures are raised as "[REC-ERR002]" + CR + the message.
+void ObtemTextoRecepcao(QString& Texto);
+
+// Presentation texts by STTIPO (0 to 3; any other value gives an empty text): the
+// identification box's (": Original no prazo") and the continuation header's
+// ("Forma de Apresentação: Original no prazo").
+QString TextoApresentacao(int STTIPO);
+QString TextoApresentacaoContinuacao(int STTIPO);
+
+// Drawing on the grid of the job under way, with the canvas's current font and pen.
+class PaginaGrade {
+public:
+    explicit PaginaGrade(Impressora& impressora);
+    // Computes the grid units of the job that has just begun.
+    void recalcula();
+    const Grade& grade() const { return m_grade; }
+    Canvas& canvas() const;
+
+    void fonte(double tamanho, bool negrito);
+    void negrito(bool negrito);
+    void tamanho(double tamanho);
+    void texto(int coluna, int linha, const QString& texto, int deslocamentoY = 0) const;
+    // The text ends folga pixels left of the column.
+    void textoDireita(int coluna, int linha, const QString& texto, int deslocamentoY = 0,
+                      int folga = 0) const;
+    void retangulo(int c1, int l1, int c2, int l2) const;
+    void linha(int c1, int l1, int c2, int l2, int deslocamentoY = 0) const;
+    // A dotted line from column c1 to c2 at grid row l, dy pixels below.
+    void linhaPontilhada(int c1, int c2, int l, int dy) const;
+
+private:
+    Impressora& m_impressora;
+    Grade m_grade;
+};
+
+// One call of the DIA mirror: the values its set-up reads and the page counter its
+// jobs share.
+class EspelhoDIA {
+public:
+    EspelhoDIA(Impressora& impressora, Dataset& documento, bool caixas, bool detalhado, bool carimbo);
+
+    // Every job of the mirror, in order.
+    void imprime();
+    // Sets the title and orientation, begins the job and computes its grid.
+    void iniciaTrabalho(const QString& titulo, Orientacao orientacao);
+    // The header of a further page: counts the page and prints the short header;
+    // lists under it start at row 16. Leaves the font at Arial 10 bold.
+    void ImprimeCabecalhoContinuacao();
+
+    int pagina() const { return m_pagina; }
+    void definePagina(int pagina) { m_pagina = pagina; }
+    PaginaGrade& desenho() { return m_pg; }
+
+    // Set-up values: field 02, the reincorporated credit and the received credit.
+    double Campo02() const { return m_campo02; }
+    double CredReincorp() const { return m_credReincorp; }
+    double TotalRecebido() const { return m_totalRecebido; }
+    // The title line after "Espelho do KOVA - ".
+    QString NomeDocumento() const;
+    // The control code of the document, computed once per call.
+    const QString& CodigoControle();
+
+private:
+    void ImprimeTrabalhoPrincipal();
+    void ImprimeCabecalhoPrimeiraPagina();
+    void ImprimeIdentificacao();
+    void ImprimeQuadroA();
+    void ImprimeQuadroB();
+    void ImprimeQuadroC();
+    void ImprimeQuadroD();
+    void ImprimeQuadroE();
+    void ImprimeCaixasFinais();
+    void ImprimeCarimbo();
+    double valor(const char* campo) const;
+    QString texto(const char* campo) const;
+
+    Impressora& m_impressora;
+    Dataset& m_documento;
+    QSqlDatabase m_db;
+    PaginaGrade m_pg;
+    bool m_caixas;
+    bool m_detalhado;
+    bool m_carimbo;
+    QString m_inscricao;
+    QString m_referencia;
+    QString m_razaoSocial;
+    double m_campo02 = 0;
+    double m_credReincorp = 0;
+    double m_totalRecebido = 0;
+    int m_pagina = 0;
+    QString m_controle;
+    bool m_temControle = false;
+};

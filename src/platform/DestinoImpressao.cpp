@@ -1,0 +1,7 @@
+#include "DestinoImpressao.h"
+
+DestinoImpressao::~DestinoImpressao() = default;
+
+void DestinoImpressao::descartaTrabalho() {}
+
+void DestinoImpressao::conclui() {}

@@ -1,0 +1,184 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#ifndef KOVA_ATUALIZAR
+#error "KOVA_ATUALIZAR must name the updater program"
+#endif
+
+// The updater stand-in, run as the start-up runs it: "atualizar <temp> <program>".
+class TestAtualizador : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_temp;
+    QString m_programa;
+
+    static void grava(const QString& caminho, const QByteArray& dados) {
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(dados), qint64(dados.size()));
+    }
+    static QByteArray le(const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every entry under a folder: a folder maps to "<pasta>", a file to its bytes.
+    static QMap<QString, QByteArray> retrato(const QString& pasta) {
+        QMap<QString, QByteArray> r;
+        QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            r.insert(QDir(pasta).relativeFilePath(p), QFileInfo(p).isDir() ? QByteArray("<pasta>") : le(p));
+        }
+        return r;
+    }
+
+    // Runs the updater; comoOutro runs it as the unprivileged user "nobody" (root
+    // writes into read-only folders, so a read-only target needs another user).
+    int executa(QString* saida = nullptr, bool comoOutro = false) {
+        QProcess p;
+        if (comoOutro)
+            p.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QStringLiteral(KOVA_ATUALIZAR), m_temp, m_programa});
+        else
+            p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+        if (!p.waitForFinished(30000)) return -1;
+        if (saida) *saida = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Opens the test folders to another user: everything readable, the temp folder
+    // writable, the program folder read-only.
+    void abreParaOutroUsuario() {
+        const auto leitura = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto escrita = leitura | QFile::WriteGroup | QFile::WriteOther;
+        for (const QString& p : {m_dir->path(), m_dir->path() + QStringLiteral("/raiz")})
+            QFile::setPermissions(p, leitura);
+        QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            const bool naTemp = p.startsWith(m_temp) || p + QLatin1Char('/') == m_temp;
+            if (QFileInfo(p).isDir())
+                QFile::setPermissions(p, naTemp ? escrita : leitura);
+            else
+                QFile::setPermissions(p, QFileInfo(p).permissions() | QFile::ReadOther | QFile::ReadGroup);
+        }
+        QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+
+    // A pending update: the marker, a program file, a help file and a new sub-folder.
+    void pendente() {
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[Arquivos]\r\nkova=1\r\n");
+        grava(m_temp + QStringLiteral("kova"), "programa novo");
+        grava(m_temp + QStringLiteral("Help/KOVA2005.HLP"), "ajuda nova");
+        grava(m_temp + QStringLiteral("novo/sub/leia.txt"), "texto novo");
+    }
+
+    // The installed program.
+    void instalado() {
+        grava(m_programa + QStringLiteral("kova"), "programa antigo");
+        QFile::setPermissions(m_programa + QStringLiteral("kova"), QFile::ReadOwner | QFile::WriteOwner |
+                                                                       QFile::ExeOwner | QFile::ReadGroup |
+                                                                       QFile::ExeGroup);
+        grava(m_programa + QStringLiteral("Help/KOVA2005.HLP"), "ajuda antiga");
+        grava(m_programa + QStringLiteral("outro.txt"), "fica como está");
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_temp = m_dir->path() + QStringLiteral("/raiz/temp/");
+        m_programa = m_dir->path() + QStringLiteral("/programa/");
+        QVERIFY(QDir().mkpath(m_temp));
+        QVERIFY(QDir().mkpath(m_programa));
+    }
+
+    void cleanup() {
+        // A folder made read-only by a test must be removable again.
+        QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_dir.reset();
+    }
+
+    void instalaEEsvaziaATemp() {
+        pendente();
+        instalado();
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda nova"));
+        QCOMPARE(le(m_programa + QStringLiteral("novo/sub/leia.txt")), QByteArray("texto novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
+        // The marker is not installed; the replaced program keeps its execute bit.
+        QVERIFY(!QFileInfo::exists(m_programa + QStringLiteral("arquivos.ini")));
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
+                              QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt")}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+    }
+
+    void naoInstalaNadaQuandoFalha_data() {
+        QTest::addColumn<int>("caso");
+        QTest::newRow("pasta no lugar do último arquivo") << 0;
+        QTest::newRow("arquivo no lugar de uma pasta") << 1;
+        QTest::newRow("pasta do programa somente leitura") << 2;
+    }
+
+    void naoInstalaNadaQuandoFalha() {
+        QFETCH(int, caso);
+        pendente();
+        instalado();
+        switch (caso) {
+        case 0:
+            // Sorted last, so every other file is already in place when it fails.
+            grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+            QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+            break;
+        case 1:
+            grava(m_programa + QStringLiteral("novo"), "um arquivo chamado novo");
+            break;
+        case 2:
+            abreParaOutroUsuario();
+            break;
+        }
+        const auto programaAntes = retrato(m_programa);
+        auto tempAntes = retrato(m_temp);
+        QString saida;
+        QVERIFY(executa(&saida, caso == 2 && geteuid() == 0) > 0);
+        QVERIFY(!saida.isEmpty());
+        QCOMPARE(retrato(m_programa), programaAntes);
+        // The marker is set aside, so the next start runs the program; the rest stays.
+        tempAntes.insert(QStringLiteral("arquivos.ini.falha"),
+                         tempAntes.take(QStringLiteral("arquivos.ini")));
+        QCOMPARE(retrato(m_temp), tempAntes);
+    }
+
+    void semMarcadorNaoFazNada() {
+        pendente();
+        QFile::remove(m_temp + QStringLiteral("arquivos.ini"));
+        instalado();
+        const auto programaAntes = retrato(m_programa);
+        const auto tempAntes = retrato(m_temp);
+        QVERIFY(executa() > 0);
+        QCOMPARE(retrato(m_programa), programaAntes);
+        QCOMPARE(retrato(m_temp), tempAntes);
+    }
+};
+
+QTEST_MAIN(TestAtualizador)
+#include "test_atualizador.moc"

@@ -1,0 +1,163 @@
+// The main window with a document open in the editor: panels, document commands,
+// "Eliminar" and "Verificar Pendências...".
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "GanchoModalTeste.h"
+#include "MensagensRoteiro.h"
+#include "UComandDocumento.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UNovoDoc.h"
+#include "UPrincip.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+const QString Ref = QStringLiteral("05/2010");
+
+ResultadoAbrirDocumento documento(int forma = 0) {
+    ResultadoAbrirDocumento r;
+    r.ResultadoAbertura = 1;
+    r.Inscricao = Insc;
+    r.RazaoSocial = QStringLiteral("EMPRESA TESTE LTDA");
+    r.Referencia = Ref;
+    r.SecoesEspeciais = QStringLiteral("G");
+    r.FormaApresentacao = forma;
+    return r;
+}
+
+bool itensDocumentoHabilitados(const TF_Princip& janela) {
+    bool todos = janela.SB_Verifica->isEnabled();
+    for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"})
+        todos = todos && janela.acao(QString::fromLatin1(nome))->isEnabled();
+    return todos;
+}
+} // namespace
+
+class TestDocumentoPrincipal : public QObject {
+    Q_OBJECT
+
+    // Opens the document as "Abrir..." hands it over once the set-up is confirmed.
+    static void abre(TF_Princip& janela, int forma = 0) {
+        janela.mostraDocumento(Insc, QStringLiteral("EMPRESA TESTE LTDA"));
+        janela.abreNoEditor(documento(forma));
+    }
+
+private slots:
+    void init() { Configuracao = TConfiguracao(); }
+    void cleanup() { ganchosDocumento() = GanchosDocumento(); }
+
+    void abrirMostraODocumentoEFecharFecha() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref, 0, 3);
+        GanchoModalTeste modal;
+        TF_Princip janela;
+        janela.show();
+        abre(janela, 3);
+        QVERIFY(ExisteDocumentoAberto());
+        QCOMPARE(janela.centralWidget(), F_Dia);
+        QCOMPARE(F_Dia->TipoAbertura, 0);
+        QCOMPARE(janela.P_DTRef->text(), Ref);
+        QCOMPARE(janela.P_Forma->text(), QStringLiteral("RET. FORA DO PRAZO "));
+        QVERIFY(itensDocumentoHabilitados(janela));
+
+        janela.acao(QStringLiteral("Fechar1"))->trigger();
+        QVERIFY(!F_Dia);
+        QVERIFY(!DMDia);
+        QVERIFY(!janela.centralWidget());
+        QVERIFY(janela.InscEst->text().isEmpty());
+        QVERIFY(janela.P_DTRef->text().isEmpty());
+        QVERIFY(janela.P_Forma->text().isEmpty());
+        QVERIFY(!janela.acao(QStringLiteral("Fechar1"))->isEnabled());
+        QVERIFY(!janela.SB_Verifica->isEnabled());
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    void eliminarPerguntaAntes() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        amb.adicionaLinha(Insc, QStringLiteral("05/2010"), QStringLiteral("1100"), 5);
+        amb.insere(QStringLiteral("INFESP"),
+                   {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), Ref}});
+        TF_Princip janela;
+        abre(janela);
+        roteiro->responde(Mensagens::Resposta::Nao);
+        janela.acao(QStringLiteral("Eliminar1"))->trigger();
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Deseja Eliminar o KOVA Ativo?")});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Confirma?"));
+        QVERIFY(roteiro->exibidas().first().pergunta);
+        QVERIFY(ExisteDocumentoAberto());
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 1);
+
+        // Yes: nothing half-typed is written (the header would refuse it), and the
+        // document's rows go.
+        F_Dia->T_DIA->beforePost = [](Dataset&) { throw ErroRegra(QStringLiteral("Cabeçalho gravado.")); };
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(10.0);
+        F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).setValue(99.0);
+        DMDia->t_CredAcumulado->open();
+        roteiro->limpa();
+        roteiro->responde(Mensagens::Resposta::Sim);
+        janela.acao(QStringLiteral("Eliminar1"))->trigger();
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Deseja Eliminar o KOVA Ativo?")});
+        QVERIFY(!F_Dia);
+        QVERIFY(!DMDia);
+        QVERIFY(GravaAoFechar);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA2")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("INFESP")), 0);
+        QVERIFY(!janela.acao(QStringLiteral("Eliminar1"))->isEnabled());
+    }
+
+    void verificarGravaAntesEVoltaAEditar() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        amb.adicionaLinha(Insc, Ref, QStringLiteral("5100"), 5);
+        TF_Princip janela;
+        abre(janela);
+        F_Dia->T_Dia3->afterPost = [](Dataset& linhas) {
+            Dataset* cab = F_Dia->T_DIA;
+            if (!cab->isEditing()) cab->edit();
+            cab->field(QStringLiteral("VLDEBPER"))
+                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
+        };
+        F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL")).setValue(300.0);
+        F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04")).setValue(QStringLiteral("OUTROS"));
+        Dataset* cred = DMDia->t_CredAcumulado;
+        cred->setRange({Insc, Ref}, {Insc, Ref});
+        cred->open();
+        cred->append();
+        cred->field(QStringLiteral("NRINSCEST")).setValue(Insc);
+        cred->field(QStringLiteral("DTREF")).setValue(Ref);
+        cred->field(QStringLiteral("VLREINCORP")).setValue(4.0);
+
+        QStringList verificados;
+        janela.verificaPendencias = [&](const QString& i, const QString& r) {
+            // The validation reads what is stored.
+            verificados << i + QLatin1Char(' ') + r;
+            QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 300.0);
+            QCOMPARE(valorUnico(QStringLiteral("SELECT DSOUTROS04 FROM SITDIA")).toString(),
+                     QStringLiteral("OUTROS"));
+            QCOMPARE(valorUnico(QStringLiteral("SELECT VLREINCORP FROM DMCAS")).toDouble(), 4.0);
+            QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Browse);
+        };
+        janela.SB_Verifica->click();
+        QCOMPARE(verificados, QStringList{Insc + QLatin1Char(' ') + Ref});
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
+        QCOMPARE(cred->state(), Dataset::State::Edit);
+        QVERIFY(ExisteDocumentoAberto());
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDocumentoPrincipal)
+#include "test_documento_principal.moc"

@@ -1,0 +1,461 @@
+#include "Configuracao.h"
+#include "MensagensRoteiro.h"
+#include "Pastas.h"
+#include "ServidorFtpTeste.h"
+#include "UAtualizaVersao.h"
+#include "UComandUtil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The update window against the FTP test server: the description file and the
+// archive lie in a folder that the server serves; the installed version is the
+// build's own number, as the running test program reports it.
+class TestAtualizaVersao : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_raiz;
+    std::unique_ptr<QTemporaryDir> m_remota;
+    int m_instalada = 0;
+
+    const QString MsgErroObter =
+        QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
+                       "processo novamente ou tente novamente mais tarde.");
+    const QString MsgSucesso =
+        QStringLiteral("Os arquivos de atualização foram obtidos com sucesso, para que as "
+                       "alterações tenham efeito será necessário reiniciar este aplicativo.");
+    const QString MsgUltima =
+        QStringLiteral("A versão atualmente instalada em seu computador é a última versão "
+                       "disponível para o preenchimento das declarações.");
+    const QString MsgNaoPermite =
+        QStringLiteral("A versão atualmente instalada em seu computador não permite "
+                       "atualizações via InterNet, será necessário reinstalar todo o "
+                       "aplicativo.");
+    const QString MsgConexaoCaiu =
+        QStringLiteral("Não foi possível conectar ao Servidor VELDO.\rTente novamente mais tarde.");
+
+    static void grava(const QString& caminho, const QByteArray& dados) {
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(dados), qint64(dados.size()));
+    }
+    static QByteArray le(const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every file and folder under a folder, relative, sorted.
+    static QStringList conteudo(const QString& pasta) {
+        QStringList r;
+        QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << QDir(pasta).relativeFilePath(it.next());
+        r.sort();
+        return r;
+    }
+
+    QString remota(const QString& nome) const { return m_remota->filePath(nome); }
+
+    void descricao(int versaoatualizavel, int atualizacaopara, const QString& arquivo) {
+        grava(remota(QStringLiteral("atualizaapp_kova.ini")),
+              QStringLiteral("[kova]\r\nversaoatualizavel=%1\r\natualizacaopara=%2\r\narquivo=%3\r\n")
+                  .arg(versaoatualizavel)
+                  .arg(atualizacaopara)
+                  .arg(arquivo)
+                  .toLatin1());
+    }
+
+    QByteArray grande() const {
+        QByteArray b;
+        for (int i = 0; i < 20000; ++i)
+            b += "registro " + QByteArray::number(i) + " do programa novo\n";
+        return b;
+    }
+
+    // The update archive: the marker first, then the program files, one in a
+    // sub-folder. Stored without compression when "armazenado", so a byte of an
+    // entry's data can be found and damaged.
+    void pacote(const QString& nome, bool armazenado = false) {
+        QTemporaryDir origem;
+        grava(origem.filePath(QStringLiteral("arquivos.ini")), "[Arquivos]\r\nkova=1\r\n");
+        grava(origem.filePath(QStringLiteral("kova")), "programa novo");
+        grava(origem.filePath(QStringLiteral("Help/KOVA2005.HLP")), grande());
+        QDir().mkpath(QFileInfo(remota(nome)).absolutePath());
+        QProcess zip;
+        zip.setWorkingDirectory(origem.path());
+        QStringList args{armazenado ? QStringLiteral("-q0r") : QStringLiteral("-qr"), remota(nome),
+                         QStringLiteral("arquivos.ini"), QStringLiteral("kova"), QStringLiteral("Help")};
+        zip.start(QStringLiteral("zip"), args);
+        QVERIFY2(zip.waitForFinished(30000) && zip.exitCode() == 0, zip.readAllStandardError().constData());
+    }
+
+    void configura(int porta) {
+        Configuracao = TConfiguracao();
+        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
+        Configuracao.PortaFtp = porta;
+        Configuracao.FtpPassivo = true;
+        Configuracao.TimeOutAtualiza = 10;
+    }
+
+    struct Resultado {
+        int encerrou = 0;
+        int resultado = -1;
+        bool conectadoAoFim = true;
+        QList<int> progresso;
+        int maximo = 0;
+        bool fecharDurante = true; // the close box answer while downloading
+        bool botoesDurante = true; // a button enabled while downloading
+        bool visivelDurante = false;
+    };
+
+    // Shows the window, clicks "Atualizar" and waits for the attempt to return.
+    Resultado tenta() {
+        Resultado r;
+        TF_AtualizaVersao janela;
+        janela.encerraPrograma = [&r] { ++r.encerrou; };
+        bool primeiro = true;
+        connect(janela.prog_AtuVersao, &QProgressBar::valueChanged, &janela, [&](int v) {
+            r.progresso << v;
+            if (v == 0 || !primeiro) return;
+            primeiro = false;
+            // The user tries to leave while the download runs.
+            r.botoesDurante = janela.btn_atualizar->isEnabled() || janela.btn_fechar->isEnabled();
+            r.fecharDurante = janela.close();
+            QTest::keyClick(&janela, Qt::Key_Escape);
+            r.visivelDurante = janela.isVisible();
+        });
+        janela.show();
+        if (!QTest::qWaitForWindowExposed(&janela)) qWarning("janela não exposta");
+        [&] {
+            QCOMPARE(janela.lab_Processando->text(), QStringLiteral("Pronto"));
+            QCOMPARE(janela.prog_AtuVersao->value(), 0);
+            QCOMPARE(janela.windowTitle(), QStringLiteral("Atualizar Versão"));
+            QCOMPARE(janela.btn_atualizar->text(), QStringLiteral("&Atualizar"));
+            QCOMPARE(janela.btn_fechar->text(), QStringLiteral("&Fechar"));
+            QVERIFY(janela.btn_atualizar->isDefault());
+        }();
+        QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
+        r.resultado = janela.result();
+        r.conectadoAoFim = janela.ClienteFtp.isConnected();
+        r.maximo = janela.prog_AtuVersao->maximum();
+        [&] {
+            QVERIFY(!janela.isVisible());
+            QVERIFY(janela.btn_atualizar->isEnabled());
+            QVERIFY(janela.btn_fechar->isEnabled());
+        }();
+        return r;
+    }
+
+    static void confereUnica(MensagensRoteiro& roteiro, const QString& texto, const QString& titulo,
+                             Mensagens::Icone icone) {
+        QCOMPARE(roteiro.textos(), QStringList{texto});
+        QCOMPARE(roteiro.exibidas().first().titulo, titulo);
+        QCOMPARE(int(roteiro.exibidas().first().icone), int(icone));
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+            QFAIL("zip não instalado (scripts/install-deps.sh)");
+        m_instalada = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
+        QVERIFY(m_instalada > 0);
+    }
+
+    void init() {
+        m_raiz = std::make_unique<QTemporaryDir>();
+        m_remota = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_raiz->isValid() && m_remota->isValid());
+        Pastas::InicializaPastas(m_raiz->path());
+    }
+
+    void cleanup() {
+        m_remota.reset();
+        m_raiz.reset();
+        Configuracao = TConfiguracao();
+    }
+
+    void atualizaEntreOsDoisNumeros_data() {
+        QTest::addColumn<int>("diferenca");
+        QTest::newRow("instalada acima de versaoatualizavel") << 1;
+        QTest::newRow("instalada igual a versaoatualizavel") << 0;
+    }
+
+    void atualizaEntreOsDoisNumeros() {
+        QFETCH(int, diferenca);
+        descricao(m_instalada - diferenca, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"));
+        const qint64 tamanho = QFileInfo(remota(QStringLiteral("kova_novo.zip"))).size();
+        // Left-overs of an earlier attempt are discarded, sub-folders too.
+        grava(Pastas::DirTemp() + QStringLiteral("velho.dll"), "antigo");
+        grava(Pastas::DirTemp() + QStringLiteral("antiga/velho.txt"), "antigo");
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgSucesso, QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+        QCOMPARE(r.encerrou, 1);
+        QCOMPARE(r.resultado, int(QDialog::Accepted));
+        QVERIFY(!r.conectadoAoFim);
+        QCOMPARE(conteudo(Pastas::DirTemp()),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("arquivos.ini"), QStringLiteral("kova")}));
+        QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("Help/KOVA2005.HLP")), grande());
+        QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("kova")), QByteArray("programa novo"));
+        QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
+        // The bar followed the archive's download up to its size.
+        QCOMPARE(qint64(r.maximo), tamanho);
+        QCOMPARE(qint64(r.progresso.last()), tamanho);
+        // During the download the window could not be left.
+        QVERIFY(!r.botoesDurante);
+        QVERIFY(!r.fecharDurante);
+        QVERIFY(r.visivelDurante);
+    }
+
+    void nadaATrazer_data() {
+        QTest::addColumn<QByteArray>("arquivoIni");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<int>("icone");
+        const int v = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
+        auto ini = [](int a, int b) {
+            return QStringLiteral(
+                       "[kova]\r\nversaoatualizavel=%1\r\natualizacaopara=%2\r\narquivo=kova_novo.zip\r\n")
+                .arg(a)
+                .arg(b)
+                .toLatin1();
+        };
+        QTest::newRow("atualizacaopara igual a instalada")
+            << ini(v - 1, v) << MsgUltima << QStringLiteral("Atenção") << int(Mensagens::Icone::Informacao);
+        QTest::newRow("sem a seção kova")
+            << QByteArray("[outra]\r\nversaoatualizavel=1\r\natualizacaopara=99999999\r\n") << MsgUltima
+            << QStringLiteral("Atenção") << int(Mensagens::Icone::Informacao);
+        QTest::newRow("instalada abaixo de versaoatualizavel")
+            << ini(v + 1, v + 2) << MsgNaoPermite << QStringLiteral("Atenção")
+            << int(Mensagens::Icone::Atencao);
+        QTest::newRow("seção e chaves em outra caixa")
+            << QStringLiteral("[KOVA]\r\nVersaoAtualizavel=%1\r\nATUALIZACAOPARA=%2\r\n")
+                   .arg(v + 1)
+                   .arg(v + 2)
+                   .toLatin1()
+            << MsgNaoPermite << QStringLiteral("Atenção") << int(Mensagens::Icone::Atencao);
+    }
+
+    void nadaATrazer() {
+        QFETCH(QByteArray, arquivoIni);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, titulo);
+        QFETCH(int, icone);
+        grava(remota(QStringLiteral("atualizaapp_kova.ini")), arquivoIni);
+        pacote(QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, mensagem, titulo, Mensagens::Icone(icone));
+        QCOMPARE(r.encerrou, 0);
+        // Nothing fetched, and the description file is gone.
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+    }
+
+    void semArquivoDeDescricao() {
+        // The server answers but has no description file.
+        pacote(QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+    }
+
+    void servidorInacessivelNomeiaHostEPorta() {
+        const int porta = ServidorFtpTeste::portaFechada();
+        configura(porta);
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(
+            *roteiro,
+            QStringLiteral("Não foi possível conectar ao servidor FTP Veldo-OV.\rPara que o processo de "
+                           "atualização seja realizado, é necessário permissão de acesso FTP na Internet,\r"
+                           "verifique com o seu Administrador de Rede essa possibilidade.\rEndereço FTP : "
+                           "127.0.0.1\rPorta FTP : ") +
+                QString::number(porta),
+            QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(r.resultado, int(QDialog::Accepted));
+    }
+
+    void conexaoCaiNoPacote() {
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path(), {QStringLiteral("kova_novo.zip")});
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgConexaoCaiu, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+    }
+
+    void nomeDeArquivoInseguro_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("pasta acima") << QStringLiteral("../fora.zip");
+        QTest::newRow("sub-pasta") << QStringLiteral("sub/kova_novo.zip");
+        QTest::newRow("barra invertida") << QStringLiteral("..\\fora.zip");
+        QTest::newRow("caminho absoluto") << QStringLiteral("/tmp/fora.zip");
+        QTest::newRow("vazio") << QString();
+        QTest::newRow("dois pontos") << QStringLiteral("..");
+    }
+
+    void nomeDeArquivoInseguro() {
+        QFETCH(QString, nome);
+        descricao(m_instalada - 1, m_instalada + 1, nome);
+        // The server serves a file under each of those names ("../fora.zip" is its
+        // own "/fora.zip"): a client that took the name as a path would write it.
+        pacote(QStringLiteral("sub/kova_novo.zip"));
+        pacote(QStringLiteral("fora.zip"));
+        pacote(QStringLiteral("tmp/fora.zip"));
+        const QStringList raizAntes = conteudo(m_raiz->path());
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(m_raiz->path()), raizAntes);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+    }
+
+    void pacoteDanificadoNaoDeixaMarcador_data() {
+        QTest::addColumn<bool>("truncado");
+        QTest::newRow("truncado") << true;
+        QTest::newRow("dados de uma entrada danificados") << false;
+    }
+
+    void pacoteDanificadoNaoDeixaMarcador() {
+        QFETCH(bool, truncado);
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"), true);
+        QFile zip(remota(QStringLiteral("kova_novo.zip")));
+        QVERIFY(zip.open(QIODevice::ReadWrite));
+        QByteArray dados = zip.readAll();
+        if (truncado) {
+            dados.truncate(dados.size() * 2 / 3);
+        } else {
+            // The last entry's stored data: the marker and the first file unpack
+            // before the damaged one fails its check.
+            const qsizetype i = dados.indexOf("registro 15000 do programa novo");
+            QVERIFY(i > 0);
+            dados[i] = 'R';
+        }
+        zip.resize(0);
+        zip.seek(0);
+        zip.write(dados);
+        zip.close();
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+        QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
+    }
+
+    void proxyUsaAContaDoProxy() {
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"));
+        // Only the proxy-style account logs in, and the server's own port is closed.
+        ServidorFtpTeste servidor(m_remota->path(), {}, {}, true);
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(ServidorFtpTeste::portaFechada());
+        Configuracao.UsarProxy = true;
+        Configuracao.IPProxy = QStringLiteral("127.0.0.1");
+        Configuracao.PortaProxy = servidor.porta();
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgSucesso, QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+        QCOMPARE(r.encerrou, 1);
+        QVERIFY(QFileInfo::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
+    }
+
+    void modoAtivo() {
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        Configuracao.FtpPassivo = false;
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgSucesso, QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+        QCOMPARE(r.encerrou, 1);
+    }
+
+    void fecharNaoTentaNada() {
+        grava(Pastas::DirTemp() + QStringLiteral("arquivos.ini"), "pendente");
+        RoteiroInstalado roteiro;
+        TF_AtualizaVersao janela;
+        janela.show();
+        QTest::mouseClick(janela.btn_fechar, Qt::LeftButton);
+        QVERIFY(!janela.isVisible());
+        QCOMPARE(janela.result(), int(QDialog::Rejected));
+        QVERIFY(roteiro->exibidas().isEmpty());
+        // A pending update stays until an attempt is made.
+        QVERIFY(QFileInfo::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
+    }
+
+    void nomesAceitos_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("simples") << QStringLiteral("kova_2023_2.zip") << true;
+        QTest::newRow("com espaço e acento") << QStringLiteral("atualização 2.zip") << true;
+        QTest::newRow("padrão sem chave") << QStringLiteral("0") << true;
+        QTest::newRow("ponto") << QStringLiteral(".") << false;
+        QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.zip") << false;
+        QTest::newRow("dois pontos no meio") << QStringLiteral("a..b.zip") << false;
+    }
+
+    void nomesAceitos() {
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        QCOMPARE(NomeArquivoAtualizacaoValido(nome), aceito);
+    }
+};
+
+QTEST_MAIN(TestAtualizaVersao)
+#include "test_atualiza_versao.moc"

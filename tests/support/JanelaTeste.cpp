@@ -1,0 +1,159 @@
+#include "JanelaTeste.h"
+
+#include "DataGrid.h"
+#include "Dataset.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+void JanelaTeste::falha(const QString& mensagem) {
+    QTest::qFail(qPrintable(mensagem), __FILE__, __LINE__);
+}
+
+bool JanelaTeste::mostra() {
+    m_janela->show();
+    m_janela->activateWindow();
+    if (QTest::qWaitForWindowActive(m_janela)) return true;
+    falha(QStringLiteral("A janela %1 não ficou ativa.").arg(m_janela->objectName()));
+    return false;
+}
+
+bool JanelaTeste::triggerAction(const QString& nome) {
+    QAction* a = m_janela->findChild<QAction*>(nome);
+    if (!a) {
+        falha(QStringLiteral("Ação %1 não encontrada.").arg(nome));
+        return false;
+    }
+    if (!a->isEnabled()) {
+        falha(QStringLiteral("Ação %1 desabilitada.").arg(nome));
+        return false;
+    }
+    a->trigger();
+    return true;
+}
+
+bool JanelaTeste::clica(const QString& nome) {
+    auto* b = filho<QAbstractButton>(nome);
+    if (!b) return false;
+    if (!b->isVisible() || !b->isEnabled()) {
+        falha(QStringLiteral("Botão %1 %2.")
+                  .arg(nome, b->isEnabled() ? QStringLiteral("invisível") : QStringLiteral("desabilitado")));
+        return false;
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+void digitaNoCampo(QLineEdit& ed, const QString& texto) {
+    ed.setFocus();
+    if (ed.inputMask().isEmpty()) {
+        ed.selectAll();
+        if (texto.isEmpty() && !ed.text().isEmpty()) QTest::keyClick(&ed, Qt::Key_Delete);
+        QTest::keyClicks(&ed, texto);
+        return;
+    }
+    ed.home(false);
+    for (QChar c : texto) {
+        if (c == QLatin1Char(' '))
+            QTest::keyClick(&ed, Qt::Key_Right);
+        else
+            QTest::keyClicks(&ed, QString(c));
+    }
+}
+
+bool JanelaTeste::digita(const QString& nome, const QString& texto) {
+    QWidget* w = m_janela->findChild<QWidget*>(nome);
+    if (auto* ed = qobject_cast<QLineEdit*>(w)) {
+        if (!ed->isEnabled()) {
+            falha(QStringLiteral("Campo %1 desabilitado.").arg(nome));
+            return false;
+        }
+        digitaNoCampo(*ed, texto);
+        return true;
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+        memo->setFocus();
+        memo->selectAll();
+        if (texto.isEmpty()) QTest::keyClick(memo, Qt::Key_Delete);
+        QTest::keyClicks(memo, texto);
+        return true;
+    }
+    falha(QStringLiteral("Campo de texto %1 não encontrado.").arg(nome));
+    return false;
+}
+
+void JanelaTeste::saiDoCampo() {
+    if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+    QApplication::processEvents();
+}
+
+bool JanelaTeste::preenche(const QString& nome, const QString& texto) {
+    if (!digita(nome, texto)) return false;
+    saiDoCampo();
+    return true;
+}
+
+QString JanelaTeste::celula(DataGrid& grade, int linha, const QString& campo) {
+    DatasetModel* m = grade.datasetModel();
+    const int coluna = m ? m->columnOf(campo) : -1;
+    if (coluna < 0) {
+        falha(QStringLiteral("Coluna %1 não mostrada na grade %2.").arg(campo, grade.objectName()));
+        return {};
+    }
+    if (linha < 0 || linha >= m->rowCount()) {
+        falha(QStringLiteral("Linha %1 inexistente na grade %2.").arg(linha).arg(grade.objectName()));
+        return {};
+    }
+    return m->index(linha, coluna).data().toString();
+}
+
+QString JanelaTeste::celula(const QString& grade, int linha, const QString& campo) const {
+    auto* g = filho<DataGrid>(grade);
+    return g ? celula(*g, linha, campo) : QString();
+}
+
+QLineEdit* JanelaTeste::abreCelula(DataGrid& grade, int linha, int coluna) {
+    DatasetModel* m = grade.datasetModel();
+    if (!m || coluna < 0 || coluna >= m->columnCount() || linha < 0 || linha >= m->rowCount()) {
+        falha(QStringLiteral("Célula (%1, %2) inexistente na grade %3.")
+                  .arg(linha)
+                  .arg(coluna)
+                  .arg(grade.objectName()));
+        return nullptr;
+    }
+    grade.setFocus();
+    grade.setCurrentIndex(m->index(linha, coluna));
+    QTest::keyClick(&grade, Qt::Key_F2);
+    auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!ed) falha(QStringLiteral("A célula (%1, %2) não abriu para edição.").arg(linha).arg(coluna));
+    return ed;
+}
+
+QLineEdit* JanelaTeste::digitaCelula(DataGrid& grade, int linha, int coluna, const QString& texto) {
+    QLineEdit* ed = abreCelula(grade, linha, coluna);
+    if (!ed) return nullptr;
+    digitaNoCampo(*ed, texto);
+    QTest::keyClick(ed, Qt::Key_Return);
+    QApplication::processEvents();
+    return ed;
+}
+
+QLineEdit* JanelaTeste::digitaCelula(DataGrid& grade, int linha, const QString& campo, const QString& texto) {
+    DatasetModel* m = grade.datasetModel();
+    const int coluna = m ? m->columnOf(campo) : -1;
+    if (coluna < 0) {
+        falha(QStringLiteral("Coluna %1 não mostrada na grade %2.").arg(campo, grade.objectName()));
+        return nullptr;
+    }
+    return digitaCelula(grade, linha, coluna, texto);
+}
+
+QLineEdit* JanelaTeste::digitaCelula(const QString& grade, int linha, const QString& campo,
+                                     const QString& texto) {
+    auto* g = filho<DataGrid>(grade);
+    return g ? digitaCelula(*g, linha, campo, texto) : nullptr;
+}
