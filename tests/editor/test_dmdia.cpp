@@ -46,7 +46,8 @@ void referenciasCafe(const AmbienteTeste& amb) {
     amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
                                           {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
     amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
-    amb.insere(QStringLiteral("CFOP"), {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
+    amb.insere(QStringLiteral("CFOP"),
+               {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
 }
 } // namespace
 

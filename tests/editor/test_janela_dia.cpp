@@ -468,10 +468,11 @@ private slots:
                                 {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
         amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
         amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
-        amb.insere(QStringLiteral("LOCAIS"),
-                   {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")}, {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+        amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                              {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
         amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
-        amb.insere(QStringLiteral("CFOP"), {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
+        amb.insere(QStringLiteral("CFOP"),
+                   {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
         for (auto it = resto.cbegin(); it != resto.cend(); ++it)
             mov->field(it.key()).setValue(it.value());
         FechaDocumento();
