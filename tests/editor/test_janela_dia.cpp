@@ -414,13 +414,15 @@ private slots:
         amb.adicionaLinha(Insc, ref, QStringLiteral("1100"), 10);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref), 0));
-        // A posted line writes its total into the header, as the line rules do.
-        F_Dia->T_Dia2->afterPost = [](Dataset& linhas) {
+        // As the line rules do, a posted line writes its total into the header (watched
+        // through the signal, so the datasets' own rules stay free).
+        QObject::connect(F_Dia->T_Dia2, &Dataset::dataStateChanged, F_Dia, [](Dataset::State estado) {
+            if (estado != Dataset::State::Browse) return;
             Dataset* cab = F_Dia->T_DIA;
             if (!cab->isEditing()) cab->edit();
             cab->field(QStringLiteral("VLCREDPER"))
-                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
-        };
+                .setValue(F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).asFloat());
+        });
         F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).setValue(250.0);
         F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(80.0);
         FechaDocumento();
