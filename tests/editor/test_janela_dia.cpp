@@ -359,6 +359,14 @@ private slots:
         QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabInicial);
         QVERIFY(roteiro->exibidas().isEmpty());
 
+        // Opening another closes this one first, saving it.
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(33.0);
+        QVERIFY(AbreDocumentoNoEditor(&mw, documento(QStringLiteral("05/2007")), 0));
+        QCOMPARE(F_Dia->Referencia, QStringLiteral("05/2007"));
+        QCOMPARE(mw.centralWidget(), F_Dia);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA WHERE DTREF = '04/2007'")).toDouble(),
+                 33.0);
+
         FechaDocumento();
         QVERIFY(!F_Dia);
         QVERIFY(!DMDia);
