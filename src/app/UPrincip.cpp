@@ -15,6 +15,7 @@
 #include "UUfir.h"
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
+#include "UCopia.h"
 #include "UExpurgo.h"
 #include "UImport.h"
 #include "UComandExclusao.h"
@@ -261,6 +262,7 @@ void TF_Princip::montaMenus()
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
     });
+    defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto, [this] { MostraCopiaSeguranca(this); });
     defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
         // The import's own help file while its window is open.
         Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
