@@ -35,8 +35,7 @@ QStringList splitFields(const QString& fields) {
 }
 
 [[noreturn]] void throwSql(const QSqlQuery& q) {
-    const QSqlError e = q.lastError();
-    throw ErroBanco(e.text(), e);
+    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
 }
 } // namespace
 
@@ -907,6 +906,8 @@ void Dataset::writeRow(bool inserting) {
             throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
     } catch (const ErroBanco& e) {
         if (e.chaveDuplicada()) throw ErroRegra(duplicateKeyMessage());
+        if (e.erro().type() != QSqlError::NoError)
+            throw ErroBanco::falha(QStringLiteral("Não foi possível gravar o registro."), e.erro());
         throw;
     }
 }
@@ -1083,7 +1084,8 @@ void Dataset::remove() {
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
             for (size_t k = 0; k < m_keySlots.size(); ++k)
                 q.bindValue(int(k), key[size_t(m_keySlots[k])]);
-            if (!q.exec()) throwSql(q);
+            if (!q.exec())
+                throw ErroBanco::falha(QStringLiteral("Não foi possível excluir o registro."), q.lastError());
         }
         at = m_cur;
         if (signalsOn()) emit rowAboutToBeRemoved(at);
