@@ -256,7 +256,20 @@ Field& Dataset::addField(FieldDef def) {
     if (def.kind == FieldKind::Lookup &&
         (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
         throw ErroInterno(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
-    return createField(std::move(def));
+    Dataset* list = def.kind == FieldKind::Lookup ? def.lookupDataset : nullptr;
+    Field& f = createField(std::move(def));
+    // Looked-up values are kept with the rows: when the rows they come from change,
+    // they are looked up again.
+    if (list && list != this && !m_lookupSources.contains(list)) {
+        m_lookupSources.insert(list);
+        auto again = [this] { recalc(); };
+        connect(list, &Dataset::rowsReset, this, again);
+        connect(list, &Dataset::rowInserted, this, again);
+        connect(list, &Dataset::rowRemoved, this, again);
+        connect(list, &Dataset::rowChanged, this, again);
+        connect(list, &Dataset::destroying, this, [this, list] { m_lookupSources.remove(list); });
+    }
+    return f;
 }
 
 void Dataset::moveField(const QString& name, int index) {
@@ -1174,7 +1187,10 @@ void Dataset::computeCalc(const DatasetRow& row) const {
     for (const auto& f : m_fields) {
         if (f->kind() != FieldKind::Lookup) continue;
         const FieldDef& d = f->def();
-        if (!d.lookupDataset || !d.lookupDataset->isActive()) continue;
+        // A list freed already is no longer read (its pointer would dangle).
+        if (!d.lookupDataset || (d.lookupDataset != this && !m_lookupSources.contains(d.lookupDataset)) ||
+            !d.lookupDataset->isActive())
+            continue;
         QVariantList keys;
         for (const QString& k : splitFields(d.keyFields))
             keys << field(k).value();
