@@ -271,8 +271,9 @@ private slots:
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         TF_Princip janela;
+        QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
         janela.show();
-        QTest::qWait(20);
+        QVERIFY(fim.wait());
         modal.classes.clear();
         // The command stays in its hidden menu, but it is wired and enabled.
         QAction* acao = janela.acao(QStringLiteral("ObterNovaVersao1"));
@@ -461,6 +462,32 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(),
                  QStringLiteral("ftp.exemplo.ov"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
+    }
+
+    // A run that changed no setting leaves the file untouched: its comment stays,
+    // which a rewrite would drop.
+    void configuracaoSemMudancaNaoRegravaOArquivo()
+    {
+        AmbienteTeste amb;
+        escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
+        LeConfiguracao();
+        GravaConfiguracao(); // the keys the file lacked are written
+        QFile f(caminhoConfiguracao());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray comComentario = "; escrito à mão\n" + f.readAll();
+        f.close();
+        QVERIFY(comComentario.contains("PortaSocket=1081"));
+        escreveIni(QString::fromUtf8(comComentario));
+        LeConfiguracao();
+        GravaConfiguracao();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), comComentario);
+        f.close();
+        // A changed setting is written.
+        Configuracao.Abertura = true;
+        GravaConfiguracao();
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("1"));
     }
 };
 
