@@ -1,7 +1,8 @@
-// Inflate output MiB/s against zlib's inflate on identical raw streams, CRC-32
-// against zlib's crc32, and extracting an update-like archive against
-// `unzip -qo`, measured in one run; the ratios (ours / reference speed) are
-// printed at the end.
+// Inflate output MiB/s against zlib's inflate and libdeflate on identical raw
+// streams, CRC-32 against zlib's crc32, and extracting an update-like archive
+// against `unzip -qo`, measured in one run; the ratios (ours / reference speed)
+// are printed at the end. Random data is packed into stored blocks, so for every
+// decoder it is a memory copy: reported, with no goal.
 
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarInflate.h"
@@ -21,6 +22,9 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
+#ifdef KOVA_COM_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
@@ -169,6 +173,27 @@ void BM_Inflate_Zlib(benchmark::State& state)
     state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
 }
 
+#ifdef KOVA_COM_LIBDEFLATE
+void BM_Inflate_Libdeflate(benchmark::State& state)
+{
+    const Corpus& c = corpus(int(state.range(0)));
+    const Bytes& packed = c.packed.at(int(state.range(1)));
+    Bytes out(c.plain.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t n = 0;
+        if (libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(), out.size(), &n) !=
+                LIBDEFLATE_SUCCESS ||
+            n != c.plain.size())
+            state.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.plain.size()));
+    state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
+}
+#endif
+
 void inflateArgs(benchmark::internal::Benchmark* b)
 {
     for (int kind = 0; kind < 4; ++kind)
@@ -276,6 +301,9 @@ void BM_Extract_Unzip(benchmark::State& state)
 
 BENCHMARK(BM_Inflate_Ours)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_Zlib)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
+#ifdef KOVA_COM_LIBDEFLATE
+BENCHMARK(BM_Inflate_Libdeflate)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_Crc32_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -296,19 +324,30 @@ public:
     {
         std::printf("\nspeed ratio, ours / reference (above 1.00: ours is faster)\n");
         for (const auto& [name, ours] : time) {
-            std::string ref = name;
-            for (const char* pair : {"_Ours"}) {
-                const size_t k = ref.find(pair);
-                if (k == std::string::npos)
-                    continue;
-                const std::string base = ref.substr(0, k);
-                const std::string rest = ref.substr(k + 5);
-                const char* refName = base == "BM_Extract" ? "_Unzip" : "_Zlib";
-                const auto it = time.find(base + refName + rest);
-                if (it != time.end() && ours > 0)
-                    std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
+            const size_t k = name.find("_Ours");
+            if (k == std::string::npos || ours <= 0)
+                continue;
+            const std::string base = name.substr(0, k);
+            const std::string rest = name.substr(k + 5);
+            const std::vector<const char*> refs = base == "BM_Extract" ? std::vector<const char*>{"_Unzip"}
+                                                  : base == "BM_Inflate"
+                                                      ? std::vector<const char*>{"_Zlib", "_Libdeflate"}
+                                                      : std::vector<const char*>{"_Zlib"};
+            std::string shown = base + rest;
+            int kind = 0, level = 0;
+            if (base == "BM_Inflate" && std::sscanf(rest.c_str(), "/%d/%d", &kind, &level) == 2 && kind >= 0 &&
+                kind < 4)
+                shown = std::string("inflate ") + kKinds[kind] + " level " + std::to_string(level);
+            std::printf("  %-36s", shown.c_str());
+            for (const char* ref : refs) {
+                const auto it = time.find(base + ref + rest);
+                if (it != time.end())
+                    std::printf("  /%s %.2fx", ref + 1, it->second / ours);
             }
+            std::printf("\n");
         }
+        std::printf("goal for inflate on text and table data at levels 1, 6 and 9: >= 2.0x zlib and >= 0.85x "
+                    "libdeflate; random data (stored blocks) has no goal\n");
     }
 };
 
