@@ -509,69 +509,86 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                 // Locals, so that the bit buffer stays in registers. Each iteration
                 // reads at most FAST_IN bytes (two refills) and writes at most a
                 // match plus a word past it, which olimit leaves room for.
+                //
+                // Every iteration starts with 56 counted bits or more and the next
+                // entry already looked up; an entry's bits are taken as soon as it is
+                // read (the bits before it are kept for its extra bits). After a
+                // refill every bit of the buffer is input, counted or not, so an entry
+                // may be looked up before the refill that counts its bits.
+                // Only the low byte of bc is the count: subtracting whole entries
+                // leaves the rest as it may be.
                 uint64_t bb = s.bitbuf;
-                unsigned bc = s.bitcnt;
+                uint32_t bc = s.bitcnt;
                 const uint8_t* ip = s.in;
                 const uint8_t* const inSafe = s.inEnd - FAST_IN;
                 const auto refill = [&] {
-                    bb |= Load64(ip) << bc;
-                    ip += (63 - bc) >> 3;
+                    bb |= Load64(ip) << (bc & 63);
+                    ip += (63 - (bc & 63)) >> 3;
                     bc |= 56;
                 };
                 const auto consume = [&](uint32_t e) {
-                    bb >>= BitsOf(e);
-                    bc -= BitsOf(e);
+                    bb >>= (e & 63);
+                    bc -= e;
                 };
                 const auto save = [&] {
                     s.bitbuf = bb;
-                    s.bitcnt = bc;
+                    s.bitcnt = bc & 0xFF;
                     s.in = ip;
                 };
                 refill();
                 uint32_t e = lt[bb & litMask];
                 bool endBlock = false;
                 while (ip <= inSafe && op < olimit) {
-                    refill(); // 56 bits or more: three literals, or a length and a distance
+                    uint64_t saved = bb;
+                    consume(e);
                     if (e & F_LIT) {
-                        consume(e);
-                        *op++ = static_cast<uint8_t>(e >> 16);
+                        // Up to three literals of the root table (11 bits each).
+                        uint32_t lit = e >> 16;
                         e = lt[bb & litMask];
+                        saved = bb;
+                        consume(e);
+                        *op++ = static_cast<uint8_t>(lit);
                         if (e & F_LIT) {
-                            consume(e);
-                            *op++ = static_cast<uint8_t>(e >> 16);
+                            lit = e >> 16;
                             e = lt[bb & litMask];
+                            saved = bb;
+                            consume(e);
+                            *op++ = static_cast<uint8_t>(lit);
                             if (e & F_LIT) {
-                                consume(e);
-                                *op++ = static_cast<uint8_t>(e >> 16);
+                                lit = e >> 16;
                                 e = lt[bb & litMask];
+                                refill();
+                                *op++ = static_cast<uint8_t>(lit);
+                                continue;
                             }
                         }
-                        continue;
                     }
+                    // e is taken, and it is not a literal of the root table.
                     if (e & F_EXC) [[unlikely]] {
                         if (e & F_SUB) {
-                            consume(e);
                             e = lt[ValueOf(e) + (bb & ((1u << CodeLenOf(e)) - 1))];
+                            saved = bb;
+                            consume(e);
                             if (e & F_LIT) {
-                                consume(e);
                                 *op++ = static_cast<uint8_t>(e >> 16);
+                                refill();
                                 e = lt[bb & litMask];
                                 continue;
                             }
                         }
                         if (e & F_EXC) {
-                            if (!(e & F_EOB)) {
-                                save();
+                            save();
+                            if (!(e & F_EOB))
                                 State::Fail(ZE_BAD_BLOCK);
-                            }
-                            consume(e);
                             endBlock = true;
                             break;
                         }
                     }
-                    uint64_t saved = bb;
-                    consume(e);
                     const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
+                    // At most 42 bits are taken so far (two literals and a length);
+                    // a distance takes up to 28.
+                    if ((bc & 0xFF) < 28)
+                        refill();
                     uint32_t d = dt[bb & distMask];
                     if (d & F_EXC) [[unlikely]] {
                         if (d & F_SUB) {
@@ -586,36 +603,45 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     saved = bb;
                     consume(d);
                     const uint32_t distance = ValueOf(d) + ExtraValue(saved, d);
+                    // The next entry is looked up before the refill and the copy, so
+                    // that its load overlaps them.
+                    e = lt[bb & litMask];
+                    refill();
                     if (distance > static_cast<std::size_t>(op - buf)) [[unlikely]] {
                         save();
                         State::Fail(ZE_BAD_BLOCK);
                     }
-                    // The next entry is looked up before the copy, so that its load
-                    // overlaps the copying.
-                    refill();
-                    e = lt[bb & litMask];
                     const uint8_t* src = op - distance;
                     uint8_t* const end = op + length;
-                    if (distance >= 16) {
-                        do {
-                            std::memcpy(op, src, 16);
-                            op += 16;
-                            src += 16;
-                        } while (op < end);
-                    } else if (distance >= 8) {
-                        do {
-                            std::memcpy(op, src, 8);
+                    if (distance >= 8) {
+                        // Most matches are short: five words without a test, then
+                        // the rest of a long one.
+                        const auto word = [&] {
+                            uint64_t w;
+                            std::memcpy(&w, src, 8);
+                            std::memcpy(op, &w, 8);
                             op += 8;
                             src += 8;
-                        } while (op < end);
+                        };
+                        word();
+                        word();
+                        word();
+                        word();
+                        word();
+                        while (op < end)
+                            word();
                     } else if (distance == 1) {
                         // a run of one byte: whole words of it
                         const uint64_t v = 0x0101010101010101ULL * src[0];
-                        do {
+                        std::memcpy(op, &v, 8);
+                        std::memcpy(op + 8, &v, 8);
+                        std::memcpy(op + 16, &v, 8);
+                        std::memcpy(op + 24, &v, 8);
+                        op += 32;
+                        while (op < end) {
                             std::memcpy(op, &v, 8);
-                            std::memcpy(op + 8, &v, 8);
-                            op += 16;
-                        } while (op < end);
+                            op += 8;
+                        }
                     } else {
                         // a short period: overlapping words, each adding one period
                         do {
