@@ -447,15 +447,15 @@ void TF_Princip::EliminarClick()
 void TF_Princip::SB_VerificaClick()
 {
     if (!F_Dia) return;
-    F_Dia->GravaCabecalhos();
-    if (DMDia) DMDia->GravaAlteracoesDetalhes();
-    // The header goes back into edit whatever the validation does.
+    // The header goes back into edit however the saving and the validation end.
     struct Retoma {
         ~Retoma()
         {
-            if (F_Dia) F_Dia->RetomaEdicao();
+            if (F_Dia) protegido([] { F_Dia->RetomaEdicao(); });
         }
     } retoma;
+    F_Dia->GravaCabecalhos();
+    if (DMDia) DMDia->GravaAlteracoesDetalhes();
     if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 

@@ -522,7 +522,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
                 ArredondaValor(centavos, CalculaIcmsEstimativa(inscricao, referencia, quint16(tipo)));
             const double recolher =
                 ArredondaValor(centavos, estimativa - cab.valor(QStringLiteral("VLOUTROS10")));
-            const QVariant vazio(QMetaType(QMetaType::Double));
+            const QVariant vazio{QMetaType(QMetaType::Double)};
             dm.t_DIA.atualiza(
                 {QStringLiteral("VLDEBPER"), QStringLiteral("VLDEBOUT"), QStringLiteral("VLESTCRED"),
                  QStringLiteral("DSOUTROS04"), QStringLiteral("VLOUTROS04"), QStringLiteral("VLCREDPER"),

@@ -19,8 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 TF_Dia* F_Dia = nullptr;
 
 namespace {
@@ -128,7 +126,10 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     lc->setContentsMargins(0, 0, 0, 0);
     lc->addWidget(pcCafe);
 
-    // The tree takes about a fifth of the width.
+    // The tree takes about a fifth of the width, never less than its longest caption.
+    tv_opcoes->setMinimumWidth(
+        tv_opcoes->fontMetrics().horizontalAdvance(QStringLiteral("Valor Adicionado por Município")) +
+        3 * tv_opcoes->indentation() + 2 * tv_opcoes->frameWidth() + 8);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 4);
     Splitter1->setSizes({200, 800});
@@ -408,7 +409,7 @@ void TF_Dia::MostraPaginaNavegacao(int indice) {
 
 void TF_Dia::defineAoMostrar(int indice, std::function<void()> handler) {
     if (indice < 0 || indice >= QuantidadePaginas)
-        throw std::logic_error("TF_Dia::defineAoMostrar: no such page");
+        throw ErroInterno(QStringLiteral("TF_Dia::defineAoMostrar: a página %1 não existe.").arg(indice));
     m_aoMostrar[size_t(indice)] = std::move(handler);
 }
 

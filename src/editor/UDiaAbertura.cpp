@@ -10,7 +10,6 @@
 #include "UNovoDoc.h"
 #include "UTools.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <memory>
@@ -243,6 +242,8 @@ bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento
     F_Dia = janela;
     dm->janela = janela;
     principal->setCentralWidget(janela);
+    // Shown now, not when the event loop comes round: the document is worked on at once.
+    janela->show();
 
     // A document that does not open is closed without writing what its preparation
     // had begun.

@@ -103,3 +103,47 @@ void ObtemTextoRecepcao(QString& Texto) {
         }
     });
 }
+
+// ---------------------------------------------------------------- closing boxes
+
+void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo, int Topo, int Declaracao) {
+    Canvas& c = pg.canvas();
+    pg.fonte(9, false);
+    c.defineCaneta(EstiloCaneta::Solida);
+    pg.retangulo(1, Topo, 99, 200);
+    pg.texto(3, Topo - 1, QStringLiteral("Declaração do Contribuinte"));
+    pg.tamanho(8);
+    pg.texto(20, Declaracao, QStringLiteral("Declaro, sob as penas da lei, serem"));
+    pg.texto(20, Declaracao + 3, QStringLiteral("verdadeiras as informações prestadas"));
+    pg.linha(20, 186, 96, 186);
+    pg.texto(20, 186, QStringLiteral("Local e Data"), 3);
+    pg.linha(20, 194, 96, 194);
+    pg.texto(20, 194, QStringLiteral("Assinatura"), 3);
+
+    pg.tamanho(9);
+    c.defineCaneta(EstiloCaneta::Solida);
+    pg.retangulo(101, Topo, 200, 200);
+    pg.texto(103, Topo - 1, QStringLiteral("Recepção - Carimbo da repartição"));
+    pg.fonte(8, false);
+    if (Carimbo) {
+        ImprimeCarimbo(pg);
+        return;
+    }
+    pg.linha(120, 186, 196, 186);
+    pg.texto(120, 186, QStringLiteral("Local e Data"), 3);
+    pg.linha(120, 194, 196, 194);
+    pg.texto(120, 194, QStringLiteral("Assinatura do Servidor"), 3);
+}
+
+void ImprimeCarimbo(PaginaGrade& pg) {
+    QString recebido;
+    ObtemTextoRecepcao(recebido);
+    recebido.insert(std::min<qsizetype>(10, recebido.size()), QStringLiteral(" às "));
+    pg.fonte(8, false);
+    pg.texto(125, 171, QStringLiteral("Documento Recebido via INTERNET"));
+    pg.texto(134, 174, QStringLiteral("pelo Servidor VELDO/OV"));
+    pg.texto(131, 177, QStringLiteral("em ") + recebido + QStringLiteral(" h"));
+    // No reception protocol is ever known here.
+    pg.texto(137, 180, QStringLiteral("Protocolo: "));
+    pg.texto(125, 183, QStringLiteral("Sujeito à confirmação posterior"));
+}

@@ -20,6 +20,19 @@ class Impressora;
 // and is raised as "[REC-ERR001]" + CR + its message.
 void ImprimeEspelhoDIA(Impressora& Printer, Dataset& Documento, bool Caixas, bool Detalhado, bool Carimbo);
 
+// The mirror of Produtor Rural documents: every note of Notas (PRODUTORRURAL rows in
+// key order, possibly filtered) in one print job, a new page with its header for
+// every registration and reference. Detalhado changes nothing. Any failure aborts the
+// job and is raised as "[REC-ERR003]" + CR + its message.
+void ImprimeEspelhoRural(Impressora& Printer, Dataset& Notas, bool Caixas, bool Detalhado, bool Carimbo);
+
+// The mirror of a simplified declaration (DS, a DIASIMPL row): one page with the
+// gross payment, the deduction for employees and the ICMS to pay worked out from the
+// month's VRTE and the band tables. A month without a VRTE row is refused before the
+// job begins. Detalhado changes nothing. Failures reach the caller as they are,
+// after the job under way is aborted.
+void ImprimeEspelhoDS(Impressora& Printer, Dataset& Documento, bool Caixas, bool Detalhado, bool Carimbo);
+
 // The date and time of the reception stamp: the value of Parametros/Adicional in
 // "adc.ini" of the temp folder, overridden by the reception time of the temp folder's
 // database (kova.db, table ADC) when that file exists; when it cannot be read, the
@@ -59,6 +72,14 @@ private:
     Grade m_grade;
 };
 
+// The taxpayer's declaration box (rows Topo to 200, left half, its two lines of text
+// from row Declaracao) and the reception box (right half), with the reception stamp
+// when Carimbo is set, else the lines for place, date and the servant's signature.
+// The DS page puts them higher (161 and 166).
+void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo, int Topo = 163, int Declaracao = 169);
+// The reception stamp inside the reception box.
+void ImprimeCarimbo(PaginaGrade& pg);
+
 // One call of the DIA mirror: the values its set-up reads and the page counter its
 // jobs share.
 class EspelhoDIA {
@@ -95,8 +116,6 @@ private:
     void ImprimeQuadroC();
     void ImprimeQuadroD();
     void ImprimeQuadroE();
-    void ImprimeCaixasFinais();
-    void ImprimeCarimbo();
     double valor(const char* campo) const;
     QString texto(const char* campo) const;
 

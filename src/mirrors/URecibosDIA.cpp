@@ -143,7 +143,7 @@ void EspelhoDIA::ImprimeTrabalhoPrincipal() {
     ImprimeQuadroC();
     ImprimeQuadroD();
     ImprimeQuadroE();
-    if (m_caixas) ImprimeCaixasFinais();
+    if (m_caixas) ImprimeCaixasFinais(m_pg, m_carimbo);
     m_impressora.encerraDocumento();
 }
 
@@ -335,48 +335,6 @@ void EspelhoDIA::ImprimeQuadroE() {
             linha += 2;
         }
     }
-}
-
-void EspelhoDIA::ImprimeCaixasFinais() {
-    Canvas& c = m_pg.canvas();
-    m_pg.fonte(9, false);
-    c.defineCaneta(EstiloCaneta::Solida);
-    m_pg.retangulo(1, 163, 99, 200);
-    m_pg.texto(3, 162, QStringLiteral("Declaração do Contribuinte"));
-    m_pg.tamanho(8);
-    m_pg.texto(20, 169, QStringLiteral("Declaro, sob as penas da lei, serem"));
-    m_pg.texto(20, 172, QStringLiteral("verdadeiras as informações prestadas"));
-    m_pg.linha(20, 186, 96, 186);
-    m_pg.texto(20, 186, QStringLiteral("Local e Data"), 3);
-    m_pg.linha(20, 194, 96, 194);
-    m_pg.texto(20, 194, QStringLiteral("Assinatura"), 3);
-
-    m_pg.tamanho(9);
-    c.defineCaneta(EstiloCaneta::Solida);
-    m_pg.retangulo(101, 163, 200, 200);
-    m_pg.texto(103, 162, QStringLiteral("Recepção - Carimbo da repartição"));
-    m_pg.fonte(8, false);
-    if (m_carimbo) {
-        ImprimeCarimbo();
-        return;
-    }
-    m_pg.linha(120, 186, 196, 186);
-    m_pg.texto(120, 186, QStringLiteral("Local e Data"), 3);
-    m_pg.linha(120, 194, 196, 194);
-    m_pg.texto(120, 194, QStringLiteral("Assinatura do Servidor"), 3);
-}
-
-void EspelhoDIA::ImprimeCarimbo() {
-    QString recebido;
-    ObtemTextoRecepcao(recebido);
-    recebido.insert(std::min<qsizetype>(10, recebido.size()), QStringLiteral(" às "));
-    m_pg.fonte(8, false);
-    m_pg.texto(125, 171, QStringLiteral("Documento Recebido via INTERNET"));
-    m_pg.texto(134, 174, QStringLiteral("pelo Servidor VELDO/OV"));
-    m_pg.texto(131, 177, QStringLiteral("em ") + recebido + QStringLiteral(" h"));
-    // No reception protocol is ever known here.
-    m_pg.texto(137, 180, QStringLiteral("Protocolo: "));
-    m_pg.texto(125, 183, QStringLiteral("Sujeito à confirmação posterior"));
 }
 
 void EspelhoDIA::ImprimeCabecalhoContinuacao() {

@@ -48,12 +48,6 @@ private slots:
         dm.DTREF = Ref;
         QStringList ordem;
         QList<int> tags;
-        for (Dataset* ds : dm.DetalhesOrdemFechamento())
-            ds->afterPost = [&ordem, &tags](Dataset& d) {
-                ordem << d.objectName();
-                tags << d.tag;
-            };
-
         abreNoDocumento(dm.t_Estoque);
         novaLinha(dm.t_Estoque, {{QStringLiteral("NRINSCEST"), Insc},
                                  {QStringLiteral("DTREF"), Ref},
@@ -75,6 +69,14 @@ private slots:
         QVariantMap cafe = chaveCafe();
         cafe.insert(QStringLiteral("QTSACAS"), 12.0);
         novaLinha(dm.t_MovCAFE, cafe);
+
+        // Watched through the signals, which leave the datasets' own rules alone.
+        for (Dataset* ds : dm.DetalhesOrdemFechamento())
+            QObject::connect(ds, &Dataset::dataStateChanged, ds, [&ordem, &tags, ds](Dataset::State estado) {
+                if (estado != Dataset::State::Browse) return;
+                ordem << ds->objectName();
+                tags << ds->tag;
+            });
 
         dm.GravaAlteracoesDetalhes();
 
@@ -135,7 +137,9 @@ private slots:
         dm.NRINSCEST = Insc;
         dm.DTREF = Ref;
         QList<int> tagsAoFechar;
-        dm.t_DecCafe->beforeClose = [&](Dataset& d) { tagsAoFechar << d.tag; };
+        QObject::connect(dm.t_DecCafe, &Dataset::dataStateChanged, dm.t_DecCafe, [&](Dataset::State estado) {
+            if (estado == Dataset::State::Inactive) tagsAoFechar << dm.t_DecCafe->tag;
+        });
         abreNoDocumento(dm.t_DecCafe, AnoMes);
         novaLinha(dm.t_DecCafe, {{QStringLiteral("NRINSCEST"), Insc},
                                  {QStringLiteral("AAMMREF"), AnoMes},

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
+#include "GuardasTeste.h"
 #include "MensagensRoteiro.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
@@ -60,21 +61,21 @@ ResultadoAbrirDocumento documento(const QString& referencia, int tipo = 0, const
     return r;
 }
 
-// The main window's share of the document hooks, recorded; cleared at the end.
+// The main window's share of the document hooks, recorded; the hooks and flags as
+// they were come back at the end, with the document closed.
 struct GanchosPrincipal {
+    GanchosDocumentoGuardados guardados;
     QString referencia, forma;
     int habilitado = 0;
     GanchosPrincipal() {
-        auto& g = ganchosDocumento();
-        g.mostraReferencia = [this](const QString& r, const QString& f) {
+        guardados->mostraReferencia = [this](const QString& r, const QString& f) {
             referencia = r;
             forma = f;
         };
-        g.habilitaItensDocumento = [this] { ++habilitado; };
+        guardados->habilitaItensDocumento = [this] { ++habilitado; };
     }
     ~GanchosPrincipal() {
         if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
-        ganchosDocumento() = GanchosDocumento();
     }
 };
 } // namespace
@@ -336,8 +337,10 @@ private slots:
             amb.adicionaLinha(Insc, QStringLiteral("04/2007"), QString::fromLatin1(l), 1);
         amb.adicionaLinha(Insc, QStringLiteral("05/2007"), QStringLiteral("1100"), 1);
         QMainWindow mw;
+        mw.show();
         QVERIFY(
             AbreDocumentoNoEditor(&mw, documento(QStringLiteral("04/2007"), 0, QStringLiteral("G"), 2), 0));
+        QVERIFY(F_Dia->isVisible());
         QVERIFY(F_Dia);
         QVERIFY(DMDia);
         QCOMPARE(mw.centralWidget(), F_Dia);

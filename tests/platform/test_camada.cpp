@@ -155,6 +155,19 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ErroInterno, ds.valueAt(0, QStringLiteral("Z")));
     }
 
+    // A programming error inside an entry point is still shown to the user, and it
+    // reaches the hook too, so a test that expected a box still fails on it.
+    void erroInternoPassaPeloProtegido() {
+        RoteiroInstalado roteiro;
+        ExcecoesEngolidas engolidas;
+        Dataset ds;
+        QVERIFY(!protegido([&] { ds.first(); }));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O conjunto de dados está fechado.")});
+        QCOMPARE(engolidas.textos, roteiro->textos());
+        QVERIFY(!protegido([] { throw ErroRegra(QStringLiteral("Valor inválido.")); }));
+        QCOMPARE(engolidas.textos.size(), 1);
+    }
+
     // One handler per event: a second one would silently replace the first.
     void eventoAtribuidoDuasVezes() {
         Dataset ds;
