@@ -226,8 +226,9 @@ void TF_Dia::DefineCorNo(QTreeWidgetItem* no, CorNo cor) {
     no->setFlags(f);
 }
 
-QTreeWidgetItem* TF_Dia::no(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto) {
-    auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(arvore);
+// A root is built apart from the tree and added whole, so the view lays it out once.
+QTreeWidgetItem* TF_Dia::no(QTreeWidget*, QTreeWidgetItem* pai, const QString& texto) {
+    auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem;
     item->setText(0, texto);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
@@ -307,6 +308,7 @@ void TF_Dia::montaRegimeNormal(QTreeWidget* arvore) {
     for (const auto& n : NosMapa)
         noDados(arvore, mapa, QString::fromUtf8(n.texto), n.pagina, secao('H'));
 
+    arvore->addTopLevelItem(raiz);
     if (TipoAbertura == 0)
         arvore->setCurrentItem(raiz);
     else
@@ -341,6 +343,7 @@ void TF_Dia::montaRegimeEstimativa(QTreeWidget* arvore) {
         }
         noDados(arvore, raiz, QStringLiteral("Estoque"), pg(pgEstoque), secao('E'));
     }
+    arvore->addTopLevelItem(raiz);
     if (TipoAbertura == 1)
         arvore->setCurrentItem(raiz);
     else

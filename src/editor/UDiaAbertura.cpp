@@ -231,6 +231,9 @@ void RegistraGanchosEditor() {
 bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento& documento,
                            int TipoAbertura) {
     RegistraGanchosEditor();
+    // One document at a time: one still open is closed first, and stays if it refuses.
+    if (F_Dia || DMDia) FechaDocumento();
+    if (F_Dia || DMDia) return false;
     DocumentoRecemAberto = true;
     DocumentoFechado = false;
 

@@ -128,12 +128,15 @@ private slots:
         amb.adicionaLinha(Insc, Ref, QStringLiteral("5100"), 5);
         TF_Princip janela;
         abre(janela);
-        F_Dia->T_Dia3->afterPost = [](Dataset& linhas) {
+        // As the line rules do, a posted line writes its total into the header (watched
+        // through the signal, so the datasets' own rules stay free).
+        QObject::connect(F_Dia->T_Dia3, &Dataset::dataStateChanged, F_Dia, [](Dataset::State estado) {
+            if (estado != Dataset::State::Browse) return;
             Dataset* cab = F_Dia->T_DIA;
             if (!cab->isEditing()) cab->edit();
             cab->field(QStringLiteral("VLDEBPER"))
-                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
-        };
+                .setValue(F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL")).asFloat());
+        });
         F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL")).setValue(300.0);
         F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04")).setValue(QStringLiteral("OUTROS"));
         Dataset* cred = DMDia->t_CredAcumulado;

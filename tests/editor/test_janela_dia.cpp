@@ -359,6 +359,14 @@ private slots:
         QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabInicial);
         QVERIFY(roteiro->exibidas().isEmpty());
 
+        // Opening another closes this one first, saving it.
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(33.0);
+        QVERIFY(AbreDocumentoNoEditor(&mw, documento(QStringLiteral("05/2007")), 0));
+        QCOMPARE(F_Dia->Referencia, QStringLiteral("05/2007"));
+        QCOMPARE(mw.centralWidget(), F_Dia);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA WHERE DTREF = '04/2007'")).toDouble(),
+                 33.0);
+
         FechaDocumento();
         QVERIFY(!F_Dia);
         QVERIFY(!DMDia);
@@ -414,13 +422,15 @@ private slots:
         amb.adicionaLinha(Insc, ref, QStringLiteral("1100"), 10);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref), 0));
-        // A posted line writes its total into the header, as the line rules do.
-        F_Dia->T_Dia2->afterPost = [](Dataset& linhas) {
+        // As the line rules do, a posted line writes its total into the header (watched
+        // through the signal, so the datasets' own rules stay free).
+        QObject::connect(F_Dia->T_Dia2, &Dataset::dataStateChanged, F_Dia, [](Dataset::State estado) {
+            if (estado != Dataset::State::Browse) return;
             Dataset* cab = F_Dia->T_DIA;
             if (!cab->isEditing()) cab->edit();
             cab->field(QStringLiteral("VLCREDPER"))
-                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
-        };
+                .setValue(F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).asFloat());
+        });
         F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).setValue(250.0);
         F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(80.0);
         FechaDocumento();
@@ -462,7 +472,17 @@ private slots:
                                 {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
                                 {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
                                 {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-                                {QStringLiteral("TPCAFE"), QStringLiteral("C")}};
+                                {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+                                {QStringLiteral("CDCONTROLE"), QStringLiteral("01")},
+                                {QStringLiteral("CDLOCAL"), QStringLiteral("VIT")},
+                                {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
+        amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
+        amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
+        amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                              {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+        amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+        amb.insere(QStringLiteral("CFOP"),
+                   {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
         for (auto it = resto.cbegin(); it != resto.cend(); ++it)
             mov->field(it.key()).setValue(it.value());
         FechaDocumento();
