@@ -11,6 +11,7 @@
 #include "Indexar.h"
 #include "ULimiteEntrega.h"
 #include "UNovoDoc.h"
+#include "UPend.h"
 #include "USaidas.h"
 #include "UUfir.h"
 #include "UAtualizaVersao.h"
@@ -138,6 +139,11 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
     };
     g.habilitaItensDocumento = [this] { habilitaItensDocumento(true); };
     abreNoEditor = [this](const ResultadoAbrirDocumento& r) { AbreDocumentoNoEditor(this, r, r.TipoDocumento); };
+    // The list is always shown here. The document window does not hold a fuel summary
+    // map module yet, so the map contributes no items until it does.
+    verificaPendencias = [](const QString& inscricao, const QString& referencia) {
+        VerificaPendenciasDIA(inscricao, referencia, true, ItensMRESC());
+    };
 
     LeConfiguracao();
     protegido([] { ExpurgaDocumentosObsoletos(); });

@@ -46,15 +46,14 @@ struct Faixas {
     const char* entradaAte;
     const char* saidaDe;
     const char* saidaAte;
-    std::array<const char*, 3> outrasSaidas; // their VLOUTROS is kept
-    const char* baseDe;                      // exit lines summed by the estimate
+    const char* baseDe; // exit lines summed by the estimate
     const char* baseAte;
 };
 
 const Faixas& faixasDe(Era era) {
-    static const Faixas ate2002{"0", "39", "40", "69", {"48", "58", "66"}, "41", "66"};
-    static const Faixas ano2003{"13", "48", "49", "84", {"60", "71", "80"}, "49", "80"};
-    static const Faixas desde2004{"1100", "3900", "5100", "7900", {"5900", "6900", "7900"}, "5100", "7900"};
+    static const Faixas ate2002{"0", "39", "40", "69", "41", "66"};
+    static const Faixas ano2003{"13", "48", "49", "84", "49", "80"};
+    static const Faixas desde2004{"1100", "3900", "5100", "7900", "5100", "7900"};
     switch (era) {
     case Era::Ate2002:
         return ate2002;
@@ -85,6 +84,22 @@ double numero(const QVariant& v) {
 const QString Centavos = QStringLiteral("0.00");
 
 } // namespace
+
+int EraLinhasResumo(const QString& Referencia) {
+    return int(eraDe(primeiroDia(Referencia))) + 1;
+}
+
+const LinhasEra& LinhasDaEra(int NumeroEra) {
+    static const LinhasEra era1{{QStringLiteral("41"), QStringLiteral("51"), QStringLiteral("61")},
+                                {QStringLiteral("48"), QStringLiteral("58"), QStringLiteral("66")}};
+    static const LinhasEra era2{{QStringLiteral("49"), QStringLiteral("61"), QStringLiteral("73")},
+                                {QStringLiteral("60"), QStringLiteral("71"), QStringLiteral("80")}};
+    static const LinhasEra era3{{QStringLiteral("5100"), QStringLiteral("6100"), QStringLiteral("7100")},
+                                {QStringLiteral("5900"), QStringLiteral("6900"), QStringLiteral("7900")}};
+    if (NumeroEra == 1) return era1;
+    if (NumeroEra == 2) return era2;
+    return era3;
+}
 
 void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString& Letras) {
     Letras.clear();
@@ -248,7 +263,9 @@ void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia) {
 }
 
 void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia) {
-    const Faixas& f = faixasDe(eraDe(primeiroDia(Referencia)));
+    const Era era = eraDe(primeiroDia(Referencia));
+    const Faixas& f = faixasDe(era);
+    const LinhasEra& linhas = LinhasDaEra(int(era) + 1);
     emTransacao([&] {
         executa(QStringLiteral("UPDATE SITDIA2 SET VLIMPOSTO = NULL, VLISENTOS = NULL "
                                "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
@@ -257,8 +274,7 @@ void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia) {
                                "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ? "
                                "AND NRLINHA NOT IN (?, ?, ?)"),
                 {Inscricao, Referencia, QString::fromLatin1(f.saidaDe), QString::fromLatin1(f.saidaAte),
-                 QString::fromLatin1(f.outrasSaidas[0]), QString::fromLatin1(f.outrasSaidas[1]),
-                 QString::fromLatin1(f.outrasSaidas[2])});
+                 linhas.OutrasSaidas[0], linhas.OutrasSaidas[1], linhas.OutrasSaidas[2]});
     });
 }
 

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <array>
+
 // Special-section letters, the line codes of the summary of operations (SITDIA2)
 // and the computations over its lines. References are "MM/AAAA"; a reference of
 // another form raises ErroRegra and touches nothing. Line codes are texts: two
@@ -23,6 +25,19 @@ void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString
 void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QString& Referencia,
                      QString& LinhaInicial, QString& LinhaFinal, QString& LinhaOutras,
                      QString& LinhaTransporte, QString& LinhaComunicacao, QString& LinhaEnergia);
+
+// The summary of operations was renumbered twice: era 1 up to 12/2002 (two-digit
+// lines), era 2 in 2003 (two-digit lines again, other numbers) and era 3 from
+// 01/2004 (four-digit CFOP groups). A reference that is not "MM/AAAA" raises ErroRegra.
+int EraLinhasResumo(const QString& Referencia);
+// Per era, one line per scope (within the state, other states, abroad): the first
+// exit line of the block and its line of other operations.
+struct LinhasEra {
+    std::array<QString, 3> Saidas;       // 41/51/61, 49/61/73, 5100/6100/7100
+    std::array<QString, 3> OutrasSaidas; // 48/58/66, 60/71/80, 5900/6900/7900
+};
+// The lines of era 1, 2 or 3 (any other number reads as era 3).
+const LinhasEra& LinhasDaEra(int NumeroEra);
 
 // Brings the document's lines into the numbering valid for its reference, from the
 // DEFSCFOP group rows (TPCFOP "1") valid on the reference's first day: a line whose

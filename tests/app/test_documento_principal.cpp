@@ -13,10 +13,13 @@
 #include "UDMDia.h"
 #include "UDia.h"
 #include "UNovoDoc.h"
+#include "UPend.h"
 #include "UPrincip.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,6 +165,34 @@ private slots:
         QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
         QCOMPARE(cred->state(), Dataset::State::Edit);
         QVERIFY(ExisteDocumentoAberto());
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    void verificarMostraAsPendenciasDoDocumento() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        TF_Princip janela;
+        abre(janela);
+        QStringList linhas;
+        bool cancelarVisivel = true;
+        Dataset::State estado = Dataset::State::Inactive;
+        GanchoModalTeste modal([&](QDialog& d) -> int {
+            auto& f = static_cast<TF_Pend&>(d);
+            linhas = f.mm_Erro->toPlainText().split(QLatin1Char('\n'));
+            cancelarVisivel = !f.cb_Cancel->isHidden();
+            // The document is saved and out of edit while the list is shown.
+            estado = F_Dia->T_DIA->state();
+            return QDialog::Accepted;
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("VerificarPendencias1")));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("TF_Pend")});
+        QCOMPARE(linhas.value(0), QStringLiteral("Erros"));
+        QCOMPARE(linhas.value(2), QStringLiteral("Total de Erros        ===>    0"));
+        QVERIFY(!cancelarVisivel);
+        QCOMPARE(estado, Dataset::State::Browse);
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QPushButton;
+class TDMDia;
+
+// Counts of the last validation run (errors block the delivery, observations do
+// not); the delivery reads them after each call.
+extern int QtdErros;
+extern int QtdObservacoes;
+
+// The fuel summary map's own findings for a document: it appends to the list one
+// line per finding, "E" (error) or "O" (observation) followed by the text. The
+// caller hands in the map module that already holds the document's map.
+using ItensMRESC =
+    std::function<void(const QString& Inscricao, const QString& Referencia, QStringList& Itens)>;
+
+// The pending-items list of one Regime Normal document: the read-only memo of the
+// run's output and the datasets the checks read, all opened on the document's key.
+// Created hidden by each run and freed at its end.
+class TF_Pend : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Pend(QWidget* parent = nullptr);
+    ~TF_Pend() override;
+
+    QPlainTextEdit* mm_Erro;
+    QPushButton* cb_OK;
+    QPushButton* cb_Cancel;
+
+    // The memo's lines while the run writes them (the memo shows them at the end).
+    QStringList Linhas;
+    void Adiciona(const QString& linha) { Linhas << linha; }
+
+    // The private editor data module of the run (owned by this window).
+    TDMDia* DMDia = nullptr;
+
+    // SITDIA header with its calculated totals, and the SITDIA2 lines.
+    Dataset T_Dia;
+    Dataset T_Dia2;
+    Dataset t_InfoEspeciais;
+    Dataset t_Contribuinte;
+    Dataset t_Ufir;
+    Dataset t_Cafe;
+    Dataset t_SaidasTot;
+    Dataset q_limite;
+    // Count (QT) of the era's three exit lines with VLCONTABIL and VLBASE filled;
+    // parameters inscricao and ref, the lines bound by MontaLinhasSaidas.
+    Dataset que_VerSaidas;
+    Dataset t_EnquadraMEE_DIA;
+    Dataset t_EnquadraMEE_DIA2;
+    Dataset q_CalcCredAcumAprop;
+    Dataset q_CalcCredReincorp;
+    Dataset q_CalcCredAcumRece;
+    Dataset q_codIcms;
+
+    // The header's calculated values: accumulated credit of lines 02, 08 and 09 and
+    // the five totals. An empty value counts as 0.
+    void T_DiaCalcFields(Dataset& ds);
+    void q_CalcCredAcumApropCalcFields(Dataset& ds);
+
+    // Binds the exit lines of the reference's era to que_VerSaidas.
+    void MontaLinhasSaidas(const QString& Referencia);
+    // Sum of VLOUTROS (each rounded to whole reais, halves to even) of the era's three
+    // lines of other operations of an estimate-regime document (DIATIPO 1 or 2) of
+    // that month, and how many lines took part; 0 and 0 for any other document.
+    void SomaOutrosMEE(const QString& Inscricao, const QString& Referencia, double& Total, int& Quantidade);
+
+    // One payment slot: a filled due date before the reference month or from the
+    // seventh month after it is an error (error mode), one from the third to the
+    // seventh month an observation (observation mode); an unknown revenue code is an
+    // error (error mode). An empty date examines nothing.
+    void VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
+                            const QDate& Vencimento);
+};
+
+// The window of the run in progress (null outside a run).
+extern TF_Pend* F_Pend;
+
+// Validates one Regime Normal document. With Sempre (the main window) the list is
+// shown even when empty and only "OK" is offered; otherwise it is shown only when it
+// holds an item. True when it was not shown or was closed with "OK". A failing
+// section stops the run with its stacked "[PEN-ERRnnn]" codes.
+bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
+                           const ItensMRESC& MapaResumo);
+
+// Appends one item to the lines, wrapped at 70 characters: ". " before its first
+// line, two blanks before each continuation.
+void AdicionaMensagem(QStringList& Linhas, const QString& Texto);
+// Whether the value fits a field of that many integer and decimal digits (a minus
+// sign counts as an integer digit; a negative number of decimals skips that test).
+bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor);
+// Equal to the cent: the difference is below 0,01.
+bool ValoresIguais(double A, double B);
+// The reference Meses months later (-12 to 12), month without leading zero: "7/2005".
+QString SomaMeses(const QString& Referencia, int Meses);
+bool Iguais3(quint8 A, quint8 B, quint8 C);

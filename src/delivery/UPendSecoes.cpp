@@ -1,0 +1,28 @@
+#include "UPendSecoes.h"
+
+// The checks not built yet: each keeps its place in the run's order and writes
+// nothing until it is written here.
+
+void VerificaMicroempresa(ContextoPend&) {}
+void VerificaMultaAtraso(ContextoPend&) {}
+void VerificaCustosTotaisLimites(ContextoPend&) {}
+void VerificaPagamentos(ContextoPend&) {}
+void VerificaTotaisLinhasBonusMEE(ContextoPend&) {}
+void VerificaMudancaMunicipio(ContextoPend&) {}
+void VerificaInterestaduaisAbril(ContextoPend&) {}
+void VerificaGIICMS(ContextoPend&) {}
+void VerificaEstoque(ContextoPend&) {}
+void VerificaOpcaoRegime(ContextoPend&) {}
+void VerificaCafeCru(ContextoPend&) {}
+void VerificaDetalheEnergia(ContextoPend&) {}
+void VerificaDetalheTransporte(ContextoPend&) {}
+void VerificaDetalheComunicacao(ContextoPend&) {}
+void VerificaValorAdicionado(ContextoPend&) {}
+void VerificaOutrosUsosCredito(ContextoPend&) {}
+void LembraQuadroC(ContextoPend&) {}
+void VerificaObservacoesDocumento(ContextoPend&) {}
+void VerificaFichaExportador(ContextoPend&) {}
+void VerificaValoresCreditoAcumulado(ContextoPend&) {}
+void VerificaCreditoTransferido(ContextoPend&) {}
+void VerificaCreditoRecebido(ContextoPend&) {}
+void VerificaCreditoUtilizado(ContextoPend&) {}

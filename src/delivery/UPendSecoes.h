@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class TF_Pend;
+class TDMDia;
+
+// What every check of a validation run works on: the run's window (its datasets and
+// output lines, T_Dia positioned on the document), its private editor data module
+// and the document's key.
+struct ContextoPend {
+    TF_Pend& F;
+    TDMDia& DM;
+    QString Inscricao;
+    QString Referencia;
+};
+
+// The checks of the Regime Normal validation, in the order the run calls them. Each
+// writes its items through the window's lines and counts them in QtdErros or
+// QtdObservacoes. Those marked "not built yet" still do nothing.
+
+// Error sections under [PEN-ERR002], after MontaLinhasSaidas.
+void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (not built yet)
+void VerificaMultaAtraso(ContextoPend& c);          // late-filing fine line (not built yet)
+void VerificaCustosTotaisLimites(ContextoPend& c);  // costs, totals and field limits (not built yet)
+void VerificaPagamentos(ContextoPend& c);           // payment slots (not built yet)
+void VerificaTotaisLinhasBonusMEE(ContextoPend& c); // line totals and MEE bonus (not built yet)
+// Further error sections, each under its own code.
+void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003] (not built yet)
+void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines (not built yet)
+void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005] (not built yet)
+void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006] (not built yet)
+void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007] (not built yet)
+void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008] (not built yet)
+void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (not built yet)
+void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (not built yet)
+void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built yet)
+void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (not built yet)
+void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (not built yet)
+// Observation sections.
+void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (not built yet)
+void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (not built yet)
+void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (not built yet)
+// The accumulated-credit values and the credit items guard their own parts:
+// [PEN-ERR023] to [PEN-ERR027], [PEN-ERR014] to [PEN-ERR017], [PEN-ERR018] to
+// [PEN-ERR021] and [PEN-ERR022].
+void VerificaValoresCreditoAcumulado(ContextoPend& c); // (not built yet)
+void VerificaCreditoTransferido(ContextoPend& c);      // (not built yet)
+void VerificaCreditoRecebido(ContextoPend& c);         // (not built yet)
+void VerificaCreditoUtilizado(ContextoPend& c);        // (not built yet)
