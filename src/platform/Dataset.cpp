@@ -35,7 +35,8 @@ QStringList splitFields(const QString& fields) {
 }
 
 [[noreturn]] void throwSql(const QSqlQuery& q) {
-    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
+    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                           q.lastError());
 }
 } // namespace
 
@@ -46,8 +47,9 @@ const QVariant& Dataset::nullValue() {
 
 void DatasetEvent::set(Handler handler) {
     if (m_handler && handler)
-        throw ErroInterno(QStringLiteral("Evento de conjunto de dados atribuído duas vezes: o primeiro tratador "
-                                         "deixaria de ser chamado."));
+        throw ErroInterno(
+            QStringLiteral("Evento de conjunto de dados atribuído duas vezes: o primeiro tratador "
+                           "deixaria de ser chamado."));
     m_handler = std::move(handler);
 }
 
@@ -77,7 +79,8 @@ QString Dataset::describe() const {
 
 void Dataset::expectField(const QObject* owner, const QString& name) {
     if (m_kind != Kind::Query || isActive()) {
-        if (!findField(name)) throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
+        if (!findField(name))
+            throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
         if (m_kind != Kind::Query) return;
     }
     m_expected[owner] << name;
@@ -91,7 +94,8 @@ void Dataset::checkExpected() const {
     for (auto it = m_expected.cbegin(); it != m_expected.cend(); ++it)
         for (const QString& name : it.value())
             if (!findField(name))
-                throw ErroInterno(QStringLiteral("Campo %1 ligado a um controle não existe em %2.").arg(name, describe()));
+                throw ErroInterno(
+                    QStringLiteral("Campo %1 ligado a um controle não existe em %2.").arg(name, describe()));
 }
 
 // ---------------------------------------------------------------------------
@@ -136,6 +140,7 @@ void Dataset::setTableName(const QString& table) {
         d.type = c.type;
         d.size = c.size;
         d.required = t.isKey(c.name);
+        d.emptyAsBlank = c.emptyAsBlank;
         createField(std::move(d));
     }
     QStringList key = t.primaryKey;
@@ -782,6 +787,9 @@ void Dataset::startInsert(int position) {
     m_insertReturn = m_cur;
     DatasetRow r;
     r.values.assign(size_t(m_dataCount), QVariant());
+    // A key part that may be empty starts as '' (its stored form of "empty").
+    for (const auto& f : m_fields)
+        if (f->isData() && f->def().emptyAsBlank) r.values[size_t(f->m_slot)] = Field::blankText();
     r.id = ++m_nextId;
     if (signalsOn()) emit rowAboutToBeInserted(position);
     m_rows.insert(m_rows.begin() + position, r);
@@ -1208,7 +1216,8 @@ void Dataset::computeCalc(const DatasetRow& row) const {
 void Dataset::writeField(Field& f, const QVariant& stored) {
     if (!f.isData()) {
         if (!m_inCalc)
-            throw ErroInterno(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
+            throw ErroInterno(
+                QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
         (*m_calcTarget)[size_t(f.m_slot)] = stored;
         return;
     }
@@ -1289,7 +1298,6 @@ void Dataset::findNearest(const QVariantList& values) {
     m_bof = m_eof = false;
     moveTo(row, true);
 }
-
 
 bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
     requireActive();
