@@ -76,14 +76,20 @@ constexpr auto kCodeSym = [] {
     return t;
 }();
 
+constexpr auto kReverse8 = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i)
+        for (uint32_t b = 0; b < 8; ++b)
+            if (i >> b & 1)
+                t[i] = static_cast<uint8_t>(t[i] | (0x80u >> b));
+    return t;
+}();
+
+// The len low bits of code in reverse order (codes are at most 15 bits).
 inline uint32_t Reverse(uint32_t code, int len)
 {
-    uint32_t r = 0;
-    for (int i = 0; i < len; ++i) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
-    }
-    return r;
+    const uint32_t r16 = (uint32_t(kReverse8[code & 0xFF]) << 8) | kReverse8[(code >> 8) & 0xFF];
+    return r16 >> (16 - len);
 }
 
 // Builds a decoding table from code lengths. Over-subscribed sets fail; an
@@ -101,10 +107,16 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
         --max;
     const uint32_t bad = F_EXC | 1;
     const std::size_t rootSize = std::size_t(1) << root;
-    for (std::size_t i = 0; i < rootSize; ++i)
-        table[i] = bad;
-    if (max == 0)
+    // A complete code writes every root entry; only an incomplete one leaves codes
+    // that are not in the set.
+    const auto fillBad = [&] {
+        for (std::size_t i = 0; i < rootSize; ++i)
+            table[i] = bad;
+    };
+    if (max == 0) {
+        fillBad();
         return !isCodeLengths;
+    }
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left <<= 1;
@@ -114,6 +126,8 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
     }
     if (left > 0 && (isCodeLengths || max != 1))
         return false;
+    if (left > 0)
+        fillBad();
 
     uint16_t offs[16];
     offs[1] = 0;
