@@ -258,10 +258,9 @@ struct UnidadesConexao {
             auto novo = std::make_unique<Comandos>(Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
             const QString nome = QStringLiteral("kova_sp%1").arg(nivel);
             auto prepara = [](QSqlQuery& q, const QString& sql) {
-                if (!q.prepare(sql)) {
-                    const QSqlError e = q.lastError();
-                    throw ErroBanco(e.text(), e);
-                }
+                if (!q.prepare(sql))
+                    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                                           q.lastError());
             };
             prepara(novo->inicia, QStringLiteral("SAVEPOINT ") + nome);
             prepara(novo->confirma, QStringLiteral("RELEASE ") + nome);
@@ -280,12 +279,11 @@ std::map<QString, UnidadesConexao>& unidades()
     return m;
 }
 
+// Savepoint statements fail as any statement of executa() does.
 void roda(QSqlQuery& q)
 {
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco(e.text(), e);
-    }
+    if (!q.exec())
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
 }
 } // namespace
 
