@@ -522,7 +522,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
             if (!careful && s.inEnd - s.in >= static_cast<std::ptrdiff_t>(FAST_IN) && op < olimit) {
                 // Locals, so that the bit buffer stays in registers. Each iteration
                 // reads at most FAST_IN bytes (two refills) and writes at most a
-                // match plus a word past it, which olimit leaves room for.
+                // match plus 32 bytes past it, which olimit leaves room for.
                 //
                 // Every iteration starts with 56 counted bits or more and the next
                 // entry already looked up; an entry's bits are taken as soon as it is
@@ -654,7 +654,10 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                         op += 32;
                         while (op < end) {
                             std::memcpy(op, &v, 8);
-                            op += 8;
+                            std::memcpy(op + 8, &v, 8);
+                            std::memcpy(op + 16, &v, 8);
+                            std::memcpy(op + 24, &v, 8);
+                            op += 32;
                         }
                     } else {
                         // a short period: overlapping words, each adding one period
