@@ -117,6 +117,21 @@ public:
     // the CFOP descriptions of the reference's era.
     void ImprimeDetalheCFOP();
 
+    // The detailed form's third job: electric energy, communications and transport
+    // per municipality, change of municipality in six CFOP blocks, value added,
+    // GI/ICMS per state and stock, begun only when one of them has rows.
+    void ImprimeDetalheSecoes();
+    // Section heads of that job, their top at the row; the per-municipality heads
+    // take 5 rows, the GI/ICMS head 8 (entries) or 10 (exits).
+    void ImprimeTituloEnergia(int Linha, bool Continuacao);
+    void ImprimeTituloComunicacao(int Linha, bool Continuacao);
+    void ImprimeTituloTransportes(int Linha, bool Continuacao);
+    void ImprimeTituloValorAdicionado(int Linha, bool Continuacao);
+    // The optional section title (3 rows) and the two bands of a block head (4 rows,
+    // which the caller adds).
+    void ImprimeTituloMudancaMunicipio(int& Linha, int Bloco, bool MostraTitulo, bool Continuacao);
+    void ImprimeTituloGIICMS(int Linha, bool Continuacao, const QString& Tipo);
+
     // One line of the document's summary of operations.
     struct LinhaResumo {
         QString codigo;         // NRLINHA

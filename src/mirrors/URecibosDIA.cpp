@@ -125,6 +125,7 @@ void EspelhoDIA::imprime() {
     // The detailed form's further jobs number their pages on from the CFOP page.
     m_pagina = 2;
     ImprimeDetalheCFOP();
+    ImprimeDetalheSecoes();
 }
 
 void EspelhoDIA::ImprimeTrabalhoPrincipal() {
