@@ -2,7 +2,15 @@
 // the backup takes filled) into a staging folder, against a bare INSERT ... SELECT of
 // the same rows into a new file in the same run. The ratio (ours / bare) is printed at
 // the end; the goal is 1.5 or less.
+//
+// Beside it, the backup of "Total" as the backup window's OK runs it (the rows copied
+// into segtmp/, the finished file put in SEGURANC/), against VACUUM INTO of the same
+// data file into a new file; goal 1.5 or less as well.
 #include "Banco.h"
+#include "Pastas.h"
+#ifdef KOVA_BENCH_COPIA_SEGURANCA
+#include "UCopia.h"
+#endif
 #include "Schema.h"
 #include "UEsquema.h"
 #include "UKOVAUtils.h"
@@ -29,13 +37,13 @@ QString g_origem;
 QString g_destino;
 QStringList g_inscricoes;
 
-QString inscricao(int i)
-{
-    return QStringLiteral("080.%1.%2-0").arg(i / 100, 3, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0'));
+QString inscricao(int i) {
+    return QStringLiteral("080.%1.%2-0")
+        .arg(i / 100, 3, 10, QLatin1Char('0'))
+        .arg(i % 100, 2, 10, QLatin1Char('0'));
 }
 
-QVariant valor(const ColumnDef& c, int j)
-{
+QVariant valor(const ColumnDef& c, int j) {
     switch (c.type) {
     case ColumnType::Text:
         return QString::number(j).left(qMax(1, c.size));
@@ -57,8 +65,7 @@ QVariant valor(const ColumnDef& c, int j)
 
 // Every table of the backup: per taxpayer and month (eight summary lines per
 // document), per taxpayer, per month, or shared.
-void preencheOrigem(QSqlDatabase db)
-{
+void preencheOrigem(QSqlDatabase db) {
     Transacao tr(db);
     for (const TInfoTable& linha : CatalogoTabelas()) {
         if (!linha.NaCopia) continue;
@@ -73,7 +80,8 @@ void preencheOrigem(QSqlDatabase db)
         for (int i = 0; i < t.columns.size(); ++i)
             marcas << QStringLiteral("?");
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
+        q.prepare(
+            QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
         auto insere = [&](const QString& c, int m, int j) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const ColumnDef& col = t.columns[k];
@@ -111,14 +119,13 @@ void preencheOrigem(QSqlDatabase db)
     tr.confirma();
 }
 
-void limpaDestino()
-{
-    for (const QString& s : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+void limpaDestino() {
+    for (const QString& s :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(Banco::arquivo(g_destino) + s);
 }
 
-void BM_CopiaCatalogo(benchmark::State& state)
-{
+void BM_CopiaCatalogo(benchmark::State& state) {
     const QList<QStringList> listas{g_inscricoes, g_inscricoes, g_inscricoes};
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,8 +137,7 @@ void BM_CopiaCatalogo(benchmark::State& state)
 
 // The same rows with nothing but a transaction and one INSERT ... SELECT per table
 // into a new file that gets the same tables.
-void BM_CopiaBare(benchmark::State& state)
-{
+void BM_CopiaBare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         limpaDestino();
@@ -148,7 +154,8 @@ void BM_CopiaBare(benchmark::State& state)
                 executa(db, t.createSql(QStringLiteral("destino")));
                 for (const QString& ix : t.indexSql(QStringLiteral("destino")))
                     executa(db, ix);
-                executa(db, QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
+                executa(db,
+                        QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"").arg(t.name));
             }
             executa(db, QStringLiteral("COMMIT"));
             executa(db, QStringLiteral("DETACH DATABASE destino"));
@@ -160,11 +167,50 @@ void BM_CopiaBare(benchmark::State& state)
 BENCHMARK(BM_CopiaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopiaCatalogo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+#ifdef KOVA_BENCH_COPIA_SEGURANCA
+QString g_vacuum;
+
+void limpaSeguranca() {
+    for (const QString& pasta : {Pastas::DirSeguranca(), Pastas::DirSegTmp()})
+        for (const QString& s :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(Banco::arquivo(pasta) + s);
+}
+
+// The window's OK with "Total": every taxpayer in the three lists.
+void BM_CopiaSegurancaTotal(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        limpaSeguranca();
+        state.ResumeTiming();
+        FazCopiaSeguranca(g_inscricoes);
+    }
+}
+
+// The whole data file copied by SQLite into a new file.
+void BM_VacuumInto(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(g_vacuum);
+        state.ResumeTiming();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vacuum"));
+            db.setDatabaseName(Banco::arquivo(g_origem));
+            db.open();
+            executa(db, QStringLiteral("VACUUM INTO ?"), {g_vacuum});
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vacuum"));
+    }
+}
+
+BENCHMARK(BM_VacuumInto)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CopiaSegurancaTotal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -172,13 +218,16 @@ public:
 };
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir pasta;
     RegistraEsquema();
-    g_origem = pasta.filePath(QStringLiteral("TABELAS"));
+    Pastas::InicializaPastas(pasta.path());
+    g_origem = Pastas::DirTabelas();
     g_destino = pasta.filePath(QStringLiteral("temp"));
+#ifdef KOVA_BENCH_COPIA_SEGURANCA
+    g_vacuum = pasta.filePath(QStringLiteral("vacuum.db"));
+#endif
     QDir().mkpath(g_origem);
     QDir().mkpath(g_destino);
     for (int i = 0; i < kContribuintes; ++i)
@@ -202,7 +251,14 @@ int main(int argc, char** argv)
     };
     const double nosso = tempo("BM_CopiaCatalogo/"), bare = tempo("BM_CopiaBare/");
     if (bare > 0)
-        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", nosso / bare);
+        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n",
+                    nosso / bare);
+#ifdef KOVA_BENCH_COPIA_SEGURANCA
+    const double janela = tempo("BM_CopiaSegurancaTotal/"), vacuum = tempo("BM_VacuumInto/");
+    if (vacuum > 0)
+        std::printf("Time ratio, backup of \"Total\" / VACUUM INTO (goal: 1.5 or less): %.2f\n",
+                    janela / vacuum);
+#endif
     benchmark::Shutdown();
     return 0;
 }

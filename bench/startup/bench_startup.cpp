@@ -1,6 +1,11 @@
-// Start-up time: from process start to the main window shown, for the program on a
-// data folder with 1,000 taxpayers x 12 documents, against a bare Qt program that
-// shows an empty main window. Both run as child processes of this benchmark.
+// Start-up time: from process start to the main window shown, for the program on
+// data folders of 1,000 and 10,000 taxpayers x 12 documents, against a plain Qt main
+// window with three menus of eight actions and a status bar of four labels. Both are
+// child processes of this same binary, with the same environment, run alternately
+// (program, reference, program, reference...), so that a slow moment of the machine
+// falls on both. It prints, per size, the times and the ratio to the reference, and
+// how much the program's start grows from 1,000 to 10,000 taxpayers.
+// Runs per size: KOVA_BENCH_RODADAS (default 15).
 #include "Banco.h"
 #include "Inicio.h"
 #include "KovaApplication.h"
@@ -10,18 +15,24 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
 namespace {
 QString programa;
-QString raiz;
 
-int modoKova(int argc, char** argv)
-{
+int modoKova(int argc, char** argv) {
     KovaApplication app(argc, argv);
     Inicio inicio;
     if (inicio.executa() != Inicio::Resultado::Normal) return 1;
@@ -30,32 +41,41 @@ int modoKova(int argc, char** argv)
     return app.exec();
 }
 
-int modoVazio(int argc, char** argv)
-{
+int modoReferencia(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow janela;
+    for (int m = 1; m <= 3; ++m) {
+        QMenu* menu = janela.menuBar()->addMenu(QStringLiteral("&Menu %1").arg(m));
+        for (int a = 1; a <= 8; ++a)
+            menu->addAction(QStringLiteral("Ação %1.%2...").arg(m).arg(a));
+    }
+    for (int p = 1; p <= 4; ++p)
+        janela.statusBar()->addWidget(new QLabel(QStringLiteral("Painel %1").arg(p)));
     janela.resize(900, 640);
     janela.show();
     QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();
 }
 
-void preparaDados()
-{
+// A data folder of n taxpayers, each with 12 Regime Normal documents of 3 lines.
+void preparaDados(const QString& raiz, int contribuintes) {
     Pastas::InicializaPastas(raiz);
     RegistraEsquema();
     QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
     Transacao t(db);
     QSqlQuery contr(db);
-    contr.prepare(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ) VALUES (?, ?, ?)"));
+    contr.prepare(
+        QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ, TPMRESC) VALUES (?, ?, ?, 'N')"));
     QSqlQuery doc(db);
-    doc.prepare(QStringLiteral("INSERT INTO SITDIA (CDINSCEST, DTREF, STTIPO, DIATIPO, VLDEBPER) VALUES (?, ?, 0, 0, ?)"));
+    doc.prepare(QStringLiteral(
+        "INSERT INTO SITDIA (CDINSCEST, DTREF, STTIPO, DIATIPO, VLDEBPER) VALUES (?, ?, 0, 0, ?)"));
     QSqlQuery linha(db);
-    linha.prepare(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA, VLCONTABIL) VALUES (?, ?, ?, ?)"));
-    for (int i = 0; i < 1000; ++i) {
+    linha.prepare(
+        QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA, VLCONTABIL) VALUES (?, ?, ?, ?)"));
+    for (int i = 0; i < contribuintes; ++i) {
         const QString insc = QStringLiteral("%1.%2.%3-%4")
                                  .arg(81 + i / 100000, 3, 10, QLatin1Char('0'))
-                                 .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                                 .arg(i / 100 % 1000, 3, 10, QLatin1Char('0'))
                                  .arg(i % 100, 2, 10, QLatin1Char('0'))
                                  .arg(i % 10);
         contr.addBindValue(insc);
@@ -84,61 +104,110 @@ void preparaDados()
     ini.write("[Novidades]\nAbertura=0\n");
 }
 
-void executaFilho(benchmark::State& estado, const QString& modo)
-{
+// Milliseconds from the start of the child to its end; negative when it failed.
+double executaFilho(const QString& raiz, const QString& modo) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVA_HOME"), raiz);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(programa, {modo});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Tamanho {
+    int contribuintes = 0;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::vector<double> kova;
+    std::vector<double> referencia;
+};
+std::map<int, Tamanho> tamanhos;
+
+Tamanho& tamanho(int contribuintes) {
+    Tamanho& t = tamanhos[contribuintes];
+    if (!t.dir) {
+        t.contribuintes = contribuintes;
+        t.dir = std::make_unique<QTemporaryDir>();
+        preparaDados(t.dir->path(), contribuintes);
+        // One start of each outside the measure: the first start of a folder writes
+        // what a new folder lacks, and the files reach the page cache.
+        executaFilho(t.dir->path(), QStringLiteral("--kova"));
+        executaFilho(t.dir->path(), QStringLiteral("--referencia"));
+    }
+    return t;
+}
+
+// Each iteration starts the program and then the reference; the time measured is the
+// program's, the reference's is kept beside it.
+void BM_Inicio(benchmark::State& estado) {
+    Tamanho& t = tamanho(int(estado.range(0)));
     for (auto _ : estado) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KOVA_HOME"), raiz);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(programa, {modo});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        const double k = executaFilho(t.dir->path(), QStringLiteral("--kova"));
+        const double r = executaFilho(t.dir->path(), QStringLiteral("--referencia"));
+        if (k < 0 || r < 0) {
             estado.SkipWithError("child failed");
             return;
         }
+        estado.SetIterationTime(k / 1000.0);
+        t.kova.push_back(k);
+        t.referencia.push_back(r);
     }
+    estado.SetLabel(std::to_string(t.contribuintes) + " taxpayers x 12 documents");
 }
 
-double mediaMs(const QString& modo, int vezes)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < vezes; ++i) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KOVA_HOME"), raiz);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(programa, {modo});
-        p.waitForFinished(60000);
-    }
-    return double(t.elapsed()) / vezes;
+int rodadas() {
+    const int n = qEnvironmentVariableIntValue("KOVA_BENCH_RODADAS");
+    return n > 0 ? n : 15;
 }
 
-void BM_InicioKova(benchmark::State& s) { executaFilho(s, QStringLiteral("--kova")); }
-void BM_JanelaVazia(benchmark::State& s) { executaFilho(s, QStringLiteral("--vazio")); }
-BENCHMARK(BM_InicioKova)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_JanelaVazia)->Unit(benchmark::kMillisecond)->Iterations(10);
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void imprime(const char* nome, const std::vector<double>& v) {
+    std::printf("  %-26s min %7.2f  median %7.2f  max %7.2f\n", nome, *std::min_element(v.begin(), v.end()),
+                mediana(v), *std::max_element(v.begin(), v.end()));
+}
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--kova") return modoKova(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--vazio") return modoVazio(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--referencia") return modoReferencia(argc, argv);
 
     QCoreApplication app(argc, argv);
     programa = QCoreApplication::applicationFilePath();
-    QTemporaryDir dir;
-    raiz = dir.path();
-    preparaDados();
 
     benchmark::Initialize(&argc, argv);
+    for (int n : {1000, 10000})
+        benchmark::RegisterBenchmark("BM_Inicio", BM_Inicio)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(rodadas());
     benchmark::RunSpecifiedBenchmarks();
-    const double kova = mediaMs(QStringLiteral("--kova"), 10);
-    const double vazio = mediaMs(QStringLiteral("--vazio"), 10);
-    std::printf("start-up: KOVA %.1f ms, empty window %.1f ms, ratio %.2fx (goal <= 1.5x)\n", kova, vazio,
-                kova / vazio);
+
+    std::printf("\nstart-up, ms (program and reference alternated run by run)\n");
+    std::map<int, double> medianas;
+    for (auto& [n, t] : tamanhos) {
+        if (t.kova.empty()) continue;
+        std::vector<double> razoes;
+        for (size_t i = 0; i < t.kova.size(); ++i)
+            razoes.push_back(t.kova[i] / t.referencia[i]);
+        std::printf("%d taxpayers x 12 documents, %zu runs each\n", n, t.kova.size());
+        imprime("KOVA", t.kova);
+        imprime("reference window", t.referencia);
+        imprime("ratio of each pair", razoes);
+        medianas[n] = mediana(t.kova);
+        std::printf("  ratio of medians %.2fx (goal <= 1.3x)\n", medianas[n] / mediana(t.referencia));
+    }
+    if (medianas.count(1000) && medianas.count(10000))
+        std::printf("10k/1k: KOVA's median at 10,000 taxpayers / at 1,000 = %.2fx (goal <= 1.1x)\n",
+                    medianas[10000] / medianas[1000]);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,17 +3,21 @@
 // database that holds a few taxpayers and reference rows, inside a savepoint that is
 // undone afterwards, so every input meets the same database. A failure that escapes
 // as ErroRegra (a refused row) is fine; a crash, a sanitizer report or any other
-// exception is a fault. Run by hand from the checkout under ASan/UBSan:
+// exception is a fault. The import's own sources are compiled into the target so
+// that libFuzzer sees their coverage. Run by hand from the checkout under ASan/UBSan:
 //
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target kova_delivery
-//   B=build-fuzz/src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
-//       -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql) \
-//       fuzz/delivery/fuzz_carga.cpp $B/delivery/libkova_delivery.a $B/core/libkova_core.a \
-//       $B/hash/libkova_hash.a $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a \
-//       $B/platform/libkova_platform.a $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) \
-//       -o /tmp/fuzz_carga
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//         -DCMAKE_CXX_FLAGS=-fconstexpr-steps=200000000 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+//         -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target kova_core
+//   B=build-fuzz/src
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC
+//         -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql)
+//         fuzz/delivery/fuzz_carga.cpp src/delivery/ULeitorCarga.cpp src/delivery/UDMImport.cpp
+//         src/delivery/UImportacao.cpp $B/core/libkova_core.a $B/hash/libkova_hash.a
+//         $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a $B/platform/libkova_platform.a
+//         $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) -o /tmp/fuzz_carga
+//   (each indented line continues the command above it)
 //   /tmp/fuzz_carga -max_len=4096 -max_total_time=300 CORPUS_DIR fuzz/delivery/seeds_carga
 //
 // Seeds: fuzz/delivery/seeds_carga, load files as the tests' builder writes them.
@@ -33,7 +37,9 @@
 
 namespace {
 
-std::unique_ptr<QCoreApplication> g_app;
+// Kept for the whole process and never destroyed: Qt's own statics may be gone when
+// the program's are.
+QCoreApplication* g_app = nullptr;
 std::unique_ptr<QTemporaryDir> g_pasta;
 
 void insere(const QString& sql, const QVariantList& valores) {
@@ -67,13 +73,27 @@ void preparaBanco() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    g_app = std::make_unique<QCoreApplication>(*argc, *argv);
+// Once per process, whether or not the driver calls LLVMFuzzerInitialize.
+static void inicializa() {
+    if (g_app) return;
+    static int argc = 1;
+    static char nome[] = "fuzz_carga";
+    static char* argv[] = {nome, nullptr};
+    g_app = new QCoreApplication(argc, argv);
     preparaBanco();
+    std::atexit([] {
+        Banco::fechaPrincipal();
+        g_pasta.reset();
+    });
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    inicializa();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    inicializa();
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer arquivo(&bytes);
     arquivo.open(QIODevice::ReadOnly);

@@ -4,10 +4,12 @@
 // checkout under ASan/UBSan:
 //
 //   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_inflate.cpp $SRCS \
-//       $(pkg-config --libs Qt6Core) -lz -o /tmp/fuzz_inflate
-//   /tmp/fuzz_inflate -max_len=65536 -max_total_time=300 CORPUS_DIR
+/*
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_inflate.cpp $SRCS \
+        $(pkg-config --libs Qt6Core) -lz -o /tmp/fuzz_inflate
+    /tmp/fuzz_inflate -max_len=65536 -max_total_time=300 CORPUS_DIR
+*/
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 

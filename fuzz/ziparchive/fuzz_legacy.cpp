@@ -6,10 +6,12 @@
 // the library's sources as src/ziparchive/CMakeLists.txt lists them:
 //
 //   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_legacy.cpp $SRCS \
-//       $(pkg-config --libs Qt6Core) -o /tmp/fuzz_legacy
-//   /tmp/fuzz_legacy -max_len=4096 -max_total_time=300 CORPUS_DIR
+/*
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_legacy.cpp $SRCS \
+        $(pkg-config --libs Qt6Core) -o /tmp/fuzz_legacy
+    /tmp/fuzz_legacy -max_len=4096 -max_total_time=300 CORPUS_DIR
+*/
 //
 // Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
 // (the archives' entry data, the raw .bin streams).

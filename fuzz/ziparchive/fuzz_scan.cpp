@@ -5,10 +5,12 @@
 // checkout under ASan/UBSan:
 //
 //   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-//       $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_scan.cpp $SRCS \
-//       $(pkg-config --libs Qt6Core) -o /tmp/fuzz_scan
-//   /tmp/fuzz_scan -max_len=8192 -max_total_time=300 CORPUS_DIR
+/*
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
+        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_scan.cpp $SRCS \
+        $(pkg-config --libs Qt6Core) -o /tmp/fuzz_scan
+    /tmp/fuzz_scan -max_len=8192 -max_total_time=300 CORPUS_DIR
+*/
 //
 // Seeds: small archives made by zip (with -fd, -z, folders) and by python3 zipfile.
 

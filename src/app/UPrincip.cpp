@@ -15,6 +15,7 @@
 #include "UUfir.h"
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
+#include "UCopia.h"
 #include "UExpurgo.h"
 #include "UImport.h"
 #include "UComandExclusao.h"
@@ -261,6 +262,7 @@ void TF_Princip::montaMenus()
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
     });
+    defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto, [this] { MostraCopiaSeguranca(this); });
     defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
         // The import's own help file while its window is open.
         Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
@@ -445,15 +447,15 @@ void TF_Princip::EliminarClick()
 void TF_Princip::SB_VerificaClick()
 {
     if (!F_Dia) return;
-    F_Dia->GravaCabecalhos();
-    if (DMDia) DMDia->GravaAlteracoesDetalhes();
-    // The header goes back into edit whatever the validation does.
+    // The header goes back into edit however the saving and the validation end.
     struct Retoma {
         ~Retoma()
         {
-            if (F_Dia) F_Dia->RetomaEdicao();
+            if (F_Dia) protegido([] { F_Dia->RetomaEdicao(); });
         }
     } retoma;
+    F_Dia->GravaCabecalhos();
+    if (DMDia) DMDia->GravaAlteracoesDetalhes();
     if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 

@@ -25,6 +25,13 @@ public:
         m_anterior = valorUnico(m_db, QStringLiteral("PRAGMA busy_timeout")).toInt();
         executa(m_db, QStringLiteral("PRAGMA busy_timeout = 200"));
     }
+    void semEspera()
+    {
+        try {
+            executa(m_db, QStringLiteral("PRAGMA busy_timeout = 0"));
+        } catch (...) {
+        }
+    }
     ~EsperaCurta()
     {
         try {
@@ -48,14 +55,20 @@ void avisaEmUso(const QString& tabela)
 void ApagaIndices(const QString& Pasta)
 {
     BancoDaPasta banco(Pasta);
-    QStringList nomes;
-    QSqlQuery q = executa(banco.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-    while (q.next()) nomes << q.value(0).toString();
-    q = QSqlQuery();
-    emTransacao([&] {
-        for (const QString& nome : nomes)
-            executa(banco.db(), QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-    }, banco.db());
+    // Indexes that cannot be dropped (another program holds the database) are
+    // left: the rebuild that follows fails for their tables and says so by name.
+    try {
+        EsperaCurta espera(banco.db());
+        QStringList nomes;
+        QSqlQuery q = executa(banco.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (q.next()) nomes << q.value(0).toString();
+        q = QSqlQuery();
+        emTransacao([&] {
+            for (const QString& nome : nomes)
+                executa(banco.db(), QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        }, banco.db());
+    } catch (const ErroBanco&) {
+    }
 }
 
 bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, bool Avisa, int Modo,
@@ -82,8 +95,11 @@ bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, 
             QSqlDatabase db = banco->db();
             const TableDef& def = Schema::require(linha.Nome);
             Transacao t(db);
-            // Taking the write lock first tells a database in use apart at once.
             if (!Banco::existeTabela(db, def.name)) throw ErroRegra(QStringLiteral("tabela ausente"));
+            // The table is taken for writing first (a statement that writes nothing
+            // still takes the lock): a table without indexes, held by another
+            // program, is told apart like the others.
+            executa(db, QStringLiteral("DELETE FROM \"%1\" WHERE 0").arg(def.name));
             if (RecriaIndices) {
                 for (const QString& nome : def.indexNames())
                     executa(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(nome));
@@ -93,13 +109,20 @@ bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, 
                 executa(db, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 0").arg(def.name));
             }
             t.confirma();
+        } catch (const ErroBanco& e) {
+            if (Avisa) avisaEmUso(linha.Nome);
+            resultado = false;
+            // The whole file is held: the remaining tables are told at once, without
+            // each waiting again.
+            if (espera && ehBancoEmUso(e.erro())) espera->semEspera();
         } catch (const std::exception&) {
             if (Avisa) avisaEmUso(linha.Nome);
             resultado = false;
         }
         if (Progresso) Progresso(Valor);
     }
-    if (Compacta && banco && resultado) {
+    // The tables that were rebuilt are packed even when others were in use.
+    if (Compacta && banco) {
         try {
             executa(banco->db(), QStringLiteral("VACUUM"));
         } catch (const std::exception&) {

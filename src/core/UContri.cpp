@@ -152,6 +152,22 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     T_Contribuinte->setTableName(QStringLiteral("SITCONTR"));
     T_Contribuinte->setIndexFieldNames(QStringLiteral("NRINSCEST"));
     T_Contribuinte->setDuplicateKeyMessage(RegistroExistente);
+    // Messages about a field name it as the dialog does.
+    for (const auto& [campo, rotulo] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"NRINSCEST", "Inscrição Estadual"},
+             {"CNPJ", "CNPJ"},
+             {"CPF", "CPF do Produtor"},
+             {"DSRAZAOSOC", "Razão Social"},
+             {"DSENDERECO", "Endereço"},
+             {"CDMUNICIP", "Município"},
+             {"NRTELEFONE", "Telefone"},
+             {"NRFAX", "Fax"},
+             {"NMREPLEGAL", "Nome do Representante Legal"},
+             {"NRCPF", "C.P.F. do Representante Legal"},
+             {"CDATV", "Atividade Econômica Principal"},
+             {"CDQUALIFIC", "Qualificação"},
+             {"TPMRESC", "Mapa Resumo Combustível"}})
+        T_Contribuinte->field(QLatin1String(campo)).setLabel(QString::fromUtf8(rotulo));
     T_Contribuinte->field(QStringLiteral("NRTELEFONE")).setEditMask(MascaraTelefone);
     T_Contribuinte->field(QStringLiteral("NRFAX")).setEditMask(MascaraTelefone);
     // The municipality list is open exactly while the registry is.
@@ -359,6 +375,7 @@ void TF_Cont::MostraUf() {
 
 void TF_Cont::Novo() {
     m_alteracao = false;
+    m_gravado = false;
     T_Contribuinte->open();
     T_Contribuinte->append();
     for (MaskedEdit* e : {ME_InscEst, ME_Cnpj, ME_CPF, ME_ProdCPF, ME_ProdInsc})
@@ -370,6 +387,7 @@ void TF_Cont::Novo() {
 
 void TF_Cont::Altera(const QString& Inscricao) {
     m_alteracao = true;
+    m_gravado = false;
     T_Contribuinte->open();
     if (!T_Contribuinte->findKey({Inscricao})) {
         T_Contribuinte->close();
@@ -399,6 +417,7 @@ void TF_Cont::Altera(const QString& Inscricao) {
 
 bool TF_Cont::Grava() {
     Dataset& t = *T_Contribuinte;
+    if (m_gravado) return true; // written when OK was pressed
     if (!t.isEditing()) return false;
     const bool contribuinte = m_alteracao ? !ME_InscEst->vazio() : ME_InscEst->isEnabled();
     const QString inscricao = contribuinte ? ME_InscEst->textoMascara() : ME_ProdInsc->textoMascara();
@@ -406,7 +425,9 @@ bool TF_Cont::Grava() {
     // here in case it was stored in between.
     if (!m_alteracao && existeContribuinte(inscricao)) {
         Mensagens::mostra(RegistroExistente, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
-        t.cancel();
+        // With the dialog open the user may correct the registration; after it
+        // closed nothing is kept.
+        if (!isVisible()) t.cancel();
         return false;
     }
     auto campo = [&](const char* nome) -> Field& { return t.field(QLatin1String(nome)); };
@@ -518,7 +539,15 @@ void TF_Cont::VerificaInscricaoProdutor() {
 void TF_Cont::BC_OkClick() {
     if (!ExecutaSaidaPendente()) return;
     if (!m_binder->commit()) return;
-    if (protegido([this] { VerificaOk(); })) accept();
+    if (!protegido([this] { VerificaOk(); })) return;
+    // The row is written while the dialog is still open: a save the database
+    // refuses (another program holding it, a full disk) is shown and leaves the
+    // user's values in the dialog to try again or cancel.
+    bool gravado = false;
+    if (!protegido([this, &gravado] { gravado = Grava(); })) return;
+    if (!gravado) return;
+    m_gravado = true;
+    accept();
 }
 
 void TF_Cont::VerificaOk() {

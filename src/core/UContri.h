@@ -107,6 +107,7 @@ private:
     QPointer<MaskedEdit> m_saidaPendente;
     int m_declAnterior = 0;
     bool m_alteracao = false;
+    bool m_gravado = false; // the row was written by OK while the dialog was open
 };
 
 // Registers a new taxpayer (Inscricao empty) or changes the stored one, through the

@@ -38,7 +38,7 @@ QSqlQuery& TTabelaImport::prepara(const QString& sql) {
         if (!q->prepare(sql)) {
             const QSqlError e = q->lastError();
             throw ErroBanco(
-                QStringLiteral("Não foi possível preparar a leitura da tabela %1.\n%2").arg(m_nome, e.text()),
+                QStringLiteral("Não foi possível preparar o acesso à tabela %1.\n%2").arg(m_nome, e.text()),
                 e);
         }
         it = m_consultas.insert(sql, std::move(q));
@@ -46,12 +46,15 @@ QSqlQuery& TTabelaImport::prepara(const QString& sql) {
     return **it;
 }
 
-void TTabelaImport::executa(QSqlQuery& q, const QVariantList& valores) {
+void TTabelaImport::executa(QSqlQuery& q, const QVariantList& valores, bool gravacao) {
     for (int i = 0; i < valores.size(); ++i)
         q.bindValue(i, valores[i]);
     if (!q.exec()) {
         const QSqlError e = q.lastError();
-        throw ErroBanco(QStringLiteral("Não foi possível gravar na tabela %1.\n%2").arg(m_nome, e.text()), e);
+        throw ErroBanco((gravacao ? QStringLiteral("Não foi possível gravar na tabela %1.\n%2")
+                                  : QStringLiteral("Não foi possível ler a tabela %1.\n%2"))
+                            .arg(m_nome, e.text()),
+                        e);
     }
 }
 
@@ -65,7 +68,7 @@ QString TTabelaImport::condicaoChave() const {
 bool TTabelaImport::existe(const QVariantList& Chave) {
     QSqlQuery& q =
         prepara(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(m_nome, condicaoChave()));
-    executa(q, Chave);
+    executa(q, Chave, false);
     const bool r = q.next();
     q.finish();
     return r;
@@ -74,7 +77,7 @@ bool TTabelaImport::existe(const QVariantList& Chave) {
 QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
     QSqlQuery& q = prepara(
         QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 LIMIT 1").arg(Campo, m_nome, condicaoChave()));
-    executa(q, Chave);
+    executa(q, Chave, false);
     QVariant r;
     if (q.next()) r = q.value(0);
     q.finish();
@@ -89,7 +92,7 @@ void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valore
     }
     QSqlQuery& q = prepara(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
                                .arg(m_nome, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-    executa(q, Valores);
+    executa(q, Valores, true);
 }
 
 void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valores,
@@ -99,7 +102,7 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
         atribuicoes << QStringLiteral("\"%1\" = ?").arg(c);
     QSqlQuery& q = prepara(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
                                .arg(m_nome, atribuicoes.join(QStringLiteral(", ")), condicaoChave()));
-    executa(q, Valores + Chave);
+    executa(q, Valores + Chave, true);
 }
 
 void TConsultaDefscfop::abre(QSqlDatabase Banco) {

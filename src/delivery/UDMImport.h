@@ -39,7 +39,7 @@ public:
 
 private:
     QSqlQuery& prepara(const QString& sql);
-    void executa(QSqlQuery& q, const QVariantList& valores);
+    void executa(QSqlQuery& q, const QVariantList& valores, bool gravacao);
     QString condicaoChave() const;
 
     QString m_nome;

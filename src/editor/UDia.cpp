@@ -19,8 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 TF_Dia* F_Dia = nullptr;
 
 namespace {
@@ -128,7 +126,10 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     lc->setContentsMargins(0, 0, 0, 0);
     lc->addWidget(pcCafe);
 
-    // The tree takes about a fifth of the width.
+    // The tree takes about a fifth of the width, never less than its longest caption.
+    tv_opcoes->setMinimumWidth(
+        tv_opcoes->fontMetrics().horizontalAdvance(QStringLiteral("Valor Adicionado por Município")) +
+        3 * tv_opcoes->indentation() + 2 * tv_opcoes->frameWidth() + 8);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 4);
     Splitter1->setSizes({200, 800});
@@ -225,8 +226,9 @@ void TF_Dia::DefineCorNo(QTreeWidgetItem* no, CorNo cor) {
     no->setFlags(f);
 }
 
-QTreeWidgetItem* TF_Dia::no(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto) {
-    auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(arvore);
+// A root is built apart from the tree and added whole, so the view lays it out once.
+QTreeWidgetItem* TF_Dia::no(QTreeWidget*, QTreeWidgetItem* pai, const QString& texto) {
+    auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem;
     item->setText(0, texto);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
@@ -306,6 +308,7 @@ void TF_Dia::montaRegimeNormal(QTreeWidget* arvore) {
     for (const auto& n : NosMapa)
         noDados(arvore, mapa, QString::fromUtf8(n.texto), n.pagina, secao('H'));
 
+    arvore->addTopLevelItem(raiz);
     if (TipoAbertura == 0)
         arvore->setCurrentItem(raiz);
     else
@@ -340,6 +343,7 @@ void TF_Dia::montaRegimeEstimativa(QTreeWidget* arvore) {
         }
         noDados(arvore, raiz, QStringLiteral("Estoque"), pg(pgEstoque), secao('E'));
     }
+    arvore->addTopLevelItem(raiz);
     if (TipoAbertura == 1)
         arvore->setCurrentItem(raiz);
     else
@@ -408,7 +412,7 @@ void TF_Dia::MostraPaginaNavegacao(int indice) {
 
 void TF_Dia::defineAoMostrar(int indice, std::function<void()> handler) {
     if (indice < 0 || indice >= QuantidadePaginas)
-        throw std::logic_error("TF_Dia::defineAoMostrar: no such page");
+        throw ErroInterno(QStringLiteral("TF_Dia::defineAoMostrar: a página %1 não existe.").arg(indice));
     m_aoMostrar[size_t(indice)] = std::move(handler);
 }
 

@@ -10,7 +10,6 @@
 #include "UNovoDoc.h"
 #include "UTools.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <memory>
@@ -232,6 +231,9 @@ void RegistraGanchosEditor() {
 bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento& documento,
                            int TipoAbertura) {
     RegistraGanchosEditor();
+    // One document at a time: one still open is closed first, and stays if it refuses.
+    if (F_Dia || DMDia) FechaDocumento();
+    if (F_Dia || DMDia) return false;
     DocumentoRecemAberto = true;
     DocumentoFechado = false;
 
@@ -243,6 +245,8 @@ bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento
     F_Dia = janela;
     dm->janela = janela;
     principal->setCentralWidget(janela);
+    // Shown now, not when the event loop comes round: the document is worked on at once.
+    janela->show();
 
     // A document that does not open is closed without writing what its preparation
     // had begun.

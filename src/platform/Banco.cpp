@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QPointer>
 #include <QSqlDriver>
+#include <sqlite3.h>
 
 void esqueceUnidades(const QString& conexao);
 
@@ -27,6 +28,48 @@ void configura(QSqlDatabase& db)
 ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
     : ErroRegra(mensagem), m_erro(erro), m_duplicada(ehChaveDuplicada(erro))
 {
+}
+
+namespace {
+// SQLite's primary result code (the low byte of the extended code the driver gives).
+int codigoPrimario(const QSqlError& erro)
+{
+    bool ok = false;
+    const int codigo = erro.nativeErrorCode().toInt(&ok);
+    return ok ? (codigo & 0xFF) : -1;
+}
+} // namespace
+
+bool ehBancoEmUso(const QSqlError& erro)
+{
+    const int c = codigoPrimario(erro);
+    return c == 5 || c == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+QString motivoErroBanco(const QSqlError& erro)
+{
+    switch (codigoPrimario(erro)) {
+    case 5:
+    case 6: return QStringLiteral("O banco de dados está em uso por outro programa. Feche o outro programa e tente novamente.");
+    case 8: return QStringLiteral("O banco de dados não pode ser alterado: o arquivo ou a pasta estão protegidos contra gravação.");
+    case 10: return QStringLiteral("Ocorreu um erro de leitura ou gravação no disco onde está o banco de dados.");
+    case 11:
+    case 26: return QStringLiteral("O arquivo do banco de dados está danificado.");
+    case 13: return QStringLiteral("Não há espaço livre no disco para gravar no banco de dados.");
+    case 14: return QStringLiteral("O arquivo do banco de dados não pôde ser aberto.");
+    case 19:
+        return ehChaveDuplicada(erro) ? QStringLiteral("Já existe um registro com esta chave.")
+                                      : QStringLiteral("Os dados foram recusados por uma regra do banco de dados.");
+    default: return QStringLiteral("Ocorreu um erro no banco de dados.");
+    }
+}
+
+ErroBanco ErroBanco::falha(const QString& acao, const QSqlError& erro)
+{
+    QString texto = acao + QLatin1Char('\n') + motivoErroBanco(erro);
+    const QString motor = erro.text().trimmed();
+    if (!motor.isEmpty()) texto += QStringLiteral("\n\nMensagem do banco de dados: ") + motor;
+    return ErroBanco(texto, erro);
 }
 
 bool ehChaveDuplicada(const QSqlError& erro)
@@ -53,14 +96,31 @@ QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const QSqlError e = db.lastError();
-        throw ErroBanco(QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(e.text()), e);
+        throw ErroBanco::falha(QStringLiteral("Não foi possível abrir o banco de dados."), e);
     }
     configura(db);
     criaTabelas(db);
     return db;
 }
 
-QSqlDatabase Banco::abrePrincipal(const QString& pasta) { return abre(pasta, conexaoPrincipal()); }
+QSqlDatabase Banco::abrePrincipal(const QString& pasta)
+{
+    QSqlDatabase db = abre(pasta, conexaoPrincipal());
+    // The program's own file keeps its write-ahead log and shared-memory index between
+    // runs: a run that writes nothing then creates, grows and deletes no file (each
+    // deletion may wait for the disk). The log is emptied when the connection closes,
+    // so nothing but two small files stays beside kova.db.
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData())) {
+            int persistente = 1;
+            sqlite3_file_control(s, "main", SQLITE_FCNTL_PERSIST_WAL, &persistente);
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+        }
+    }
+    return db;
+}
 
 QSqlDatabase Banco::principal() { return QSqlDatabase::database(conexaoPrincipal(), false); }
 
@@ -143,7 +203,8 @@ BancoDaPasta::BancoDaPasta(const QString& pasta)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_conexao);
             m_conexao.clear();
-            throw ErroBanco(QStringLiteral("Não foi possível abrir o banco de dados de %1.").arg(alvo), e);
+            throw ErroBanco::falha(
+                QStringLiteral("Não foi possível abrir o banco de dados de %1.").arg(QDir::toNativeSeparators(alvo)), e);
         }
     }
     m_db = QSqlDatabase::database(m_conexao, false);
@@ -160,15 +221,9 @@ QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valor
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco(e.text(), e);
-    }
+    if (!q.prepare(sql)) throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco(e.text(), e);
-    }
+    if (!q.exec()) throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
     return q;
 }
 
@@ -203,10 +258,9 @@ struct UnidadesConexao {
             auto novo = std::make_unique<Comandos>(Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
             const QString nome = QStringLiteral("kova_sp%1").arg(nivel);
             auto prepara = [](QSqlQuery& q, const QString& sql) {
-                if (!q.prepare(sql)) {
-                    const QSqlError e = q.lastError();
-                    throw ErroBanco(e.text(), e);
-                }
+                if (!q.prepare(sql))
+                    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                                           q.lastError());
             };
             prepara(novo->inicia, QStringLiteral("SAVEPOINT ") + nome);
             prepara(novo->confirma, QStringLiteral("RELEASE ") + nome);
@@ -225,12 +279,11 @@ std::map<QString, UnidadesConexao>& unidades()
     return m;
 }
 
+// Savepoint statements fail as any statement of executa() does.
 void roda(QSqlQuery& q)
 {
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco(e.text(), e);
-    }
+    if (!q.exec())
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
 }
 } // namespace
 

@@ -13,6 +13,10 @@
 class ErroBanco : public ErroRegra {
 public:
     ErroBanco(const QString& mensagem, const QSqlError& erro);
+    // The failure as the user reads it: what could not be done (acao), why in
+    // Portuguese (in use by another program, read-only, disk full...), and the
+    // engine's own text below.
+    static ErroBanco falha(const QString& acao, const QSqlError& erro);
     bool chaveDuplicada() const { return m_duplicada; }
     const QSqlError& erro() const { return m_erro; }
 
@@ -22,6 +26,10 @@ private:
 };
 
 bool ehChaveDuplicada(const QSqlError& erro);
+// The database is held by another program (SQLite's busy or locked codes).
+bool ehBancoEmUso(const QSqlError& erro);
+// Why a database operation failed, in Portuguese, from SQLite's result code.
+QString motivoErroBanco(const QSqlError& erro);
 
 // Every database folder holds one SQLite file, "kova.db".
 class Banco {

@@ -36,8 +36,17 @@ QString leTexto(QSettings& ini, const QString& chave, const QString& padrao)
     return v.isValid() ? v.toString() : padrao;
 }
 
+// A key is written only when the file does not already hold that text: a run that
+// changed nothing leaves the file as it is, with no rewrite and no disk sync at every
+// close.
+void grava(QSettings& ini, const QString& chave, const QVariant& valor)
+{
+    const QVariant atual = ini.value(chave);
+    if (!atual.isValid() || atual.toString() != valor.toString()) ini.setValue(chave, valor);
+}
+
 // Booleans are written "1"/"0", the convention the file has always used.
-void gravaBool(QSettings& ini, const QString& chave, bool valor) { ini.setValue(chave, valor ? 1 : 0); }
+void gravaBool(QSettings& ini, const QString& chave, bool valor) { grava(ini, chave, valor ? 1 : 0); }
 } // namespace
 
 QString caminhoConfiguracao() { return Pastas::DirExe() + QStringLiteral("kova.ini"); }
@@ -73,17 +82,17 @@ void LeNovidades(QSettings& ini)
 
 void GravaParametrosServidor(QSettings& ini)
 {
-    ini.setValue(P + "IpServidor", Configuracao.IpServidor);
-    ini.setValue(P + "PortaSocket", Configuracao.PortaSocket);
-    ini.setValue(P + "PortaFtp", Configuracao.PortaFtp);
+    grava(ini, P + "IpServidor", Configuracao.IpServidor);
+    grava(ini, P + "PortaSocket", Configuracao.PortaSocket);
+    grava(ini, P + "PortaFtp", Configuracao.PortaFtp);
     gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
 }
 
 void GravaParametrosProxy(QSettings& ini)
 {
     gravaBool(ini, P + "UsarProxy", Configuracao.UsarProxy);
-    ini.setValue(P + "IPProxy", Configuracao.IPProxy);
-    ini.setValue(P + "PortaProxy", Configuracao.PortaProxy);
+    grava(ini, P + "IPProxy", Configuracao.IPProxy);
+    grava(ini, P + "PortaProxy", Configuracao.PortaProxy);
     gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
 }
 

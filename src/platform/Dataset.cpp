@@ -6,6 +6,8 @@
 #include "Erros.h"
 #include "Schema.h"
 #include "detail/NamedSql.h"
+#include "detail/RowIndex.h"
+#include "detail/TableSql.h"
 #include "detail/Values.h"
 #include "detail/WriteBack.h"
 
@@ -32,25 +34,8 @@ QStringList splitFields(const QString& fields) {
     return r;
 }
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-// A key other than the table's primary key (a table without one keys on every
-// column, a unique index admits several NULLs) may match more than one stored row:
-// a write through the dataset then reaches only one of them, as the dataset does.
-QString oneRow(const QString& table, const QStringList& keys, const QString& where) {
-    const TableDef* t = Schema::table(table);
-    if (t && !t->primaryKey.isEmpty() && keys.size() == t->primaryKey.size() &&
-        std::all_of(keys.cbegin(), keys.cend(),
-                    [t](const QString& k) { return t->primaryKey.contains(k, Qt::CaseInsensitive); }))
-        return where;
-    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoted(table), where);
-}
-
 [[noreturn]] void throwSql(const QSqlQuery& q) {
-    const QSqlError e = q.lastError();
-    throw ErroBanco(e.text(), e);
+    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
 }
 } // namespace
 
@@ -74,6 +59,13 @@ Dataset::~Dataset() {
     emit destroying();
     PendingEdits::forget(this);
     releaseQueries();
+}
+
+QStringList Dataset::dataColumns() const {
+    QStringList r;
+    for (const auto& f : m_fields)
+        if (f->isData()) r << f->name();
+    return r;
 }
 
 QString Dataset::describe() const {
@@ -144,6 +136,7 @@ void Dataset::setTableName(const QString& table) {
         d.type = c.type;
         d.size = c.size;
         d.required = t.isKey(c.name);
+        d.emptyAsBlank = c.emptyAsBlank;
         createField(std::move(d));
     }
     QStringList key = t.primaryKey;
@@ -263,7 +256,20 @@ Field& Dataset::addField(FieldDef def) {
     if (def.kind == FieldKind::Lookup &&
         (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
         throw ErroInterno(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
-    return createField(std::move(def));
+    Dataset* list = def.kind == FieldKind::Lookup ? def.lookupDataset : nullptr;
+    Field& f = createField(std::move(def));
+    // Looked-up values are kept with the rows: when the rows they come from change,
+    // they are looked up again.
+    if (list && list != this && !m_lookupSources.contains(list)) {
+        m_lookupSources.insert(list);
+        auto again = [this] { recalc(); };
+        connect(list, &Dataset::rowsReset, this, again);
+        connect(list, &Dataset::rowInserted, this, again);
+        connect(list, &Dataset::rowRemoved, this, again);
+        connect(list, &Dataset::rowChanged, this, again);
+        connect(list, &Dataset::destroying, this, [this, list] { m_lookupSources.remove(list); });
+    }
+    return f;
 }
 
 void Dataset::moveField(const QString& name, int index) {
@@ -384,57 +390,32 @@ QString Dataset::selectSql(QVariantList& binds) const {
         }
         return ns.sql;
     }
-    QStringList cols;
+    detail::TableSelect select;
+    select.table = m_table;
     for (const auto& f : m_fields)
-        if (f->isData()) cols << quoted(f->name());
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoted(m_table));
-    QStringList where;
-    const QString collate = m_indexNocase ? QStringLiteral(" COLLATE NOCASE") : QString();
-    auto col = [&](int i) { return quoted(m_indexFields[i]) + collate; };
-    auto stored = [&](int i, const QVariant& v) {
-        try {
-            return bindable(field(m_indexFields[i]).toStored(v));
-        } catch (const ErroRegra&) {
-            return bindable(v);
-        }
-    };
-    const bool same = m_rangeStart == m_rangeEnd;
-    if (same && !m_rangeStart.isEmpty()) {
-        for (int i = 0; i < m_rangeStart.size(); ++i) {
-            where << col(i) + QStringLiteral(" IS ?");
-            binds << stored(i, m_rangeStart[i]);
-        }
-    } else {
-        auto bound = [&](const QVariantList& values, const QString& op) {
-            if (values.isEmpty()) return;
-            QStringList c, q;
-            for (int i = 0; i < values.size(); ++i) {
-                c << col(i);
-                q << QStringLiteral("?");
-                binds << stored(i, values[i]);
+        if (f->isData()) select.columns << f->name();
+    select.indexFields = m_indexFields;
+    select.caseInsensitive = m_indexNocase;
+    // Range values in the stored form of their index field; one that does not fit
+    // the field is bound as given (and matches nothing stored).
+    auto stored = [&](const QVariantList& values) {
+        QVariantList r;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            try {
+                r << field(m_indexFields[i]).toStored(values[i]);
+            } catch (const ErroRegra&) {
+                r << values[i];
             }
-            if (values.size() == 1)
-                where << c[0] + op + QStringLiteral("?");
-            else
-                where << QStringLiteral("(%1)%2(%3)")
-                             .arg(c.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
-        };
-        bound(m_rangeStart, QStringLiteral(" >= "));
-        bound(m_rangeEnd, QStringLiteral(" <= "));
-    }
-    if (!m_filter.isEmpty()) {
-        where << QStringLiteral("(%1)").arg(m_filter);
-        for (const QVariant& v : m_filterValues)
-            binds << bindable(v);
-    }
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!m_indexFields.isEmpty()) {
-        QStringList order;
-        for (int i = 0; i < m_indexFields.size(); ++i)
-            order << col(i);
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    }
-    return sql;
+        }
+        return r;
+    };
+    select.rangeStart = stored(m_rangeStart);
+    select.rangeEnd = stored(m_rangeEnd);
+    select.filter = m_filter;
+    select.filterValues = m_filterValues;
+    detail::BoundSql bound = detail::selectSql(select);
+    binds << bound.binds;
+    return bound.sql;
 }
 
 void Dataset::bindQueryFields(const QSqlQuery& q) {
@@ -755,16 +736,7 @@ void Dataset::releaseQueries() {
 
 void Dataset::reread() {
     if (m_kind != Kind::Table) return;
-    if (!m_rereadQuery) {
-        QStringList cols, where;
-        for (const auto& f : m_fields)
-            if (f->isData()) cols << quoted(f->name());
-        for (const QString& k : m_keyFields)
-            where << quoted(k) + QStringLiteral(" IS ?");
-        m_rereadQuery = &cachedQuery(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                .arg(cols.join(QStringLiteral(", ")), quoted(m_table), where.join(QStringLiteral(" AND "))));
-    }
+    if (!m_rereadQuery) m_rereadQuery = &cachedQuery(detail::rereadSql(m_table, dataColumns(), m_keyFields));
     QSqlQuery& q = *m_rereadQuery;
     DatasetRow& row = m_rows[size_t(m_cur)];
     for (size_t k = 0; k < m_keySlots.size(); ++k)
@@ -809,6 +781,9 @@ void Dataset::startInsert(int position) {
     m_insertReturn = m_cur;
     DatasetRow r;
     r.values.assign(size_t(m_dataCount), QVariant());
+    // A key part that may be empty starts as '' (its stored form of "empty").
+    for (const auto& f : m_fields)
+        if (f->isData() && f->def().emptyAsBlank) r.values[size_t(f->m_slot)] = Field::blankText();
     r.id = ++m_nextId;
     if (signalsOn()) emit rowAboutToBeInserted(position);
     m_rows.insert(m_rows.begin() + position, r);
@@ -897,17 +872,7 @@ void Dataset::checkRequired() const {
 void Dataset::writeRow(bool inserting) {
     try {
         if (inserting) {
-            if (!m_insertQuery) {
-                QStringList cols, marks;
-                for (const auto& f : m_fields)
-                    if (f->isData()) {
-                        cols << quoted(f->name());
-                        marks << QStringLiteral("?");
-                    }
-                m_insertQuery = &cachedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(quoted(m_table), cols.join(QStringLiteral(", ")),
-                                                      marks.join(QStringLiteral(", "))));
-            }
+            if (!m_insertQuery) m_insertQuery = &cachedQuery(detail::insertSql(m_table, dataColumns()));
             QSqlQuery& q = *m_insertQuery;
             for (int i = 0; i < m_dataCount; ++i)
                 q.bindValue(i, m_buffer.values[size_t(i)]);
@@ -921,20 +886,14 @@ void Dataset::writeRow(bool inserting) {
         const QByteArray mask(m_changed.data(), qsizetype(m_changed.size()));
         QSqlQuery*& cached = m_updateQueries[mask];
         if (!cached) {
-            QString sql = QStringLiteral("UPDATE %1 SET ").arg(quoted(m_table));
             std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount));
             for (const auto& f : m_fields)
                 if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
-            for (size_t i = 0; i < changed.size(); ++i) {
-                if (i) sql += QStringLiteral(", ");
-                sql += quoted(bySlot[size_t(changed[i])]->name()) + QStringLiteral(" = ?");
-            }
-            QStringList where;
-            for (const QString& k : m_keyFields)
-                where << quoted(k) + QStringLiteral(" IS ?");
-            sql += QStringLiteral(" WHERE ") + oneRow(m_table, m_keyFields, where.join(QStringLiteral(" AND ")));
+            QStringList names;
+            for (int slot : changed)
+                names << bySlot[size_t(slot)]->name();
             try {
-                cached = &cachedQuery(sql);
+                cached = &cachedQuery(detail::updateSql(m_table, names, m_keyFields));
             } catch (...) {
                 m_updateQueries.remove(mask);
                 throw;
@@ -951,6 +910,8 @@ void Dataset::writeRow(bool inserting) {
             throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
     } catch (const ErroBanco& e) {
         if (e.chaveDuplicada()) throw ErroRegra(duplicateKeyMessage());
+        if (e.erro().type() != QSqlError::NoError)
+            throw ErroBanco::falha(QStringLiteral("Não foi possível gravar o registro."), e.erro());
         throw;
     }
 }
@@ -1048,11 +1009,7 @@ void Dataset::post() {
 
 int Dataset::compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots,
                          const QVariantList& values, bool nocase) const {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const int c = compareStored(row.values[size_t(fieldSlots[size_t(i)])], values[i], nocase);
-        if (c) return c;
-    }
-    return 0;
+    return detail::compareRow(row, fieldSlots, values, nocase);
 }
 
 bool Dataset::sortedByIndex() const {
@@ -1063,13 +1020,7 @@ void Dataset::sortRows() {
     m_needsSort = false;
     if (m_kind != Kind::Table || m_indexSlots.empty()) return;
     const quint64 id = m_cur >= 0 ? m_rows[size_t(m_cur)].id : 0;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const DatasetRow& a, const DatasetRow& b) {
-        for (int s : m_indexSlots) {
-            const int c = compareStored(a.values[size_t(s)], b.values[size_t(s)], m_indexNocase);
-            if (c) return c < 0;
-        }
-        return false;
-    });
+    detail::sortRows(m_rows, m_indexSlots, m_indexNocase);
     if (id) m_cur = findId(id);
 }
 
@@ -1082,11 +1033,7 @@ void Dataset::reposition() {
     const int n = int(m_rows.size());
     const DatasetRow& r = m_rows[size_t(m_cur)];
     auto cmp = [this](const DatasetRow& a, const DatasetRow& b) {
-        for (int s : m_indexSlots) {
-            const int c = compareStored(a.values[size_t(s)], b.values[size_t(s)], m_indexNocase);
-            if (c) return c;
-        }
-        return 0;
+        return detail::compareRows(a, b, m_indexSlots, m_indexNocase);
     };
     const bool afterPrev = m_cur == 0 || cmp(m_rows[size_t(m_cur - 1)], r) <= 0;
     const bool beforeNext = m_cur == n - 1 || cmp(r, m_rows[size_t(m_cur + 1)]) < 0;
@@ -1136,19 +1083,13 @@ void Dataset::remove() {
             return;
         }
         if (m_kind == Kind::Table) {
-            if (!m_deleteQuery) {
-                QStringList where;
-                for (const QString& k : m_keyFields)
-                    where << quoted(k) + QStringLiteral(" IS ?");
-                m_deleteQuery = &cachedQuery(
-                    QStringLiteral("DELETE FROM %1 WHERE %2")
-                        .arg(quoted(m_table), oneRow(m_table, m_keyFields, where.join(QStringLiteral(" AND ")))));
-            }
+            if (!m_deleteQuery) m_deleteQuery = &cachedQuery(detail::deleteSql(m_table, m_keyFields));
             QSqlQuery& q = *m_deleteQuery;
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
             for (size_t k = 0; k < m_keySlots.size(); ++k)
                 q.bindValue(int(k), key[size_t(m_keySlots[k])]);
-            if (!q.exec()) throwSql(q);
+            if (!q.exec())
+                throw ErroBanco::falha(QStringLiteral("Não foi possível excluir o registro."), q.lastError());
         }
         at = m_cur;
         if (signalsOn()) emit rowAboutToBeRemoved(at);
@@ -1246,7 +1187,10 @@ void Dataset::computeCalc(const DatasetRow& row) const {
     for (const auto& f : m_fields) {
         if (f->kind() != FieldKind::Lookup) continue;
         const FieldDef& d = f->def();
-        if (!d.lookupDataset || !d.lookupDataset->isActive()) continue;
+        // A list freed already is no longer read (its pointer would dangle).
+        if (!d.lookupDataset || (d.lookupDataset != this && !m_lookupSources.contains(d.lookupDataset)) ||
+            !d.lookupDataset->isActive())
+            continue;
         QVariantList keys;
         for (const QString& k : splitFields(d.keyFields))
             keys << field(k).value();
@@ -1312,15 +1256,7 @@ QVariantList Dataset::storedValues(const std::vector<int>& fieldSlots, const QVa
 }
 
 int Dataset::lowerBound(const QVariantList& stored, int) const {
-    int lo = 0, hi = int(m_rows.size());
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (compareRows(m_rows[size_t(mid)], m_indexSlots, stored, m_indexNocase) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return detail::lowerBound(m_rows, m_indexSlots, stored, m_indexNocase);
 }
 
 bool Dataset::findKey(const QVariantList& values) {
@@ -1356,18 +1292,6 @@ void Dataset::findNearest(const QVariantList& values) {
     moveTo(row, true);
 }
 
-namespace {
-bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, bool partial) {
-    if (want.isNull()) return have.isNull();
-    if (have.isNull()) return false;
-    if (typeClass(have) == 2 && typeClass(want) == 2) {
-        const QString h = have.toString(), w = want.toString();
-        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
-    }
-    return compareStored(have, want, false) == 0;
-}
-} // namespace
 
 bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
     requireActive();
@@ -1376,19 +1300,12 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOp
     if (fieldSlots.size() != size_t(values.size()))
         throw ErroInterno(
             QStringLiteral("A busca tem %1 campos e %2 valores.").arg(fieldSlots.size()).arg(values.size()));
-    const QVariantList stored = storedValues(fieldSlots, values);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        bool ok = true;
-        for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
-            ok = matches(m_rows[i].values[size_t(fieldSlots[k])], stored[qsizetype(k)],
-                         options.caseInsensitive, options.partialKey);
-        if (ok) {
-            m_bof = m_eof = false;
-            moveTo(int(i), true);
-            return true;
-        }
-    }
-    return false;
+    const int row = detail::findMatch(m_rows, fieldSlots, storedValues(fieldSlots, values),
+                                      options.caseInsensitive, options.partialKey);
+    if (row < 0) return false;
+    m_bof = m_eof = false;
+    moveTo(row, true);
+    return true;
 }
 
 QVariant Dataset::lookup(const QString& fields, const QVariantList& values,
@@ -1398,14 +1315,9 @@ QVariant Dataset::lookup(const QString& fields, const QVariantList& values,
     const Field& result = field(resultField);
     if (!result.isData())
         throw ErroInterno(QStringLiteral("O campo %1 não é um campo de dados.").arg(resultField));
-    const QVariantList stored = storedValues(fieldSlots, values);
-    for (const DatasetRow& r : m_rows) {
-        bool ok = fieldSlots.size() == size_t(stored.size());
-        for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
-            ok = matches(r.values[size_t(fieldSlots[k])], stored[qsizetype(k)], false, false);
-        if (ok) return result.fromStored(r.values[size_t(result.m_slot)]);
-    }
-    return {};
+    const int row = detail::findMatch(m_rows, fieldSlots, storedValues(fieldSlots, values), false, false);
+    if (row < 0) return {};
+    return result.fromStored(m_rows[size_t(row)].values[size_t(result.m_slot)]);
 }
 
 Dataset::Bookmark Dataset::bookmark() const {

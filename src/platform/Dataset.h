@@ -79,6 +79,11 @@ struct LocateOptions {
 // second cursor used for a duplicate test is refreshed before its findKey. The
 // rows are not read lazily: an SQLite statement left open across the writes of the
 // same connection would see them or not depending on where it stands.
+// Calculated and lookup fields are worked out once per row (onCalcFields runs once
+// for a row a grid paints, not once per cell) and kept until the row is written,
+// read again or left; recalc() drops them all when what they depend on changed.
+// Misuse (a field that does not exist, a parameter never set, a closed dataset
+// moved) raises ErroInterno, never ErroRegra.
 // The signals let a QAbstractTableModel follow it:
 // every structural change is announced before and after it happens.
 class Dataset : public QObject {
@@ -350,6 +355,7 @@ private:
     void invalidateCurrentCalc();
     void checkExpected() const;
     QString describe() const;
+    QStringList dataColumns() const; // data fields in slot order
     void endBatch();
 
     Kind m_kind = Kind::Memory;
@@ -394,6 +400,7 @@ private:
     mutable const DatasetRow* m_peek = nullptr;
     mutable quint64 m_calcRuns = 0;
     QHash<const QObject*, QStringList> m_expected;
+    QSet<const Dataset*> m_lookupSources; // datasets lookup fields read
 
     int m_disabled = 0;
     int m_batch = 0;

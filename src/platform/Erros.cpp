@@ -25,10 +25,15 @@ QString textoExcecao(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+void avisaGancho(const QString& lugar, const QString& texto);
+
 void TrataExcecao(const std::exception& e)
 {
     if (dynamic_cast<const Abortar*>(&e)) return;
     const QString texto = textoExcecao(e);
+    // A programming error is shown as any failure, and also goes to the hook: the
+    // program logs it, tests fail on it.
+    if (dynamic_cast<const ErroInterno*>(&e)) avisaGancho(QStringLiteral("tratamento de erro"), texto);
     if (texto == QLatin1String("RaiseAbort")) return;
     Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
@@ -74,11 +79,15 @@ void excecaoEngolida(const char* onde) noexcept
         } catch (...) {
             texto = QStringLiteral("Erro inesperado.");
         }
-        const QString lugar = QString::fromUtf8(onde);
-        if (ganchoEngolida())
-            ganchoEngolida()(lugar, texto);
-        else
-            qWarning().noquote() << QStringLiteral("Falha ignorada em %1: %2").arg(lugar, texto);
+        avisaGancho(QString::fromUtf8(onde), texto);
     } catch (...) {
     }
+}
+
+void avisaGancho(const QString& lugar, const QString& texto)
+{
+    if (ganchoEngolida())
+        ganchoEngolida()(lugar, texto);
+    else
+        qWarning().noquote() << QStringLiteral("Falha em %1: %2").arg(lugar, texto);
 }

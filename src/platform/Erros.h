@@ -47,6 +47,8 @@ void TrataExcecao(const std::exception& e);
 // Returns false when fn failed (the failure was already shown).
 bool protegido(const std::function<void()>& fn);
 
+// An ErroInterno shown by TrataExcecao also reaches the hook below.
+//
 // Code that must go on whatever happens (a grid painting a cell, a bound control
 // showing its field) swallows a failure and reports it here, from inside its catch
 // block: the program logs it, tests install a hook that fails the running test.

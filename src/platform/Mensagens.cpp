@@ -11,6 +11,15 @@ std::unique_ptr<Mensagens>& servico()
     return s;
 }
 
+// Messages join their parts with a carriage return (the codes' convention) or a
+// line feed; a message box breaks the line at either.
+QString linhas(QString texto)
+{
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return texto;
+}
+
 QMessageBox::Icon iconeQt(Mensagens::Icone icone)
 {
     switch (icone) {
@@ -52,7 +61,7 @@ Mensagens& Mensagens::atual() { return *servico(); }
 
 void MensagensCaixa::exibe(const QString& texto, const QString& titulo, Icone icone)
 {
-    QMessageBox caixa(iconeQt(icone), titulo, texto, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox caixa(iconeQt(icone), titulo, linhas(texto), QMessageBox::NoButton, QApplication::activeWindow());
     caixa.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     caixa.exec();
 }
@@ -60,7 +69,7 @@ void MensagensCaixa::exibe(const QString& texto, const QString& titulo, Icone ic
 Mensagens::Resposta MensagensCaixa::questiona(const QString& texto, const QString& titulo, Botoes botoes,
                                               Icone icone)
 {
-    QMessageBox caixa(iconeQt(icone), titulo, texto, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox caixa(iconeQt(icone), titulo, linhas(texto), QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* ok = nullptr;
     QPushButton* sim = nullptr;
     QPushButton* nao = nullptr;

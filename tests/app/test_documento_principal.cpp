@@ -6,6 +6,8 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
 #include "MensagensRoteiro.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
@@ -52,10 +54,10 @@ class TestDocumentoPrincipal : public QObject {
 
 private slots:
     void init() { Configuracao = TConfiguracao(); }
-    void cleanup() { ganchosDocumento() = GanchosDocumento(); }
 
     void abrirMostraODocumentoEFecharFecha() {
         AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref, 0, 3);
         GanchoModalTeste modal;
@@ -69,7 +71,7 @@ private slots:
         QCOMPARE(janela.P_Forma->text(), QStringLiteral("RET. FORA DO PRAZO "));
         QVERIFY(itensDocumentoHabilitados(janela));
 
-        janela.acao(QStringLiteral("Fechar1"))->trigger();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
         QVERIFY(!F_Dia);
         QVERIFY(!DMDia);
         QVERIFY(!janela.centralWidget());
@@ -83,6 +85,7 @@ private slots:
 
     void eliminarPerguntaAntes() {
         AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);
         amb.adicionaLinha(Insc, QStringLiteral("05/2010"), QStringLiteral("1100"), 5);
@@ -91,7 +94,7 @@ private slots:
         TF_Princip janela;
         abre(janela);
         roteiro->responde(Mensagens::Resposta::Nao);
-        janela.acao(QStringLiteral("Eliminar1"))->trigger();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Eliminar1")));
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Deseja Eliminar o KOVA Ativo?")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Confirma?"));
         QVERIFY(roteiro->exibidas().first().pergunta);
@@ -106,7 +109,7 @@ private slots:
         DMDia->t_CredAcumulado->open();
         roteiro->limpa();
         roteiro->responde(Mensagens::Resposta::Sim);
-        janela.acao(QStringLiteral("Eliminar1"))->trigger();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Eliminar1")));
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Deseja Eliminar o KOVA Ativo?")});
         QVERIFY(!F_Dia);
         QVERIFY(!DMDia);
@@ -119,17 +122,21 @@ private slots:
 
     void verificarGravaAntesEVoltaAEditar() {
         AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);
         amb.adicionaLinha(Insc, Ref, QStringLiteral("5100"), 5);
         TF_Princip janela;
         abre(janela);
-        F_Dia->T_Dia3->afterPost = [](Dataset& linhas) {
+        // As the line rules do, a posted line writes its total into the header (watched
+        // through the signal, so the datasets' own rules stay free).
+        QObject::connect(F_Dia->T_Dia3, &Dataset::dataStateChanged, F_Dia, [](Dataset::State estado) {
+            if (estado != Dataset::State::Browse) return;
             Dataset* cab = F_Dia->T_DIA;
             if (!cab->isEditing()) cab->edit();
             cab->field(QStringLiteral("VLDEBPER"))
-                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
-        };
+                .setValue(F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL")).asFloat());
+        });
         F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL")).setValue(300.0);
         F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04")).setValue(QStringLiteral("OUTROS"));
         Dataset* cred = DMDia->t_CredAcumulado;
@@ -156,6 +163,55 @@ private slots:
         QCOMPARE(cred->state(), Dataset::State::Edit);
         QVERIFY(ExisteDocumentoAberto());
         QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    void verificarRecusadoNaoValidaEVoltaAEditar() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        TF_Princip janela;
+        abre(janela);
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(20.0);
+        Dataset* estoque = DMDia->t_Estoque;
+        estoque->setRange({Insc, Ref}, {Insc, Ref});
+        estoque->open();
+        estoque->append();
+        estoque->field(QStringLiteral("NRINSCEST")).setValue(Insc); // no reference: refused
+        int validacoes = 0;
+        janela.verificaPendencias = [&](const QString&, const QString&) { ++validacoes; };
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("VerificarPendencias1")));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O campo DTREF deve ser preenchido.")});
+        QCOMPARE(validacoes, 0);
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 20.0);
+        QCOMPARE(estoque->state(), Dataset::State::Insert);
+    }
+
+    void documentoQueNaoFechaContinuaMostrado() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        TF_Princip janela;
+        abre(janela);
+        Dataset* estoque = DMDia->t_Estoque;
+        estoque->setRange({Insc, Ref}, {Insc, Ref});
+        estoque->open();
+        estoque->append();
+        estoque->field(QStringLiteral("NRINSCEST")).setValue(Insc); // no reference: refused
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O campo DTREF deve ser preenchido.")});
+        QVERIFY(ExisteDocumentoAberto());
+        QVERIFY(!DocumentoFechado);
+        QCOMPARE(janela.InscEst->text(), Insc);
+        QCOMPARE(janela.P_DTRef->text(), Ref);
+        QVERIFY(itensDocumentoHabilitados(janela));
+
+        estoque->field(QStringLiteral("DTREF")).setValue(Ref);
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+        QVERIFY(!F_Dia);
+        QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 1);
     }
 };
 

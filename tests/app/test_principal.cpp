@@ -17,6 +17,9 @@
 #include "Dataset.h"
 #include "MaskedEdit.h"
 #include "UPrincip.h"
+#include "UTabelas.h"
+
+#include <QSqlQuery>
 
 #include <QAction>
 #include <QCheckBox>
@@ -268,8 +271,9 @@ private slots:
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         TF_Princip janela;
+        QSignalSpy fim(&janela, &TF_Princip::inicioConcluido);
         janela.show();
-        QTest::qWait(20);
+        QVERIFY(fim.wait());
         modal.classes.clear();
         // The command stays in its hidden menu, but it is wired and enabled.
         QAction* acao = janela.acao(QStringLiteral("ObterNovaVersao1"));
@@ -301,6 +305,33 @@ private slots:
         janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Reorganização Completa.")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção"));
+    }
+
+    // Another program holds the database: each table that cannot be rebuilt is
+    // named, no engine text is shown, and the command still ends as complete.
+    void reorganizarIndicesComBancoEmUso()
+    {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        executa(amb.db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        TF_Princip janela;
+        {
+            QSqlDatabase outro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
+            outro.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
+            QVERIFY(outro.open());
+            QSqlQuery trava(outro);
+            QVERIFY(trava.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
+            QVERIFY(trava.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outro_programa"));
+        QStringList esperadas;
+        for (const TInfoTable& t : CatalogoTabelas()) esperadas << QStringLiteral("Tabela %1 está em uso.").arg(t.Nome);
+        esperadas << QStringLiteral("Reorganização Completa.");
+        QCOMPARE(roteiro->textos(), esperadas);
+        // The indexes it could not drop are still there.
+        QVERIFY(valorUnico(amb.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+                    .toInt() > 0);
     }
 
     void documentoDeAjudaAusenteInformaCodigo()
@@ -431,6 +462,32 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("Parametros/ServidorAtualizacao")).toString(),
                  QStringLiteral("ftp.exemplo.ov"));
         QCOMPARE(ini.value(QStringLiteral("Parametros/TimeOutAtualiza")).toString(), QStringLiteral("30"));
+    }
+
+    // A run that changed no setting leaves the file untouched: its comment stays,
+    // which a rewrite would drop.
+    void configuracaoSemMudancaNaoRegravaOArquivo()
+    {
+        AmbienteTeste amb;
+        escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
+        LeConfiguracao();
+        GravaConfiguracao(); // the keys the file lacked are written
+        QFile f(caminhoConfiguracao());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray comComentario = "; escrito à mão\n" + f.readAll();
+        f.close();
+        QVERIFY(comComentario.contains("PortaSocket=1081"));
+        escreveIni(QString::fromUtf8(comComentario));
+        LeConfiguracao();
+        GravaConfiguracao();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), comComentario);
+        f.close();
+        // A changed setting is written.
+        Configuracao.Abertura = true;
+        GravaConfiguracao();
+        QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("1"));
     }
 };
 

@@ -542,7 +542,8 @@ void TestControle::falhas_data()
     QTest::addColumn<QString>("mensagem"); // the message, or its beginning
 
     QTest::newRow("tabela ausente") << 0 << Referencia << "DROP TABLE MOVCAFE"
-                                    << "[COM-ERR012]\rno such table: MOVCAFE";
+                                    << QStringLiteral("[COM-ERR012]\rNão foi possível concluir a operação no banco de dados.\nOcorreu um erro no "
+                                                      "banco de dados.\n\nMensagem do banco de dados: no such table: MOVCAFE");
     QTest::newRow("referencia invertida")
         << 1 << "2024/03" << QString()
         << QStringLiteral("[COM-ERR013]\rA referência \"2024/03\" não é um mês no formato MM/AAAA.");

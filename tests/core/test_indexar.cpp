@@ -51,6 +51,20 @@ private slots:
         QCOMPARE(valorUnico(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    // The progress window has no buttons to close, minimise or maximise it.
+    void progressoSemBotoesDeJanela()
+    {
+        TF_Prog p;
+        const Qt::WindowFlags f = p.windowFlags();
+        QVERIFY(f.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(f.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!f.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!f.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!f.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(p.windowTitle(), QStringLiteral("Progresso"));
+    }
+
+    // A missing table is named; the others are rebuilt and the file is packed.
     void tabelaAusenteAvisadaPorNome()
     {
         AmbienteTeste amb;
@@ -60,6 +74,7 @@ private slots:
         QVERIFY(!ReorganizaTabelas(Pastas::DirTabelas(), true, true, true, 0, [&](int) { ++passos; }));
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Tabela ESTOQUE está em uso.")});
         QCOMPARE(passos, int(CatalogoTabelas().size()));
+        QCOMPARE(valorUnico(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
     }
 
     void bancoEmUsoPorOutroProgramaAvisaCadaTabela()

@@ -2,12 +2,14 @@
 
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
+#include "JanelaTeste.h"
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
 #include "GanchoModalTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
+#include "Pastas.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -63,12 +65,7 @@ void digita(QWidget& janela, const QString& nome, const QString& teclas) {
 }
 
 void clica(QWidget& janela, const QString& nome) {
-    auto* b = acha<QAbstractButton>(janela, nome);
-    QVERIFY2(b->isEnabled() && b->isVisible(), qPrintable(nome));
-    // A radio button takes clicks on its indicator and text only, not on the whole
-    // width the layout gave it.
-    const QPoint ponto = qobject_cast<QRadioButton*>(b) ? QPoint(6, b->height() / 2) : b->rect().center();
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, ponto);
+    JanelaTeste(janela).clica(nome);
 }
 
 // Picks a municipality from the drop-down with the arrow keys.
@@ -570,6 +567,64 @@ private slots:
         r = linha(amb, Inscricao);
         QCOMPARE(r.value(QStringLiteral("DSRAZAOSOC")).toString(), QStringLiteral("RAZAO NOVA"));
         QCOMPARE(r.value(QStringLiteral("TPMRESC")).toString(), QStringLiteral("D"));
+    }
+
+    // Another program holds the database while "Alterar" saves: the refusal is
+    // shown in Portuguese with the engine's text below, the dialog stays open with
+    // what was typed, and OK once the database is free writes it.
+    void alteracaoComBancoEmUso() {
+        AmbienteTeste amb;
+        adicionaMunicipios(amb);
+        amb.adicionaContribuinte(Inscricao, QStringLiteral("RAZAO ANTIGA"), contribuinteCompleto());
+        RoteiroInstalado roteiro;
+        executa(amb.db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        QSqlDatabase outro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
+        outro.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
+        QVERIFY(outro.open());
+        QSqlQuery trava(outro);
+        QVERIFY(trava.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        GanchoModalTeste gancho([&](QDialog& d) {
+            return conduz(d, [&](TF_Cont& f) {
+                QTRY_COMPARE(nomeDoFoco(), QStringLiteral("DBEdit2"));
+                digita(f, QStringLiteral("DBEdit2"), QStringLiteral("RAZAO NOVA"));
+                clica(f, QStringLiteral("BC_Ok"));
+                QVERIFY(f.isVisible());
+                QCOMPARE(roteiro->exibidas().size(), 1);
+                const QString texto = roteiro->ultimo();
+                QVERIFY2(texto.startsWith(S("Não foi possível gravar o registro.\nO banco de dados está em uso por "
+                                            "outro programa.")),
+                         qPrintable(texto));
+                QVERIFY2(texto.contains(S("\n\nMensagem do banco de dados: database is locked")), qPrintable(texto));
+                QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+                QCOMPARE(f.DBEdit2->text(), QStringLiteral("RAZAO NOVA"));
+                QCOMPARE(linha(amb, Inscricao).value(QStringLiteral("DSRAZAOSOC")).toString(),
+                         QStringLiteral("RAZAO ANTIGA"));
+                QVERIFY(trava.exec(QStringLiteral("ROLLBACK")));
+                clica(f, QStringLiteral("BC_Ok"));
+                QVERIFY(!f.isVisible());
+            });
+        });
+        QVERIFY(CadastraContribuinte(nullptr, Inscricao));
+        QCOMPARE(roteiro->exibidas().size(), 1);
+        QCOMPARE(linha(amb, Inscricao).value(QStringLiteral("DSRAZAOSOC")).toString(), QStringLiteral("RAZAO NOVA"));
+        trava = QSqlQuery();
+        outro.close();
+        outro = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("outro_programa"));
+    }
+
+    // Messages about a field name it by its label, never by its column.
+    void mensagemDeCampoUsaRotulo() {
+        AmbienteTeste amb;
+        TF_Cont f;
+        f.Novo();
+        try {
+            f.T_Contribuinte->field(QStringLiteral("DSRAZAOSOC")).setValue(QString(300, QLatin1Char('A')));
+            QFAIL("texto longo aceito");
+        } catch (const ErroRegra& e) {
+            QVERIFY2(e.mensagem().startsWith(S("O campo Razão Social aceita no máximo ")), qPrintable(e.mensagem()));
+        }
+        f.Descarta();
     }
 
     // Altering a producer: its identity stays locked and the activity is not asked.

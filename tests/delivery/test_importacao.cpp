@@ -339,6 +339,43 @@ private slots:
 
     // -------------------------------------------------------- escaped failure
 
+    void falhaDoBancoEscapaComMensagemEOAnteriorFica() {
+        executa(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON PRODUTORRURAL WHEN NEW.NRNOTA = '2' "
+                               "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+        ArquivoCarga a;
+        a.cabecalho()
+            .produtor(nota(QStringLiteral("03/2010"), QStringLiteral("1")))
+            .produtor(nota(QStringLiteral("03/2010"), QStringLiteral("2")))
+            .produtor(nota(QStringLiteral("03/2010"), QStringLiteral("3")));
+        const Execucao r = importa(a);
+        QVERIFY2(r.falha.startsWith(QStringLiteral("Não foi possível gravar na tabela PRODUTORRURAL.\n")),
+                 qPrintable(r.falha));
+        QVERIFY(r.falha.contains(QStringLiteral("disco cheio")));
+        QCOMPARE(notas(), 1);
+        QCOMPARE(m_amb->conta(QStringLiteral("PRODUTORRURAL"), QStringLiteral("NRNOTA = '1'")), 1);
+    }
+
+    void construtorEscreveOsCampos() {
+        QCOMPARE(CampoValorCarga(1234.56, 11), QStringLiteral("00000123456"));
+        QCOMPARE(CampoValorCarga(-123.45, 11), QStringLiteral("-0000012345"));
+        QCOMPARE(CampoDataCarga(QDate(2010, 3, 5)), QStringLiteral("05032010"));
+        QCOMPARE(CampoDataCarga(QDate()), QStringLiteral("00000000"));
+        QCOMPARE(CampoDataCafeCarga(QDate(2010, 3, 5)), QStringLiteral("20100305"));
+        QCOMPARE(CampoVolumeCarga(12.345, 12, 3), QStringLiteral("000000000012345"));
+        QCOMPARE(CampoVolumeCarga(0.5, 12, 3), QStringLiteral("000000000000500"));
+        QCOMPARE(DigitosInscricao(QStringLiteral("081.234.56-7")), QStringLiteral("081234567"));
+        const QString l = DocumentoCarga::registro5({QStringLiteral("5100"), {1, 2, 3, 4, 5.5}}).linha();
+        QCOMPARE(l, QStringLiteral("5"
+                                   "5100"
+                                   "00000000100"
+                                   "00000000200"
+                                   "00000000300"
+                                   "00000000400"
+                                   "00000000550"));
+        QCOMPARE(ArquivoCarga().cabecalho().vazia().conteudo(true),
+                 QByteArray("1Arquivo de carga KOVA\r\n\r\n"));
+    }
+
     void falhaQueEscapaMantemOQueFoiGravado() {
         auto& tratadores = TratadoresCarga();
         const auto original = tratadores;

@@ -33,7 +33,21 @@ QVariantMap chaveCafe() {
             {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
             {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
             {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-            {QStringLiteral("TPCAFE"), QStringLiteral("C")}};
+            {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+            {QStringLiteral("CDCONTROLE"), QStringLiteral("01")},
+            {QStringLiteral("CDLOCAL"), QStringLiteral("VIT")},
+            {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
+}
+
+// The reference rows a valid coffee line refers to.
+void referenciasCafe(const AmbienteTeste& amb) {
+    amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
+    amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
+    amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                          {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+    amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+    amb.insere(QStringLiteral("CFOP"),
+               {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
 }
 } // namespace
 
@@ -43,17 +57,12 @@ class TestDMDia : public QObject {
 private slots:
     void gravaAlteracoesDetalhesGravaOQueFicouPendente() {
         AmbienteTeste amb;
+        referenciasCafe(amb);
         TDMDia dm;
         dm.NRINSCEST = Insc;
         dm.DTREF = Ref;
         QStringList ordem;
         QList<int> tags;
-        for (Dataset* ds : dm.DetalhesOrdemFechamento())
-            ds->afterPost = [&ordem, &tags](Dataset& d) {
-                ordem << d.objectName();
-                tags << d.tag;
-            };
-
         abreNoDocumento(dm.t_Estoque);
         novaLinha(dm.t_Estoque, {{QStringLiteral("NRINSCEST"), Insc},
                                  {QStringLiteral("DTREF"), Ref},
@@ -75,6 +84,14 @@ private slots:
         QVariantMap cafe = chaveCafe();
         cafe.insert(QStringLiteral("QTSACAS"), 12.0);
         novaLinha(dm.t_MovCAFE, cafe);
+
+        // Watched through the signals, which leave the datasets' own rules alone.
+        for (Dataset* ds : dm.DetalhesOrdemFechamento())
+            QObject::connect(ds, &Dataset::dataStateChanged, ds, [&ordem, &tags, ds](Dataset::State estado) {
+                if (estado != Dataset::State::Browse) return;
+                ordem << ds->objectName();
+                tags << ds->tag;
+            });
 
         dm.GravaAlteracoesDetalhes();
 
@@ -135,7 +152,9 @@ private slots:
         dm.NRINSCEST = Insc;
         dm.DTREF = Ref;
         QList<int> tagsAoFechar;
-        dm.t_DecCafe->beforeClose = [&](Dataset& d) { tagsAoFechar << d.tag; };
+        QObject::connect(dm.t_DecCafe, &Dataset::dataStateChanged, dm.t_DecCafe, [&](Dataset::State estado) {
+            if (estado == Dataset::State::Inactive) tagsAoFechar << dm.t_DecCafe->tag;
+        });
         abreNoDocumento(dm.t_DecCafe, AnoMes);
         novaLinha(dm.t_DecCafe, {{QStringLiteral("NRINSCEST"), Insc},
                                  {QStringLiteral("AAMMREF"), AnoMes},

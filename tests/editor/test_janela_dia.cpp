@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
+#include "GuardasTeste.h"
 #include "MensagensRoteiro.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
@@ -60,21 +61,21 @@ ResultadoAbrirDocumento documento(const QString& referencia, int tipo = 0, const
     return r;
 }
 
-// The main window's share of the document hooks, recorded; cleared at the end.
+// The main window's share of the document hooks, recorded; the hooks and flags as
+// they were come back at the end, with the document closed.
 struct GanchosPrincipal {
+    GanchosDocumentoGuardados guardados;
     QString referencia, forma;
     int habilitado = 0;
     GanchosPrincipal() {
-        auto& g = ganchosDocumento();
-        g.mostraReferencia = [this](const QString& r, const QString& f) {
+        guardados->mostraReferencia = [this](const QString& r, const QString& f) {
             referencia = r;
             forma = f;
         };
-        g.habilitaItensDocumento = [this] { ++habilitado; };
+        guardados->habilitaItensDocumento = [this] { ++habilitado; };
     }
     ~GanchosPrincipal() {
         if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
-        ganchosDocumento() = GanchosDocumento();
     }
 };
 } // namespace
@@ -336,8 +337,10 @@ private slots:
             amb.adicionaLinha(Insc, QStringLiteral("04/2007"), QString::fromLatin1(l), 1);
         amb.adicionaLinha(Insc, QStringLiteral("05/2007"), QStringLiteral("1100"), 1);
         QMainWindow mw;
+        mw.show();
         QVERIFY(
             AbreDocumentoNoEditor(&mw, documento(QStringLiteral("04/2007"), 0, QStringLiteral("G"), 2), 0));
+        QVERIFY(F_Dia->isVisible());
         QVERIFY(F_Dia);
         QVERIFY(DMDia);
         QCOMPARE(mw.centralWidget(), F_Dia);
@@ -355,6 +358,14 @@ private slots:
         QCOMPARE(principal.habilitado, 1);
         QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabInicial);
         QVERIFY(roteiro->exibidas().isEmpty());
+
+        // Opening another closes this one first, saving it.
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(33.0);
+        QVERIFY(AbreDocumentoNoEditor(&mw, documento(QStringLiteral("05/2007")), 0));
+        QCOMPARE(F_Dia->Referencia, QStringLiteral("05/2007"));
+        QCOMPARE(mw.centralWidget(), F_Dia);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA WHERE DTREF = '04/2007'")).toDouble(),
+                 33.0);
 
         FechaDocumento();
         QVERIFY(!F_Dia);
@@ -411,13 +422,15 @@ private slots:
         amb.adicionaLinha(Insc, ref, QStringLiteral("1100"), 10);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref), 0));
-        // A posted line writes its total into the header, as the line rules do.
-        F_Dia->T_Dia2->afterPost = [](Dataset& linhas) {
+        // As the line rules do, a posted line writes its total into the header (watched
+        // through the signal, so the datasets' own rules stay free).
+        QObject::connect(F_Dia->T_Dia2, &Dataset::dataStateChanged, F_Dia, [](Dataset::State estado) {
+            if (estado != Dataset::State::Browse) return;
             Dataset* cab = F_Dia->T_DIA;
             if (!cab->isEditing()) cab->edit();
             cab->field(QStringLiteral("VLCREDPER"))
-                .setValue(linhas.field(QStringLiteral("VLCONTABIL")).asFloat());
-        };
+                .setValue(F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).asFloat());
+        });
         F_Dia->T_Dia2->field(QStringLiteral("VLCONTABIL")).setValue(250.0);
         F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).setValue(80.0);
         FechaDocumento();
@@ -459,7 +472,17 @@ private slots:
                                 {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
                                 {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
                                 {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-                                {QStringLiteral("TPCAFE"), QStringLiteral("C")}};
+                                {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+                                {QStringLiteral("CDCONTROLE"), QStringLiteral("01")},
+                                {QStringLiteral("CDLOCAL"), QStringLiteral("VIT")},
+                                {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
+        amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
+        amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
+        amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                              {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+        amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+        amb.insere(QStringLiteral("CFOP"),
+                   {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
         for (auto it = resto.cbegin(); it != resto.cend(); ++it)
             mov->field(it.key()).setValue(it.value());
         FechaDocumento();

@@ -4,6 +4,8 @@
 #include "AmbienteTeste.h"
 #include "ErroTeste.h"
 #include "detail/NamedSql.h"
+#include "detail/RowIndex.h"
+#include "detail/TableSql.h"
 #include "detail/Values.h"
 #include "detail/WriteBack.h"
 
@@ -85,6 +87,101 @@ private slots:
         const detail::NamedSql n = detail::translateNamed(sql);
         QCOMPARE(n.sql, traduzido);
         QCOMPARE(n.names, nomes);
+    }
+
+    void leituraDaTabela_data() {
+        QTest::addColumn<QVariantList>("inicio");
+        QTest::addColumn<QVariantList>("fim");
+        QTest::addColumn<bool>("semCaixa");
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QVariantList>("ligados");
+        const QVariantList doc{QStringLiteral("080.000.01-1"), QStringLiteral("03/2006")};
+        QTest::newRow("tudo") << QVariantList() << QVariantList() << false << QString() << QString()
+                              << QVariantList();
+        QTest::newRow("faixa de um documento")
+            << doc << doc << false << QString() << QStringLiteral(" WHERE \"A\" IS ? AND \"B\" IS ?") << doc;
+        QTest::newRow("faixa aberta")
+            << QVariantList{QStringLiteral("x")} << QVariantList() << false << QString()
+            << QStringLiteral(" WHERE \"A\" >= ?") << QVariantList{QStringLiteral("x")};
+        QTest::newRow("faixa composta")
+            << QVariantList{1, 2} << QVariantList{1, 9} << false << QString()
+            << QStringLiteral(" WHERE (\"A\", \"B\") >= (?, ?) AND (\"A\", \"B\") <= (?, ?)")
+            << QVariantList{1, 2, 1, 9};
+        QTest::newRow("sem caixa com filtro")
+            << QVariantList{QStringLiteral("a")} << QVariantList{QStringLiteral("a")} << true
+            << QStringLiteral("C > ?") << QStringLiteral(" WHERE \"A\" COLLATE NOCASE IS ? AND (C > ?)")
+            << QVariantList{QStringLiteral("a"), 5};
+    }
+    void leituraDaTabela() {
+        QFETCH(QVariantList, inicio);
+        QFETCH(QVariantList, fim);
+        QFETCH(bool, semCaixa);
+        QFETCH(QString, filtro);
+        QFETCH(QString, onde);
+        QFETCH(QVariantList, ligados);
+        detail::TableSelect s;
+        s.table = QStringLiteral("T");
+        s.columns = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        s.indexFields = {QStringLiteral("A"), QStringLiteral("B")};
+        s.caseInsensitive = semCaixa;
+        s.rangeStart = inicio;
+        s.rangeEnd = fim;
+        s.filter = filtro;
+        if (!filtro.isEmpty()) s.filterValues = {5};
+        const detail::BoundSql r = detail::selectSql(s);
+        const QString ordem = semCaixa
+                                  ? QStringLiteral(" ORDER BY \"A\" COLLATE NOCASE, \"B\" COLLATE NOCASE")
+                                  : QStringLiteral(" ORDER BY \"A\", \"B\"");
+        QCOMPARE(r.sql, QStringLiteral("SELECT \"A\", \"B\", \"C\" FROM \"T\"") + onde + ordem);
+        QCOMPARE(r.binds, ligados);
+    }
+
+    void busca_data() {
+        QTest::addColumn<QVariant>("tem");
+        QTest::addColumn<QVariant>("quer");
+        QTest::addColumn<bool>("semCaixa");
+        QTest::addColumn<bool>("parcial");
+        QTest::addColumn<bool>("acha");
+        const QVariant ab(QStringLiteral("Abacate"));
+        QTest::newRow("igual") << ab << QVariant(QStringLiteral("Abacate")) << false << false << true;
+        QTest::newRow("caixa difere") << ab << QVariant(QStringLiteral("abacate")) << false << false << false;
+        QTest::newRow("sem caixa") << ab << QVariant(QStringLiteral("abacate")) << true << false << true;
+        QTest::newRow("prefixo") << ab << QVariant(QStringLiteral("Aba")) << false << true << true;
+        QTest::newRow("prefixo sem parcial")
+            << ab << QVariant(QStringLiteral("Aba")) << false << false << false;
+        QTest::newRow("nulo acha nulo") << QVariant() << QVariant() << false << false << true;
+        QTest::newRow("nulo não acha vazio") << QVariant() << QVariant(QString()) << false << true << false;
+        QTest::newRow("número") << QVariant(7) << QVariant(7.0) << false << false << true;
+    }
+    void busca() {
+        QFETCH(QVariant, tem);
+        QFETCH(QVariant, quer);
+        QFETCH(bool, semCaixa);
+        QFETCH(bool, parcial);
+        QFETCH(bool, acha);
+        QCOMPARE(detail::matches(tem, quer, semCaixa, parcial), acha);
+    }
+
+    void indiceDasLinhas() {
+        std::vector<DatasetRow> linhas;
+        for (const auto& [a, b] :
+             {std::pair{"b", 2}, std::pair{"a", 9}, std::pair{"b", 1}, std::pair{"a", 9}}) {
+            DatasetRow r;
+            r.values = {QVariant(QString::fromLatin1(a)), QVariant(b)};
+            r.id = linhas.size() + 1;
+            linhas.push_back(r);
+        }
+        detail::sortRows(linhas, {0, 1}, false);
+        QList<quint64> ids;
+        for (const DatasetRow& r : linhas)
+            ids << r.id;
+        QCOMPARE(ids, (QList<quint64>{2, 4, 3, 1})); // equal rows keep their order
+        QCOMPARE(detail::lowerBound(linhas, {0, 1}, {QStringLiteral("b")}, false), 2);
+        QCOMPARE(detail::lowerBound(linhas, {0, 1}, {QStringLiteral("b"), 2}, false), 3);
+        QCOMPARE(detail::lowerBound(linhas, {0, 1}, {QStringLiteral("c")}, false), 4);
+        QCOMPARE(detail::findMatch(linhas, {1}, {9}, false, false), 0);
+        QCOMPARE(detail::findMatch(linhas, {0, 1}, {QStringLiteral("b")}, false, false), -1);
     }
 
     void comandosDeGravacao() {

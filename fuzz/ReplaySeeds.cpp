@@ -1,0 +1,55 @@
+// Runs a fuzz target over files instead of under the fuzzer: every file named on
+// the command line, and every file inside a folder named there, is passed once to
+// LLVMFuzzerTestOneInput. The normal build compiles each target with this driver
+// and CTest replays the committed seeds, so a target that stops building, or a
+// seed that makes it fail (a crash, an abort, a sanitizer report in the
+// sanitized build), is seen by the ordinary test run.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+
+int main(int argc, char** argv)
+{
+    // A target may keep the arguments (a QCoreApplication keeps a reference to
+    // the count) beyond main: they are handed over in storage that outlives it.
+    static int argcFixo = argc;
+    static char** argvFixo = argv;
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argcFixo, &argvFixo);
+    std::vector<std::filesystem::path> arquivos;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto& e : std::filesystem::directory_iterator(p))
+                if (e.is_regular_file()) arquivos.push_back(e.path());
+        } else if (std::filesystem::is_regular_file(p)) {
+            arquivos.push_back(p);
+        } else {
+            std::fprintf(stderr, "seed not found: %s\n", argv[i]);
+            return 1;
+        }
+    }
+    std::sort(arquivos.begin(), arquivos.end());
+    if (arquivos.empty()) {
+        std::fprintf(stderr, "no seeds given\n");
+        return 1;
+    }
+    for (const auto& a : arquivos) {
+        std::ifstream f(a, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::printf("%s (%zu bytes)\n", a.string().c_str(), bytes.size());
+        std::fflush(stdout);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    std::printf("%zu seeds replayed\n", arquivos.size());
+    return 0;
+}
