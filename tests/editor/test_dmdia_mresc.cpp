@@ -484,6 +484,89 @@ private slots:
         QCOMPARE(m.amb.conta(QStringLiteral("ESTABMRESC")), 1);
     }
 
+    void liminaresEComoSeDigitamSuasDatas() {
+        Mapa m;
+        QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        QList<bool> avisos;
+        m.dm->NotificaLiminares = {[&](bool habilitado) { avisos << habilitado; }, true};
+        m.dm->q_obterTRRs->open();
+        QCOMPARE(m.dm->q_obterTRRs->field(QStringLiteral("DSCONTRIB_CALC")).asString(),
+                 QStringLiteral("081.234.56-7 - POSTO TESTE LTDA"));
+        m.dm->q_MRESCLim->setRange({Insc}, {Insc});
+        m.dm->q_MRESCLim->open();
+        Dataset& l = *m.dm->q_MRESCLim;
+        avisos.clear();
+        l.append();
+        QVERIFY(!avisos.isEmpty() && !avisos.contains(true));
+        QVERIFY(!m.dm->q_MRESCTPCombLim->isActive());
+        QCOMPARE(l[QStringLiteral("NRINSCEST")].asString(), Insc);
+        QCOMPARE(mensagemDe([&] { l.post(); }), t("O campo \"Âmbito\" deve ser preenchido."));
+        l[QStringLiteral("TPAMBITO")].setValue(QStringLiteral("F"));
+        QCOMPARE(l[QStringLiteral("TPAMBITO")].displayText(), QStringLiteral("Federal"));
+        QCOMPARE(mensagemDe([&] { l.post(); }), t("O campo \"Número\" deve ser preenchido."));
+        l[QStringLiteral("NRLIMINAR")].setValue(QStringLiteral("L7"));
+        QCOMPARE(mensagemDe([&] { l.post(); }), t("O campo \"Data Concessão\" deve ser preenchido."));
+        Field& concessao = l[QStringLiteral("DTCONCESS")];
+        QCOMPARE(mensagemDe([&] { concessao.setText(QStringLiteral("31/02/2007")); }), t("Data inválida."));
+        concessao.setText(QStringLiteral("  /  /    "));
+        QVERIFY(concessao.isNull());
+        concessao.setText(QStringLiteral("05/01/2007"));
+        QCOMPARE(concessao.asDate(), QDate(2007, 1, 5));
+        avisos.clear();
+        l.post();
+        QCOMPARE(avisos.last(), true);
+        QVERIFY(m.dm->q_MRESCTPCombLim->isActive());
+
+        // Its fuels: one without a fuel is dropped, not stored.
+        Dataset& c = *m.dm->q_MRESCTPCombLim;
+        c.append();
+        c.post();
+        QCOMPARE(c.state(), Dataset::State::Browse);
+        c.append();
+        c[QStringLiteral("CDCOMBUST")].setValue(Gasolina);
+        c.post();
+        QCOMPARE(m.amb.conta(QStringLiteral("TPCOMBLIM")), 1);
+        QCOMPARE(
+            valorUnico(QStringLiteral("SELECT DTINICOMB || NRLIMINAR || TPAMBITO FROM TPCOMBLIM")).toString(),
+            QStringLiteral("2000-01-01L7F"));
+        c.append();
+        c[QStringLiteral("CDCOMBUST")].setValue(Gasolina);
+        QCOMPARE(mensagemDe([&] { c.post(); }), t("Combustível já cadastrado."));
+        c.cancel();
+
+        // A second injunction of the same number and scope.
+        l.append();
+        l[QStringLiteral("TPAMBITO")].setValue(QStringLiteral("F"));
+        l[QStringLiteral("NRLIMINAR")].setValue(QStringLiteral("L7"));
+        l[QStringLiteral("DTCONCESS")].setText(QStringLiteral("06/01/2007"));
+        QCOMPARE(mensagemDe([&] { l.post(); }), t("Liminar já cadastrada."));
+        l.cancel();
+
+        // Deleting it takes its fuels along.
+        RoteiroInstalado r;
+        r->responde(Mensagens::Resposta::Sim);
+        l.remove();
+        QCOMPARE(m.amb.conta(QStringLiteral("LIMMRESC")), 0);
+        QCOMPARE(m.amb.conta(QStringLiteral("TPCOMBLIM")), 0);
+        QCOMPARE(avisos.last(), false);
+        m.dm->NotificaLiminares.habilitada = false;
+    }
+
+    void avisoDosEstabelecimentos() {
+        Mapa m;
+        QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        QList<bool> avisos;
+        m.dm->NotificaEstabelecimentos = {[&](bool habilitado) { avisos << habilitado; }, true};
+        Dataset& e = *m.dm->t_MRESCEstab;
+        e.append();
+        e.cancel();
+        QCOMPARE(avisos, (QList<bool>{false, true}));
+        m.dm->NotificaEstabelecimentos.habilitada = false;
+        e.append();
+        e.cancel();
+        QCOMPARE(avisos.size(), 2);
+    }
+
     void exclusaoDelegaAoNucleo() {
         Mapa m;
         m.cabecalho(Ant);
