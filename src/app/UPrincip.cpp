@@ -15,7 +15,9 @@
 #include "UComandExclusao.h"
 #include "UCopia.h"
 #include "UDMDia.h"
+#include "UDMDia_MRESC.h"
 #include "UDia.h"
+#include "UEspelho.h"
 #include "UExpurgo.h"
 #include "UImport.h"
 #include "ULimiteEntrega.h"
@@ -153,10 +155,13 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     abreNoEditor = [this](const ResultadoAbrirDocumento& r) {
         AbreDocumentoNoEditor(this, r, r.TipoDocumento);
     };
-    // The list is always shown here. The document window does not hold a fuel summary
-    // map module yet, so the map contributes no items until it does.
+    // The list is always shown here. The document window holds no fuel summary map
+    // module of its own yet, so the stored map is read through one opened for this
+    // run, as the delivery does.
     verificaPendencias = [](const QString& inscricao, const QString& referencia) {
-        VerificaPendenciasDIA(inscricao, referencia, true, ItensMRESC());
+        TDMDia_MRESC mapa;
+        mapa.AbreMRESC(inscricao, referencia, false);
+        VerificaPendenciasDIA(inscricao, referencia, true, mapa);
     };
 
     LeConfiguracao();
@@ -280,6 +285,18 @@ void TF_Princip::montaMenus() {
         });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
+    // The mirrors' print dialog, in summary or detailed form, after the open
+    // document is closed.
+    defineComando(QStringLiteral("Espelho1"), Fechamento::Sempre, [this] {
+        TF_Espelho F_Espelho(this);
+        F_Espelho.DefineModoResumido();
+        executaModal(F_Espelho);
+    });
+    defineComando(QStringLiteral("EspelhoDetalhado1"), Fechamento::Sempre, [this] {
+        TF_Espelho F_Espelho(this);
+        F_Espelho.DefineModoDetalhado();
+        executaModal(F_Espelho);
+    });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.

@@ -6,6 +6,7 @@
 #include "Modal.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
+#include "UDMDia_MRESC.h"
 #include "UPendSecoes.h"
 
 #include <QDialogButtonBox>
@@ -418,4 +419,13 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         }
     });
     return resultado;
+}
+
+bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
+                           TDMDia_MRESC& MapaResumo) {
+    return VerificaPendenciasDIA(
+        Inscricao, Referencia, Sempre,
+        [&MapaResumo](const QString& inscricao, const QString& referencia, QStringList& itens) {
+            MapaResumo.VerificaPendenciasMRESC(inscricao, referencia, itens);
+        });
 }

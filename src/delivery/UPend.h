@@ -12,6 +12,7 @@
 class QPlainTextEdit;
 class QPushButton;
 class TDMDia;
+class TDMDia_MRESC;
 
 // Counts of the last validation run (errors block the delivery, observations do
 // not); the delivery reads them after each call.
@@ -92,6 +93,11 @@ extern TF_Pend* F_Pend;
 // section stops the run with its stacked "[PEN-ERRnnn]" codes.
 bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
                            const ItensMRESC& MapaResumo);
+
+// The same with the caller's fuel summary map module, already holding the document's
+// map (AbreMRESC); it is neither opened nor freed here.
+bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
+                           TDMDia_MRESC& MapaResumo);
 
 // Appends one item to the lines, wrapped at 70 characters: ". " before its first
 // line, two blanks before each continuation.

@@ -6,6 +6,7 @@
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "UComandLinhas.h"
+#include "UDMDia_MRESC.h"
 #include "UPend.h"
 
 #include <QPlainTextEdit>
@@ -114,6 +115,29 @@ private slots:
                                         QStringLiteral("Observações"), QString(),
                                         QStringLiteral("Total de Observações  ===>    0")}));
         QVERIFY(!m.cancelarVisivel);
+    }
+
+    void itensDoModuloDoMapa() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(Insc, QStringLiteral("POSTO TESTE LTDA"),
+                                 {{QStringLiteral("TPMRESC"), QStringLiteral("R")}});
+        amb.adicionaDocumento(Insc, Ref);
+        // A map declared for the previous reference and none for this one.
+        amb.insere(QStringLiteral("MRESC"), {{QStringLiteral("NRINSCEST"), Insc},
+                                             {QStringLiteral("DTREF"), QStringLiteral("04/2010")}});
+        TDMDia_MRESC mapa;
+        mapa.AbreMRESC(Insc, Ref, false);
+        Mostrado m;
+        GanchoModalTeste modal(registra(m, QDialog::Accepted));
+        QVERIFY(VerificaPendenciasDIA(Insc, Ref, false, mapa));
+        QCOMPARE(QtdErros, 0);
+        QCOMPARE(QtdObservacoes, 1);
+        const qsizetype obs = m.linhas.indexOf(QStringLiteral("Observações"));
+        QVERIFY(obs > 0);
+        QCOMPARE(m.linhas.mid(obs + 1, 2),
+                 (QStringList{
+                     QStringLiteral(". Existe declaração de mapa resumo na referência anterior, porém a "),
+                     QStringLiteral("  declaração da referência atual não foi realizada. ")}));
     }
 
     void contadoresEResultado_data() {
