@@ -56,6 +56,8 @@ TF_Import::TF_Import(QWidget* parent) : QDialog(parent) {
     for (int c = 1; c < m_pastas->columnCount(); ++c)
         tv_Pastas->hideColumn(c);
     tv_Pastas->header()->hide();
+    tv_Pastas->setSortingEnabled(true);
+    tv_Pastas->sortByColumn(0, Qt::AscendingOrder);
     lb_Arq = new QListWidget(p1);
     lb_Arq->setObjectName(QStringLiteral("lb_Arq"));
     cb_Avancar = botao(p1, "cb_Avancar", QStringLiteral("Avançar >>"));
@@ -114,6 +116,11 @@ TF_Import::TF_Import(QWidget* parent) : QDialog(parent) {
             [this](const QModelIndex& atual) {
                 if (atual.isValid()) protegido([&] { defineDiretorio(m_pastas->filePath(atual)); });
             });
+    // The tree fills and sorts itself in the background: the chosen folder is brought
+    // back into view as its parents arrive.
+    connect(m_pastas, &QFileSystemModel::directoryLoaded, this, [this](const QString& carregada) {
+        if (m_pasta.startsWith(carregada)) tv_Pastas->scrollTo(tv_Pastas->currentIndex());
+    });
     connect(lb_Arq, &QListWidget::itemDoubleClicked, this, [this] {
         if (cb_Avancar->isEnabled()) cb_AvancarClick();
     });

@@ -99,7 +99,7 @@ void TImportacao::le() {
         avisaProgresso(false);
         if (LerProxima && !LeLinha()) break;
         LerProxima = true;
-        if (NumLinha == 1 && (Linha.isEmpty() || Linha.at(0) != QLatin1Char('1'))) {
+        if (NumLinha == 1 && (Linha.isEmpty() || LetraRegistro() != QLatin1Char('1'))) {
             Log(QStringLiteral("Formato de arquivo inválido!"));
             break;
         }
@@ -107,7 +107,7 @@ void TImportacao::le() {
             Log(NumeroLinha() + QStringLiteral(" Linha Vazia"));
             continue;
         }
-        const TTratadorCarga tratador = m_tratadores.value(Linha.at(0));
+        const TTratadorCarga tratador = m_tratadores.value(LetraRegistro());
         if (tratador)
             tratador(*this);
         else
@@ -266,7 +266,7 @@ bool TImportacao::LeSubRegistro(QChar Letra) {
         Log(NumeroLinha() + QStringLiteral(": Linha Vazia. DIA-ICMS Cancelada."));
         return false;
     }
-    if (Linha.at(0) != Letra) {
+    if (LetraRegistro() != Letra) {
         Log(NumeroLinha() + QStringLiteral(": Registro Incompleto. DIA-ICMS Cancelada."));
         LerProxima = false;
         return false;
@@ -487,7 +487,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
             Imp.Log(Imp.NumeroLinha() + QStringLiteral(": Linha Vazia"));
             continue;
         }
-        if (Imp.Linha.at(0) != QLatin1Char('5')) {
+        if (Imp.LetraRegistro() != QLatin1Char('5')) {
             Imp.LerProxima = false;
             break;
         }
@@ -547,7 +547,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
             Imp.Log(Imp.NumeroLinha() + QStringLiteral(": Linha Vazia"));
             continue;
         }
-        const QChar letra = Imp.Linha.at(0);
+        const QChar letra = Imp.LetraRegistro();
         const TTratadorCarga tratador =
             ehLetraEspecial(letra) ? Imp.TratadorEspecial(letra) : TTratadorCarga();
         if (!tratador) {

@@ -62,6 +62,12 @@ public:
     bool TemLinhas();
     // The field of the current line (CampoCarga).
     QStringView Campo(int Coluna, int Largura) const { return CampoCarga(Linha, Coluna, Largura); }
+    // The record letter in column 1 of the current line; a null character when the
+    // line is empty.
+    QChar LetraRegistro() const {
+        const QStringView c = Campo(1, 1);
+        return c.isEmpty() ? QChar() : c.front();
+    }
     // Appends one line to the log.
     void Log(const QString& Texto);
     // NumLinha in decimal, as the log lines begin.

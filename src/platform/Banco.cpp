@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QPointer>
 #include <QSqlDriver>
+#include <sqlite3.h>
 
 void esqueceUnidades(const QString& conexao);
 
@@ -102,7 +103,24 @@ QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
     return db;
 }
 
-QSqlDatabase Banco::abrePrincipal(const QString& pasta) { return abre(pasta, conexaoPrincipal()); }
+QSqlDatabase Banco::abrePrincipal(const QString& pasta)
+{
+    QSqlDatabase db = abre(pasta, conexaoPrincipal());
+    // The program's own file keeps its write-ahead log and shared-memory index between
+    // runs: a run that writes nothing then creates, grows and deletes no file (each
+    // deletion may wait for the disk). The log is emptied when the connection closes,
+    // so nothing but two small files stays beside kova.db.
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData())) {
+            int persistente = 1;
+            sqlite3_file_control(s, "main", SQLITE_FCNTL_PERSIST_WAL, &persistente);
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+        }
+    }
+    return db;
+}
 
 QSqlDatabase Banco::principal() { return QSqlDatabase::database(conexaoPrincipal(), false); }
 
@@ -240,10 +258,9 @@ struct UnidadesConexao {
             auto novo = std::make_unique<Comandos>(Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
             const QString nome = QStringLiteral("kova_sp%1").arg(nivel);
             auto prepara = [](QSqlQuery& q, const QString& sql) {
-                if (!q.prepare(sql)) {
-                    const QSqlError e = q.lastError();
-                    throw ErroBanco(e.text(), e);
-                }
+                if (!q.prepare(sql))
+                    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                                           q.lastError());
             };
             prepara(novo->inicia, QStringLiteral("SAVEPOINT ") + nome);
             prepara(novo->confirma, QStringLiteral("RELEASE ") + nome);
@@ -262,12 +279,11 @@ std::map<QString, UnidadesConexao>& unidades()
     return m;
 }
 
+// Savepoint statements fail as any statement of executa() does.
 void roda(QSqlQuery& q)
 {
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco(e.text(), e);
-    }
+    if (!q.exec())
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
 }
 } // namespace
 

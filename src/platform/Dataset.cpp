@@ -136,6 +136,7 @@ void Dataset::setTableName(const QString& table) {
         d.type = c.type;
         d.size = c.size;
         d.required = t.isKey(c.name);
+        d.emptyAsBlank = c.emptyAsBlank;
         createField(std::move(d));
     }
     QStringList key = t.primaryKey;
@@ -255,7 +256,20 @@ Field& Dataset::addField(FieldDef def) {
     if (def.kind == FieldKind::Lookup &&
         (!def.lookupDataset || def.keyFields.isEmpty() || def.lookupResultField.isEmpty()))
         throw ErroInterno(QStringLiteral("O campo de consulta %1 está incompleto.").arg(def.name));
-    return createField(std::move(def));
+    Dataset* list = def.kind == FieldKind::Lookup ? def.lookupDataset : nullptr;
+    Field& f = createField(std::move(def));
+    // Looked-up values are kept with the rows: when the rows they come from change,
+    // they are looked up again.
+    if (list && list != this && !m_lookupSources.contains(list)) {
+        m_lookupSources.insert(list);
+        auto again = [this] { recalc(); };
+        connect(list, &Dataset::rowsReset, this, again);
+        connect(list, &Dataset::rowInserted, this, again);
+        connect(list, &Dataset::rowRemoved, this, again);
+        connect(list, &Dataset::rowChanged, this, again);
+        connect(list, &Dataset::destroying, this, [this, list] { m_lookupSources.remove(list); });
+    }
+    return f;
 }
 
 void Dataset::moveField(const QString& name, int index) {
@@ -767,6 +781,9 @@ void Dataset::startInsert(int position) {
     m_insertReturn = m_cur;
     DatasetRow r;
     r.values.assign(size_t(m_dataCount), QVariant());
+    // A key part that may be empty starts as '' (its stored form of "empty").
+    for (const auto& f : m_fields)
+        if (f->isData() && f->def().emptyAsBlank) r.values[size_t(f->m_slot)] = Field::blankText();
     r.id = ++m_nextId;
     if (signalsOn()) emit rowAboutToBeInserted(position);
     m_rows.insert(m_rows.begin() + position, r);
@@ -1170,7 +1187,10 @@ void Dataset::computeCalc(const DatasetRow& row) const {
     for (const auto& f : m_fields) {
         if (f->kind() != FieldKind::Lookup) continue;
         const FieldDef& d = f->def();
-        if (!d.lookupDataset || !d.lookupDataset->isActive()) continue;
+        // A list freed already is no longer read (its pointer would dangle).
+        if (!d.lookupDataset || (d.lookupDataset != this && !m_lookupSources.contains(d.lookupDataset)) ||
+            !d.lookupDataset->isActive())
+            continue;
         QVariantList keys;
         for (const QString& k : splitFields(d.keyFields))
             keys << field(k).value();

@@ -400,6 +400,7 @@ private:
     mutable const DatasetRow* m_peek = nullptr;
     mutable quint64 m_calcRuns = 0;
     QHash<const QObject*, QStringList> m_expected;
+    QSet<const Dataset*> m_lookupSources; // datasets lookup fields read
 
     int m_disabled = 0;
     int m_batch = 0;

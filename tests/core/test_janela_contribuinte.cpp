@@ -2,6 +2,7 @@
 
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
+#include "JanelaTeste.h"
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
@@ -64,12 +65,7 @@ void digita(QWidget& janela, const QString& nome, const QString& teclas) {
 }
 
 void clica(QWidget& janela, const QString& nome) {
-    auto* b = acha<QAbstractButton>(janela, nome);
-    QVERIFY2(b->isEnabled() && b->isVisible(), qPrintable(nome));
-    // A radio button takes clicks on its indicator and text only, not on the whole
-    // width the layout gave it.
-    const QPoint ponto = qobject_cast<QRadioButton*>(b) ? QPoint(6, b->height() / 2) : b->rect().center();
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, ponto);
+    JanelaTeste(janela).clica(nome);
 }
 
 // Picks a municipality from the drop-down with the arrow keys.

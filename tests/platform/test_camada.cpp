@@ -391,6 +391,44 @@ private slots:
         QCOMPARE(mv["CDCOMBUST"].asString(), QStringLiteral("01"));
         QCOMPARE(combo->currentIndex(), 0);
         mv.post();
+
+        // The looked-up text follows a change of the list's row, and a list freed
+        // first is no longer read.
+        QCOMPARE(JanelaTeste::celula(*g, 0, QStringLiteral("DSCOMBUST_LK")), QStringLiteral("GASOLINA"));
+        combustiveis.first();
+        combustiveis.edit();
+        combustiveis["DSCOMBUST"].setValue(QStringLiteral("GASOLINA COMUM"));
+        combustiveis.post();
+        QCOMPARE(JanelaTeste::celula(*g, 0, QStringLiteral("DSCOMBUST_LK")),
+                 QStringLiteral("GASOLINA COMUM"));
+    }
+
+    void listaDeConsultaLiberadaAntes() {
+        auto lista = std::make_unique<Dataset>();
+        lista->setMemory();
+        lista->addField({QStringLiteral("CD"), ColumnType::Text, 2});
+        lista->addField({QStringLiteral("DS"), ColumnType::Text, 10});
+        lista->createDataSet();
+        lista->append();
+        (*lista)["CD"].setValue(QStringLiteral("01"));
+        (*lista)["DS"].setValue(QStringLiteral("UM"));
+        lista->post();
+        Dataset ds;
+        ds.setMemory();
+        ds.addField({QStringLiteral("CD"), ColumnType::Text, 2});
+        FieldDef lk(QStringLiteral("DS_LK"), ColumnType::Text, 10, FieldKind::Lookup);
+        lk.lookupDataset = lista.get();
+        lk.keyFields = QStringLiteral("CD");
+        lk.lookupResultField = QStringLiteral("DS");
+        ds.addField(lk);
+        ds.createDataSet();
+        ds.append();
+        ds["CD"].setValue(QStringLiteral("01"));
+        ds.post();
+        QCOMPARE(ds["DS_LK"].asString(), QStringLiteral("UM"));
+        lista.reset();
+        ds.recalc();
+        QVERIFY(ds["DS_LK"].isNull());
     }
 
     // The write-back of an in-memory row: one upsert, a delete when every value is

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -44,7 +46,10 @@ bool JanelaTeste::clica(const QString& nome) {
                   .arg(nome, b->isEnabled() ? QStringLiteral("invisível") : QStringLiteral("desabilitado")));
         return false;
     }
-    QTest::mouseClick(b, Qt::LeftButton);
+    // A radio button or check box takes clicks on its indicator and text only, not
+    // on the whole width a layout gave it.
+    const bool indicador = qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, indicador ? QPoint(6, b->height() / 2) : b->rect().center());
     return true;
 }
 
