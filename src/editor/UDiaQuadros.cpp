@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -130,6 +131,8 @@ QLineEdit* novoEdit(QWidget* pai, const char* nome) {
 // State of the controls
 
 void TF_Dia::aplicaEstado(const QString& nome) {
+    // The controls live on the header pages: none exists before one is built.
+    if (std::none_of(m_construida.begin(), m_construida.end(), [](bool b) { return b; })) return;
     const auto it = m_controles.find(nome);
     if (it == m_controles.end()) return;
     QWidget* w = findChild<QWidget*>(nome);
@@ -503,18 +506,20 @@ void TF_Dia::MarcaNoDetalhamento(QTreeWidgetItem* No, QTreeWidget* Arvore, const
             pagina = tabComunicacao;
         }
         if (tabela) {
-            // The section's rows go all together or not at all.
-            if (!tabela->isActive()) {
-                tabela->setRange({Inscricao, Referencia}, {Inscricao, Referencia});
-                tabela->open();
-            }
-            if (!tabela->isEmpty()) {
+            // The section's rows go all together or not at all; a closed table is
+            // emptied without reading its rows.
+            if (tabela->isActive() && !tabela->isEmpty()) {
                 Transacao t;
                 while (!tabela->isEmpty()) {
                     tabela->first();
                     tabela->remove();
                 }
                 t.confirma();
+            } else if (!tabela->isActive()) {
+                executa(Banco::principal(),
+                        QStringLiteral("DELETE FROM %1 WHERE NRINSCEST = ? AND DTREF = ?")
+                            .arg(tabela->tableName()),
+                        {Inscricao, Referencia});
             }
             tabela->close();
             pagina->setProperty("Tag", 0);
