@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -191,6 +192,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     q_CodICMS->addField(FieldDef(QStringLiteral("DSICMS"), ColumnType::Text, 100));
     q_CodICMS->addField(FieldDef(QStringLiteral("STICMS"), ColumnType::Text, 1));
 
+    ligaRegrasCampos();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }
@@ -393,6 +395,9 @@ bool TF_Dia::eventFilter(QObject* objeto, QEvent* evento) {
             if (tratado) return true;
         }
     }
+    if (evento->type() == QEvent::KeyPress && objeto->objectName() == QLatin1String("DBMemo1"))
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(objeto))
+            return DBMemo1KeyPress(memo, static_cast<QKeyEvent*>(evento));
     return QWidget::eventFilter(objeto, evento);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class FieldBinder;
 class QComboBox;
+class QKeyEvent;
+class QPlainTextEdit;
+class Field;
 class TDMDia;
 class TIncCombo;
 struct ResultadoAbrirDocumento;
@@ -170,6 +174,14 @@ public:
     void cmb_abonoChange();
     void cmb_abonoExit();
 
+    // ---- Field rules of the header
+    void T_DIAVLDEBPERValidate(Field& Sender);
+    void T_DIADTVENC40SetText(Field& Sender, const QString& Text);
+    void T_DIADTVENC40Validate(Field& Sender);
+    void T_DIACalcFields();
+    // True when the key was handled (Enter becomes a blank; nothing past 195 characters).
+    bool DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento);
+
     // ---- Detail nodes
     void AtualizaNosDetalhamento();
     void MarcaNoDetalhamento(QTreeWidgetItem* No, QTreeWidget* Arvore, const QString& Situacao);
@@ -227,6 +239,7 @@ private:
     void selecaoMudou(QTreeWidgetItem* atual, QTreeWidgetItem* anterior);
     void abreLinhas();
     bool preparaDocumento(int CodigoAtividade);
+    void ligaRegrasCampos();
     bool aplicaMulta();
     void preencheMulta(double valor);
     void abreControlesMulta(bool abre);
@@ -260,6 +273,10 @@ private:
 
 // The document window of the open document (null when none is open).
 extern TF_Dia* F_Dia;
+
+// The first day of the seventh month after the reference ("MM/AAAA"): due dates of
+// the payment slots come before it.
+QDate DataLimiteVencimento(const QString& Referencia);
 
 // Opens the fuel summary map of the window's document (registration, reference):
 // set by the fuel-map data module when it is part of the program; empty until then.

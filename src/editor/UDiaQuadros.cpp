@@ -348,6 +348,7 @@ void TF_Dia::constroiQuadroDeE(QWidget* p) {
     auto* le = new QVBoxLayout(grupoE);
     auto* memo = new QPlainTextEdit(grupoE);
     memo->setObjectName(QStringLiteral("DBMemo1"));
+    memo->installEventFilter(this);
     m_binder->bind(memo, *T_DIA, QStringLiteral("DSOBSER"));
     le->addWidget(memo);
     l->addWidget(grupoE);

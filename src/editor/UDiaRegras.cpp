@@ -1,0 +1,135 @@
+// TF_Dia: the rules of the header's fields: numeric limits, the due-date window of
+// the payment slots, the calculated totals and the observations memo.
+#include "UDia.h"
+
+#include "Banco.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "UComandDigitos.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+
+namespace {
+// The five amounts of a summary line.
+const char* const ColunasLinha[] = {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"};
+const int TamanhoObservacoes = 195;
+} // namespace
+
+QDate DataLimiteVencimento(const QString& Referencia) {
+    int mes = Referencia.left(2).toInt() + 7;
+    int ano = Referencia.mid(3, 4).toInt();
+    if (mes > 12) {
+        mes -= 12;
+        ++ano;
+    }
+    return QDate(ano, mes, 1);
+}
+
+void TF_Dia::ligaRegrasCampos() {
+    // Every stored amount of the header but the fine's slot: nine integer digits;
+    // the five amounts of the lines: ten.
+    for (int i = 0; i < T_DIA->fieldCount(); ++i) {
+        Field& f = T_DIA->field(i);
+        if (!f.isData() || f.type() != ColumnType::Amount || f.name() == QLatin1String("VLVENC47")) continue;
+        f.def().onValidate = [this](Field& campo) { T_DIAVLDEBPERValidate(campo); };
+    }
+    for (Dataset* linhas : {T_Dia2, T_Dia3})
+        for (const char* nome : ColunasLinha)
+            linhas->field(QString::fromLatin1(nome)).def().onValidate = [this](Field& campo) {
+                T_DIAVLDEBPERValidate(campo);
+            };
+    for (int n = 40; n <= 47; ++n) {
+        FieldDef& d = T_DIA->field(QStringLiteral("DTVENC") + QString::number(n)).def();
+        d.onSetText = [this](Field& campo, const QString& texto) { T_DIADTVENC40SetText(campo, texto); };
+        if (n < 47) d.onValidate = [this](Field& campo) { T_DIADTVENC40Validate(campo); };
+    }
+    T_DIA->field(QStringLiteral("DSOBSER")).def().onSetText = [](Field& campo, const QString& texto) {
+        QString t = texto;
+        t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        campo.setValue(t.left(TamanhoObservacoes));
+    };
+    T_DIA->onCalcFields = [this](Dataset&) { T_DIACalcFields(); };
+}
+
+void TF_Dia::T_DIAVLDEBPERValidate(Field& Sender) {
+    const bool linha = &Sender.dataset() == T_Dia2 || &Sender.dataset() == T_Dia3;
+    ValidaValorDigitado(Sender, linha ? 10 : 9, 2);
+}
+
+void TF_Dia::T_DIADTVENC40SetText(Field& Sender, const QString& Text) {
+    if (Text == QLatin1String("  /  /    ") || Text.trimmed().isEmpty()) {
+        Sender.clear();
+        return;
+    }
+    Sender.setValue(Sender.parseText(Text));
+}
+
+void TF_Dia::T_DIADTVENC40Validate(Field& Sender) {
+    if (Sender.isNull()) return;
+    const QString dtref = T_DIA->field(QStringLiteral("DTREF")).asString();
+    const QDate inicio(dtref.mid(3, 4).toInt(), dtref.left(2).toInt(), 1);
+    const QDate dia = Sender.asDate();
+    if (dia < inicio || dia >= DataLimiteVencimento(dtref))
+        throw ErroRegra(QStringLiteral("Data de Vencimento Inválida"));
+}
+
+// The totals of the header, worked out when its row is read; nothing while the
+// program prepares the document. The three credit sums come from the document's
+// accumulated-credit statement and received items.
+void TF_Dia::T_DIACalcFields() {
+    if (T_DIA->tag != 0) return;
+    auto v = [this](const char* nome) { return T_DIA->field(QString::fromLatin1(nome)).asFloat(); };
+    double aprop = 0, reincorp = 0, recebido = 0;
+    {
+        QSqlQuery q = executa(
+            Banco::principal(),
+            QStringLiteral(
+                "SELECT (SELECT COALESCE(VLRECTRANS, 0) + COALESCE(VLSAIEXT, 0) + COALESCE(VLPRESTEXP, 0) "
+                "+ COALESCE(VLOUTCREDG, 0) FROM DMCAS WHERE NRINSCEST = ? AND DTREF = ?), "
+                "(SELECT VLREINCORP FROM DMCAS WHERE NRINSCEST = ? AND DTREF = ?), "
+                "(SELECT SUM(VLRECEBIDO) FROM DMCASRCB WHERE NRINSCEST = ? AND DTREF = ? "
+                "AND CDNATUREZA NOT IN (7, 8))"),
+            {Inscricao, Referencia, Inscricao, Referencia, Inscricao, Referencia});
+        if (q.next()) {
+            aprop = q.value(0).toDouble();
+            reincorp = q.value(1).toDouble();
+            recebido = q.value(2).toDouble();
+        }
+    }
+    auto guarda = [this](const char* nome, double valor, bool seNaoZero) {
+        if (seNaoZero && valor == 0) return;
+        T_DIA->field(QString::fromLatin1(nome)).setValue(valor);
+    };
+    guarda("CalcCredAcumAprop", aprop, true);
+    guarda("CalcReincorp", reincorp, true);
+    guarda("CalcCredReceb", recebido, true);
+    guarda("VLTOTDEB", v("VLDEBPER") + aprop + v("VLDEBOUT") + v("VLESTCRED") + v("VLOUTROS04"), false);
+    const double subtotal = v("VLCREDPER") + reincorp + recebido + v("VLCREDOUT") + v("VLESTDEB") +
+                            v("VLDEDUC") + v("VLOUTROS10");
+    guarda("VLSUBTOT11", subtotal, false);
+    guarda("VLTOTCRED", subtotal + v("VLSALDCRED"), false);
+    guarda("VLTOT24",
+           v("VLICMSDIF") + v("VLICMSSUB") + v("VLICMSFUND") + v("VLOUTROS19") + v("VLOUTROS20") +
+               v("VLOUTROS21") + v("VLOUTROS22") + v("VLOUTROS23"),
+           false);
+    double vencimentos = 0;
+    for (int n = 40; n <= 47; ++n)
+        vencimentos += T_DIA->field(QStringLiteral("VLVENC") + QString::number(n)).asFloat();
+    guarda("VLTOTICMS", vencimentos, false);
+}
+
+// Enter in the observations is a blank, and the memo holds at most 195 characters.
+bool TF_Dia::DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+        if (!memo->isReadOnly() && memo->toPlainText().size() < TamanhoObservacoes)
+            memo->insertPlainText(QStringLiteral(" "));
+        return true;
+    }
+    const QString t = evento->text();
+    if (!t.isEmpty() && t[0].isPrint() && !memo->textCursor().hasSelection() &&
+        memo->toPlainText().size() >= TamanhoObservacoes)
+        return true;
+    return false;
+}
