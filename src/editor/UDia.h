@@ -178,6 +178,7 @@ public:
     void T_DIAVLDEBPERValidate(Field& Sender);
     void T_DIADTVENC40SetText(Field& Sender, const QString& Text);
     void T_DIADTVENC40Validate(Field& Sender);
+    void T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text);
     void T_DIACalcFields();
     // True when the key was handled (Enter becomes a blank; nothing past 195 characters).
     bool DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento);

@@ -5,6 +5,8 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "Formatos.h"
+#include "Mensagens.h"
 #include "UComandDigitos.h"
 
 #include <QKeyEvent>
@@ -45,6 +47,9 @@ void TF_Dia::ligaRegrasCampos() {
         d.onSetText = [this](Field& campo, const QString& texto) { T_DIADTVENC40SetText(campo, texto); };
         if (n < 47) d.onValidate = [this](Field& campo) { T_DIADTVENC40Validate(campo); };
     }
+    T_DIA->field(QStringLiteral("VLOUTROS10")).def().onSetText = [this](Field& campo, const QString& texto) {
+        T_DIAVLOUTROS10SetText(campo, texto);
+    };
     T_DIA->field(QStringLiteral("DSOBSER")).def().onSetText = [](Field& campo, const QString& texto) {
         QString t = texto;
         t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -56,6 +61,33 @@ void TF_Dia::ligaRegrasCampos() {
 void TF_Dia::T_DIAVLDEBPERValidate(Field& Sender) {
     const bool linha = &Sender.dataset() == T_Dia2 || &Sender.dataset() == T_Dia3;
     ValidaValorDigitado(Sender, linha ? 10 : 9, 2);
+}
+
+// Campo 13 of an estimate document is the credit taken from the estimated ICMS of
+// campo 05: it may not exceed it, and campo 17 and the first slot are what is left.
+// The typed value is stored (and checked) first; 17 and the slot follow only an
+// accepted value.
+void TF_Dia::T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text) {
+    const QString ref = Referencia.mid(3, 4) + Referencia.left(2);
+    const QString tipo = T_DIA->field(QStringLiteral("DIATIPO")).asString();
+    const bool estimativa = tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2'));
+    if (ref < QLatin1String("200112") || !estimativa) {
+        Sender.setValue(Sender.parseText(Text));
+        return;
+    }
+    const QVariant lido = Sender.parseText(Text);
+    const double v = lido.isValid() ? ArredondaValor(QStringLiteral("0.00"), lido.toDouble()) : 0.0;
+    const double campo05 = T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat();
+    if (campo05 < v) {
+        Mensagens::mostra(
+            QStringLiteral("O valor do crédito informado no campo 13 não deve exceder o Total do Débito."),
+            QStringLiteral("Erro!"));
+        return;
+    }
+    Sender.setValue(lido);
+    const double campo17 = ArredondaValor(QStringLiteral("0.00"), campo05 - v);
+    T_DIA->field(QStringLiteral("VLICMSREC")).setValue(campo17);
+    T_DIA->field(QStringLiteral("VLVENC40")).setValue(T_DIA->field(QStringLiteral("VLICMSREC")).value());
 }
 
 void TF_Dia::T_DIADTVENC40SetText(Field& Sender, const QString& Text) {

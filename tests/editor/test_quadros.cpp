@@ -34,12 +34,13 @@ struct Documento {
     ~Documento() {
         if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
     }
-    bool abre(const QString& ref) {
+    bool abre(const QString& ref, int tipo = 0) {
         ResultadoAbrirDocumento r;
+        r.TipoDocumento = tipo;
         r.ResultadoAbertura = 1;
         r.Inscricao = Insc;
         r.Referencia = ref;
-        const bool aberto = AbreDocumentoNoEditor(&mw, r, 0);
+        const bool aberto = AbreDocumentoNoEditor(&mw, r, tipo);
         JanelaTeste(mw).mostra();
         return aberto;
     }
@@ -172,6 +173,58 @@ private slots:
             QCOMPARE(f.value(), antes);
         }
         QCOMPARE(DataLimiteVencimento(QStringLiteral("07/2010")), QDate(2011, 2, 1));
+    }
+
+    void campo13DaEstimativa_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QVariant>("campo13");
+        QTest::addColumn<QVariant>("campo17");
+        QTest::addColumn<QVariant>("slot43");
+        const QVariant antes13(50.0), antes17(450.0);
+        QTest::newRow("acima do 05")
+            << "06/2006"
+            << "600"
+            << "O valor do crédito informado no campo 13 não deve exceder o Total do Débito." << antes13
+            << antes17 << antes17;
+        QTest::newRow("200") << "06/2006"
+                             << "200" << QString() << QVariant(200.0) << QVariant(300.0) << QVariant(300.0);
+        QTest::newRow("vazio") << "06/2006"
+                               << "" << QString() << QVariant() << QVariant(500.0) << QVariant(500.0);
+        QTest::newRow("negativo") << "06/2006"
+                                  << "-100"
+                                  << "Os campos não podem ter valores negativos!" << antes13 << antes17
+                                  << antes17;
+        QTest::newRow("antes de 12/2001") << "11/2001"
+                                          << "900" << QString() << QVariant(900.0) << antes17 << antes17;
+    }
+    void campo13DaEstimativa() {
+        QFETCH(QString, referencia);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        QFETCH(QVariant, campo13);
+        QFETCH(QVariant, campo17);
+        QFETCH(QVariant, slot43);
+        Documento d(referencia);
+        if (referencia < QLatin1String("2004"))
+            insereGruposCFOP2004(d.amb.db(), QStringLiteral("2001-01-01"));
+        d.amb.adicionaDocumento(Insc, referencia, 1, 0,
+                                {{QStringLiteral("VLOUTROS04"), 500.0},
+                                 {QStringLiteral("VLOUTROS10"), 50.0},
+                                 {QStringLiteral("VLICMSREC"), 450.0},
+                                 {QStringLiteral("VLVENC40"), 450.0}});
+        QVERIFY(d.abre(referencia, 1));
+        QLineEdit* vl10 = d.edit(TF_Dia::pgQuadroA, "vl10");
+        digitaNoCampo(*vl10, texto);
+        JanelaTeste(d.mw).saiDoCampo();
+        QCOMPARE(d.roteiro->textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        if (!mensagem.isEmpty() && mensagem.startsWith(QLatin1String("O valor do")))
+            QCOMPARE(d.roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        auto valor = [](const char* nome) { return F_Dia->T_DIA->field(QString::fromLatin1(nome)).value(); };
+        QCOMPARE(valor("VLOUTROS10"), campo13);
+        QCOMPARE(valor("VLICMSREC"), campo17);
+        QCOMPARE(valor("VLVENC40"), slot43);
     }
 
     void observacoes() {
