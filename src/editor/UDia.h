@@ -170,6 +170,7 @@ public:
     int indiceAbono() const;
     void defineIndiceAbono(int indice);
     void MostraBonus();
+    void tabQuadroAShow();
     void cmb_abonoEnter();
     void cmb_abonoChange();
     void cmb_abonoExit();
@@ -179,6 +180,12 @@ public:
     void T_DIADTVENC40SetText(Field& Sender, const QString& Text);
     void T_DIADTVENC40Validate(Field& Sender);
     void T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text);
+    // The kind rule: "0" turns the header to Regime Normal, "1"/"2" to Regime
+    // Estimativa (asking first for a stored document, whose credit, coffee and
+    // fuel-map rows then go, with the estimate, in one unit of work; No keeps the
+    // stored kind and stops silently).
+    void T_DIADIATIPOSetText(Field& Sender, const QString& Text);
+    void T_DIASTTIPOSetText(Field& Sender, const QString& Text);
     void T_DIACalcFields();
     // True when the key was handled (Enter becomes a blank; nothing past 195 characters).
     bool DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento);

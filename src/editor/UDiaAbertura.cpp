@@ -264,9 +264,12 @@ bool TF_Dia::preparaDocumento(int CodigoAtividade) {
 
     // 6. The document's presentation and kind as the opener chose them.
     Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
-    if (sttipo.asString() != QString::number(FormaApresentacao)) sttipo.setValue(FormaApresentacao);
+    if (sttipo.asString() != QString::number(FormaApresentacao)) {
+        sttipo.setValue(FormaApresentacao);
+        sttipo.setText(sttipo.asString());
+    }
     Field& diatipo = T_DIA->field(QStringLiteral("DIATIPO"));
-    if (diatipo.asString() != QString::number(TipoDocumento)) diatipo.setValue(TipoDocumento);
+    if (diatipo.asString() != QString::number(TipoDocumento)) diatipo.setText(QString::number(TipoDocumento));
 
     // 7. The late-filing fine.
     if (!aplicaMulta()) return false;

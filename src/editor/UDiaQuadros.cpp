@@ -251,6 +251,17 @@ void montaLinhas(TF_Dia& janela, FieldBinder& binder, QWidget* pai, QGridLayout*
 }
 } // namespace
 
+// Quadro A shows the header as stored: it is read again at each showing (what was
+// typed is saved first), and stays open for typing.
+void TF_Dia::tabQuadroAShow() {
+    comCodigo(QStringLiteral("[DIA-ERR053]"), [this] {
+        if (!T_DIA->isActive()) return;
+        const bool editando = T_DIA->isEditing();
+        T_DIA->refresh();
+        if (editando && !T_DIA->isEditing()) T_DIA->edit();
+    });
+}
+
 void TF_Dia::constroiQuadroA(QWidget* p) {
     auto* l = new QVBoxLayout(p);
     l->addWidget(titulo(p, QStringLiteral("Quadro A")));

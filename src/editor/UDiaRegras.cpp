@@ -8,6 +8,8 @@
 #include "Formatos.h"
 #include "Mensagens.h"
 #include "UComandDigitos.h"
+#include "UComandExclusao.h"
+#include "UComandLinhas.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -54,6 +56,12 @@ void TF_Dia::ligaRegrasCampos() {
         QString t = texto;
         t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         campo.setValue(t.left(TamanhoObservacoes));
+    };
+    T_DIA->field(QStringLiteral("DIATIPO")).def().onSetText = [this](Field& campo, const QString& texto) {
+        T_DIADIATIPOSetText(campo, texto);
+    };
+    T_DIA->field(QStringLiteral("STTIPO")).def().onSetText = [this](Field& campo, const QString& texto) {
+        T_DIASTTIPOSetText(campo, texto);
     };
     T_DIA->onCalcFields = [this](Dataset&) { T_DIACalcFields(); };
 }
@@ -164,4 +172,88 @@ bool TF_Dia::DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento) {
         memo->toPlainText().size() >= TamanhoObservacoes)
         return true;
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Change of document kind
+
+void TF_Dia::T_DIASTTIPOSetText(Field&, const QString&) {
+    // The presentation kind changes only through its value.
+}
+
+void TF_Dia::T_DIADIATIPOSetText(Field& Sender, const QString& Text) {
+    static const char* const Abertos[] = {"vl01", "vl02", "vl03", "vl04", "vl06", "vl07", "vl08",
+                                          "vl09", "vl12", "vl14", "vl15", "vl18", "vl19", "vl20"};
+    auto campo = [this](const char* nome) -> Field& { return T_DIA->field(QString::fromLatin1(nome)); };
+    const QChar primeiro = Text.isEmpty() ? QChar() : Text.at(0);
+    if (primeiro == QLatin1Char('0')) {
+        for (const char* c : {"DSOUTROS04", "VLOUTROS04", "DSOUTROS10", "VLOUTROS10", "VLICMSREC", "CDVENC40",
+                              "DTVENC40", "VLVENC40"})
+            campo(c).clear();
+        for (const char* nome : Abertos)
+            abreControle(QString::fromLatin1(nome));
+        mostraControle(QStringLiteral("dsvl04"), true);
+        defineLegenda(QStringLiteral("lab_dsvl04"), QStringLiteral("- 05"));
+        abreControle(QStringLiteral("DBL_CDVenc40"));
+        abreControle(QStringLiteral("DBE_VLVenc40"));
+    } else if (primeiro == QLatin1Char('1') || primeiro == QLatin1Char('2')) {
+        const QString ref = Referencia.mid(3, 4) + Referencia.left(2);
+        if (!DocumentoNovo) {
+            const QString inicio =
+                QStringLiteral("Confirma alteração no Tipo da KOVA ? \r\rEssa operação fará com que os "
+                               "dados contidos nos campos Quadro A (todos (exceto o campo 13)), "
+                               "Quadro B (21, 22 e 23), Quadro D (43), Entradas (Base Cálculo, "
+                               "Imposto, Isentas e Outros), Saídas (Imposto, Isentas e Outros");
+            const QString texto =
+                ref <= QLatin1String("200212")
+                    ? inicio +
+                          QStringLiteral("(exceto os itens 5.90, 6.90 e 7.90)) sejam apagados e tenham seu "
+                                         "preenchimento impedido.")
+                    : inicio +
+                          QStringLiteral("(exceto os itens 5.900, 6.900 e 7.900)), Informações de Créditos "
+                                         "Acumulados, Movimentação Café Cru e Combustíveis sejam apagados e "
+                                         "tenham seu preenchimento impedido.");
+            // No keeps the kind stored; the opening stops without saving anything.
+            if (!Mensagens::confirma(texto, QStringLiteral("Confirma?"))) throw Abortar();
+        }
+        double estimativa = 0;
+        // The deletions, the estimate and the clean-up of the lines: all or nothing.
+        {
+            Transacao t;
+            if (!DocumentoNovo) {
+                ExcluiMRESC(Inscricao, Referencia);
+                ExcluiCreditoAcumulado(Inscricao, Referencia);
+                ExcluiMovimentoCafe(Inscricao, Referencia);
+            }
+            estimativa = ArredondaValor(QStringLiteral("0.00"),
+                                        CalculaIcmsEstimativa(Inscricao, Referencia, quint16(Text.toInt())));
+            LimpaValoresEntradas(Inscricao, Referencia);
+            LimpaValoresSaidas(Inscricao, Referencia);
+            t.confirma();
+        }
+        for (const char* c : {"VLDEBPER", "VLDEBOUT", "VLESTCRED"})
+            campo(c).clear();
+        for (const char* nome : {"vl01", "vl02", "vl03"})
+            travaControle(QString::fromLatin1(nome));
+        campo("DSOUTROS04").setValue(QStringLiteral("ICMS Estim. Microempresa"));
+        mostraControle(QStringLiteral("dsvl04"), false);
+        defineLegenda(QStringLiteral("lab_dsvl04"), campo("DSOUTROS04").asString() + QStringLiteral(" - 05"));
+        campo("VLOUTROS04").setValue(estimativa);
+        for (const char* c : {"VLCREDPER", "VLCREDOUT", "VLESTDEB", "VLDEDUC", "DSOUTROS10", "VLOUTROS10",
+                              "VLSALDCRED", "VLMESSEG", "VLICMSFUND", "VLOUTROS19", "VLOUTROS20", "DTVENC40"})
+            campo(c).clear();
+        campo("VLICMSREC")
+            .setValue(ArredondaValor(QStringLiteral("0.00"),
+                                     campo("VLOUTROS04").asFloat() - campo("VLOUTROS10").asFloat()));
+        campo("VLVENC40").setValue(campo("VLICMSREC").value());
+        for (const char* nome : {"vl04", "vl06", "vl07", "vl08", "vl09", "vl12", "vl14", "vl15", "vl18",
+                                 "vl19", "vl20", "DBL_CDVenc40", "DBE_VLVenc40"})
+            travaControle(QString::fromLatin1(nome));
+        for (Dataset* linhas : {T_Dia2, T_Dia3})
+            if (linhas->isActive()) linhas->refresh();
+    } else {
+        return;
+    }
+    if (Sender.asString() != Text) Sender.setValue(Text.toInt());
+    MostraBonus();
 }

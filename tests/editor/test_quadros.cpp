@@ -6,6 +6,7 @@
 #include "Formatos.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
+#include "Mensagens.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -225,6 +226,103 @@ private slots:
         QCOMPARE(valor("VLOUTROS10"), campo13);
         QCOMPARE(valor("VLICMSREC"), campo17);
         QCOMPARE(valor("VLVENC40"), slot43);
+    }
+
+    void mudancaDeTipo_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<int>("guardado");
+        QTest::addColumn<bool>("sim");
+        QTest::addColumn<bool>("gatilho");
+        QTest::newRow("RN para RE, sim") << "06/2006" << 0 << true << false;
+        QTest::newRow("RN para RE, não") << "06/2006" << 0 << false << false;
+        QTest::newRow("12/2002, não") << "12/2002" << 0 << false << false;
+        QTest::newRow("importada, não") << "06/2006" << 2 << false << false;
+        QTest::newRow("exclusão recusada") << "06/2006" << 0 << true << true;
+    }
+    void mudancaDeTipo() {
+        QFETCH(QString, referencia);
+        QFETCH(int, guardado);
+        QFETCH(bool, sim);
+        QFETCH(bool, gatilho);
+        Documento d(referencia);
+        const QString aaaamm = referencia.mid(3) + referencia.left(2);
+        d.amb.adicionaDocumento(Insc, referencia, guardado, 0,
+                                {{QStringLiteral("VLDEBPER"), 10.0}, {QStringLiteral("VLSALDCRED"), 3.0}});
+        const QVariantMap doc{{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), referencia}};
+        d.amb.insere(QStringLiteral("DMCAS"), doc);
+        d.amb.insere(QStringLiteral("MRESC"), doc);
+        d.amb.insere(QStringLiteral("DECCAFE"),
+                     {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("AAMMREF"), aaaamm}});
+        if (gatilho)
+            executa(d.amb.db(), QStringLiteral("CREATE TRIGGER recusa BEFORE DELETE ON DECCAFE "
+                                               "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        d.roteiro->responde(sim ? Mensagens::Resposta::Sim : Mensagens::Resposta::Nao);
+        const bool aberto = d.abre(referencia, 1);
+        QVERIFY(!d.roteiro->exibidas().isEmpty());
+        const auto& pergunta = d.roteiro->exibidas().first();
+        QVERIFY(pergunta.pergunta);
+        QCOMPARE(pergunta.titulo, QStringLiteral("Confirma?"));
+        QVERIFY(pergunta.texto.startsWith(
+            QStringLiteral("Confirma alteração no Tipo da KOVA ? \r\rEssa operação")));
+        QVERIFY(pergunta.texto.endsWith(
+            referencia == QLatin1String("12/2002")
+                ? QStringLiteral(
+                      "(exceto os itens 5.90, 6.90 e 7.90)) sejam apagados e tenham seu preenchimento "
+                      "impedido.")
+                : QStringLiteral(
+                      "(exceto os itens 5.900, 6.900 e 7.900)), Informações de Créditos Acumulados, "
+                      "Movimentação Café Cru e Combustíveis sejam apagados e tenham seu preenchimento "
+                      "impedido.")));
+        const bool apagou = sim && !gatilho;
+        QCOMPARE(aberto, apagou);
+        QCOMPARE(d.amb.conta(QStringLiteral("DMCAS")), apagou ? 0 : 1);
+        QCOMPARE(d.amb.conta(QStringLiteral("MRESC")), apagou ? 0 : 1);
+        QCOMPARE(d.amb.conta(QStringLiteral("DECCAFE")), apagou ? 0 : 1);
+        if (!apagou) {
+            QVERIFY(!F_Dia);
+            QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), guardado);
+            QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 10.0);
+            if (gatilho) QCOMPARE(d.roteiro->exibidas().size(), 2); // the failure, shown once
+            return;
+        }
+        Field& ds04 = F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04"));
+        QCOMPARE(ds04.asString(), QStringLiteral("ICMS Estim. Microempresa"));
+        for (const char* c : {"VLDEBPER", "VLSALDCRED", "DTVENC40", "VLOUTROS10"})
+            QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).isNull(), c);
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLICMSREC")).asFloat(),
+                 F_Dia->T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat());
+        QVERIFY(d.edit(TF_Dia::pgQuadroA, "vl01")->isReadOnly());
+        QVERIFY(!d.edit(TF_Dia::pgQuadroA, "vl10")->isReadOnly());
+        FechaDocumento();
+        QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), 1);
+    }
+
+    void estimativaVoltaANormal() {
+        Documento d(QStringLiteral("06/2006"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2006"), 1, 0,
+                                {{QStringLiteral("VLOUTROS04"), 500.0},
+                                 {QStringLiteral("VLOUTROS10"), 50.0},
+                                 {QStringLiteral("VLICMSREC"), 450.0},
+                                 {QStringLiteral("CDVENC40"), QStringLiteral("1333")},
+                                 {QStringLiteral("VLVENC40"), 450.0}});
+        QVERIFY(d.abre(QStringLiteral("06/2006"), 0));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        for (const char* c : {"VLOUTROS04", "VLOUTROS10", "VLICMSREC", "CDVENC40", "VLVENC40"})
+            QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).isNull(), c);
+        for (const char* nome : {"vl01", "vl04", "vl14"})
+            QVERIFY2(!d.edit(TF_Dia::pgQuadroA, nome)->isReadOnly(), nome);
+        QVERIFY(!d.edit(TF_Dia::pgQuadroDeE, "DBE_VLVenc40")->isReadOnly());
+    }
+
+    void quadroALeDeNovoOCabecalho() {
+        Documento d(QStringLiteral("06/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2010"));
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBOUT")).setValue(4.0);
+        executa(d.amb.db(), QStringLiteral("UPDATE SITDIA SET VLDEBPER = 12"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl01"), QStringLiteral("12,00"));
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBOUT FROM SITDIA")).toDouble(), 4.0);
     }
 
     void observacoes() {
