@@ -467,6 +467,7 @@ void TF_Princip::SB_VerificaClick() {
     } retoma;
     F_Dia->GravaCabecalhos();
     if (DMDia) DMDia->GravaAlteracoesDetalhes();
+    F_Dia->GravaMRESCEditor();
     if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 

@@ -18,6 +18,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDMDia;
+class TDMDia_MRESC;
 struct ResultadoAbrirDocumento;
 
 // Text colour of a node: window text for a live node, grey for one that cannot be opened.
@@ -121,6 +122,11 @@ public:
     Dataset* T_Dia3;     // SITDIA2, exit lines of the reference's era
     Dataset* t_DiaSimpl; // DIASIMPL, the DS header of the taxpayer and month
     Dataset* q_CodICMS;  // revenue codes offered by the payment slots
+
+    // The window's own fuel summary map, freed with the window.
+    TDMDia_MRESC* MRESCEditor;
+    // Stores what the fuel map left in edit; a refused row reaches the caller.
+    void GravaMRESCEditor();
 
     // The window's data module (null once it is gone).
     TDMDia* DM() const;

@@ -223,6 +223,7 @@ void RegistraGanchosEditor() {
     g.cabecalhoAberto = [] { return F_Dia && F_Dia->T_DIA->isActive(); };
     g.existeModuloDados = [] { return DMDia != nullptr; };
     g.gravaDetalhes = [] { DMDia->GravaAlteracoesDetalhes(); };
+    g.gravaMRESC = [] { F_Dia->GravaMRESCEditor(); };
     g.fechaCabecalhos = [] { F_Dia->FechaCabecalhos(); };
     g.liberaJanela = liberaJanela;
     g.liberaModuloDados = liberaModuloDados;
