@@ -71,10 +71,28 @@ class TestJanelaMRESC : public QObject {
     Q_OBJECT
 
 private slots:
+    void documentoComMapaAbreOMapa() {
+        Cena c;
+        QVERIFY(AbreDocumentoNoEditor(&c.mw, documento(QStringLiteral("H")), 0));
+        QVERIFY(F_Dia->MRESCEditor);
+        QCOMPARE(c.mapas(), 1);
+        QCOMPARE(F_Dia->MRESCEditor->NrInscEst(), Insc);
+        QCOMPARE(F_Dia->MRESCEditor->DtRef(), Ref);
+        QVERIFY(F_Dia->MRESCEditor->t_MRESCMV_Entrada->isActive());
+        QCOMPARE(F_Dia->MRESCEditor->t_MRESCEstoque->recordCount(), 1);
+        QCOMPARE(F_Dia->MRESCEditor->t_MRESCEstoque->field(QStringLiteral("NRVOLINI")).asFloat(), 40.0);
+    }
+
+    void documentoSemMapaNaoCriaMapa() {
+        Cena c;
+        QVERIFY(AbreDocumentoNoEditor(&c.mw, documento(QStringLiteral("G")), 0));
+        QCOMPARE(c.mapas(), 0);
+        QVERIFY(!F_Dia->MRESCEditor->t_MRESCMV_Entrada->isActive());
+    }
+
     void fecharGravaOQueOMapaDeixouEmEdicao() {
         Cena c;
         QVERIFY(AbreDocumentoNoEditor(&c.mw, documento(QStringLiteral("H")), 0));
-        QVERIFY(F_Dia->MRESCEditor->AbreMRESC(Insc, Ref, true));
         Dataset& saidas = *F_Dia->MRESCEditor->t_MRESCMV_Saida;
         saidas.append();
         saidas.field(QStringLiteral("CDCOMBUST")).setValue(QStringLiteral("01"));
@@ -99,7 +117,6 @@ private slots:
     void fecharComMapaRecusadoMantemODocumento() {
         Cena c;
         QVERIFY(AbreDocumentoNoEditor(&c.mw, documento(QStringLiteral("H")), 0));
-        QVERIFY(F_Dia->MRESCEditor->AbreMRESC(Insc, Ref, true));
         Dataset& entradas = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
         entradas.append();
         entradas.field(QStringLiteral("NRVOLUME")).setText(QStringLiteral("3"));
