@@ -1,7 +1,8 @@
-// Inflate output MiB/s against zlib's inflate on identical raw streams, CRC-32
-// against zlib's crc32, and extracting an update-like archive against
-// `unzip -qo`, measured in one run; the ratios (ours / reference speed) are
-// printed at the end.
+// Inflate output MiB/s against zlib's inflate and libdeflate on identical raw
+// streams, CRC-32 against zlib's crc32, and extracting an update-like archive
+// against `unzip -qo`, measured in one run; the ratios (ours / reference speed)
+// are printed at the end. Random data is packed into stored blocks, so for every
+// decoder it is a memory copy: reported, with no goal.
 
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarInflate.h"
@@ -15,12 +16,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 #include <zlib.h>
+#ifdef KOVA_COM_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
@@ -131,39 +137,96 @@ private:
     size_t m_n;
 };
 
-void BM_Inflate_Ours(benchmark::State& state) {
-    const Corpus& c = corpus(int(state.range(0)));
-    const Bytes& packed = c.packed.at(int(state.range(1)));
-    Bytes out(c.plain.size());
-    TInflater inflater;
-    for (auto _ : state) {
-        MemSource src(packed.data(), packed.size());
-        const size_t n = inflater.RunInto(src, out.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
-        if (n != c.plain.size()) state.SkipWithError("wrong size");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.plain.size()));
-    state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
+// The decoders of one stream, timed in turn within each iteration (ours, zlib,
+// libdeflate, ours, ...), so that a busy moment of the machine falls on all of them.
+struct InflateTimes {
+    std::vector<double> ours, zlib, libdeflate;
+};
+std::map<std::pair<int, int>, InflateTimes> inflateTimes;
+
+template <typename F> double secondsOf(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_Inflate_Zlib(benchmark::State& state) {
-    const Corpus& c = corpus(int(state.range(0)));
-    const Bytes& packed = c.packed.at(int(state.range(1)));
+void BM_Inflate(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const int level = int(state.range(1));
+    const Corpus& c = corpus(kind);
+    const Bytes& packed = c.packed.at(level);
     Bytes out(c.plain.size());
+    TInflater inflater;
     z_stream z{};
     inflateInit2(&z, -15);
+#ifdef KOVA_COM_LIBDEFLATE
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+#endif
+    InflateTimes& t = inflateTimes[{kind, level}];
     for (auto _ : state) {
-        inflateReset(&z);
-        z.next_in = const_cast<Bytef*>(packed.data());
-        z.avail_in = uInt(packed.size());
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("zlib failed");
-        benchmark::DoNotOptimize(out.data());
+        const double ours = secondsOf([&] {
+            MemSource src(packed.data(), packed.size());
+            if (inflater.RunInto(src, out.data(), out.size()) != c.plain.size())
+                state.SkipWithError("wrong size");
+            benchmark::DoNotOptimize(out.data());
+        });
+        t.ours.push_back(ours);
+        t.zlib.push_back(secondsOf([&] {
+            inflateReset(&z);
+            z.next_in = const_cast<Bytef*>(packed.data());
+            z.avail_in = uInt(packed.size());
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("zlib failed");
+            benchmark::DoNotOptimize(out.data());
+        }));
+#ifdef KOVA_COM_LIBDEFLATE
+        t.libdeflate.push_back(secondsOf([&] {
+            size_t n = 0;
+            if (libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(), out.size(), &n) !=
+                    LIBDEFLATE_SUCCESS ||
+                n != c.plain.size())
+                state.SkipWithError("libdeflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }));
+#endif
+        state.SetIterationTime(ours);
     }
+#ifdef KOVA_COM_LIBDEFLATE
+    libdeflate_free_decompressor(d);
+#endif
     inflateEnd(&z);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.plain.size()));
-    state.SetLabel(std::string(kKinds[state.range(0)]) + " level " + std::to_string(state.range(1)));
+    state.SetLabel(std::string(kKinds[kind]) + " level " + std::to_string(level));
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Speed of ours against a reference: the ratio of the median times, and the lowest,
+// median and highest ratio of the turns taken side by side.
+void printInflateRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& ref) {
+    if (ref.empty() || ref.size() != ours.size()) return;
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size(); ++i)
+        r.push_back(ref[i] / ours[i]);
+    std::printf("   /%-10s %.2fx (per turn min %.2f median %.2f max %.2f)", name, median(ref) / median(ours),
+                *std::min_element(r.begin(), r.end()), median(r), *std::max_element(r.begin(), r.end()));
+}
+
+void printInflateRatios() {
+    std::printf("\ninflate speed, ours / reference (above 1.00: ours is faster); %s\n",
+                "goal on text and table data at levels 1, 6 and 9: >= 2.0x zlib and >= 0.85x libdeflate; "
+                "random data is stored blocks, a memory copy for every decoder: no goal");
+    for (const auto& [key, t] : inflateTimes) {
+        std::printf("  %-6s level %d", kKinds[key.first], key.second);
+        printInflateRatio("zlib", t.ours, t.zlib);
+        printInflateRatio("libdeflate", t.ours, t.libdeflate);
+        std::printf("\n");
+    }
 }
 
 void inflateArgs(benchmark::internal::Benchmark* b) {
@@ -266,8 +329,7 @@ void BM_Extract_Unzip(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * u.bytes);
 }
 
-BENCHMARK(BM_Inflate_Ours)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Inflate_Zlib)->Apply(inflateArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate)->Apply(inflateArgs)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Crc32_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -283,19 +345,15 @@ public:
             if (!r.error_occurred) time[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     void Ratios() {
+        printInflateRatios();
         std::printf("\nspeed ratio, ours / reference (above 1.00: ours is faster)\n");
         for (const auto& [name, ours] : time) {
-            std::string ref = name;
-            for (const char* pair : {"_Ours"}) {
-                const size_t k = ref.find(pair);
-                if (k == std::string::npos) continue;
-                const std::string base = ref.substr(0, k);
-                const std::string rest = ref.substr(k + 5);
-                const char* refName = base == "BM_Extract" ? "_Unzip" : "_Zlib";
-                const auto it = time.find(base + refName + rest);
-                if (it != time.end() && ours > 0)
-                    std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
-            }
+            const size_t k = name.find("_Ours");
+            if (k == std::string::npos || ours <= 0) continue;
+            const std::string base = name.substr(0, k);
+            const std::string rest = name.substr(k + 5);
+            const auto it = time.find(base + (base == "BM_Extract" ? "_Unzip" : "_Zlib") + rest);
+            if (it != time.end()) std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
         }
     }
 };

@@ -5,7 +5,9 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <utility>
@@ -187,9 +189,31 @@ void AtualizaEsquemaInicio(const QString& banco) {
     // Set when a column was added or a table rebuilt: the indexes that wait for those
     // columns are made at the end.
     bool mudou = false;
+    // The columns of each table are read once: at a start of a current file every
+    // column is there and nothing else is asked of it.
+    QHash<QString, QSet<QString>> colunas;
+    const auto tem = [&](const QString& tabela, const QString& campo) {
+        const QString t = nomeTabela(tabela);
+        auto it = colunas.find(t);
+        if (it == colunas.end()) {
+            QSet<QString> nomes;
+            try {
+                BancoDaPasta alvo(banco);
+                QSqlQuery q =
+                    executa(alvo.db(), QStringLiteral("SELECT upper(name) FROM pragma_table_info(?)"), {t});
+                while (q.next())
+                    nomes << q.value(0).toString();
+            } catch (const std::exception&) {
+            }
+            it = colunas.insert(t, nomes);
+        }
+        return it->contains(campo.toUpper());
+    };
     const auto adiciona = [&](const char* tabela, const char* campo, const char* tipo) {
-        adicionaSeFalta(banco, QString::fromLatin1(tabela), QString::fromLatin1(campo),
-                        QString::fromLatin1(tipo), &mudou);
+        const QString t = QString::fromLatin1(tabela);
+        const QString c = QString::fromLatin1(campo);
+        if (tem(t, c)) return;
+        adicionaSeFalta(banco, t, c, QString::fromLatin1(tipo), &mudou);
     };
 
     VerificaSitdia(banco);
@@ -210,7 +234,7 @@ void AtualizaEsquemaInicio(const QString& banco) {
           std::pair{"INFESP.DB", "STMRCOMBUSTIVEL"}}) {
         const QString t = QString::fromLatin1(tabela);
         const QString c = QString::fromLatin1(campo);
-        const bool falta = !ExisteCampo(banco, t, c);
+        const bool falta = !tem(t, c);
         if (falta) mudou = true;
         if (falta || versao < VersaoEsquema)
             AdicionaCampoPadrao(banco, t, c, padrao, QStringLiteral("VARCHAR(1)"));

@@ -7,6 +7,12 @@ namespace {
 ColumnDef A(const char* nome, int tamanho) {
     return {QString::fromLatin1(nome), ColumnType::Text, tamanho};
 }
+// A text key part that may be empty, stored as '' (key columns are NOT NULL).
+ColumnDef AV(const char* nome, int tamanho) {
+    ColumnDef c{QString::fromLatin1(nome), ColumnType::Text, tamanho};
+    c.emptyAsBlank = true;
+    return c;
+}
 ColumnDef N(const char* nome) {
     return {QString::fromLatin1(nome), ColumnType::Amount, 0};
 }
@@ -165,8 +171,8 @@ QList<TableDef> tabelasDocumento() {
                 {A("NRINSCEST", 12), A("AAMMREF", 6), A("STORIGINAL", 1), N("QTGLOBINI"), N("QTGLOBFIM"),
                  N("QTESPECINI"), N("QTESPECFIM")});
     r << tabela("MOVCAFE", "NRINSCEST;AAMMREF;DTNOTA;NRNOTA;NRINSCEST2;STMOVIMENT;SGLIGA;TPCAFE",
-                {A("NRINSCEST", 12), A("AAMMREF", 6), D("DTNOTA"), A("NRNOTA", 7), A("NRINSCEST2", 15),
-                 A("STMOVIMENT", 2), A("SGLIGA", 2), A("TPCAFE", 3), A("CDLOCAL", 5), N("QTSACAS"),
+                {A("NRINSCEST", 12), A("AAMMREF", 6), D("DTNOTA"), A("NRNOTA", 7), AV("NRINSCEST2", 15),
+                 A("STMOVIMENT", 2), A("SGLIGA", 2), AV("TPCAFE", 3), A("CDLOCAL", 5), N("QTSACAS"),
                  A("CDCFOP", 4), A("CDCONTROLE", 2), A("NRCSIC", 17), N("VLICMSREC"), A("NRINSCEST3", 15),
                  A("CDUF", 2), N("NRSEQ")});
     r << tabela("CERTIFIC", "NRINSCEST;AAMMREF;NRSEQ;NRCERTIFIC",

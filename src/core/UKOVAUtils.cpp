@@ -573,7 +573,24 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     // Origin as the main database: the filters' own subqueries (LIMMRESC) read it.
     ConexaoAvulsa conexao(arquivoOrigem);
     QSqlDatabase db = conexao.db();
-    Anexo anexo(db, arquivoDestino, QStringLiteral("destino"));
+    // A destination that does not exist yet is built under a temporary name beside it
+    // and renamed into place once complete. It needs no rollback journal (a failure
+    // or a crash leaves only the temporary file, and no destination, as before the
+    // call), which spares the journal's writes and waits on large copies.
+    const bool novo = !QFileInfo::exists(arquivoDestino);
+    struct Descarte {
+        QString arquivo;
+        bool ativo;
+        ~Descarte() {
+            if (ativo) QFile::remove(arquivo);
+        }
+    } descarte{novo ? arquivoDestino + QStringLiteral(".novo-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces)
+                    : arquivoDestino,
+               novo};
+    std::optional<Anexo> anexo;
+    anexo.emplace(db, descarte.arquivo, QStringLiteral("destino"));
+    if (novo) executa(db, QStringLiteral("PRAGMA destino.journal_mode = OFF"));
 
     executa(db, QStringLiteral(
                     "CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
@@ -695,6 +712,17 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     } catch (const ErroBanco& e) {
         throw ErroRegra(QStringLiteral("[KOVA-ERR001]") + kCR + kProblemasSQL +
                         comValores(instrucao, valores) + kCR + e.mensagem());
+    }
+    if (novo) {
+        anexo.reset();
+        std::error_code erro;
+        std::filesystem::rename(QFile::encodeName(descarte.arquivo).toStdString(),
+                                QFile::encodeName(arquivoDestino).toStdString(), erro);
+        if (erro)
+            throw ErroRegra(QStringLiteral("Não foi possível gravar o banco de dados %1.")
+                                .arg(QDir::toNativeSeparators(arquivoDestino)) +
+                            kCR + QString::fromStdString(erro.message()));
+        descarte.ativo = false;
     }
 }
 

@@ -71,6 +71,8 @@ TDMDia::TDMDia(QObject* parent) : QObject(parent) {
     monetario(*t_CredTransferido, "VLTRANSF");
     monetario(*t_CredRecebido, "VLRECEBIDO");
     monetario(*t_CredUtilizado, "VLUTILIZ");
+
+    preparaCafe();
 }
 
 TDMDia::~TDMDia() {

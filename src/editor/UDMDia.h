@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class Dataset;
 class Field;
@@ -69,7 +70,55 @@ public:
     void t_CredTransferidoVLTRANSFValidate(Field& Sender);
     void t_CredTransferidoVLTRANSFSetText(Field& Sender, const QString& Text);
 
+    // ---- Raw-coffee movement (UDMDia_Cafe.cpp). Opening t_MovCAFE opens these
+    // companions and closing it closes them.
+    Dataset* t_MovAux;      // the stored lines of one document (:NRINSCEST, :AAMMREF), always read fresh
+    Dataset* t_Certific;    // CERTIFIC, NRINSCEST;AAMMREF;NRSEQ;NRCERTIFIC
+    Dataset* t_CertificAux; // entry certificates of any taxpayer by number (:NRCERTIFIC)
+    Dataset* t_Controle;    // CODIGOS, operation codes
+    Dataset* t_Movimento;   // MOVIMENT, movement types
+    Dataset* t_Local;       // LOCAIS by SGLOCAL
+    Dataset* t_Local1;      // LOCAIS by DSLOCAL
+    Dataset* t_Local2;      // ESTADOS by SGLOCAL
+    Dataset* t_Ligas;       // LIGAS
+    Dataset* T_cfop;        // CFOP by CDCFOP
+
+    // The eight key values of the coffee line (as text) when its edit began, and
+    // whether it had certificates then.
+    QStringList ChaveLinhaAnterior;
+    bool LinhaTinhaCertificados = false;
+
+    void t_DecCafeBeforeClose(Dataset& DataSet);
+    void t_DecCafeQTGLOBINIValidate(Field& Sender);
+    void t_MovCAFEAfterOpen(Dataset& DataSet);
+    void t_MovCAFEBeforeClose(Dataset& DataSet);
+    void t_MovCAFENewRecord(Dataset& DataSet);
+    void t_MovCAFEBeforeEdit(Dataset& DataSet);
+    void t_MovCAFEBeforePost(Dataset& DataSet);
+    void t_MovCAFEAfterPost(Dataset& DataSet);
+    void t_MovCAFEBeforeCancel(Dataset& DataSet);
+    void t_MovCAFEBeforeDelete(Dataset& DataSet);
+    void t_MovCAFECalcFields(Dataset& DataSet);
+    void t_MovCAFENRNOTASetText(Field& Sender, const QString& Text);
+    void t_MovCAFEDTNOTASetText(Field& Sender, const QString& Text);
+    void t_MovCAFENRINSCEST2SetText(Field& Sender, const QString& Text);
+    void t_MovCAFEQTSACASValidate(Field& Sender);
+    void t_MovCAFENRCSICSetText(Field& Sender, const QString& Text);
+    void t_MovCAFEVLICMSRECValidate(Field& Sender);
+    void t_MovCAFENRINSCEST3SetText(Field& Sender, const QString& Text);
+
+    // The checks of a coffee line before it is stored, in their order; the first
+    // that fails raises its message. Certificates it re-marks are written in the
+    // post's unit of work, so a refused post leaves them as they were.
+    void ValidaLinhaCafe();
+    // Esc on a coffee line: deletes the certificates typed for a new line (or for a
+    // line that had none), refuses when a certificate no longer matches the line.
+    void CancelaCertificadosLinha();
+    // Deletes the certificates of the current coffee line.
+    void ExcluiCertificadosLinha();
+
 private:
+    void preparaCafe();
     Dataset* tabela(const char* nome, const char* tabela, const char* indice);
     void preparaValores(Dataset& ds);
     void marca(const QList<Dataset*>& lista, int tag);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 void esqueceUnidades(const QString& conexao);
 
@@ -106,7 +107,21 @@ QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao) {
 }
 
 QSqlDatabase Banco::abrePrincipal(const QString& pasta) {
-    return abre(pasta, conexaoPrincipal());
+    QSqlDatabase db = abre(pasta, conexaoPrincipal());
+    // The program's own file keeps its write-ahead log and shared-memory index between
+    // runs: a run that writes nothing then creates, grows and deletes no file (each
+    // deletion may wait for the disk). The log is emptied when the connection closes,
+    // so nothing but two small files stays beside kova.db.
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData())) {
+            int persistente = 1;
+            sqlite3_file_control(s, "main", SQLITE_FCNTL_PERSIST_WAL, &persistente);
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+        }
+    }
+    return db;
 }
 
 QSqlDatabase Banco::principal() {

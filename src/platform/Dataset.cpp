@@ -140,6 +140,7 @@ void Dataset::setTableName(const QString& table) {
         d.type = c.type;
         d.size = c.size;
         d.required = t.isKey(c.name);
+        d.emptyAsBlank = c.emptyAsBlank;
         createField(std::move(d));
     }
     QStringList key = t.primaryKey;
@@ -784,6 +785,9 @@ void Dataset::startInsert(int position) {
     m_insertReturn = m_cur;
     DatasetRow r;
     r.values.assign(size_t(m_dataCount), QVariant());
+    // A key part that may be empty starts as '' (its stored form of "empty").
+    for (const auto& f : m_fields)
+        if (f->isData() && f->def().emptyAsBlank) r.values[size_t(f->m_slot)] = Field::blankText();
     r.id = ++m_nextId;
     if (signalsOn()) emit rowAboutToBeInserted(position);
     m_rows.insert(m_rows.begin() + position, r);

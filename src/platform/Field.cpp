@@ -108,7 +108,19 @@ QVariant Field::oldValue() const {
 }
 
 bool Field::isNull() const {
-    return storedValue().isNull();
+    const QVariant& v = storedValue();
+    if (v.isNull()) return true;
+    return m_def.emptyAsBlank && v.typeId() == QMetaType::QString && v.toString().isEmpty();
+}
+
+QVariant Field::blankText() {
+    // A non-null empty string: the SQLite driver binds a null QString as NULL.
+    static const QVariant vazio = [] {
+        QString s;
+        s.reserve(1);
+        return QVariant(s);
+    }();
+    return vazio;
 }
 
 QVariant Field::fromStored(const QVariant& v) const {
@@ -135,11 +147,11 @@ QVariant Field::fromStored(const QVariant& v) const {
 }
 
 QVariant Field::toStored(const QVariant& v) const {
-    if (!v.isValid() || v.isNull()) return {};
+    if (!v.isValid() || v.isNull()) return m_def.emptyAsBlank ? blankText() : QVariant();
     switch (m_def.type) {
     case ColumnType::Text: {
         const QString s = rightTrimmed(v.toString());
-        if (s.isEmpty()) return {};
+        if (s.isEmpty()) return m_def.emptyAsBlank ? blankText() : QVariant();
         if (m_def.size > 0 && s.size() > m_def.size)
             throw ErroRegra(
                 QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(label()).arg(m_def.size));

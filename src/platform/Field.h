@@ -37,6 +37,9 @@ struct FieldDef {
     bool visible = true;
     bool readOnly = false; // controls do not edit it; code still may
     bool required = false; // a post refuses it empty
+    // Text stored as '' rather than NULL when empty (a key part that may be empty);
+    // isNull() still reads it as empty.
+    bool emptyAsBlank = false;
 
     QString displayFormat; // numbers: "#,##0.00"; dates and times: "dd/MM/yyyy"
     QString editFormat;    // numbers: "0.00"
@@ -128,8 +131,8 @@ public:
     bool asBoolean() const;
 
     // Writes the row buffer (dataset in edit or insert) or, inside onCalcFields, a
-    // calculated field. Text is right-trimmed and empty text becomes NULL; a zero
-    // stays a value. Runs onValidate.
+    // calculated field. Text is right-trimmed and empty text becomes NULL ('' for a
+    // field marked emptyAsBlank); a zero stays a value. Runs onValidate.
     void setValue(const QVariant& value);
     void clear() { setValue(QVariant()); }
 
@@ -145,6 +148,9 @@ public:
     QVariant toStored(const QVariant& value) const;
     // The typed form of a stored value.
     QVariant fromStored(const QVariant& stored) const;
+
+    // The stored form of empty text in a field marked emptyAsBlank: ''.
+    static QVariant blankText();
 
 private:
     friend class Dataset;

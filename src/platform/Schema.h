@@ -19,6 +19,9 @@ struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
     int size = 0; // characters, for Text
+    // A key part that may be empty: empty text is stored as '' instead of NULL, since
+    // key columns are NOT NULL (the key then still refuses a true duplicate).
+    bool emptyAsBlank = false;
 };
 
 struct IndexDef {

@@ -7,29 +7,39 @@
 #include <bit>
 #include <cstring>
 
-// Table entries are 32 bits: the symbol's value (literal, base length or
-// distance, or the start of a subtable) in the high half, its kind in bits
-// 13-15, the number of extra bits (or the subtable's index bits) in bits 8-12
-// and the number of code bits to consume in the low byte.
+// Table entries are 32 bits. The low byte is the number of bits the entry takes
+// from the input: its code length plus its extra bits, so that one shift consumes
+// both; bits 8-11 are the code length alone, which tells the extra bits apart in the
+// bits saved before that shift. The value (literal, base length or distance, the
+// start of a subtable, a code-length symbol) stands in bits 16-30. Bit 31 marks a
+// literal; bit 15 an exceptional entry: a subtable pointer (bit 14; its low byte is
+// the root bits, bits 8-11 the subtable's index bits), the end of the block (bit 13)
+// or, with neither, a code that is not in the set.
 
 namespace {
 
-enum : uint32_t { K_LIT = 0, K_BASE = 1, K_SUB = 2, K_EOB = 3, K_BAD = 4 };
+enum : uint32_t { F_LIT = 1u << 31, F_EXC = 1u << 15, F_SUB = 1u << 14, F_EOB = 1u << 13 };
 
-constexpr uint32_t Entry(uint32_t value, uint32_t kind, uint32_t extra, uint32_t len = 0) {
-    return (value << 16) | (kind << 13) | (extra << 8) | len;
+// A symbol's entry before its code length is known: value, flags and extra bits.
+constexpr uint32_t Sym(uint32_t value, uint32_t flags, uint32_t extra) {
+    return (value << 16) | flags | extra;
 }
-inline uint32_t KindOf(uint32_t e) {
-    return (e >> 13) & 7;
-}
-inline uint32_t ExtraOf(uint32_t e) {
-    return (e >> 8) & 0x1F;
-}
-inline uint32_t LenOf(uint32_t e) {
-    return e & 0xFF;
+// The table entry of a symbol whose code takes codeLen bits of this table.
+inline uint32_t WithLength(uint32_t sym, uint32_t codeLen) {
+    return (sym & 0xFFFFF000u) | (codeLen << 8) | (codeLen + (sym & 0xFF));
 }
 inline uint32_t ValueOf(uint32_t e) {
-    return e >> 16;
+    return (e >> 16) & 0x7FFF;
+}
+inline uint32_t BitsOf(uint32_t e) {
+    return e & 0xFF;
+}
+inline uint32_t CodeLenOf(uint32_t e) {
+    return (e >> 8) & 0xF;
+}
+// The extra bits of an entry, from the bit buffer as it was before the entry's shift.
+inline uint32_t ExtraValue(uint64_t saved, uint32_t e) {
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << BitsOf(e)) - 1)) >> CodeLenOf(e));
 }
 
 constexpr int LITLEN_ROOT = 11;
@@ -52,26 +62,26 @@ constexpr uint8_t kClenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12,
 constexpr auto kLitLenSym = [] {
     std::array<uint32_t, 288> t{};
     for (uint32_t s = 0; s < 256; ++s)
-        t[s] = Entry(s, K_LIT, 0);
-    t[256] = Entry(0, K_EOB, 0);
+        t[s] = Sym(s, F_LIT, 0);
+    t[256] = Sym(0, F_EXC | F_EOB, 0);
     for (uint32_t s = 257; s < 286; ++s)
-        t[s] = Entry(kLenBase[s - 257], K_BASE, kLenExtra[s - 257]);
-    t[286] = t[287] = Entry(0, K_BAD, 0);
+        t[s] = Sym(kLenBase[s - 257], 0, kLenExtra[s - 257]);
+    t[286] = t[287] = Sym(0, F_EXC, 0);
     return t;
 }();
 
 constexpr auto kDistSym = [] {
     std::array<uint32_t, 32> t{};
     for (uint32_t s = 0; s < 30; ++s)
-        t[s] = Entry(kDistBase[s], K_BASE, kDistExtra[s]);
-    t[30] = t[31] = Entry(0, K_BAD, 0);
+        t[s] = Sym(kDistBase[s], 0, kDistExtra[s]);
+    t[30] = t[31] = Sym(0, F_EXC, 0);
     return t;
 }();
 
 constexpr auto kCodeSym = [] {
     std::array<uint32_t, 19> t{};
     for (uint32_t s = 0; s < 19; ++s)
-        t[s] = Entry(s, K_LIT, 0);
+        t[s] = Sym(s, 0, 0);
     return t;
 }();
 
@@ -96,7 +106,7 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
     int max = 15;
     while (max >= 1 && count[max] == 0)
         --max;
-    const uint32_t bad = Entry(0, K_BAD, 0, 1);
+    const uint32_t bad = F_EXC | 1;
     const std::size_t rootSize = std::size_t(1) << root;
     for (std::size_t i = 0; i < rootSize; ++i)
         table[i] = bad;
@@ -132,8 +142,8 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
         if (prevLen) code = (code + 1) << (len - prevLen);
         prevLen = len;
         const uint32_t rev = Reverse(code, len);
-        const uint32_t e = symEntry[sym] | static_cast<uint32_t>(len);
         if (len <= root) {
+            const uint32_t e = WithLength(symEntry[sym], static_cast<uint32_t>(len));
             for (std::size_t i = rev; i < rootSize; i += std::size_t(1) << len)
                 table[i] = e;
         } else {
@@ -150,11 +160,12 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
                 if (!InBounds(next, std::size_t(1) << curr, cap)) return false;
                 subRoot = idx;
                 subStart = next;
-                table[idx] = Entry(static_cast<uint32_t>(next), K_SUB, static_cast<uint32_t>(curr),
-                                   static_cast<uint32_t>(root));
+                table[idx] = (static_cast<uint32_t>(next) << 16) | F_EXC | F_SUB |
+                             (static_cast<uint32_t>(curr) << 8) | static_cast<uint32_t>(root);
                 next += std::size_t(1) << curr;
             }
-            const uint32_t subBits = ExtraOf(table[idx]);
+            const uint32_t subBits = CodeLenOf(table[idx]);
+            const uint32_t e = WithLength(symEntry[sym], static_cast<uint32_t>(len - root));
             for (std::size_t i = rev >> root; i < (std::size_t(1) << subBits);
                  i += std::size_t(1) << (len - root))
                 table[subStart + i] = e;
@@ -196,9 +207,17 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KOVA_INFLATE_BMI2 1
+#else
+#define KOVA_INFLATE_BMI2 0
+#endif
+
 constexpr std::size_t HIST = 32768;
 constexpr std::size_t CHUNK = std::size_t(1) << 18;
 constexpr std::size_t SLACK = 320;
+// Input a fast-loop iteration may read: two refills of a 64-bit word.
+constexpr std::size_t FAST_IN = 16;
 
 } // namespace
 
@@ -289,6 +308,36 @@ std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t
 // write is checked exactly ("careful").
 bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
                        std::size_t& produced) {
+#if KOVA_INFLATE_BMI2
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (bmi2) return DecodeBmi2(source, sink, direct, capacity, produced);
+#endif
+    return DecodeGeneric(source, sink, direct, capacity, produced);
+}
+
+bool TInflater::DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct,
+                              std::size_t capacity, std::size_t& produced) {
+    return DecodeBody<0>(source, sink, direct, capacity, produced);
+}
+
+#if KOVA_INFLATE_BMI2
+// The variable shifts of the bit buffer and of the extra bits become single
+// instructions (shrx, bzhi).
+__attribute__((target("bmi2"))) bool TInflater::DecodeBmi2(TInflateSource& source, TInflateSink* sink,
+                                                           uint8_t* direct, std::size_t capacity,
+                                                           std::size_t& produced) {
+    return DecodeBody<1>(source, sink, direct, capacity, produced);
+}
+#else
+bool TInflater::DecodeBmi2(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
+                           std::size_t& produced) {
+    return DecodeGeneric(source, sink, direct, capacity, produced);
+}
+#endif
+
+template <int Variant>
+inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, uint8_t* direct,
+                                  std::size_t capacity, std::size_t& produced) {
     State& s = *m_s;
     s.source = &source;
     s.in = s.inEnd = nullptr;
@@ -394,7 +443,7 @@ bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* dire
             while (i < total) {
                 s.Refill();
                 const uint32_t e = s.codes[s.Bits(CODES_ROOT)];
-                s.Drop(LenOf(e));
+                s.Drop(BitsOf(e));
                 const uint32_t sym = ValueOf(e);
                 if (sym < 16) {
                     lens[i++] = static_cast<uint8_t>(sym);
@@ -431,102 +480,213 @@ bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* dire
             State::Fail(ZE_BAD_BLOCK);
         }
 
-        // Huffman-coded data.
+        // Huffman-coded data: a fast loop while the input and the output have room for
+        // any symbol, and a careful step, one symbol at a time, near either end (the
+        // end of an input block, of the caller's buffer, of the stream).
         constexpr uint32_t litMask = (1u << LITLEN_ROOT) - 1;
         constexpr uint32_t distMask = (1u << DIST_ROOT) - 1;
         for (;;) {
+            if (!careful && s.inEnd - s.in >= static_cast<std::ptrdiff_t>(FAST_IN) && op < olimit) {
+                // Locals, so that the bit buffer stays in registers. Each iteration
+                // reads at most FAST_IN bytes (two refills) and writes at most a
+                // match plus a word past it, which olimit leaves room for.
+                //
+                // Every iteration starts with 56 counted bits or more and the next
+                // entry already looked up; an entry's bits are taken as soon as it is
+                // read (the bits before it are kept for its extra bits). After a
+                // refill every bit of the buffer is input, counted or not, so an entry
+                // may be looked up before the refill that counts its bits.
+                // Only the low byte of bc is the count: subtracting whole entries
+                // leaves the rest as it may be.
+                uint64_t bb = s.bitbuf;
+                uint32_t bc = s.bitcnt;
+                const uint8_t* ip = s.in;
+                const uint8_t* const inSafe = s.inEnd - FAST_IN;
+                const auto refill = [&] {
+                    bb |= Load64(ip) << (bc & 63);
+                    ip += (63 - (bc & 63)) >> 3;
+                    bc |= 56;
+                };
+                const auto consume = [&](uint32_t e) {
+                    bb >>= (e & 63);
+                    bc -= e;
+                };
+                const auto save = [&] {
+                    s.bitbuf = bb;
+                    s.bitcnt = bc & 0xFF;
+                    s.in = ip;
+                };
+                refill();
+                uint32_t e = lt[bb & litMask];
+                bool endBlock = false;
+                while (ip <= inSafe && op < olimit) {
+                    uint64_t saved = bb;
+                    consume(e);
+                    if (e & F_LIT) {
+                        // Up to three literals of the root table (11 bits each).
+                        uint32_t lit = e >> 16;
+                        e = lt[bb & litMask];
+                        saved = bb;
+                        consume(e);
+                        *op++ = static_cast<uint8_t>(lit);
+                        if (e & F_LIT) {
+                            lit = e >> 16;
+                            e = lt[bb & litMask];
+                            saved = bb;
+                            consume(e);
+                            *op++ = static_cast<uint8_t>(lit);
+                            if (e & F_LIT) {
+                                lit = e >> 16;
+                                e = lt[bb & litMask];
+                                refill();
+                                *op++ = static_cast<uint8_t>(lit);
+                                continue;
+                            }
+                        }
+                    }
+                    // e is taken, and it is not a literal of the root table.
+                    if (e & F_EXC) [[unlikely]] {
+                        if (e & F_SUB) {
+                            e = lt[ValueOf(e) + (bb & ((1u << CodeLenOf(e)) - 1))];
+                            saved = bb;
+                            consume(e);
+                            if (e & F_LIT) {
+                                *op++ = static_cast<uint8_t>(e >> 16);
+                                refill();
+                                e = lt[bb & litMask];
+                                continue;
+                            }
+                        }
+                        if (e & F_EXC) {
+                            save();
+                            if (!(e & F_EOB)) State::Fail(ZE_BAD_BLOCK);
+                            endBlock = true;
+                            break;
+                        }
+                    }
+                    const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
+                    // At most 42 bits are taken so far (two literals and a length);
+                    // a distance takes up to 28.
+                    if ((bc & 0xFF) < 28) refill();
+                    uint32_t d = dt[bb & distMask];
+                    if (d & F_EXC) [[unlikely]] {
+                        if (d & F_SUB) {
+                            consume(d);
+                            d = dt[ValueOf(d) + (bb & ((1u << CodeLenOf(d)) - 1))];
+                        }
+                        if (d & F_EXC) {
+                            save();
+                            State::Fail(ZE_BAD_BLOCK);
+                        }
+                    }
+                    saved = bb;
+                    consume(d);
+                    const uint32_t distance = ValueOf(d) + ExtraValue(saved, d);
+                    // The next entry is looked up before the refill and the copy, so
+                    // that its load overlaps them.
+                    e = lt[bb & litMask];
+                    refill();
+                    if (distance > static_cast<std::size_t>(op - buf)) [[unlikely]] {
+                        save();
+                        State::Fail(ZE_BAD_BLOCK);
+                    }
+                    const uint8_t* src = op - distance;
+                    uint8_t* const end = op + length;
+                    if (distance >= 8) {
+                        // Most matches are short: five words without a test, then
+                        // the rest of a long one.
+                        const auto word = [&] {
+                            uint64_t w;
+                            std::memcpy(&w, src, 8);
+                            std::memcpy(op, &w, 8);
+                            op += 8;
+                            src += 8;
+                        };
+                        word();
+                        word();
+                        word();
+                        word();
+                        word();
+                        while (op < end)
+                            word();
+                    } else if (distance == 1) {
+                        // a run of one byte: whole words of it
+                        const uint64_t v = 0x0101010101010101ULL * src[0];
+                        std::memcpy(op, &v, 8);
+                        std::memcpy(op + 8, &v, 8);
+                        std::memcpy(op + 16, &v, 8);
+                        std::memcpy(op + 24, &v, 8);
+                        op += 32;
+                        while (op < end) {
+                            std::memcpy(op, &v, 8);
+                            op += 8;
+                        }
+                    } else {
+                        // a short period: overlapping words, each adding one period
+                        do {
+                            uint64_t w;
+                            std::memcpy(&w, src, 8);
+                            std::memcpy(op, &w, 8);
+                            op += distance;
+                            src += distance;
+                        } while (op < end);
+                    }
+                    op = end;
+                }
+                save();
+                if (endBlock) break;
+                continue;
+            }
+
+            // Careful step: one symbol, every bound checked.
             if (op >= olimit) [[unlikely]] {
                 if (!flush(true)) return false;
+                if (!careful) continue;
             }
             s.Refill();
             uint32_t e = lt[s.bitbuf & litMask];
-            if (KindOf(e) == K_LIT) [[likely]] {
+            if ((e & F_EXC) && (e & F_SUB)) {
+                s.Drop(BitsOf(e));
+                e = lt[ValueOf(e) + (s.bitbuf & ((1u << CodeLenOf(e)) - 1))];
+            }
+            if (e & F_LIT) {
                 if (careful && op >= outEnd) [[unlikely]]
                     State::Fail(ZE_CORRUPT_INPUT);
-                s.Drop(LenOf(e));
-                *op++ = static_cast<uint8_t>(ValueOf(e));
-                // a second literal from the same refill (at most 15 bits used so far)
-                e = lt[s.bitbuf & litMask];
-                if (KindOf(e) == K_LIT) {
-                    if (careful) { // decoded again, with its check, at the loop top
-                        s.Check();
-                        continue;
-                    }
-                    s.Drop(LenOf(e));
-                    *op++ = static_cast<uint8_t>(ValueOf(e));
-                    s.Check();
-                    continue;
-                }
+                s.Drop(BitsOf(e));
                 s.Check();
-                s.Refill();
-                e = lt[s.bitbuf & litMask];
+                *op++ = static_cast<uint8_t>(e >> 16);
+                continue;
             }
-            if (KindOf(e) == K_SUB) {
-                e = lt[ValueOf(e) + ((s.bitbuf >> LITLEN_ROOT) & ((1u << ExtraOf(e)) - 1))];
-                if (KindOf(e) == K_LIT) {
-                    if (careful && op >= outEnd) [[unlikely]]
-                        State::Fail(ZE_CORRUPT_INPUT);
-                    s.Drop(LenOf(e));
-                    *op++ = static_cast<uint8_t>(ValueOf(e));
-                    s.Check();
-                    continue;
-                }
-            }
-            const uint32_t kind = KindOf(e);
-            if (kind != K_BASE) [[unlikely]] {
-                if (kind == K_EOB) {
-                    s.Drop(LenOf(e));
+            if (e & F_EXC) {
+                if (e & F_EOB) {
+                    s.Drop(BitsOf(e));
                     s.Check();
                     break;
                 }
                 State::Fail(ZE_BAD_BLOCK);
             }
-            s.Drop(LenOf(e));
-            const uint32_t length = ValueOf(e) + s.Bits(ExtraOf(e));
-            s.Drop(ExtraOf(e));
+            uint64_t saved = s.bitbuf;
+            s.Drop(BitsOf(e));
+            const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
             uint32_t d = dt[s.bitbuf & distMask];
-            if (KindOf(d) == K_SUB) d = dt[ValueOf(d) + ((s.bitbuf >> DIST_ROOT) & ((1u << ExtraOf(d)) - 1))];
-            if (KindOf(d) != K_BASE) [[unlikely]]
-                State::Fail(ZE_BAD_BLOCK);
-            s.Drop(LenOf(d));
-            const uint32_t distance = ValueOf(d) + s.Bits(ExtraOf(d));
-            s.Drop(ExtraOf(d));
-            s.Check();
-            if (distance > static_cast<uint32_t>(op - buf)) [[unlikely]]
-                State::Fail(ZE_BAD_BLOCK);
-            const uint8_t* src = op - distance;
-            uint8_t* const end = op + length;
-            if (careful) [[unlikely]] {
-                if (length > static_cast<uint32_t>(outEnd - op)) State::Fail(ZE_CORRUPT_INPUT);
-                while (op < end)
-                    *op++ = *src++;
-            } else if (distance >= 32) {
-                do {
-                    std::memcpy(op, src, 16);
-                    std::memcpy(op + 16, src + 16, 16);
-                    op += 32;
-                    src += 32;
-                } while (op < end);
-            } else if (distance >= 8) {
-                do {
-                    std::memcpy(op, src, 8);
-                    op += 8;
-                    src += 8;
-                } while (op < end);
-            } else if (distance == 1) {
-                // a run of one byte: whole words of it (the slack takes the overshoot)
-                const uint64_t v = 0x0101010101010101ULL * src[0];
-                do {
-                    std::memcpy(op, &v, 8);
-                    std::memcpy(op + 8, &v, 8);
-                    op += 16;
-                } while (op < end);
-            } else {
-                do
-                    *op++ = *src++;
-                while (op < end);
+            if ((d & F_EXC) && (d & F_SUB)) {
+                s.Drop(BitsOf(d));
+                d = dt[ValueOf(d) + (s.bitbuf & ((1u << CodeLenOf(d)) - 1))];
             }
-            op = end;
+            if (d & F_EXC) [[unlikely]]
+                State::Fail(ZE_BAD_BLOCK);
+            saved = s.bitbuf;
+            s.Drop(BitsOf(d));
+            const uint32_t distance = ValueOf(d) + ExtraValue(saved, d);
+            s.Check();
+            if (distance > static_cast<std::size_t>(op - buf)) [[unlikely]]
+                State::Fail(ZE_BAD_BLOCK);
+            if (careful && length > static_cast<std::size_t>(outEnd - op)) [[unlikely]]
+                State::Fail(ZE_CORRUPT_INPUT);
+            const uint8_t* src = op - distance;
+            for (uint32_t i = 0; i < length; ++i)
+                op[i] = src[i];
+            op += length;
         }
     }
     if (direct) {

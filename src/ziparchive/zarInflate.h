@@ -50,6 +50,16 @@ public:
 private:
     bool Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
                 std::size_t& produced);
+    // The same decoder compiled twice: for any x86-64 and for processors with the
+    // BMI2 shifts, chosen once at run time.
+    template <int Variant>
+    __attribute__((always_inline)) inline bool DecodeBody(TInflateSource& source, TInflateSink* sink,
+                                                          uint8_t* direct, std::size_t capacity,
+                                                          std::size_t& produced);
+    bool DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
+                       std::size_t& produced);
+    bool DecodeBmi2(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
+                    std::size_t& produced);
     struct State;
     std::unique_ptr<State> m_s;
     uint64_t m_totalOut = 0;

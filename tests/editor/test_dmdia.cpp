@@ -33,7 +33,21 @@ QVariantMap chaveCafe() {
             {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
             {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
             {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-            {QStringLiteral("TPCAFE"), QStringLiteral("C")}};
+            {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+            {QStringLiteral("CDCONTROLE"), QStringLiteral("01")},
+            {QStringLiteral("CDLOCAL"), QStringLiteral("VIT")},
+            {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
+}
+
+// The reference rows a valid coffee line refers to.
+void referenciasCafe(const AmbienteTeste& amb) {
+    amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
+    amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
+    amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                          {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+    amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+    amb.insere(QStringLiteral("CFOP"),
+               {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
 }
 } // namespace
 
@@ -43,6 +57,7 @@ class TestDMDia : public QObject {
 private slots:
     void gravaAlteracoesDetalhesGravaOQueFicouPendente() {
         AmbienteTeste amb;
+        referenciasCafe(amb);
         TDMDia dm;
         dm.NRINSCEST = Insc;
         dm.DTREF = Ref;

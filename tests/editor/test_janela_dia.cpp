@@ -472,7 +472,17 @@ private slots:
                                 {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
                                 {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
                                 {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-                                {QStringLiteral("TPCAFE"), QStringLiteral("C")}};
+                                {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+                                {QStringLiteral("CDCONTROLE"), QStringLiteral("01")},
+                                {QStringLiteral("CDLOCAL"), QStringLiteral("VIT")},
+                                {QStringLiteral("CDCFOP"), QStringLiteral("5101")}};
+        amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"), QStringLiteral("01")}});
+        amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QStringLiteral("E")}});
+        amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("VIT")},
+                                              {QStringLiteral("STLOCAL"), QStringLiteral("M")}});
+        amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+        amb.insere(QStringLiteral("CFOP"),
+                   {{QStringLiteral("CDCFOP"), QStringLiteral("5101")}, {QStringLiteral("VSCFOP"), 3}});
         for (auto it = resto.cbegin(); it != resto.cend(); ++it)
             mov->field(it.key()).setValue(it.value());
         FechaDocumento();
