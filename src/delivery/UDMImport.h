@@ -115,7 +115,7 @@ public:
     TTabelaImport t_Controle{QStringLiteral("CODIGOS")};
     TTabelaImport t_Movimento{QStringLiteral("MOVIMENT")};
     TTabelaImport t_Ligas{QStringLiteral("LIGAS")};
-    TTabelaImport T_cfop{QStringLiteral("CFOP")};
+    TTabelaImport T_cfop{QStringLiteral("CFOP"), QStringLiteral("CDCFOP")};
     TTabelaImport t_MUNICIPIOS{QStringLiteral("MUNICIP")};
     TTabelaImport t_DMCAS{QStringLiteral("DMCAS")};
     TTabelaImport t_DMCASTRN{QStringLiteral("DMCASTRN")};

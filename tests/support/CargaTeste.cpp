@@ -174,6 +174,29 @@ ArquivoCarga& ArquivoCarga::documento(const DocumentoCarga& d) {
     return *this;
 }
 
+RegistroCarga RegistroCafeCarga(const QString& inscricao, const QString& referencia, int sacasIniciais,
+                                const QString& apresentacao) {
+    RegistroCarga r(QLatin1Char('A'));
+    r.poe(2, DigitosInscricao(inscricao)).poe(11, referencia.mid(3, 4)).poe(15, referencia.left(2));
+    r.texto(17, 1, apresentacao).poe(18, digitos(sacasIniciais, 7));
+    return r;
+}
+
+RegistroCarga MovimentoCafeCarga::registro() const {
+    RegistroCarga r(QLatin1Char('B'));
+    r.texto(2, 7, nota).texto(9, 8, data.isValid() ? CampoDataCafeCarga(data) : QString());
+    r.texto(17, 15, contraparte).texto(32, 5, local).texto(37, 5, sacas).texto(42, 2, liga);
+    r.texto(44, 3, tipo).texto(47, 4, cfop).texto(51, 2, movimento).texto(53, 2, controle);
+    r.texto(55, 17, csic).valor(72, 11, icms).texto(83, 15, descarga).texto(98, 2, uf);
+    return r;
+}
+
+RegistroCarga CertificadoCafeCarga(const QString& numero, double valor) {
+    RegistroCarga r(QLatin1Char('C'));
+    r.texto(2, 7, numero).valor(9, 11, valor);
+    return r;
+}
+
 ArquivoCarga& ArquivoCarga::trailer(int registros, int normal, int estimativa, int produtor) {
     RegistroCarga r(QLatin1Char('D'));
     r.poe(2, digitos(registros, 5))

@@ -84,6 +84,29 @@ struct DocumentoCarga {
     static RegistroCarga registro5(const Linha& linha);
 };
 
+// Raw coffee: the declaration "A" (registration in key form, reference "MM/AAAA"),
+// a movement line "B" and a certificate of origin "C".
+RegistroCarga RegistroCafeCarga(const QString& inscricao, const QString& referencia, int sacasIniciais,
+                                const QString& apresentacao = QStringLiteral("1"));
+struct MovimentoCafeCarga {
+    QString nota = QStringLiteral("0000123");
+    QDate data; // written AAAAMMDD; null: blanks
+    QString contraparte = QStringLiteral("081234567");
+    QString local = QStringLiteral("MUNIC");
+    QString sacas = QStringLiteral("00010"); // the five columns as written
+    QString liga = QStringLiteral("01");
+    QString tipo = QStringLiteral("ARA");
+    QString cfop = QStringLiteral("1101");
+    QString movimento = QStringLiteral("E");
+    QString controle = QStringLiteral("01");
+    QString csic;
+    double icms = 0;
+    QString descarga; // NRINSCEST3
+    QString uf;
+    RegistroCarga registro() const;
+};
+RegistroCarga CertificadoCafeCarga(const QString& numero, double valor);
+
 class ArquivoCarga {
 public:
     // The first record, "1Arquivo de carga KOVA" unless told otherwise.
