@@ -107,6 +107,39 @@ struct MovimentoCafeCarga {
 };
 RegistroCarga CertificadoCafeCarga(const QString& numero, double valor);
 
+// Accumulated credit: the statement "F" and an item "G" ("T", "R" or "C").
+struct CreditoAcumuladoCarga {
+    double transferidoAnterior = 0; // VLTRANSANT
+    double recebido = 0;            // VLRECTRANS
+    double saidasExterior = 0;      // VLSAIEXT
+    double prestacoesExterior = 0;  // VLPRESTEXP
+    QString descricao;              // DSOUTCREDG
+    double outros = 0;              // VLOUTCREDG
+    double reincorporado = 0;       // VLREINCORP
+    RegistroCarga registro() const;
+};
+struct ItemCreditoCarga {
+    QString tipo = QStringLiteral("T");
+    QString ordem = QStringLiteral("001");
+    QString razao = QStringLiteral("EMPRESA PARCEIRA LTDA");
+    QString cnpj = QStringLiteral("12345678000195");
+    QString nota = QStringLiteral("000123");
+    QString data = QStringLiteral("10032010"); // DDMMAAAA as written
+    QString natureza = QStringLiteral("01");
+    QString descricao; // "C" only
+    double valor = 0;
+    QString processo = QStringLiteral("00000000");
+    RegistroCarga registro() const;
+};
+// "H", "I", "J" or "L": a municipality and its amounts (columns 7 and 17).
+RegistroCarga DetalheMunicipioCarga(QChar letra, const QString& municipio, double valor1, double valor2 = 0);
+// "K": a CFOP (four columns as written) and its amount.
+RegistroCarga MudancaMunicipioCarga(const QString& cfop, double valor);
+// "M": a state, the direction (column 4 as written) and the seven amounts of columns 5 to 65.
+RegistroCarga GIICMSCarga(const QString& uf, const QString& tipo, const std::array<double, 7>& valores);
+// "N": the four stock amounts.
+RegistroCarga EstoqueCarga(double inicial, double final_, double inicialAtual, double finalAtual);
+
 class ArquivoCarga {
 public:
     // The first record, "1Arquivo de carga KOVA" unless told otherwise.
