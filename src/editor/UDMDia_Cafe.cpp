@@ -126,6 +126,8 @@ void TDMDia::preparaCafe() {
     m.onCalcFields = [this](Dataset& ds) { t_MovCAFECalcFields(ds); };
 
     t_DecCafe->beforeClose = [this](Dataset& ds) { t_DecCafeBeforeClose(ds); };
+    // The final stock is worked out from the lines, never typed.
+    t_DecCafe->field(QStringLiteral("QTGLOBFIM")).setReadOnly(true);
     t_DecCafe->field(QStringLiteral("QTGLOBINI")).def().onValidate = [this](Field& f) {
         t_DecCafeQTGLOBINIValidate(f);
     };

@@ -167,6 +167,8 @@ private slots:
         QCOMPARE(m[QStringLiteral("calc_VLCertific")].def().displayFormat, QStringLiteral("#,##0.00"));
         QCOMPARE(m[QStringLiteral("VLICMSREC")].def().displayFormat, QStringLiteral("#,##0.00"));
         QCOMPARE(m[QStringLiteral("VLICMSREC")].def().editFormat, QStringLiteral("###0.00"));
+        QVERIFY(dm.t_DecCafe->field(QStringLiteral("QTGLOBFIM")).readOnly());
+        QVERIFY(!dm.t_DecCafe->field(QStringLiteral("QTGLOBINI")).readOnly());
     }
 
     void abrirAsLinhasAbreOsCompanheiros() {
