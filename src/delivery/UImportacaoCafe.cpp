@@ -232,7 +232,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
             DM.banco(),
             QStringLiteral("SELECT DTNOTA, CDCONTROLE, CDLOCAL, CDCFOP, NRCSIC, NRSEQ FROM MOVCAFE "
                            "WHERE NRINSCEST = ? AND AAMMREF = ? AND NRNOTA = ? AND "
-                           "NRINSCEST2 = ? AND STMOVIMENT = ? AND NRSEQ <> ? ORDER BY NRSEQ"),
+                           "COALESCE(NRINSCEST2, '') = ? AND STMOVIMENT = ? AND NRSEQ <> ? ORDER BY NRSEQ"),
             {i.NRINSCEST, i.AAMMREF, i.NRNOTA, chaveTexto(i.NRINSCEST2), i.STMOVIMENT, double(i.NRSEQ)});
         const QString proprios[] = {i.DTNOTA.toString(Qt::ISODate), i.CDCONTROLE, i.CDLOCAL, i.CDCFOP,
                                     i.NRCSIC};
