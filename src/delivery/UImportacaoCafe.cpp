@@ -51,9 +51,11 @@ QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
 // The kind of a place: STLOCAL of the first LOCAIS row of the code; empty when the
 // code is not there.
 QString tipoLocal(TDMImport& dm, const QString& local) {
-    return texto(valorUnico(
-        dm.banco(), QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL LIMIT 1"),
-        {local}));
+    QSqlQuery& q = dm.t_Local.consulta(
+        QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL LIMIT 1"), {local});
+    const QString r = q.next() ? texto(q.value(0)) : QString();
+    q.finish();
+    return r;
 }
 
 // The operation rules by control code: the place's kind first, then the movement.
@@ -114,11 +116,12 @@ void regraOperacao(const TItemCafe& item, const QString& tipo) {
 }
 
 int certificadosDaLinha(TDMImport& dm, const QString& inscricao, const QString& aamm, const QVariant& seq) {
-    return valorUnico(dm.banco(),
-                      QStringLiteral(
-                          "SELECT COUNT(*) FROM CERTIFIC WHERE NRINSCEST = ? AND AAMMREF = ? AND NRSEQ = ?"),
-                      {inscricao, aamm, seq})
-        .toInt();
+    QSqlQuery& q = dm.t_CertificAux.consulta(
+        QStringLiteral("SELECT COUNT(*) FROM CERTIFIC WHERE NRINSCEST = ? AND AAMMREF = ? AND NRSEQ = ?"),
+        {inscricao, aamm, seq});
+    const int r = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return r;
 }
 
 const QStringList& camposMovimento() {
@@ -228,8 +231,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
     // The other items of the same note agree with this one.
     QList<QVariant> outrosItens;
     {
-        QSqlQuery q = executa(
-            DM.banco(),
+        QSqlQuery& q = DM.t_MovAux.consulta(
             QStringLiteral("SELECT DTNOTA, CDCONTROLE, CDLOCAL, CDCFOP, NRCSIC, NRSEQ FROM MOVCAFE "
                            "WHERE NRINSCEST = ? AND AAMMREF = ? AND NRNOTA = ? AND "
                            "COALESCE(NRINSCEST2, '') = ? AND STMOVIMENT = ? AND NRSEQ <> ? ORDER BY NRSEQ"),
@@ -245,9 +247,13 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
         };
         while (q.next()) {
             for (int c = 0; c < 5; ++c)
-                if (texto(q.value(c)) != proprios[c]) recusa(mensagens[c]);
+                if (texto(q.value(c)) != proprios[c]) {
+                    q.finish();
+                    recusa(mensagens[c]);
+                }
             outrosItens << q.value(5);
         }
+        q.finish();
     }
 
     const bool contraparte = !EhZeroOuVazio(i.NRINSCEST2);
@@ -401,10 +407,10 @@ void RegistroCafe(TImportacao& Imp) {
     }
     gravaPendente();
 
-    executa(dm.banco(),
-            QStringLiteral(
-                "UPDATE DECCAFE SET QTGLOBFIM = QTGLOBINI + (SELECT COALESCE(SUM(CASE WHEN STMOVIMENT = 'E' "
-                "THEN QTSACAS ELSE -QTSACAS END), 0) FROM MOVCAFE WHERE NRINSCEST = ? AND AAMMREF = ?) "
-                "WHERE NRINSCEST = ? AND AAMMREF = ?"),
-            {inscricao, aamm, inscricao, aamm});
+    dm.t_DecCafe.consulta(
+        QStringLiteral(
+            "UPDATE DECCAFE SET QTGLOBFIM = QTGLOBINI + (SELECT COALESCE(SUM(CASE WHEN STMOVIMENT = 'E' "
+            "THEN QTSACAS ELSE -QTSACAS END), 0) FROM MOVCAFE WHERE NRINSCEST = ? AND AAMMREF = ?) "
+            "WHERE NRINSCEST = ? AND AAMMREF = ?"),
+        {inscricao, aamm, inscricao, aamm}, true);
 }
