@@ -1,8 +1,8 @@
 // The import of a load file of 100,000 lines into a database holding the reference
 // rows and the taxpayers, against bare prepared INSERTs of the same rows in one
 // transaction, in the same run. Two files: /0 Regime Normal documents of 2006 to 2018,
-// each a "2", "3", "4" and the "5" lines of its era; /1 documents with one summary
-// line and special records (a raw-coffee declaration with six checked movement lines
+// each a "2", "3", "4" and the "5" lines of its era; /1 the same documents followed by
+// special records (a raw-coffee declaration with six checked movement lines
 // and their certificates, details per municipality, stock, accumulated credit and an
 // item). The ratios (import / bare) are printed at the end; the goal is 3 or less.
 #include "AmbienteTeste.h"
@@ -79,8 +79,8 @@ void escreveArquivo(const QStringList& codigos, const QString& caminho) {
     std::printf("Load file: %d lines, %d documents\n", a.linhas(), normais);
 }
 
-// Documents with one summary line and the special records of most sections.
-void escreveArquivoEspeciais(const QString& caminho) {
+// Documents with every summary line and the special records of most sections.
+void escreveArquivoEspeciais(const QStringList& codigos, const QString& caminho) {
     ArquivoCarga a;
     a.cabecalho();
     int documento = 0;
@@ -91,7 +91,8 @@ void escreveArquivoEspeciais(const QString& caminho) {
         d.referencia =
             QStringLiteral("%1/%2").arg(mes % 12 + 1, 2, 10, QLatin1Char('0')).arg(2006 + mes / 12);
         d.tipo = QStringLiteral("0");
-        d.linhas << DocumentoCarga::Linha{QStringLiteral("5100"), {1000, 1000, 170, 0, 0}};
+        for (const QString& c : codigos)
+            d.linhas << DocumentoCarga::Linha{c, {1000, 1000, 170, 0, 0}};
         a.documento(d);
         a.linha(RegistroCafeCarga(d.inscricao, d.referencia, 500));
         for (int k = 0; k < 6; ++k) {
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
     g_cenarios[1].tabelas =
         QStringList{"SITDIA",     "SITDIA2",   "INFESP",     "DECCAFE", "MOVCAFE", "CERTIFIC",
                     "DETENERGIA", "DETTRANSP", "DETCOMUNIC", "ESTOQUE", "DMCAS",   "DMCASTRN"};
-    escreveArquivoEspeciais(g_cenarios[1].arquivo);
+    escreveArquivoEspeciais(codigos, g_cenarios[1].arquivo);
     for (Cenario& c : g_cenarios) {
         limpaDocumentos(c);
         importa(c);
