@@ -18,8 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // A target may keep the arguments (a QCoreApplication keeps a reference to
     // the count) beyond main: they are handed over in storage that outlives it.
     static int argcFixo = argc;

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${KOVA_SANITIZE_BUILD_DIR:-build-asan}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON \
+# -O1: the sanitizers need no more, and the build takes much less time than -O2.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKOVA_SANITIZE=ON \
   -DKOVA_WERROR=${KOVA_WERROR:-OFF} -DKOVA_BUILD_BENCH=OFF
 LABELS='^(platform|hash|ziparchive)$'
 mapfile -t tests < <(ctest --test-dir "$BUILD" -N -L "$LABELS" | sed -n 's/^ *Test *#[0-9]*: //p')

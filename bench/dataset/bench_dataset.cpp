@@ -244,7 +244,8 @@ void BM_PintaGrade(benchmark::State& state) {
     }
     int visiveis = 0;
     for (int r = 0; r < kLinhasGrade; ++r)
-        if (g.grade.rowViewportPosition(r) >= 0 && g.grade.rowViewportPosition(r) < g.grade.viewport()->height())
+        if (g.grade.rowViewportPosition(r) >= 0 &&
+            g.grade.rowViewportPosition(r) < g.grade.viewport()->height())
             ++visiveis;
     state.counters["calculos_por_pintura"] = double(execucoes) / std::max(pinturas, 1);
     state.counters["linhas_visiveis"] = visiveis;

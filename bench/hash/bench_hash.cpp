@@ -15,8 +15,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Message(std::size_t Size)
-{
+std::vector<std::uint8_t> Message(std::size_t Size) {
     std::vector<std::uint8_t> data(Size);
     std::uint32_t x = 12345;
     for (auto& b : data) {
@@ -26,8 +25,7 @@ std::vector<std::uint8_t> Message(std::size_t Size)
     return data;
 }
 
-void Ours(benchmark::State& State)
-{
+void Ours(benchmark::State& State) {
     const auto data = Message(std::size_t(State.range(0)));
     THash_RipeMD256 hash;
     for (auto _ : State) {
@@ -39,8 +37,7 @@ void Ours(benchmark::State& State)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * State.range(0));
 }
 
-void CryptoPP_(benchmark::State& State)
-{
+void CryptoPP_(benchmark::State& State) {
     const auto data = Message(std::size_t(State.range(0)));
     CryptoPP::RIPEMD256 hash;
     CryptoPP::byte digest[32];
@@ -58,34 +55,28 @@ BENCHMARK(CryptoPP_)->Name("RipeMD256/cryptopp")->Arg(64)->Arg(1024)->Arg(1 << 2
 // Keeps the throughput of each run so the ratios can be printed afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
+    void ReportRuns(const std::vector<Run>& Runs) override {
         ConsoleReporter::ReportRuns(Runs);
         for (const auto& run : Runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
+            if (run.run_type != Run::RT_Iteration) continue;
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                rates[run.run_name.str()].push_back(it->second.value);
+            if (it != run.counters.end()) rates[run.run_name.str()].push_back(it->second.value);
         }
     }
     // Every repetition's throughput per benchmark.
     std::map<std::string, std::vector<double>> rates;
 
-    double Median(const std::string& Name)
-    {
+    double Median(const std::string& Name) {
         auto values = rates[Name];
-        if (values.empty())
-            return 0;
+        if (values.empty()) return 0;
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     }
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=7";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -99,8 +90,8 @@ int main(int argc, char** argv)
         const double ours = reporter.Median("RipeMD256/ours/" + std::string(size));
         const double reference = reporter.Median("RipeMD256/cryptopp/" + std::string(size));
         if (ours > 0 && reference > 0)
-            std::printf("  %8s bytes: %6.1f MB/s vs %6.1f MB/s  ratio %.2fx\n", size, ours / 1e6, reference / 1e6,
-                        ours / reference);
+            std::printf("  %8s bytes: %6.1f MB/s vs %6.1f MB/s  ratio %.2fx\n", size, ours / 1e6,
+                        reference / 1e6, ours / reference);
     }
     benchmark::Shutdown();
     return 0;

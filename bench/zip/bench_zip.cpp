@@ -32,11 +32,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes textCorpus(size_t n)
-{
+Bytes textCorpus(size_t n) {
     static const char* words[] = {"imposto ", "declaração ", "contribuinte ", "referência ", "valor ", "mês ",
-                                  "KOVA ",    "entrega ",      "arquivo ",      "de ",         "a ",     "o ",
-                                  "e ",       "para\n",        "quadro ",       "CFOP ",       "saída "};
+                                  "KOVA ",    "entrega ",    "arquivo ",      "de ",         "a ",     "o ",
+                                  "e ",       "para\n",      "quadro ",       "CFOP ",       "saída "};
     std::mt19937 rng(1);
     Bytes out;
     while (out.size() < n) {
@@ -51,25 +50,23 @@ Bytes textCorpus(size_t n)
     return out;
 }
 
-Bytes tableCorpus(size_t n)
-{
+Bytes tableCorpus(size_t n) {
     std::mt19937 rng(2);
     Bytes out;
     int row = 0;
     char line[128];
     while (out.size() < n) {
-        const int len = std::snprintf(line, sizeof line, "%d;080.%03u.%02u-%u;%u,%02u;2018-%02u-01;%c\r\n", ++row,
-                                      unsigned(rng() % 1000), unsigned(rng() % 100), unsigned(rng() % 10),
-                                      unsigned(rng() % 100000), unsigned(rng() % 100), unsigned(1 + rng() % 12),
-                                      "SN"[rng() % 2]);
+        const int len = std::snprintf(line, sizeof line, "%d;080.%03u.%02u-%u;%u,%02u;2018-%02u-01;%c\r\n",
+                                      ++row, unsigned(rng() % 1000), unsigned(rng() % 100),
+                                      unsigned(rng() % 10), unsigned(rng() % 100000), unsigned(rng() % 100),
+                                      unsigned(1 + rng() % 12), "SN"[rng() % 2]);
         out.insert(out.end(), line, line + len);
     }
     out.resize(n);
     return out;
 }
 
-Bytes randomCorpus(size_t n)
-{
+Bytes randomCorpus(size_t n) {
     std::mt19937 rng(3);
     Bytes out(n);
     for (auto& b : out)
@@ -77,8 +74,7 @@ Bytes randomCorpus(size_t n)
     return out;
 }
 
-Bytes deflateRaw(const Bytes& in, int level)
-{
+Bytes deflateRaw(const Bytes& in, int level) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&z, uLong(in.size())) + 64);
@@ -99,18 +95,24 @@ struct Corpus {
     std::map<int, Bytes> packed;
 };
 
-const Corpus& corpus(int kind)
-{
+const Corpus& corpus(int kind) {
     static std::map<int, Corpus> all;
     auto it = all.find(kind);
-    if (it != all.end())
-        return it->second;
+    if (it != all.end()) return it->second;
     Corpus c;
     switch (kind) {
-    case 0: c.plain = textCorpus(kCorpusSize); break;
-    case 1: c.plain = tableCorpus(kCorpusSize); break;
-    case 2: c.plain = randomCorpus(kCorpusSize); break;
-    default: c.plain = Bytes(kCorpusSize, 0); break;
+    case 0:
+        c.plain = textCorpus(kCorpusSize);
+        break;
+    case 1:
+        c.plain = tableCorpus(kCorpusSize);
+        break;
+    case 2:
+        c.plain = randomCorpus(kCorpusSize);
+        break;
+    default:
+        c.plain = Bytes(kCorpusSize, 0);
+        break;
     }
     for (int level : {1, 6, 9})
         c.packed[level] = deflateRaw(c.plain, level);
@@ -123,8 +125,7 @@ const char* const kKinds[] = {"text", "table", "random", "zeros"};
 class MemSource : public TInflateSource {
 public:
     MemSource(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
-    size_t Next(const uint8_t*& data) override
-    {
+    size_t Next(const uint8_t*& data) override {
         data = m_d;
         const size_t n = m_n;
         m_n = 0;
@@ -143,15 +144,13 @@ struct InflateTimes {
 };
 std::map<std::pair<int, int>, InflateTimes> inflateTimes;
 
-template <typename F> double secondsOf(F&& f)
-{
+template <typename F> double secondsOf(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_Inflate(benchmark::State& state)
-{
+void BM_Inflate(benchmark::State& state) {
     const int kind = int(state.range(0));
     const int level = int(state.range(1));
     const Corpus& c = corpus(kind);
@@ -178,8 +177,7 @@ void BM_Inflate(benchmark::State& state)
             z.avail_in = uInt(packed.size());
             z.next_out = out.data();
             z.avail_out = uInt(out.size());
-            if (inflate(&z, Z_FINISH) != Z_STREAM_END)
-                state.SkipWithError("zlib failed");
+            if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("zlib failed");
             benchmark::DoNotOptimize(out.data());
         }));
 #ifdef KOVA_COM_LIBDEFLATE
@@ -202,8 +200,7 @@ void BM_Inflate(benchmark::State& state)
     state.SetLabel(std::string(kKinds[kind]) + " level " + std::to_string(level));
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -211,10 +208,8 @@ double median(std::vector<double> v)
 
 // Speed of ours against a reference: the ratio of the median times, and the lowest,
 // median and highest ratio of the turns taken side by side.
-void printInflateRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& ref)
-{
-    if (ref.empty() || ref.size() != ours.size())
-        return;
+void printInflateRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& ref) {
+    if (ref.empty() || ref.size() != ours.size()) return;
     std::vector<double> r;
     for (size_t i = 0; i < ours.size(); ++i)
         r.push_back(ref[i] / ours[i]);
@@ -222,8 +217,7 @@ void printInflateRatio(const char* name, const std::vector<double>& ours, const 
                 *std::min_element(r.begin(), r.end()), median(r), *std::max_element(r.begin(), r.end()));
 }
 
-void printInflateRatios()
-{
+void printInflateRatios() {
     std::printf("\ninflate speed, ours / reference (above 1.00: ours is faster); %s\n",
                 "goal on text and table data at levels 1, 6 and 9: >= 2.0x zlib and >= 0.85x libdeflate; "
                 "random data is stored blocks, a memory copy for every decoder: no goal");
@@ -235,15 +229,13 @@ void printInflateRatios()
     }
 }
 
-void inflateArgs(benchmark::internal::Benchmark* b)
-{
+void inflateArgs(benchmark::internal::Benchmark* b) {
     for (int kind = 0; kind < 4; ++kind)
         for (int level : {1, 6, 9})
             b->Args({kind, level});
 }
 
-void BM_Crc32_Ours(benchmark::State& state)
-{
+void BM_Crc32_Ours(benchmark::State& state) {
     const Bytes& data = corpus(2).plain;
     for (auto _ : state) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -253,8 +245,7 @@ void BM_Crc32_Ours(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
-void BM_Crc32_Zlib(benchmark::State& state)
-{
+void BM_Crc32_Zlib(benchmark::State& state) {
     const Bytes& data = corpus(2).plain;
     for (auto _ : state) {
         uLong crc = crc32(0, data.data(), uInt(data.size()));
@@ -270,9 +261,9 @@ struct UpdateArchive {
     QString out;
     int64_t bytes = 0;
     bool ok = false;
-    UpdateArchive()
-    {
-        if (QStandardPaths::findExecutable("zip").isEmpty() || QStandardPaths::findExecutable("unzip").isEmpty())
+    UpdateArchive() {
+        if (QStandardPaths::findExecutable("zip").isEmpty() ||
+            QStandardPaths::findExecutable("unzip").isEmpty())
             return;
         const QString src = dir.filePath("src");
         auto put = [&](const QString& rel, const Bytes& data) {
@@ -288,9 +279,11 @@ struct UpdateArchive {
         put("kova", Bytes(text.begin(), text.begin() + (3 << 20)));
         put("lib/libgerarmidia.so", Bytes(rnd.begin(), rnd.begin() + (1 << 20)));
         for (int i = 0; i < 20; ++i)
-            put(QStringLiteral("Help/topico%1.htm").arg(i), Bytes(text.begin() + i * 50000, text.begin() + i * 50000 + 40000));
+            put(QStringLiteral("Help/topico%1.htm").arg(i),
+                Bytes(text.begin() + i * 50000, text.begin() + i * 50000 + 40000));
         for (int i = 0; i < 8; ++i)
-            put(QStringLiteral("seed/tabela%1.csv").arg(i), Bytes(table.begin() + i * 300000, table.begin() + i * 300000 + 250000));
+            put(QStringLiteral("seed/tabela%1.csv").arg(i),
+                Bytes(table.begin() + i * 300000, table.begin() + i * 300000 + 250000));
         archive = dir.filePath("atualizacao.zip");
         QProcess p;
         p.setWorkingDirectory(src);
@@ -300,14 +293,12 @@ struct UpdateArchive {
     }
 };
 
-UpdateArchive& update()
-{
+UpdateArchive& update() {
     static UpdateArchive u;
     return u;
 }
 
-void BM_Extract_Ours(benchmark::State& state)
-{
+void BM_Extract_Ours(benchmark::State& state) {
     UpdateArchive& u = update();
     if (!u.ok) {
         state.SkipWithError("zip/unzip missing");
@@ -324,8 +315,7 @@ void BM_Extract_Ours(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * u.bytes);
 }
 
-void BM_Extract_Unzip(benchmark::State& state)
-{
+void BM_Extract_Unzip(benchmark::State& state) {
     UpdateArchive& u = update();
     if (!u.ok) {
         state.SkipWithError("zip/unzip missing");
@@ -334,8 +324,7 @@ void BM_Extract_Unzip(benchmark::State& state)
     for (auto _ : state) {
         QProcess p;
         p.start("unzip", {"-qo", u.archive, "-d", u.out + "/unzip"});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            state.SkipWithError("unzip failed");
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) state.SkipWithError("unzip failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * u.bytes);
 }
@@ -350,34 +339,28 @@ BENCHMARK(BM_Extract_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (!r.error_occurred)
-                time[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred) time[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
-    void Ratios()
-    {
+    void Ratios() {
         printInflateRatios();
         std::printf("\nspeed ratio, ours / reference (above 1.00: ours is faster)\n");
         for (const auto& [name, ours] : time) {
             const size_t k = name.find("_Ours");
-            if (k == std::string::npos || ours <= 0)
-                continue;
+            if (k == std::string::npos || ours <= 0) continue;
             const std::string base = name.substr(0, k);
             const std::string rest = name.substr(k + 5);
             const auto it = time.find(base + (base == "BM_Extract" ? "_Unzip" : "_Zlib") + rest);
-            if (it != time.end())
-                std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
+            if (it != time.end()) std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
         }
     }
 };
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -26,8 +26,7 @@ constexpr std::size_t kCap = std::size_t(1) << 18;
 class OneBlock : public TInflateSource {
 public:
     OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
+    std::size_t Next(const uint8_t*& data) override {
         data = m_d;
         const std::size_t n = m_n;
         m_n = 0;
@@ -43,10 +42,8 @@ private:
 class SmallBlocks : public TInflateSource {
 public:
     SmallBlocks(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
-        if (m_pos >= m_n)
-            return 0;
+    std::size_t Next(const uint8_t*& data) override {
+        if (m_pos >= m_n) return 0;
         const std::size_t k = std::min<std::size_t>(7 + m_pos % 13, m_n - m_pos);
         m_copy.assign(m_d + m_pos, m_d + m_pos + k); // a buffer that exists only until the next call
         m_pos += k;
@@ -64,16 +61,13 @@ private:
 class Collect : public TInflateSink {
 public:
     std::vector<uint8_t> out;
-    bool Write(const uint8_t* data, std::size_t n) override
-    {
+    bool Write(const uint8_t* data, std::size_t n) override {
         out.insert(out.end(), data, data + n);
         return out.size() <= kCap;
     }
 };
 
-
-bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig)
-{
+bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig) {
     z_stream z{};
     inflateInit2(&z, -15);
     out.resize(kCap);
@@ -90,13 +84,11 @@ bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, boo
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> ref;
     bool tooBig = false;
     const bool zok = zlibInflate(data, size, ref, tooBig);
-    if (tooBig)
-        return 0; // beyond the comparison buffer
+    if (tooBig) return 0; // beyond the comparison buffer
 
     static TInflater inflater; // reused, as a run starts from a clean state
     for (int way = 0; way < 3; ++way) {
@@ -120,12 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 got.swap(sink.out);
             }
         } catch (const TInflateError& e) {
-            if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139)
-                std::abort();
+            if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139) std::abort();
             ok = false;
         }
-        if (ok != zok || (ok && got != ref))
-            std::abort();
+        if (ok != zok || (ok && got != ref)) std::abort();
     }
     return 0;
 }

@@ -28,8 +28,7 @@ namespace {
 class OneBlock : public TInflateSource {
 public:
     OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
+    std::size_t Next(const uint8_t*& data) override {
         data = m_d;
         const std::size_t n = m_n;
         m_n = 0;
@@ -43,8 +42,7 @@ private:
 
 class Counter : public TInflateSink {
 public:
-    bool Write(const uint8_t*, std::size_t n) override
-    {
+    bool Write(const uint8_t*, std::size_t n) override {
         Total += n;
         return true;
     }
@@ -53,25 +51,26 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
-    if (size < 3)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
     const unsigned pick = data[0];
     const uint64_t declared = uint64_t(data[1]) | uint64_t(data[2]) << 8;
     OneBlock in(data + 3, size - 3);
     Counter out;
     try {
         switch (pick % 3) {
-        case 0: Unshrink(in, out, declared * 16); break;
-        case 1: Unreduce(in, out, declared * 16, int(pick / 3 % 4) + 1); break;
-        default: Explode(in, out, declared * 16, (pick & 8) != 0, (pick & 16) != 0);
+        case 0:
+            Unshrink(in, out, declared * 16);
+            break;
+        case 1:
+            Unreduce(in, out, declared * 16, int(pick / 3 % 4) + 1);
+            break;
+        default:
+            Explode(in, out, declared * 16, (pick & 8) != 0, (pick & 16) != 0);
         }
     } catch (const TInflateError& e) {
-        if (ZarMessage(e.Code).isEmpty())
-            std::abort();
+        if (ZarMessage(e.Code).isEmpty()) std::abort();
     }
-    if (out.Total > declared * 16)
-        std::abort();
+    if (out.Total > declared * 16) std::abort();
     return 0;
 }

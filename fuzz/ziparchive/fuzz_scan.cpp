@@ -24,16 +24,14 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static QTemporaryDir root;
     const QString arc = root.filePath("a.zip");
     const QString out = root.filePath("out");
     QDir(out).removeRecursively();
     {
         QFile f(arc);
-        if (!f.open(QIODevice::WriteOnly))
-            std::abort();
+        if (!f.open(QIODevice::WriteOnly)) std::abort();
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     TUnZIP z;
@@ -43,13 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     try {
         z.Extract();
     } catch (const E_RAISE& e) {
-        if (ZarMessage(e.Code()).isEmpty())
-            std::abort();
+        if (ZarMessage(e.Code()).isEmpty()) std::abort();
     }
     // Only the archive and the output folder may exist in the root.
-    const QStringList names = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList names =
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& n : names)
-        if (n != QLatin1String("a.zip") && n != QLatin1String("out"))
-            std::abort();
+        if (n != QLatin1String("a.zip") && n != QLatin1String("out")) std::abort();
     return 0;
 }

@@ -21,8 +21,7 @@
 #include <unistd.h>
 
 namespace {
-void CarregaReferenciasVazias()
-{
+void CarregaReferenciasVazias() {
     // One look at the tables answers at every start; the files are read only for a
     // table that is still empty (a new database).
     const QString pasta = PastaSeed();
@@ -30,8 +29,7 @@ void CarregaReferenciasVazias()
 }
 } // namespace
 
-TravaInstancia::TravaInstancia(const QString& caminho)
-{
+TravaInstancia::TravaInstancia(const QString& caminho) {
     const QByteArray nome = QFile::encodeName(caminho);
     m_fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) return;
@@ -50,25 +48,26 @@ TravaInstancia::TravaInstancia(const QString& caminho)
     }
 }
 
-TravaInstancia::~TravaInstancia()
-{
+TravaInstancia::~TravaInstancia() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
 Inicio::Inicio() = default;
 
-Inicio::~Inicio()
-{
+Inicio::~Inicio() {
     m_principal.reset();
     if (m_abriuBanco && Banco::principalAberto()) Banco::fechaPrincipal();
 }
 
-QString Inicio::arquivoTrava() { return Pastas::DirExe() + QStringLiteral("kova.lock"); }
+QString Inicio::arquivoTrava() {
+    return Pastas::DirExe() + QStringLiteral("kova.lock");
+}
 
-QString Inicio::marcadorAtualizacao() { return Pastas::DirTemp() + QStringLiteral("arquivos.ini"); }
+QString Inicio::marcadorAtualizacao() {
+    return Pastas::DirTemp() + QStringLiteral("arquivos.ini");
+}
 
-Inicio::Resultado Inicio::executa()
-{
+Inicio::Resultado Inicio::executa() {
     // 1. Shared state: folders and the table registry.
     Pastas::InicializaPastas();
     RegistraEsquema();
@@ -78,16 +77,16 @@ Inicio::Resultado Inicio::executa()
     m_trava = std::make_unique<TravaInstancia>(arquivoTrava());
     if (m_trava->estado() == TravaInstancia::Estado::EmUso) {
         m_trava.reset();
-        Mensagens::mostra(QStringLiteral("Já existe uma janela da KOVA sendo executada!"), QStringLiteral("Erro!"),
-                          Mensagens::Icone::Erro);
+        Mensagens::mostra(QStringLiteral("Já existe uma janela da KOVA sendo executada!"),
+                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
         return Resultado::OutraInstancia;
     }
     // A work root where the lock cannot even be created is as unusable as a
     // database that cannot be opened.
     if (m_trava->estado() == TravaInstancia::Estado::Falha) {
         m_trava.reset();
-        Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."), QStringLiteral("Erro!"),
-                          Mensagens::Icone::Erro);
+        Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."),
+                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
         return Resultado::ErroBancoDados;
     }
 
@@ -96,8 +95,8 @@ Inicio::Resultado Inicio::executa()
         Banco::abrePrincipal(Pastas::DirTabelas());
         m_abriuBanco = true;
     } catch (const std::exception&) {
-        Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."), QStringLiteral("Erro!"),
-                          Mensagens::Icone::Erro);
+        Mensagens::mostra(QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados."),
+                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
         return Resultado::ErroBancoDados;
     }
 

@@ -6,13 +6,11 @@
 #include <QLocale>
 #include <QTranslator>
 
-KovaApplication::KovaApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
+KovaApplication::KovaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     CarregaTraducaoQt(*this);
 }
 
-bool CarregaTraducaoQt(QCoreApplication& app)
-{
+bool CarregaTraducaoQt(QCoreApplication& app) {
     const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
     auto* traducao = new QTranslator(&app);
     if (!traducao->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -24,8 +22,7 @@ bool CarregaTraducaoQt(QCoreApplication& app)
     return true;
 }
 
-bool KovaApplication::notify(QObject* receiver, QEvent* event)
-{
+bool KovaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

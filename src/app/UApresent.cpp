@@ -9,8 +9,7 @@
 #include <QVBoxLayout>
 
 TF_Apresent::TF_Apresent(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("F_Apresent"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* caixa = new QFrame(this);

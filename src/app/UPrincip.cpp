@@ -3,28 +3,28 @@
 #include "Ajuda.h"
 #include "Banco.h"
 #include "Configuracao.h"
+#include "Dataset.h"
 #include "Erros.h"
+#include "Indexar.h"
 #include "Lancador.h"
 #include "Mensagens.h"
 #include "Modal.h"
 #include "Pastas.h"
-#include "Indexar.h"
-#include "ULimiteEntrega.h"
-#include "UNovoDoc.h"
-#include "USaidas.h"
-#include "UUfir.h"
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
-#include "UCopia.h"
-#include "UExpurgo.h"
-#include "UImport.h"
 #include "UComandExclusao.h"
+#include "UCopia.h"
 #include "UDMDia.h"
 #include "UDia.h"
-#include "Dataset.h"
-#include "UTools.h"
+#include "UExpurgo.h"
+#include "UImport.h"
+#include "ULimiteEntrega.h"
 #include "UNovidades.h"
+#include "UNovoDoc.h"
+#include "USaidas.h"
 #include "USobre.h"
+#include "UTools.h"
+#include "UUfir.h"
 #include "UVersao.h"
 
 #include <QAction>
@@ -45,8 +45,7 @@ TF_Princip* F_Princip = nullptr;
 namespace {
 const char* AjudaPadrao = "Help/KOVA2005.HLP";
 
-QLabel* painel(QWidget* pai, const char* nome, int largura)
-{
+QLabel* painel(QWidget* pai, const char* nome, int largura) {
     auto* l = new QLabel(pai);
     l->setObjectName(QString::fromLatin1(nome));
     l->setFrameShape(QFrame::Panel);
@@ -57,30 +56,43 @@ QLabel* painel(QWidget* pai, const char* nome, int largura)
 }
 } // namespace
 
-QString TextoErroAbertura(int codigo)
-{
+QString TextoErroAbertura(int codigo) {
     switch (codigo) {
-    case 2: return QStringLiteral("O arquivo especificado não foi encontrado.");
-    case 3: return QStringLiteral("O caminho especificado não foi encontrado.");
-    case 5: return QStringLiteral("Somente no Windows 95: o sistema operacional negou o acesso ao arquivo especificado.");
-    case 8: return QStringLiteral("Somente no Windows 95: não havia memória suficiente para completar a operação.");
-    case 11: return QStringLiteral("O arquivo .EXE é inválido (não Win32 .EXE ou erro na imagem .EXE).");
-    case 26: return QStringLiteral("Ocorreu uma violação de compartilhamento.");
-    case 27: return QStringLiteral("A associação do nome do arquivo está incompleta ou inválida.");
-    case 28: return QStringLiteral("A transação DDE não pôde ser concluída porque o pedido expirou.");
-    case 29: return QStringLiteral("A transação DDE falhou.");
+    case 2:
+        return QStringLiteral("O arquivo especificado não foi encontrado.");
+    case 3:
+        return QStringLiteral("O caminho especificado não foi encontrado.");
+    case 5:
+        return QStringLiteral(
+            "Somente no Windows 95: o sistema operacional negou o acesso ao arquivo especificado.");
+    case 8:
+        return QStringLiteral(
+            "Somente no Windows 95: não havia memória suficiente para completar a operação.");
+    case 11:
+        return QStringLiteral("O arquivo .EXE é inválido (não Win32 .EXE ou erro na imagem .EXE).");
+    case 26:
+        return QStringLiteral("Ocorreu uma violação de compartilhamento.");
+    case 27:
+        return QStringLiteral("A associação do nome do arquivo está incompleta ou inválida.");
+    case 28:
+        return QStringLiteral("A transação DDE não pôde ser concluída porque o pedido expirou.");
+    case 29:
+        return QStringLiteral("A transação DDE falhou.");
     case 30:
         return QStringLiteral(
             "A transação DDE não pôde ser concluída porque outras transações DDE estavam sendo processadas.");
-    case 31: return QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
-    case 32: return QStringLiteral("Apenas o Windows 95: a biblioteca de ligação dinâmica especificada não foi encontrada.");
-    default: break;
+    case 31:
+        return QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    case 32:
+        return QStringLiteral(
+            "Apenas o Windows 95: a biblioteca de ligação dinâmica especificada não foi encontrada.");
+    default:
+        break;
     }
     return {};
 }
 
-TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
-{
+TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     F_Princip = this;
     setObjectName(QStringLiteral("F_Princip"));
     setWindowTitle(QString::fromUtf8(TituloProduto));
@@ -137,15 +149,16 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent)
         if (!forma.isNull()) P_Forma->setText(forma);
     };
     g.habilitaItensDocumento = [this] { habilitaItensDocumento(true); };
-    abreNoEditor = [this](const ResultadoAbrirDocumento& r) { AbreDocumentoNoEditor(this, r, r.TipoDocumento); };
+    abreNoEditor = [this](const ResultadoAbrirDocumento& r) {
+        AbreDocumentoNoEditor(this, r, r.TipoDocumento);
+    };
 
     LeConfiguracao();
     protegido([] { ExpurgaDocumentosObsoletos(); });
     resize(900, 640);
 }
 
-TF_Princip::~TF_Princip()
-{
+TF_Princip::~TF_Princip() {
     auto& g = ganchosDocumento();
     g.limpaPaineis = nullptr;
     g.desabilitaItensDocumento = nullptr;
@@ -154,8 +167,8 @@ TF_Princip::~TF_Princip()
     if (F_Princip == this) F_Princip = nullptr;
 }
 
-QAction* TF_Princip::novaAcao(QMenu* menu, const QString& nome, const QString& texto, const QKeySequence& atalho)
-{
+QAction* TF_Princip::novaAcao(QMenu* menu, const QString& nome, const QString& texto,
+                              const QKeySequence& atalho) {
     auto* a = new QAction(texto, this);
     a->setObjectName(nome);
     if (!atalho.isEmpty()) a->setShortcut(atalho);
@@ -166,19 +179,21 @@ QAction* TF_Princip::novaAcao(QMenu* menu, const QString& nome, const QString& t
     return a;
 }
 
-void TF_Princip::montaMenus()
-{
+void TF_Princip::montaMenus() {
     auto* doc = menuBar()->addMenu(QStringLiteral("&Documento"));
     doc->setObjectName(QStringLiteral("Documento1"));
-    novaAcao(doc, QStringLiteral("Abrir1"), QStringLiteral("&Abrir..."), QKeySequence(QStringLiteral("Ctrl+A")));
+    novaAcao(doc, QStringLiteral("Abrir1"), QStringLiteral("&Abrir..."),
+             QKeySequence(QStringLiteral("Ctrl+A")));
     novaAcao(doc, QStringLiteral("Eliminar1"), QStringLiteral("&Eliminar"));
     novaAcao(doc, QStringLiteral("Fechar1"), QStringLiteral("&Fechar"));
     auto* comb = doc->addMenu(QStringLiteral("Combustível"));
     comb->setObjectName(QStringLiteral("Combustivel1"));
     novaAcao(comb, QStringLiteral("ManterEstabelecimentos1"), QStringLiteral("Manter Estabelecimentos"));
     novaAcao(comb, QStringLiteral("ManterLiminares1"), QStringLiteral("Manter Liminares"));
-    novaAcao(doc, QStringLiteral("Consultar1"), QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."));
-    novaAcao(doc, QStringLiteral("EspelhoDetalhado1"), QStringLiteral("E&mitir Espelho Detalhado das Declarações..."));
+    novaAcao(doc, QStringLiteral("Consultar1"),
+             QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."));
+    novaAcao(doc, QStringLiteral("EspelhoDetalhado1"),
+             QStringLiteral("E&mitir Espelho Detalhado das Declarações..."));
     novaAcao(doc, QStringLiteral("Espelho1"), QStringLiteral("E&mitir Espelho das Declarações..."));
     novaAcao(doc, QStringLiteral("VerificarPendencias1"), QStringLiteral("&Verificar Pendências..."));
     novaAcao(doc, QStringLiteral("GerarVOR1"), QStringLiteral("Gerar Arquivo &VOR para transmissão..."));
@@ -220,9 +235,10 @@ void TF_Princip::montaMenus()
     };
     item({"ManualKova1", "Manual KOVA...", "Help/KOVA_Manual_2005.PDF", false});
     item({"Manual20021", "Manual DIA-ICMS e DS - (Até Dez/2002) ...", "Help/KOVA_Manual_2005.HLP", true});
-    item({"Manual20031", "Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ...", "Help/ICMSManu2003.HLP", true});
-    item({"Manual20041", "Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ...", "Help/ICMSManu2004.HLP",
-          true});
+    item({"Manual20031", "Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ...",
+          "Help/ICMSManu2003.HLP", true});
+    item({"Manual20041", "Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ...",
+          "Help/ICMSManu2004.HLP", true});
     item({"Lei70001", "Lei 7000/2001...", "Help/Lei7000.PDF", false});
     item({"Lei74681", "Lei 7468/2003...", "Help/Lei7468.PDF", false});
     item({"Lei76841", "Lei 7684...", "Help/Lei7684.PDF", false});
@@ -253,7 +269,8 @@ void TF_Princip::montaMenus()
     // user would: through this window's close (settings written, document closed).
     defineComando(QStringLiteral("ObterNovaVersao1"), Fechamento::Nao, [this] {
         MostraAtualizaVersao(this, [this] {
-            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
         });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
@@ -262,7 +279,8 @@ void TF_Princip::montaMenus()
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
     });
-    defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto, [this] { MostraCopiaSeguranca(this); });
+    defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto,
+                  [this] { MostraCopiaSeguranca(this); });
     defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {
         // The import's own help file while its window is open.
         Ajuda::defineArquivo(Pastas::arquivoDoPrograma(QStringLiteral("Help/IMPORTAR.HLP")));
@@ -283,13 +301,15 @@ void TF_Princip::montaMenus()
     habilitaItensDocumento(false);
 
     connect(SB_Abrir, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("Abrir1")); });
-    connect(SB_Verifica, &QToolButton::clicked, this, [this] { executaComando(QStringLiteral("VerificarPendencias1")); });
+    connect(SB_Verifica, &QToolButton::clicked, this,
+            [this] { executaComando(QStringLiteral("VerificarPendencias1")); });
 }
 
-QAction* TF_Princip::acao(const QString& nome) const { return m_acoes.value(nome); }
+QAction* TF_Princip::acao(const QString& nome) const {
+    return m_acoes.value(nome);
+}
 
-void TF_Princip::defineComando(const QString& nome, Fechamento fechamento, std::function<void()> fn)
-{
+void TF_Princip::defineComando(const QString& nome, Fechamento fechamento, std::function<void()> fn) {
     m_comandos.insert(nome, Comando{fechamento, std::move(fn)});
     static const QStringList itensDocumento = {QStringLiteral("Eliminar1"), QStringLiteral("Fechar1"),
                                                QStringLiteral("VerificarPendencias1")};
@@ -297,15 +317,17 @@ void TF_Princip::defineComando(const QString& nome, Fechamento fechamento, std::
     if (nome == QLatin1String("Abrir1")) SB_Abrir->setEnabled(true);
 }
 
-void TF_Princip::executaComando(const QString& nome)
-{
+void TF_Princip::executaComando(const QString& nome) {
     const auto it = m_comandos.constFind(nome);
     if (it == m_comandos.cend() || !it->fn) return;
     const Comando comando = *it;
     protegido([&] {
         switch (comando.fechamento) {
-        case Fechamento::Nao: break;
-        case Fechamento::Sempre: FechaDocumento(); break;
+        case Fechamento::Nao:
+            break;
+        case Fechamento::Sempre:
+            FechaDocumento();
+            break;
         case Fechamento::SeAberto:
             if (ExisteDocumentoAberto()) {
                 FechaDocumento();
@@ -317,35 +339,30 @@ void TF_Princip::executaComando(const QString& nome)
     });
 }
 
-void TF_Princip::mostraDocumento(const QString& inscricao, const QString& razao)
-{
+void TF_Princip::mostraDocumento(const QString& inscricao, const QString& razao) {
     InscEst->setText(inscricao);
     RazSoc->setText(razao);
 }
 
-void TF_Princip::mostraReferencia(const QString& referencia, const QString& forma)
-{
+void TF_Princip::mostraReferencia(const QString& referencia, const QString& forma) {
     P_DTRef->setText(referencia);
     P_Forma->setText(forma);
 }
 
-void TF_Princip::limpaPaineis()
-{
+void TF_Princip::limpaPaineis() {
     InscEst->clear();
     RazSoc->clear();
     P_DTRef->clear();
     P_Forma->clear();
 }
 
-void TF_Princip::habilitaItensDocumento(bool habilita)
-{
+void TF_Princip::habilitaItensDocumento(bool habilita) {
     for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"})
         if (auto* a = acao(QString::fromLatin1(nome))) a->setEnabled(habilita);
     SB_Verifica->setEnabled(habilita);
 }
 
-void TF_Princip::showEvent(QShowEvent* e)
-{
+void TF_Princip::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (m_mostrou) return;
     m_mostrou = true;
@@ -361,15 +378,13 @@ void TF_Princip::showEvent(QShowEvent* e)
         Qt::QueuedConnection);
 }
 
-void TF_Princip::mostraNovidades()
-{
+void TF_Princip::mostraNovidades() {
     TF_NovidadesAbertura novidades(this);
     novidades.Chk_Exibir->setChecked(true);
     executaModal(novidades);
 }
 
-void TF_Princip::closeEvent(QCloseEvent* e)
-{
+void TF_Princip::closeEvent(QCloseEvent* e) {
     const bool ok = protegido([] {
         GravaConfiguracao();
         FechaDocumento();
@@ -381,8 +396,7 @@ void TF_Princip::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void TF_Princip::transmiteArquivo()
-{
+void TF_Princip::transmiteArquivo() {
     QFileDialog opendlg(this, QString(), Pastas::DirVOR(), QStringLiteral("Arquivos VOR (*.VOR)"));
     opendlg.setObjectName(QStringLiteral("opendlg"));
     opendlg.setFileMode(QFileDialog::ExistingFile);
@@ -395,14 +409,14 @@ void TF_Princip::transmiteArquivo()
     if (QFileInfo(transmissor).isFile()) {
         Lancador::inicia(transmissor, {arquivo});
     } else {
-        Mensagens::mostra(QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação do "
-                                         "VOR ou transmita a partir de outro computador!"),
-                          QStringLiteral("Informação"), Mensagens::Icone::Informacao);
+        Mensagens::mostra(
+            QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação do "
+                           "VOR ou transmita a partir de outro computador!"),
+            QStringLiteral("Informação"), Mensagens::Icone::Informacao);
     }
 }
 
-void TF_Princip::abreDocumentoAjuda(const QString& relativo)
-{
+void TF_Princip::abreDocumentoAjuda(const QString& relativo) {
     const QString caminho = Pastas::arquivoDoPrograma(relativo);
     int codigo = 0;
     if (!QFileInfo::exists(caminho))
@@ -414,8 +428,7 @@ void TF_Princip::abreDocumentoAjuda(const QString& relativo)
     if (!texto.isEmpty()) Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
-void TF_Princip::abreManual(const QString& relativo)
-{
+void TF_Princip::abreManual(const QString& relativo) {
     Ajuda::defineArquivo(Pastas::arquivoDoPrograma(relativo));
     if (!Ajuda::abreConteudo())
         Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
@@ -423,11 +436,11 @@ void TF_Princip::abreManual(const QString& relativo)
     RestauraArquivoAjuda();
 }
 
-void TF_Princip::EliminarClick()
-{
+void TF_Princip::EliminarClick() {
     if (!F_Dia) return;
     if (Mensagens::pergunta(QStringLiteral("Deseja Eliminar o KOVA Ativo?"), QStringLiteral("Confirma?"),
-                            Mensagens::Botoes::SimNao, Mensagens::Icone::Pergunta) != Mensagens::Resposta::Sim)
+                            Mensagens::Botoes::SimNao,
+                            Mensagens::Icone::Pergunta) != Mensagens::Resposta::Sim)
         return;
     if (DMDia) DMDia->FechaDetalhes();
     const QString inscricao = F_Dia->Inscricao;
@@ -444,13 +457,11 @@ void TF_Princip::EliminarClick()
     ExcluiDocumentoDIA(inscricao, referencia);
 }
 
-void TF_Princip::SB_VerificaClick()
-{
+void TF_Princip::SB_VerificaClick() {
     if (!F_Dia) return;
     // The header goes back into edit however the saving and the validation end.
     struct Retoma {
-        ~Retoma()
-        {
+        ~Retoma() {
             if (F_Dia) protegido([] { F_Dia->RetomaEdicao(); });
         }
     } retoma;
@@ -459,8 +470,7 @@ void TF_Princip::SB_VerificaClick()
     if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 
-void TF_Princip::sobre()
-{
+void TF_Princip::sobre() {
     TF_Sobre sobre(this);
     executaModal(sobre);
 }

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TF_Sobre::TF_Sobre(QWidget* parent) : QDialog(parent)
-{
+TF_Sobre::TF_Sobre(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_Sobre"));
     setWindowTitle(QStringLiteral("Sobre o KOVA"));
     auto* titulo = new QLabel(QStringLiteral("KOVA - Documento de Informações Econômico-Fiscais"), this);
@@ -20,9 +19,12 @@ TF_Sobre::TF_Sobre(QWidget* parent) : QDialog(parent)
     lab_data = new QLabel(QString::fromUtf8(DataVersao), this);
     lab_data->setObjectName(QStringLiteral("lab_data"));
     auto* suporte = new QFormLayout;
-    suporte->addRow(QStringLiteral("Informações:"), new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
-    suporte->addRow(QStringLiteral("Suporte a Informática:"), new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
-    suporte->addRow(QStringLiteral("Orientação ao Contribuinte:"), new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
+    suporte->addRow(QStringLiteral("Informações:"),
+                    new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
+    suporte->addRow(QStringLiteral("Suporte a Informática:"),
+                    new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
+    suporte->addRow(QStringLiteral("Orientação ao Contribuinte:"),
+                    new QLabel(QStringLiteral("Agência de sua jurisdição"), this));
     cb_OK = new QPushButton(QStringLiteral("OK"), this);
     cb_OK->setObjectName(QStringLiteral("cb_OK"));
     connect(cb_OK, &QPushButton::clicked, this, &QDialog::accept);

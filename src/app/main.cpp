@@ -2,8 +2,7 @@
 #include "KovaApplication.h"
 #include "UPrincip.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     KovaApplication app(argc, argv);
     Inicio inicio;
     if (inicio.executa() != Inicio::Resultado::Normal) return 0;

@@ -20,20 +20,17 @@ namespace {
 // instead of making each of the tables wait for the full busy timeout.
 class EsperaCurta {
 public:
-    explicit EsperaCurta(QSqlDatabase db) : m_db(db)
-    {
+    explicit EsperaCurta(QSqlDatabase db) : m_db(db) {
         m_anterior = valorUnico(m_db, QStringLiteral("PRAGMA busy_timeout")).toInt();
         executa(m_db, QStringLiteral("PRAGMA busy_timeout = 200"));
     }
-    void semEspera()
-    {
+    void semEspera() {
         try {
             executa(m_db, QStringLiteral("PRAGMA busy_timeout = 0"));
         } catch (...) {
         }
     }
-    ~EsperaCurta()
-    {
+    ~EsperaCurta() {
         try {
             executa(m_db, QStringLiteral("PRAGMA busy_timeout = %1").arg(m_anterior));
         } catch (...) {
@@ -45,35 +42,39 @@ private:
     int m_anterior = 0;
 };
 
-void avisaEmUso(const QString& tabela)
-{
+void avisaEmUso(const QString& tabela) {
     Mensagens::mostra(QStringLiteral("Tabela %1 está em uso.").arg(tabela), QStringLiteral("Erro!"),
                       Mensagens::Icone::Erro);
 }
 } // namespace
 
-void ApagaIndices(const QString& Pasta)
-{
+void ApagaIndices(const QString& Pasta) {
     BancoDaPasta banco(Pasta);
     // Indexes that cannot be dropped (another program holds the database) are
     // left: the rebuild that follows fails for their tables and says so by name.
     try {
         EsperaCurta espera(banco.db());
         QStringList nomes;
-        QSqlQuery q = executa(banco.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-        while (q.next()) nomes << q.value(0).toString();
+        QSqlQuery q = executa(
+            banco.db(),
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (q.next())
+            nomes << q.value(0).toString();
         q = QSqlQuery();
-        emTransacao([&] {
-            for (const QString& nome : nomes)
-                executa(banco.db(), QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-        }, banco.db());
+        emTransacao(
+            [&] {
+                for (const QString& nome : nomes)
+                    executa(banco.db(),
+                            QStringLiteral("DROP INDEX IF EXISTS \"%1\"")
+                                .arg(QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            },
+            banco.db());
     } catch (const ErroBanco&) {
     }
 }
 
 bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, bool Avisa, int Modo,
-                       const TPassoProgresso& Progresso, int Valor)
-{
+                       const TPassoProgresso& Progresso, int Valor) {
     bool resultado = true;
     std::unique_ptr<BancoDaPasta> banco;
     try {
@@ -103,7 +104,8 @@ bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, 
             if (RecriaIndices) {
                 for (const QString& nome : def.indexNames())
                     executa(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(nome));
-                for (const QString& sql : def.indexSql()) executa(db, sql);
+                for (const QString& sql : def.indexSql())
+                    executa(db, sql);
                 executa(db, QStringLiteral("REINDEX \"%1\"").arg(def.name));
             } else {
                 executa(db, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 0").arg(def.name));
@@ -132,16 +134,14 @@ bool ReorganizaTabelas(const QString& Pasta, bool RecriaIndices, bool Compacta, 
     return resultado;
 }
 
-void ReindexaTabelas()
-{
+void ReindexaTabelas() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
     try {
         ApagaIndices(Pastas::DirTabelas());
-        ReorganizaTabelas(Pastas::DirTabelas(), true, true, true, 0,
-                          [](int v) {
-                              if (F_Prog) F_Prog->AvancaProgresso(v);
-                          });
+        ReorganizaTabelas(Pastas::DirTabelas(), true, true, true, 0, [](int v) {
+            if (F_Prog) F_Prog->AvancaProgresso(v);
+        });
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -149,8 +149,7 @@ void ReindexaTabelas()
     QApplication::restoreOverrideCursor();
 }
 
-void ReorganizaIndices()
-{
+void ReorganizaIndices() {
     if (ExisteDocumentoAberto()) {
         FechaDocumento();
         if (ExisteDocumentoAberto()) return;

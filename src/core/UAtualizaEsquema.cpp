@@ -5,16 +5,15 @@
 #include "Schema.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
 #include <utility>
 
 namespace {
-QString nomeTabela(QString tabela)
-{
+QString nomeTabela(QString tabela) {
     tabela = tabela.trimmed();
     if (tabela.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive)) tabela.chop(3);
     return tabela.toUpper();
@@ -22,15 +21,13 @@ QString nomeTabela(QString tabela)
 
 // Names are checked before they are written into a statement: they come from the
 // program, never from the user, but a stray quote must not become SQL.
-QString identificador(const QString& nome)
-{
+QString identificador(const QString& nome) {
     static const QRegularExpression valido(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!valido.match(nome).hasMatch()) throw ErroRegra(QStringLiteral("Nome inválido: %1").arg(nome));
     return QStringLiteral("\"%1\"").arg(nome);
 }
 
-bool existeCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
-{
+bool existeCampo(QSqlDatabase db, const QString& tabela, const QString& campo) {
     QSqlQuery q = executa(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {tabela});
     while (q.next())
         if (q.value(0).toString().compare(campo, Qt::CaseInsensitive) == 0) return true;
@@ -39,8 +36,7 @@ bool existeCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
 
 // Declared size of a text column ("CHAR(3)" → 3); a plain TEXT column has the size
 // the registry gives it.
-int tamanhoCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
-{
+int tamanhoCampo(QSqlDatabase db, const QString& tabela, const QString& campo) {
     QSqlQuery q = executa(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {tabela});
     while (q.next()) {
         if (q.value(0).toString().compare(campo, Qt::CaseInsensitive) != 0) continue;
@@ -55,17 +51,16 @@ int tamanhoCampo(QSqlDatabase db, const QString& tabela, const QString& campo)
 }
 
 // The stored type of an added column: the registry's when it knows the column.
-QString tipoSql(const QString& tabela, const QString& campo, const QString& tipo)
-{
+QString tipoSql(const QString& tabela, const QString& campo, const QString& tipo) {
     if (const TableDef* def = Schema::table(tabela))
         if (const ColumnDef* col = def->column(campo)) return sqlType(col->type);
     static const QRegularExpression valido(QStringLiteral("^[A-Za-z]+(\\(\\d+\\))?$"));
-    if (!valido.match(tipo.trimmed()).hasMatch()) throw ErroRegra(QStringLiteral("Tipo inválido: %1").arg(tipo));
+    if (!valido.match(tipo.trimmed()).hasMatch())
+        throw ErroRegra(QStringLiteral("Tipo inválido: %1").arg(tipo));
     return tipo.trimmed();
 }
 
-bool tenta(const std::function<void()>& fn)
-{
+bool tenta(const std::function<void()>& fn) {
     try {
         fn();
         return true;
@@ -75,8 +70,7 @@ bool tenta(const std::function<void()>& fn)
 }
 
 void adicionaSeFalta(QSqlDatabase db, const QString& tabela, const QString& campo, const QString& tipo,
-                     bool* adicionou = nullptr)
-{
+                     bool* adicionou = nullptr) {
     const QString t = nomeTabela(tabela);
     if (existeCampo(db, t, campo)) return;
     executa(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -85,8 +79,7 @@ void adicionaSeFalta(QSqlDatabase db, const QString& tabela, const QString& camp
 }
 
 bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo,
-                     bool* adicionou = nullptr)
-{
+                     bool* adicionou = nullptr) {
     return tenta([&] {
         BancoDaPasta alvo(banco);
         adicionaSeFalta(alvo.db(), tabela, campo, tipo, adicionou);
@@ -94,8 +87,7 @@ bool adicionaSeFalta(const QString& banco, const QString& tabela, const QString&
 }
 } // namespace
 
-bool ExisteCampo(const QString& banco, const QString& tabela, const QString& campo)
-{
+bool ExisteCampo(const QString& banco, const QString& tabela, const QString& campo) {
     bool existe = false;
     tenta([&] {
         BancoDaPasta alvo(banco);
@@ -104,26 +96,24 @@ bool ExisteCampo(const QString& banco, const QString& tabela, const QString& cam
     return existe;
 }
 
-bool VerificaSitdia(const QString& banco)
-{
+bool VerificaSitdia(const QString& banco) {
     return tenta([&] {
         BancoDaPasta alvo(banco);
         executa(alvo.db(), QStringLiteral("SELECT * FROM SITDIA LIMIT 0"));
     });
 }
 
-bool AdicionaDiaTipo(const QString& banco)
-{
-    return adicionaSeFalta(banco, QStringLiteral("SITDIA"), QStringLiteral("DIATIPO"), QStringLiteral("SMALLINT"));
+bool AdicionaDiaTipo(const QString& banco) {
+    return adicionaSeFalta(banco, QStringLiteral("SITDIA"), QStringLiteral("DIATIPO"),
+                           QStringLiteral("SMALLINT"));
 }
 
-bool AdicionaCnpjContribuinte(const QString& banco)
-{
-    return adicionaSeFalta(banco, QStringLiteral("SITCONTR"), QStringLiteral("CNPJ"), QStringLiteral("CHAR(18)"));
+bool AdicionaCnpjContribuinte(const QString& banco) {
+    return adicionaSeFalta(banco, QStringLiteral("SITCONTR"), QStringLiteral("CNPJ"),
+                           QStringLiteral("CHAR(18)"));
 }
 
-bool RecriaSitdia2(const QString& banco)
-{
+bool RecriaSitdia2(const QString& banco) {
     return tenta([&] {
         BancoDaPasta alvo(banco);
         QSqlDatabase db = alvo.db();
@@ -159,14 +149,14 @@ bool RecriaSitdia2(const QString& banco)
             executa(db, QStringLiteral("DROP TABLE SITDIA2"));
             executa(db, QStringLiteral("ALTER TABLE SITDIA2_TMP RENAME TO SITDIA2"));
         }
-        for (const QString& sql : def.indexSql()) executa(db, sql);
+        for (const QString& sql : def.indexSql())
+            executa(db, sql);
         t.confirma();
     });
 }
 
-bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo, const QString& padrao,
-                         const QString& tipo)
-{
+bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo,
+                         const QString& padrao, const QString& tipo) {
     QString valor = padrao;
     if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
         valor = valor.mid(1, valor.size() - 2);
@@ -185,13 +175,11 @@ bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QStr
     });
 }
 
-bool AdicionaCampo(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo)
-{
+bool AdicionaCampo(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo) {
     return AdicionaCampoPadrao(banco, tabela, campo, QString(), tipo);
 }
 
-void AtualizaEsquemaInicio(const QString& banco)
-{
+void AtualizaEsquemaInicio(const QString& banco) {
     int versao = 0;
     try {
         BancoDaPasta alvo(banco);
@@ -211,8 +199,10 @@ void AtualizaEsquemaInicio(const QString& banco)
             QSet<QString> nomes;
             try {
                 BancoDaPasta alvo(banco);
-                QSqlQuery q = executa(alvo.db(), QStringLiteral("SELECT upper(name) FROM pragma_table_info(?)"), {t});
-                while (q.next()) nomes << q.value(0).toString();
+                QSqlQuery q =
+                    executa(alvo.db(), QStringLiteral("SELECT upper(name) FROM pragma_table_info(?)"), {t});
+                while (q.next())
+                    nomes << q.value(0).toString();
             } catch (const std::exception&) {
             }
             it = colunas.insert(t, nomes);
@@ -239,19 +229,22 @@ void AtualizaEsquemaInicio(const QString& banco)
     // file was last upgraded by an older version; a current file is not rewritten at
     // every start (the fill reads the whole table, and the folder only grows).
     const QString padrao = QStringLiteral("\"N\"");
-    for (const auto& [tabela, campo] : {std::pair{"SITCONTR.DB", "TPMRESC"}, std::pair{"INFESP.DB", "STMRESC"},
-                                        std::pair{"INFESP.DB", "STMRCOMBUSTIVEL"}}) {
+    for (const auto& [tabela, campo] :
+         {std::pair{"SITCONTR.DB", "TPMRESC"}, std::pair{"INFESP.DB", "STMRESC"},
+          std::pair{"INFESP.DB", "STMRCOMBUSTIVEL"}}) {
         const QString t = QString::fromLatin1(tabela);
         const QString c = QString::fromLatin1(campo);
         const bool falta = !tem(t, c);
         if (falta) mudou = true;
-        if (falta || versao < VersaoEsquema) AdicionaCampoPadrao(banco, t, c, padrao, QStringLiteral("VARCHAR(1)"));
+        if (falta || versao < VersaoEsquema)
+            AdicionaCampoPadrao(banco, t, c, padrao, QStringLiteral("VARCHAR(1)"));
     }
     try {
         BancoDaPasta alvo(banco);
         if (mudou) Banco::criaTabelas(alvo.db());
         // Written only when it changes: a write at every start would cost a disk sync.
-        if (versao != VersaoEsquema) executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
+        if (versao != VersaoEsquema)
+            executa(alvo.db(), QStringLiteral("PRAGMA user_version = %1").arg(VersaoEsquema));
     } catch (const std::exception&) {
     }
 }

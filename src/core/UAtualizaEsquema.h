@@ -20,8 +20,8 @@ bool AdicionaCnpjContribuinte(const QString& banco);
 bool RecriaSitdia2(const QString& banco);
 // Padrao is the default written into empty cells ("N"); surrounding double quotes,
 // as older callers passed it, are ignored. It is always bound, never pasted in.
-bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo, const QString& padrao,
-                         const QString& tipo);
+bool AdicionaCampoPadrao(const QString& banco, const QString& tabela, const QString& campo,
+                         const QString& padrao, const QString& tipo);
 bool AdicionaCampo(const QString& banco, const QString& tabela, const QString& campo, const QString& tipo);
 
 // True when the table has the column (case-insensitive).

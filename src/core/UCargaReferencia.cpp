@@ -30,16 +30,15 @@ struct ArquivoSeed {
     std::vector<LinhaSeed> linhas;
 };
 
-[[noreturn]] void falha(const QString& arquivo, int linha, const QString& texto)
-{
+[[noreturn]] void falha(const QString& arquivo, int linha, const QString& texto) {
     if (linha > 0)
-        throw ErroRegra(QStringLiteral("Arquivo de referência \"%1\", linha %2: %3").arg(arquivo, QString::number(linha), texto));
+        throw ErroRegra(QStringLiteral("Arquivo de referência \"%1\", linha %2: %3")
+                            .arg(arquivo, QString::number(linha), texto));
     throw ErroRegra(QStringLiteral("Arquivo de referência \"%1\": %2").arg(arquivo, texto));
 }
 
 // Splits one line into its fields. Returns an empty text on success, else the fault.
-QString separaCampos(const QString& linha, QStringList& campos)
-{
+QString separaCampos(const QString& linha, QStringList& campos) {
     campos.clear();
     int i = 0;
     const int n = linha.size();
@@ -62,10 +61,12 @@ QString separaCampos(const QString& linha, QStringList& campos)
                 campo += linha[i++];
             }
             if (!fechado) return QStringLiteral("aspas não fechadas");
-            if (i < n && linha[i] != QLatin1Char(',')) return QStringLiteral("texto após as aspas de fechamento");
+            if (i < n && linha[i] != QLatin1Char(','))
+                return QStringLiteral("texto após as aspas de fechamento");
         } else {
             while (i < n && linha[i] != QLatin1Char(',')) {
-                if (linha[i] == QLatin1Char('"')) return QStringLiteral("aspas no meio de um campo sem aspas");
+                if (linha[i] == QLatin1Char('"'))
+                    return QStringLiteral("aspas no meio de um campo sem aspas");
                 campo += linha[i++];
             }
         }
@@ -76,24 +77,26 @@ QString separaCampos(const QString& linha, QStringList& campos)
     return {};
 }
 
-QString semEspacosFinais(const QString& s)
-{
+QString semEspacosFinais(const QString& s) {
     int fim = s.size();
-    while (fim > 0 && s[fim - 1].isSpace()) --fim;
+    while (fim > 0 && s[fim - 1].isSpace())
+        --fim;
     return s.left(fim);
 }
 
 // Converts one field to the value stored in its column; throws through falha.
-QVariant converte(const QString& texto, const ColumnDef& coluna, bool chave, const QString& arquivo, int linha)
-{
-    const QString bruto = coluna.type == ColumnType::Text || coluna.type == ColumnType::Memo ? semEspacosFinais(texto)
-                                                                                              : texto.trimmed();
+QVariant converte(const QString& texto, const ColumnDef& coluna, bool chave, const QString& arquivo,
+                  int linha) {
+    const QString bruto = coluna.type == ColumnType::Text || coluna.type == ColumnType::Memo
+                              ? semEspacosFinais(texto)
+                              : texto.trimmed();
     if (bruto.isEmpty()) {
         if (chave) falha(arquivo, linha, QStringLiteral("a coluna-chave %1 está vazia").arg(coluna.name));
         return QVariant();
     }
     const auto invalido = [&](const char* tipo) {
-        falha(arquivo, linha, QStringLiteral("%1 \"%2\" na coluna %3").arg(QString::fromUtf8(tipo), bruto, coluna.name));
+        falha(arquivo, linha,
+              QStringLiteral("%1 \"%2\" na coluna %3").arg(QString::fromUtf8(tipo), bruto, coluna.name));
     };
     switch (coluna.type) {
     case ColumnType::Text:
@@ -102,7 +105,8 @@ QVariant converte(const QString& texto, const ColumnDef& coluna, bool chave, con
                   QStringLiteral("o texto \"%1\" tem mais de %2 caracteres na coluna %3")
                       .arg(bruto, QString::number(coluna.size), coluna.name));
         return bruto;
-    case ColumnType::Memo: return bruto;
+    case ColumnType::Memo:
+        return bruto;
     case ColumnType::Amount: {
         static const QRegularExpression numero(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
         bool ok = false;
@@ -124,13 +128,15 @@ QVariant converte(const QString& texto, const ColumnDef& coluna, bool chave, con
         break;
     case ColumnType::Date: {
         static const QRegularExpression forma(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-        if (!forma.match(bruto).hasMatch() || !QDate::fromString(bruto, Qt::ISODate).isValid()) invalido("data inválida");
+        if (!forma.match(bruto).hasMatch() || !QDate::fromString(bruto, Qt::ISODate).isValid())
+            invalido("data inválida");
         return bruto;
     }
     case ColumnType::DateTime: {
-        static const QRegularExpression forma(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
-        if (!forma.match(bruto).hasMatch()
-            || !QDateTime::fromString(bruto, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        static const QRegularExpression forma(
+            QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+        if (!forma.match(bruto).hasMatch() ||
+            !QDateTime::fromString(bruto, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
             invalido("data e hora inválida");
         return bruto;
     }
@@ -138,8 +144,7 @@ QVariant converte(const QString& texto, const ColumnDef& coluna, bool chave, con
     return QVariant();
 }
 
-ArquivoSeed leArquivo(const QString& caminho)
-{
+ArquivoSeed leArquivo(const QString& caminho) {
     ArquivoSeed a;
     a.nome = QFileInfo(caminho).fileName();
     a.tabela = Schema::table(QFileInfo(caminho).completeBaseName());
@@ -168,9 +173,13 @@ ArquivoSeed leArquivo(const QString& caminho)
         if (a.colunas.isEmpty()) {
             for (const QString& c : campos) {
                 const int k = a.tabela->columnIndex(c.trimmed());
-                if (k < 0) falha(a.nome, numero, QStringLiteral("a tabela %1 não tem a coluna \"%2\"").arg(a.tabela->name, c.trimmed()));
+                if (k < 0)
+                    falha(a.nome, numero,
+                          QStringLiteral("a tabela %1 não tem a coluna \"%2\"")
+                              .arg(a.tabela->name, c.trimmed()));
                 const QString nome = a.tabela->columns[k].name;
-                if (a.colunas.contains(nome)) falha(a.nome, numero, QStringLiteral("a coluna %1 aparece duas vezes").arg(nome));
+                if (a.colunas.contains(nome))
+                    falha(a.nome, numero, QStringLiteral("a coluna %1 aparece duas vezes").arg(nome));
                 a.colunas << nome;
                 indices.push_back(k);
                 chaves << a.tabela->isKey(nome);
@@ -183,11 +192,14 @@ ArquivoSeed leArquivo(const QString& caminho)
 
         if (campos.size() != a.colunas.size())
             falha(a.nome, numero,
-                  QStringLiteral("esperados %1 campos, encontrados %2").arg(a.colunas.size()).arg(campos.size()));
+                  QStringLiteral("esperados %1 campos, encontrados %2")
+                      .arg(a.colunas.size())
+                      .arg(campos.size()));
         LinhaSeed l;
         l.numero = numero;
         for (int c = 0; c < campos.size(); ++c)
-            l.valores << converte(campos[c], a.tabela->columns[indices[size_t(c)]], chaves[c], a.nome, numero);
+            l.valores << converte(campos[c], a.tabela->columns[indices[size_t(c)]], chaves[c], a.nome,
+                                  numero);
         a.linhas.push_back(std::move(l));
     }
     if (a.colunas.isEmpty()) falha(a.nome, 0, QStringLiteral("falta a linha com os nomes das colunas"));
@@ -196,8 +208,7 @@ ArquivoSeed leArquivo(const QString& caminho)
 
 // Which of the tables hold no row, in one statement that reads at most the first
 // page of each: a filled table is never read through.
-QList<bool> tabelasVazias(QSqlDatabase db, const QList<const TableDef*>& tabelas)
-{
+QList<bool> tabelasVazias(QSqlDatabase db, const QList<const TableDef*>& tabelas) {
     QList<bool> r;
     if (tabelas.isEmpty()) return r;
     QStringList partes;
@@ -205,14 +216,14 @@ QList<bool> tabelasVazias(QSqlDatabase db, const QList<const TableDef*>& tabelas
         partes << QStringLiteral("NOT EXISTS (SELECT 1 FROM \"%1\")").arg(t->name);
     QSqlQuery q = executa(db, QStringLiteral("SELECT ") + partes.join(QStringLiteral(", ")));
     if (!q.next()) throw ErroRegra(QStringLiteral("Não foi possível consultar as tabelas de referência."));
-    for (int i = 0; i < tabelas.size(); ++i) r << q.value(i).toBool();
+    for (int i = 0; i < tabelas.size(); ++i)
+        r << q.value(i).toBool();
     return r;
 }
 
 } // namespace
 
-QString PastaSeed()
-{
+QString PastaSeed() {
     QStringList candidatos = {Pastas::DirPrograma() + QStringLiteral("data/seed"),
                               Pastas::DirPrograma() + QStringLiteral("../share/kova/data/seed")};
     // A development build runs from its build folder: use the source tree it was
@@ -223,8 +234,7 @@ QString PastaSeed()
     return {};
 }
 
-QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& pastaSeed)
-{
+QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& pastaSeed) {
     const QDir pasta(pastaSeed);
     if (pastaSeed.isEmpty() || !pasta.exists())
         throw ErroRegra(QStringLiteral("A pasta dos dados de referência %1 não existe.")
@@ -232,14 +242,16 @@ QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& past
 
     // Each file names its table; only the files of tables still empty are read, and
     // every one of them is read and checked before anything is written.
-    const QStringList nomes = pasta.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList nomes =
+        pasta.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     QList<const TableDef*> tabelas;
     for (const QString& nome : nomes) {
         const TableDef* tabela = Schema::table(QFileInfo(nome).completeBaseName());
         if (!tabela) falha(nome, 0, QStringLiteral("não há tabela com esse nome"));
         for (int i = 0; i < tabelas.size(); ++i)
             if (tabelas[i] == tabela)
-                falha(nome, 0, QStringLiteral("a tabela %1 já é carregada por \"%2\"").arg(tabela->name, nomes[i]));
+                falha(nome, 0,
+                      QStringLiteral("a tabela %1 já é carregada por \"%2\"").arg(tabela->name, nomes[i]));
         tabelas << tabela;
     }
     const QList<bool> vazias = tabelasVazias(db, tabelas);
@@ -257,11 +269,13 @@ QMap<QString, int> CarregaTabelasReferencia(QSqlDatabase db, const QString& past
             marcas << QStringLiteral("?");
         }
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                           .arg(a.tabela->name, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')))))
+        if (!q.prepare(
+                QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                    .arg(a.tabela->name, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')))))
             throw ErroBanco(q.lastError().text(), q.lastError());
         for (const LinhaSeed& l : a.linhas) {
-            for (int i = 0; i < l.valores.size(); ++i) q.bindValue(i, l.valores[i]);
+            for (int i = 0; i < l.valores.size(); ++i)
+                q.bindValue(i, l.valores[i]);
             if (!q.exec()) {
                 const QSqlError e = q.lastError();
                 if (ehChaveDuplicada(e)) falha(a.nome, l.numero, QStringLiteral("chave repetida"));

@@ -69,15 +69,13 @@ constexpr Consulta ConsultasPRural[] = {
     {"PRODUTORRURAL", "NRINSCEST", "DTREF", Filtro::Referencia, "NRINSCEST;DTREF;NRNOTA"},
 };
 
-QString identificador(const QString& nome)
-{
+QString identificador(const QString& nome) {
     return QLatin1Char('"') + nome + QLatin1Char('"');
 }
 
 // A reference that is not a month would find no document rows and still yield a
 // code, over the taxpayer's row alone; it is refused instead.
-void verificaReferencia(const QString& referencia)
-{
+void verificaReferencia(const QString& referencia) {
     bool valida = referencia.size() == 7 && referencia[2] == QLatin1Char('/');
     for (int i : {0, 1, 3, 4, 5, 6})
         valida = valida && referencia[i] >= QLatin1Char('0') && referencia[i] <= QLatin1Char('9');
@@ -86,14 +84,14 @@ void verificaReferencia(const QString& referencia)
         valida = mes >= 1 && mes <= 12;
     }
     if (!valida)
-        throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês no formato MM/AAAA.").arg(referencia));
+        throw ErroRegra(
+            QStringLiteral("A referência \"%1\" não é um mês no formato MM/AAAA.").arg(referencia));
 }
 
 // Appends the text of every column of every row of one query, columns in the
 // registry's order.
-void acrescentaConsulta(QByteArray& texto, const QSqlDatabase& db, const Consulta& c, const QString& inscricao,
-                        const QString& referencia, const QString& anoMes)
-{
+void acrescentaConsulta(QByteArray& texto, const QSqlDatabase& db, const Consulta& c,
+                        const QString& inscricao, const QString& referencia, const QString& anoMes) {
     const TableDef& tabela = Schema::require(QString::fromLatin1(c.tabela));
     QStringList colunas;
     colunas.reserve(tabela.columns.size());
@@ -120,8 +118,8 @@ void acrescentaConsulta(QByteArray& texto, const QSqlDatabase& db, const Consult
             try {
                 texto += TextoCampoControle(q.value(int(i)), tabela.columns[i].type);
             } catch (const ErroRegra& e) {
-                throw ErroRegra(
-                    QStringLiteral("%1 Tabela %2, campo %3.").arg(e.mensagem(), tabela.name, tabela.columns[i].name));
+                throw ErroRegra(QStringLiteral("%1 Tabela %2, campo %3.")
+                                    .arg(e.mensagem(), tabela.name, tabela.columns[i].name));
             }
         }
     }
@@ -129,12 +127,12 @@ void acrescentaConsulta(QByteArray& texto, const QSqlDatabase& db, const Consult
 
 template <std::size_t N>
 void calculaControle(const char* codigo, const Consulta (&consultas)[N], const QString& inscricao,
-                     const QString& referencia, const QSqlDatabase& db, QString& controle)
-{
+                     const QString& referencia, const QSqlDatabase& db, QString& controle) {
     QString resultado;
     comCodigo(QString::fromLatin1(codigo), [&] {
         verificaReferencia(referencia);
-        if (!db.isValid() || !db.isOpen()) throw ErroRegra(QStringLiteral("O banco de dados não está aberto."));
+        if (!db.isValid() || !db.isOpen())
+            throw ErroRegra(QStringLiteral("O banco de dados não está aberto."));
         const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
         QByteArray texto;
         for (const Consulta& c : consultas)
@@ -149,21 +147,19 @@ void calculaControle(const char* codigo, const Consulta (&consultas)[N], const Q
     controle = resultado;
 }
 
-QString semBrancosFinais(const QString& s)
-{
+QString semBrancosFinais(const QString& s) {
     qsizetype fim = s.size();
     while (fim > 0 && s[fim - 1] == QLatin1Char(' '))
         --fim;
     return s.left(fim);
 }
 
-[[noreturn]] void valorInvalido(const QVariant& valor, const char* tipo)
-{
-    throw ErroRegra(QStringLiteral("O valor gravado \"%1\" não é %2.").arg(valor.toString(), QString::fromUtf8(tipo)));
+[[noreturn]] void valorInvalido(const QVariant& valor, const char* tipo) {
+    throw ErroRegra(
+        QStringLiteral("O valor gravado \"%1\" não é %2.").arg(valor.toString(), QString::fromUtf8(tipo)));
 }
 
-QString textoDoCampo(const QVariant& valor, ColumnType tipo)
-{
+QString textoDoCampo(const QVariant& valor, ColumnType tipo) {
     switch (tipo) {
     case ColumnType::Text:
         return semBrancosFinais(valor.toString());
@@ -202,8 +198,7 @@ QString textoDoCampo(const QVariant& valor, ColumnType tipo)
 
 } // namespace
 
-QByteArray TextoCampoControle(const QVariant& Valor, ColumnType Tipo)
-{
+QByteArray TextoCampoControle(const QVariant& Valor, ColumnType Tipo) {
     if (Valor.isNull()) return QByteArray();
     QByteArray bytes = Cp1252::encode(textoDoCampo(Valor, Tipo));
     // Only the ASCII letters are raised: accented letters keep their own byte.
@@ -213,19 +208,16 @@ QByteArray TextoCampoControle(const QVariant& Valor, ColumnType Tipo)
 }
 
 void CalculaControleDIA(const QString& Inscricao, const QString& Referencia, const QSqlDatabase& Database,
-                        QString& Controle)
-{
+                        QString& Controle) {
     calculaControle("[COM-ERR012]", ConsultasDIA, Inscricao, Referencia, Database, Controle);
 }
 
 void CalculaControleDS(const QString& Inscricao, const QString& Referencia, const QSqlDatabase& Database,
-                       QString& Controle)
-{
+                       QString& Controle) {
     calculaControle("[COM-ERR013]", ConsultasDS, Inscricao, Referencia, Database, Controle);
 }
 
 void CalculaControlePRural(const QString& Inscricao, const QString& Referencia, const QSqlDatabase& Database,
-                           QString& Controle)
-{
+                           QString& Controle) {
     calculaControle("[COM-ERR014]", ConsultasPRural, Inscricao, Referencia, Database, Controle);
 }

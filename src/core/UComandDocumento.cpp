@@ -6,28 +6,26 @@ bool GravaAoFechar = true;
 bool DocumentoRecemAberto = false;
 bool DocumentoFechado = true;
 
-GanchosDocumento& ganchosDocumento()
-{
+GanchosDocumento& ganchosDocumento() {
     static GanchosDocumento g;
     return g;
 }
 
 namespace {
-bool pergunta(const std::function<bool()>& fn) { return fn && fn(); }
-void executa(const std::function<void()>& fn)
-{
+bool pergunta(const std::function<bool()>& fn) {
+    return fn && fn();
+}
+void executa(const std::function<void()>& fn) {
     if (fn) fn();
 }
 } // namespace
 
-bool ExisteDocumentoAberto()
-{
+bool ExisteDocumentoAberto() {
     const auto& g = ganchosDocumento();
     return pergunta(g.existeJanela) && pergunta(g.cabecalhoAberto);
 }
 
-void FechaDocumento()
-{
+void FechaDocumento() {
     const auto& g = ganchosDocumento();
     // What may refuse comes first, so a document that stays open keeps its panels
     // and its commands.

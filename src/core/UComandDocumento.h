@@ -24,14 +24,14 @@ struct GanchosDocumento {
     std::function<void(const QString& referencia, const QString& forma)> mostraReferencia;
     std::function<void()> habilitaItensDocumento;
     // The editor's part.
-    std::function<bool()> existeJanela;          // the document window exists
-    std::function<bool()> cabecalhoAberto;       // its header table is open
-    std::function<bool()> existeModuloDados;     // the editor's data module exists
-    std::function<void()> gravaDetalhes;         // save the detail datasets
-    std::function<void()> gravaMRESC;            // save the fuel summary map
-    std::function<void()> fechaCabecalhos;       // close the three header tables (may throw)
-    std::function<void()> liberaJanela;          // free the document window
-    std::function<void()> liberaModuloDados;     // close the detail datasets, free the module
+    std::function<bool()> existeJanela;      // the document window exists
+    std::function<bool()> cabecalhoAberto;   // its header table is open
+    std::function<bool()> existeModuloDados; // the editor's data module exists
+    std::function<void()> gravaDetalhes;     // save the detail datasets
+    std::function<void()> gravaMRESC;        // save the fuel summary map
+    std::function<void()> fechaCabecalhos;   // close the three header tables (may throw)
+    std::function<void()> liberaJanela;      // free the document window
+    std::function<void()> liberaModuloDados; // close the detail datasets, free the module
 };
 
 GanchosDocumento& ganchosDocumento();

@@ -20,8 +20,7 @@
 
 namespace {
 
-bool ehProgramaEmExecucao(const QString& arquivo)
-{
+bool ehProgramaEmExecucao(const QString& arquivo) {
     if (!QCoreApplication::instance() || arquivo.isEmpty()) return false;
     const QFileInfo dado(arquivo);
     const QFileInfo programa(QCoreApplication::applicationFilePath());
@@ -29,8 +28,7 @@ bool ehProgramaEmExecucao(const QString& arquivo)
     return dado.canonicalFilePath() == programa.canonicalFilePath();
 }
 
-bool versaoDoPrograma(quint16& maior, quint16& menor, quint16& release)
-{
+bool versaoDoPrograma(quint16& maior, quint16& menor, quint16& release) {
     const QStringList partes = QString::fromLatin1(KOVA_VERSAO).split(QLatin1Char('.'));
     if (partes.size() < 3) return false;
     bool ok1 = false, ok2 = false, ok3 = false;
@@ -44,18 +42,20 @@ bool versaoDoPrograma(quint16& maior, quint16& menor, quint16& release)
 
 } // namespace
 
-quint16 ExtraiParteData(QChar Parte, const QDate& Data)
-{
+quint16 ExtraiParteData(QChar Parte, const QDate& Data) {
     switch (Parte.toUpper().unicode()) {
-    case 'A': return quint16(Data.year());
-    case 'M': return quint16(Data.month());
-    case 'D': return quint16(Data.day());
-    default: return 0;
+    case 'A':
+        return quint16(Data.year());
+    case 'M':
+        return quint16(Data.month());
+    case 'D':
+        return quint16(Data.day());
+    default:
+        return 0;
     }
 }
 
-void AguardaSegundos(quint16 Segundos)
-{
+void AguardaSegundos(quint16 Segundos) {
     const QDeadlineTimer prazo(qint64(Segundos) * 1000, Qt::PreciseTimer);
     if (!QCoreApplication::instance()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(prazo.remainingTime()));
@@ -64,18 +64,18 @@ void AguardaSegundos(quint16 Segundos)
     QCoreApplication::processEvents();
     while (!prazo.hasExpired()) {
         QEventLoop laco;
-        QTimer::singleShot(std::max<qint64>(prazo.remainingTime(), 1), Qt::PreciseTimer, &laco, &QEventLoop::quit);
+        QTimer::singleShot(std::max<qint64>(prazo.remainingTime(), 1), Qt::PreciseTimer, &laco,
+                           &QEventLoop::quit);
         laco.exec();
     }
 }
 
-void LimpaPasta(const QString& Pasta)
-{
+void LimpaPasta(const QString& Pasta) {
     if (Pasta.trimmed().isEmpty()) return;
     const QDir dir(Pasta);
     if (!dir.exists()) return;
-    const QFileInfoList arquivos =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QFileInfoList arquivos = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo& info : arquivos) {
         QFile arquivo(info.filePath());
         arquivo.setPermissions(arquivo.permissions() | QFile::WriteOwner | QFile::ReadOwner);
@@ -83,33 +83,30 @@ void LimpaPasta(const QString& Pasta)
     }
     // A link to a file is removed itself, never its target; a link to a folder
     // stays, as sub-folders do.
-    const QFileInfoList todos = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList todos =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : todos)
         if (info.isSymLink() && !info.isDir()) QFile::remove(info.filePath());
 }
 
-QString CopiaEsquerda(const QString& Texto, int N)
-{
+QString CopiaEsquerda(const QString& Texto, int N) {
     if (N <= 0) return QString();
     return Texto.left(N);
 }
 
-bool EhZeroOuVazio(const QString& Texto)
-{
+bool EhZeroOuVazio(const QString& Texto) {
     if (Texto.isEmpty()) return true; // blanks are not a number, so not zero either
     const auto valor = Formatos::leValor(Texto);
     return valor && *valor == 0;
 }
 
-QString RemoveEspacos(const QString& Texto)
-{
+QString RemoveEspacos(const QString& Texto) {
     QString r = Texto;
     r.remove(QLatin1Char(' '));
     return r;
 }
 
-void ObtemVersaoArquivo(const QString& Arquivo, quint16& Maior, quint16& Menor, quint16& Release)
-{
+void ObtemVersaoArquivo(const QString& Arquivo, quint16& Maior, quint16& Menor, quint16& Release) {
     if (!ehProgramaEmExecucao(Arquivo)) return;
     quint16 a = 0, b = 0, c = 0;
     if (!versaoDoPrograma(a, b, c)) return;
@@ -118,22 +115,19 @@ void ObtemVersaoArquivo(const QString& Arquivo, quint16& Maior, quint16& Menor, 
     Release = c;
 }
 
-int NumeroVersao(quint16 Maior, quint16 Menor, quint16 Release)
-{
+int NumeroVersao(quint16 Maior, quint16 Menor, quint16 Release) {
     auto doisDigitos = [](quint16 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     return (doisDigitos(Maior) + doisDigitos(Menor) + doisDigitos(Release)).toInt();
 }
 
-int ObtemVersaoPrograma(const QString& Arquivo)
-{
+int ObtemVersaoPrograma(const QString& Arquivo) {
     if (!ehProgramaEmExecucao(Arquivo)) return 0;
     quint16 a = 0, b = 0, c = 0;
     if (!versaoDoPrograma(a, b, c)) return 0;
     return NumeroVersao(a, b, c);
 }
 
-bool DescompactaArquivo(const QString& Arquivo, const QString& Pasta)
-{
+bool DescompactaArquivo(const QString& Arquivo, const QString& Pasta) {
     try {
         TUnZIP unzip;
         unzip.SetArchiveFile(Arquivo);

@@ -313,7 +313,8 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     m_binder->bind(DBEdit1, *T_Contribuinte, QStringLiteral("NRTELEFONE"));
     m_binder->bind(DBEdit4, *T_Contribuinte, QStringLiteral("NRFAX"));
     m_binder->bind(dbed_RepresentanteLegal, *T_Contribuinte, QStringLiteral("NMREPLEGAL"));
-    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this] { protegido([this] { MostraUf(); }); });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { protegido([this] { MostraUf(); }); });
 
     // Handlers.
     for (MaskedEdit* e : {ME_InscEst, ME_Cnpj, ME_ProdInsc, ME_ProdCPF})

@@ -9,5 +9,6 @@ extern QString AtividadePrincipal;
 
 // The application's title, the one a running copy is known by; message boxes that
 // carry no caption of their own are titled with it.
-inline QString TituloAplicacao() { return QStringLiteral("KOVA."); }
-
+inline QString TituloAplicacao() {
+    return QStringLiteral("KOVA.");
+}

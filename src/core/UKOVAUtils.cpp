@@ -12,9 +12,9 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <cstdio>
@@ -37,8 +37,7 @@ struct Mes {
 };
 
 // "MM/AAAA" or "M/AAAA" with a month 1 to 12.
-std::optional<Mes> leReferencia(const QString& referencia)
-{
+std::optional<Mes> leReferencia(const QString& referencia) {
     const QStringList partes = referencia.trimmed().split(QLatin1Char('/'));
     if (partes.size() != 2) return std::nullopt;
     const QString& m = partes[0];
@@ -54,26 +53,32 @@ std::optional<Mes> leReferencia(const QString& referencia)
     return r;
 }
 
-Mes exigeReferencia(const QString& referencia)
-{
+Mes exigeReferencia(const QString& referencia) {
     const auto r = leReferencia(referencia);
-    if (!r) throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês válido (MM/AAAA).").arg(referencia));
+    if (!r)
+        throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês válido (MM/AAAA).").arg(referencia));
     return *r;
 }
 
-QString doisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString doisDigitos(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 // ------------------------------------------------------------------ parameters
 
-QString semAspas(const QString& s)
-{
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"'))) return s.mid(1, s.size() - 2);
+QString semAspas(const QString& s) {
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
+        return s.mid(1, s.size() - 2);
     return s;
 }
 
-bool ehLista(const QVariant& v) { return v.metaType().id() == QMetaType::QStringList; }
+bool ehLista(const QVariant& v) {
+    return v.metaType().id() == QMetaType::QStringList;
+}
 
-bool ehIdentificador(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool ehIdentificador(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // Replaces the ":rtv" + digit references (and, when campos is given, the ":FIELD"
 // references of decoded load fields) by "?" and collects their values. A list
@@ -85,8 +90,7 @@ struct Substituicao {
     const QHash<int, TFiltroSQL>* subconsultas = nullptr;
 };
 
-void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r)
-{
+void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r) {
     r.SQL.clear();
     r.Valores.clear();
     int i = 0;
@@ -155,8 +159,7 @@ void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r)
 }
 
 // The statement with its values written in, for messages and logs only.
-QString comValores(const QString& sql, const QVariantList& valores)
-{
+QString comValores(const QString& sql, const QVariantList& valores) {
     QString r;
     int v = 0;
     bool literal = false;
@@ -170,17 +173,19 @@ QString comValores(const QString& sql, const QVariantList& valores)
         if (x.isNull())
             r += QStringLiteral("NULL");
         else if (x.metaType().id() == QMetaType::QString || x.metaType().id() == QMetaType::QDate)
-            r += QLatin1Char('\'') + x.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            r += QLatin1Char('\'') + x.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                 QLatin1Char('\'');
         else
             r += x.toString();
     }
     return r;
 }
 
-QString aspas(const QString& nome) { return QLatin1Char('"') + nome + QLatin1Char('"'); }
+QString aspas(const QString& nome) {
+    return QLatin1Char('"') + nome + QLatin1Char('"');
+}
 
-QString listaColunas(const QStringList& colunas, const QString& prefixo = QString())
-{
+QString listaColunas(const QStringList& colunas, const QString& prefixo = QString()) {
     QStringList r;
     for (const QString& c : colunas)
         r << prefixo + aspas(c);
@@ -193,8 +198,7 @@ QString listaColunas(const QStringList& colunas, const QString& prefixo = QStrin
 class ConexaoAvulsa {
 public:
     explicit ConexaoAvulsa(const QString& arquivo)
-        : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
+        : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
         db.setDatabaseName(arquivo);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -220,12 +224,10 @@ private:
 // Transacao that uses it, so the transaction ends before the file is detached.
 class Anexo {
 public:
-    Anexo(QSqlDatabase db, const QString& arquivo, const QString& esquema) : m_db(db), m_esquema(esquema)
-    {
+    Anexo(QSqlDatabase db, const QString& arquivo, const QString& esquema) : m_db(db), m_esquema(esquema) {
         executa(m_db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(esquema), {arquivo});
     }
-    ~Anexo()
-    {
+    ~Anexo() {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("DETACH DATABASE %1").arg(m_esquema));
     }
@@ -237,8 +239,7 @@ private:
     QString m_esquema;
 };
 
-QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& tabela)
-{
+QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& tabela) {
     QStringList r;
     QSqlQuery q = executa(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {tabela, esquema});
     while (q.next())
@@ -247,8 +248,8 @@ QStringList colunasDe(QSqlDatabase db, const QString& esquema, const QString& ta
 }
 
 // The destination's columns, in its order, that the source also has.
-QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString& origem, const QString& tabela)
-{
+QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString& origem,
+                          const QString& tabela) {
     const QStringList naOrigem = colunasDe(db, origem, tabela);
     QStringList r;
     for (const QString& c : colunasDe(db, destino, tabela))
@@ -256,35 +257,31 @@ QStringList colunasComuns(QSqlDatabase db, const QString& destino, const QString
     return r;
 }
 
-void passo(const TPassoProgresso& progresso, int valor)
-{
+void passo(const TPassoProgresso& progresso, int valor) {
     if (progresso) progresso(valor);
 }
 
-bool mesmoArquivo(const QString& a, const QString& b)
-{
+bool mesmoArquivo(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
     return !ca.isEmpty() && ca == cb;
 }
 
 // ------------------------------------------------------------------ file copies
 
-bool ehBancoSQLite(const QString& caminho)
-{
+bool ehBancoSQLite(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-const QStringList& sufixosCompanheiros()
-{
+const QStringList& sufixosCompanheiros() {
     static const QStringList s{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
     return s;
 }
 
-void copiaBanco(const QString& origem, const QString& destino)
-{
-    const QString temporario = destino + QStringLiteral(".copia-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+void copiaBanco(const QString& origem, const QString& destino) {
+    const QString temporario =
+        destino + QStringLiteral(".copia-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         ConexaoAvulsa c(origem);
         executa(c.db(), QStringLiteral("VACUUM INTO ?"), {temporario});
@@ -305,14 +302,13 @@ void copiaBanco(const QString& origem, const QString& destino)
 
 // The copy goes to a temporary name beside the target and is renamed over it, so a
 // copy that fails part-way (a full disk) leaves the earlier copy whole.
-void copiaArquivo(const QString& origem, const QString& destino)
-{
+void copiaArquivo(const QString& origem, const QString& destino) {
     const std::filesystem::path alvo = destino.toStdString();
     std::filesystem::path temporario = alvo;
     temporario += ".kova-tmp";
     std::error_code erro;
-    std::filesystem::copy_file(origem.toStdString(), temporario, std::filesystem::copy_options::overwrite_existing,
-                               erro);
+    std::filesystem::copy_file(origem.toStdString(), temporario,
+                               std::filesystem::copy_options::overwrite_existing, erro);
     if (!erro) std::filesystem::rename(temporario, alvo, erro);
     if (erro) {
         std::error_code ignorado;
@@ -323,18 +319,16 @@ void copiaArquivo(const QString& origem, const QString& destino)
 
 // ------------------------------------------------------------------ load lines
 
-[[noreturn]] void recusaLinha(const QString& motivo)
-{
+[[noreturn]] void recusaLinha(const QString& motivo) {
     throw ErroBanco(QStringLiteral("[KOVA-ERR004]") + kCR + motivo, QSqlError());
 }
 
-[[noreturn]] void recusaInstrucao(const QString& texto, const QString& motivo, const QSqlError& erro = QSqlError())
-{
+[[noreturn]] void recusaInstrucao(const QString& texto, const QString& motivo,
+                                  const QSqlError& erro = QSqlError()) {
     throw ErroBanco(QStringLiteral("[KOVA-ERR004]") + kCR + kProblemasSQL + texto + kCR + motivo, erro);
 }
 
-bool soDigitos(const QString& s)
-{
+bool soDigitos(const QString& s) {
     if (s.isEmpty()) return false;
     for (QChar c : s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -345,8 +339,7 @@ bool soDigitos(const QString& s)
 
 // ====================================================================== references
 
-void CalculaMesAnterior(const QString& Referencia, QString& Resultado)
-{
+void CalculaMesAnterior(const QString& Referencia, QString& Resultado) {
     Mes m = exigeReferencia(Referencia);
     if (--m.mes == 0) {
         m.mes = 12;
@@ -355,29 +348,26 @@ void CalculaMesAnterior(const QString& Referencia, QString& Resultado)
     Resultado = doisDigitos(m.mes) + QLatin1Char('/') + QString::number(m.ano);
 }
 
-int CalculaDiasMes(int Mes, int Ano)
-{
+int CalculaDiasMes(int Mes, int Ano) {
     if (Mes < 0 || Mes > 12) throw ErroRegra(QStringLiteral("O mês %1 não existe.").arg(Mes));
     if (Mes == 2 && QDate::isLeapYear(Ano)) return 29;
     return DiasMes[std::size_t(Mes)];
 }
 
-QDate CalculaInicioReferencia(const QString& Referencia)
-{
+QDate CalculaInicioReferencia(const QString& Referencia) {
     const Mes m = exigeReferencia(Referencia);
     return QDate(m.ano, m.mes, 1);
 }
 
-QDate CalculaFimReferencia(const QString& Referencia)
-{
+QDate CalculaFimReferencia(const QString& Referencia) {
     const Mes m = exigeReferencia(Referencia);
     return QDate(m.ano, m.mes, CalculaDiasMes(m.mes, m.ano));
 }
 
 // ====================================================================== parameters
 
-void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia, TParametros& Parametros)
-{
+void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia,
+                     TParametros& Parametros) {
     TParametros r;
     r << Sequencia;
     QStringList inscricoes;
@@ -396,13 +386,11 @@ void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Ref
 }
 
 void MontaParametrosInscricao(int Sequencia, const QString& Inscricao, const QString& Referencia,
-                              TParametros& Parametros)
-{
+                              TParametros& Parametros) {
     MontaParametros(Sequencia, QStringList{Inscricao}, Referencia, Parametros);
 }
 
-void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado)
-{
+void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado) {
     Substituicao s;
     s.parametros = &Parametros;
     substitui(Filtro, s, Resultado);
@@ -417,17 +405,15 @@ const QString kSufixoVelha = QStringLiteral(".kova-velha");
 
 // Names the copies give their temporary files inside the target folder: a copy
 // killed part-way left one of these behind, as large as the file it copied.
-bool ehSobraDeCopia(const QString& nome)
-{
-    static const QRegularExpression sobra(
-        QStringLiteral("(\\.kova-tmp|\\.copia-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})$"));
+bool ehSobraDeCopia(const QString& nome) {
+    static const QRegularExpression sobra(QStringLiteral(
+        "(\\.kova-tmp|\\.copia-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})$"));
     return sobra.match(nome).hasMatch();
 }
 
 // What an interrupted copy into `alvo` left behind is cleared; a swap that
 // stopped half-way is undone, so the folder is the whole earlier one.
-void LimpaSobrasCopia(const QString& alvo)
-{
+void LimpaSobrasCopia(const QString& alvo) {
     const QString nova = alvo + kSufixoNova;
     const QString velha = alvo + kSufixoVelha;
     if (!QFileInfo::exists(alvo) && QFileInfo(velha).isDir()) QDir().rename(velha, alvo);
@@ -440,9 +426,10 @@ void LimpaSobrasCopia(const QString& alvo)
 
 // The target's present contents, files and folders, repeated in `nova` by hard
 // links (a byte copy where links are refused): the new folder starts as the old.
-void ReplicaPasta(const QString& de, const QString& para)
-{
-    if (!QDir().mkpath(para)) throw ErroRegra(QStringLiteral("A pasta %1 não pôde ser criada.").arg(QDir::toNativeSeparators(para)));
+void ReplicaPasta(const QString& de, const QString& para) {
+    if (!QDir().mkpath(para))
+        throw ErroRegra(
+            QStringLiteral("A pasta %1 não pôde ser criada.").arg(QDir::toNativeSeparators(para)));
     QFile::setPermissions(para, QFile::permissions(de));
     for (const QFileInfo& e :
          QDir(de).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -455,23 +442,24 @@ void ReplicaPasta(const QString& de, const QString& para)
             ReplicaPasta(e.absoluteFilePath(), destino);
             continue;
         } else {
-            std::filesystem::create_hard_link(e.absoluteFilePath().toStdString(), destino.toStdString(), erro);
+            std::filesystem::create_hard_link(e.absoluteFilePath().toStdString(), destino.toStdString(),
+                                              erro);
             if (erro) {
                 erro.clear();
                 std::filesystem::copy_file(e.absoluteFilePath().toStdString(), destino.toStdString(), erro);
             }
         }
         if (erro)
-            throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
-                                .arg(QDir::toNativeSeparators(e.absoluteFilePath()), QDir::toNativeSeparators(destino)) +
-                            kCR + QString::fromStdString(erro.message()));
+            throw ErroRegra(
+                QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
+                    .arg(QDir::toNativeSeparators(e.absoluteFilePath()), QDir::toNativeSeparators(destino)) +
+                kCR + QString::fromStdString(erro.message()));
     }
 }
 
 // Puts the finished folder `nova` in place of `alvo` in one step where the file
 // system can swap two names, else in two renames that LimpaSobrasCopia can undo.
-void TrocaPastas(const QString& nova, const QString& alvo)
-{
+void TrocaPastas(const QString& nova, const QString& alvo) {
     const QByteArray de = QFile::encodeName(nova);
     const QByteArray para = QFile::encodeName(alvo);
     if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_EXCHANGE) == 0) {
@@ -481,15 +469,15 @@ void TrocaPastas(const QString& nova, const QString& alvo)
     const QString velha = alvo + kSufixoVelha;
     if (!QDir().rename(alvo, velha) || !QDir().rename(nova, alvo)) {
         LimpaSobrasCopia(alvo);
-        throw ErroRegra(QStringLiteral("Não foi possível substituir a pasta %1.").arg(QDir::toNativeSeparators(alvo)));
+        throw ErroRegra(
+            QStringLiteral("Não foi possível substituir a pasta %1.").arg(QDir::toNativeSeparators(alvo)));
     }
     QDir(velha).removeRecursively();
 }
 
 // Copies the entries into `destino`; failures name the file as it will stand in `mostrado`.
 void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const QString& mostrado,
-                   const TPassoProgresso& Progresso, int Valor)
-{
+                   const TPassoProgresso& Progresso, int Valor) {
     QStringList bancos;
     for (const QFileInfo& e : entradas)
         if (e.isFile() && ehBancoSQLite(e.absoluteFilePath())) bancos << e.fileName();
@@ -498,7 +486,8 @@ void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const 
         if (e.isFile()) {
             bool companheiro = false;
             for (const QString& s : sufixosCompanheiros())
-                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size()))) companheiro = true;
+                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size())))
+                    companheiro = true;
             if (!companheiro) {
                 const QString alvo = destino + e.fileName();
                 try {
@@ -510,7 +499,7 @@ void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const 
                     throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
                                         .arg(QDir::toNativeSeparators(e.absoluteFilePath()),
                                              QDir::toNativeSeparators(mostrado + e.fileName())) +
-                        kCR + textoExcecao(ex));
+                                    kCR + textoExcecao(ex));
                 }
             }
         }
@@ -520,13 +509,13 @@ void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const 
 
 } // namespace
 
-void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso, int Valor)
-{
+void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso,
+                        int Valor) {
     QString pasta = Origem;
     if (pasta.endsWith(QLatin1String("*.*"))) pasta.chop(3);
     const QDir origem(pasta);
-    const QFileInfoList entradas =
-        origem.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entradas = origem.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 
     // The target (a link to a folder is followed: the folder it names is replaced).
     QString alvo = QDir::cleanPath(QDir(Destino).absolutePath());
@@ -554,10 +543,9 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
 
 // ====================================================================== copy by taxpayer
 
-void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, const QList<QStringList>& Listas,
-                               const QString& Referencia, int Filtro, int Modo, const TPassoProgresso& Progresso,
-                               int Valor)
-{
+void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
+                               const QList<QStringList>& Listas, const QString& Referencia, int Filtro,
+                               int Modo, const TPassoProgresso& Progresso, int Valor) {
     if (Listas.size() != 3)
         throw ErroRegra(QStringLiteral("A lista de nrInscEst deve conter valores para DIA, DS e RURAL."));
     std::array<TParametros, 3> parametros;
@@ -567,7 +555,8 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
     const QString arquivoOrigem = Banco::arquivo(Origem);
     const QString arquivoDestino = Banco::arquivo(Destino);
     if (!QFileInfo::exists(arquivoOrigem))
-        throw ErroRegra(QStringLiteral("O banco de dados %1 não existe.").arg(QDir::toNativeSeparators(arquivoOrigem)));
+        throw ErroRegra(
+            QStringLiteral("O banco de dados %1 não existe.").arg(QDir::toNativeSeparators(arquivoOrigem)));
     if (!QDir(Destino).exists())
         throw ErroRegra(QStringLiteral("A pasta %1 não existe.").arg(QDir::toNativeSeparators(Destino)));
     if (mesmoArquivo(arquivoOrigem, arquivoDestino))
@@ -592,19 +581,20 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
     struct Descarte {
         QString arquivo;
         bool ativo;
-        ~Descarte()
-        {
+        ~Descarte() {
             if (ativo) QFile::remove(arquivo);
         }
-    } descarte{novo ? arquivoDestino + QStringLiteral(".novo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    } descarte{novo ? arquivoDestino + QStringLiteral(".novo-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces)
                     : arquivoDestino,
                novo};
     std::optional<Anexo> anexo;
     anexo.emplace(db, descarte.arquivo, QStringLiteral("destino"));
     if (novo) executa(db, QStringLiteral("PRAGMA destino.journal_mode = OFF"));
 
-    executa(db, QStringLiteral("CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
-                               "PRIMARY KEY (LISTA, INSCRICAO)) WITHOUT ROWID"));
+    executa(db, QStringLiteral(
+                    "CREATE TEMP TABLE kova_inscricoes (LISTA INTEGER NOT NULL, INSCRICAO TEXT NOT NULL, "
+                    "PRIMARY KEY (LISTA, INSCRICAO)) WITHOUT ROWID"));
     // Each distinct list goes once into the temporary table, as one bound JSON array.
     QHash<int, TFiltroSQL> subconsultas[3];
     std::array<QSet<QString>, 3> conjuntos;
@@ -618,12 +608,13 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
                 break;
             }
         if (id == k && !l.isEmpty())
-            executa(
-                db,
-                QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) "
-                               "SELECT ?, value FROM json_each(?)"),
-                {k, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact))});
-        subconsultas[k].insert(1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {id}});
+            executa(db,
+                    QStringLiteral("INSERT OR IGNORE INTO temp.kova_inscricoes (LISTA, INSCRICAO) "
+                                   "SELECT ?, value FROM json_each(?)"),
+                    {k, QString::fromUtf8(
+                            QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact))});
+        subconsultas[k].insert(
+            1, {QStringLiteral("select INSCRICAO from temp.kova_inscricoes where LISTA = ?"), {id}});
     }
 
     QString instrucao;
@@ -666,7 +657,8 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
     try {
         Transacao t(db);
         for (const TInfoTable& linha : catalogo) {
-            if (!NoModo(linha, Modo) || Banco::existeTabela(db, linha.Nome, QStringLiteral("destino"))) continue;
+            if (!NoModo(linha, Modo) || Banco::existeTabela(db, linha.Nome, QStringLiteral("destino")))
+                continue;
             const TableDef& def = Schema::require(linha.Nome);
             roda(def.createSql(QStringLiteral("destino")));
             for (const QString& sql : def.indexSql(QStringLiteral("destino")))
@@ -705,7 +697,8 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
                     s.subconsultas = &subconsultas[k];
                     TFiltroSQL f;
                     substitui(filtroEscolhido(linha), s, f);
-                    if (!junto.SQL.isEmpty()) junto.SQL += QLatin1Char(' ') + linha.Operador + QLatin1Char(' ');
+                    if (!junto.SQL.isEmpty())
+                        junto.SQL += QLatin1Char(' ') + linha.Operador + QLatin1Char(' ');
                     junto.SQL += QLatin1Char('(') + f.SQL + QLatin1Char(')');
                     junto.Valores += f.Valores;
                 }
@@ -717,8 +710,8 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
     } catch (const Abortar&) {
         throw;
     } catch (const ErroBanco& e) {
-        throw ErroRegra(QStringLiteral("[KOVA-ERR001]") + kCR + kProblemasSQL + comValores(instrucao, valores) + kCR +
-                        e.mensagem());
+        throw ErroRegra(QStringLiteral("[KOVA-ERR001]") + kCR + kProblemasSQL +
+                        comValores(instrucao, valores) + kCR + e.mensagem());
     }
     if (novo) {
         anexo.reset();
@@ -736,8 +729,7 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, co
 // ====================================================================== restore
 
 void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRestauracao, int Modo,
-                     const TPassoProgresso& Progresso, int Valor)
-{
+                     const TPassoProgresso& Progresso, int Valor) {
     const QString arquivoOrigem = Banco::arquivo(Origem);
     const QString arquivoDestino = Banco::arquivo(Destino);
     if (!QDir(Destino).exists())
@@ -758,7 +750,8 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
     try {
         Transacao t(db);
         for (const TInfoTable& linha : catalogo) {
-            if (NoModo(linha, Modo) && temOrigem && Banco::existeTabela(db, linha.Nome, QStringLiteral("origem"))) {
+            if (NoModo(linha, Modo) && temOrigem &&
+                Banco::existeTabela(db, linha.Nome, QStringLiteral("origem"))) {
                 tabela = linha.Nome;
                 instrucao.clear();
                 const QStringList colunas =
@@ -769,7 +762,8 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
                     if (!chave.contains(c, Qt::CaseInsensitive)) demais << c;
                 for (const QString& c : chave)
                     if (!colunas.contains(c, Qt::CaseInsensitive))
-                        throw ErroRegra(QStringLiteral("A tabela %1 da cópia não tem o campo %2.").arg(linha.Nome, c));
+                        throw ErroRegra(
+                            QStringLiteral("A tabela %1 da cópia não tem o campo %2.").arg(linha.Nome, c));
                 if (ModoRestauracao == RestauraLimpa) {
                     instrucao = QStringLiteral("DELETE FROM main.%1").arg(aspas(linha.Nome));
                     executa(db, instrucao);
@@ -802,15 +796,15 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
             tabela.isEmpty()
                 ? QStringLiteral("A restauração falhou; nenhum dado foi alterado.")
                 : QStringLiteral("A restauração da tabela %1 falhou; nenhum dado foi alterado.").arg(tabela);
-        if (dynamic_cast<const ErroBanco*>(&e) && !instrucao.isEmpty()) texto += kCR + kProblemasSQL + instrucao;
+        if (dynamic_cast<const ErroBanco*>(&e) && !instrucao.isEmpty())
+            texto += kCR + kProblemasSQL + instrucao;
         throw ErroRegra(texto + kCR + textoExcecao(e));
     }
 }
 
 // ====================================================================== load lines
 
-void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametros& Parametros, QString& SQL)
-{
+void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametros& Parametros, QString& SQL) {
     SQL.clear();
     const QList<TInfoTable>& catalogo = CatalogoTabelas();
     int indice = -1;
@@ -839,11 +833,13 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         }
         if (spec.startsWith(QLatin1String(":rtv"), Qt::CaseInsensitive)) {
             const int p = spec.mid(4).toInt();
-            if (p >= Parametros.size()) recusaLinha(QStringLiteral("Falta o parâmetro do campo %1.").arg(nome));
+            if (p >= Parametros.size())
+                recusaLinha(QStringLiteral("Falta o parâmetro do campo %1.").arg(nome));
             QVariant v = Parametros[p];
             if (ehLista(v)) {
                 const QStringList l = v.toStringList();
-                if (l.size() != 1) recusaLinha(QStringLiteral("O campo %1 precisa de uma única inscrição.").arg(nome));
+                if (l.size() != 1)
+                    recusaLinha(QStringLiteral("O campo %1 precisa de uma única inscrição.").arg(nome));
                 v = semAspas(l.first());
             }
             campos << std::pair{nome, v};
@@ -863,8 +859,10 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
             const QString decimais = Linha.mid(pos + w, d);
             pos += w + d;
             const QString semSinal = inteiro.startsWith(QLatin1Char('-')) ? inteiro.mid(1) : inteiro;
-            if (inteiro.size() != w || decimais.size() != d || !soDigitos(semSinal) || (d > 0 && !soDigitos(decimais)))
-                recusaLinha(QStringLiteral("O campo %1 não contém um número: \"%2\".").arg(nome, inteiro + decimais));
+            if (inteiro.size() != w || decimais.size() != d || !soDigitos(semSinal) ||
+                (d > 0 && !soDigitos(decimais)))
+                recusaLinha(
+                    QStringLiteral("O campo %1 não contém um número: \"%2\".").arg(nome, inteiro + decimais));
             if (d > 0)
                 campos << std::pair{nome, QVariant((inteiro + QLatin1Char('.') + decimais).toDouble())};
             else
@@ -898,9 +896,10 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
             if (q.next() && !q.value(0).isNull())
                 consultados << std::pair{nome, q.value(0)};
             else if (def.isKey(nome))
-                recusaInstrucao(texto, QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da "
-                                                      "chave da tabela %2.")
-                                           .arg(nome, tabela));
+                recusaInstrucao(texto,
+                                QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da "
+                                               "chave da tabela %2.")
+                                    .arg(nome, tabela));
         } catch (const ErroBanco& e) {
             if (e.mensagem().startsWith(QLatin1String("[KOVA-ERR004]"))) throw;
             recusaInstrucao(texto, e.mensagem(), e.erro());
@@ -915,8 +914,9 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         marcas << QStringLiteral("?");
         valores << valor;
     }
-    const QString insercao = QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    const QString insercao =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
     SQL = comValores(insercao, valores);
     try {
         executa(Banco, insercao, valores);

@@ -56,15 +56,16 @@ struct TFiltroSQL {
 // first and last day "AAAA-MM-DD" and "AAAAMM". Registrations may come enclosed in
 // double quotes, as callers of the text-built filters wrote them: the quotes are
 // removed. A reference that is not a month raises ErroRegra.
-void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia, TParametros& Parametros);
+void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia,
+                     TParametros& Parametros);
 // The same for a one-registration list.
 void MontaParametrosInscricao(int Sequencia, const QString& Inscricao, const QString& Referencia,
                               TParametros& Parametros);
 // Resultado := Filtro with every ":rtv" + i (any letter case, i below the count of
 // Parametros, outside quoted literals) replaced by "?" (a list by "?, ?, ..."; an
 // empty list by nothing, so "in ()" selects no row) and its value appended to
-// Resultado.Valores in the order of the text. A ":rtv" reference without a value is left for the database to refuse.
-// Run it as executa(db, "select ... where " + Resultado.SQL, Resultado.Valores).
+// Resultado.Valores in the order of the text. A ":rtv" reference without a value is left for the database to
+// refuse. Run it as executa(db, "select ... where " + Resultado.SQL, Resultado.Valores).
 void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, TFiltroSQL& Resultado);
 
 // ---------------------------------------------------------------- folders and tables
@@ -100,9 +101,9 @@ void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPa
 // destination as it was and raises "[KOVA-ERR001]" + CR + "Problemas com a instrução
 // SQL: " + the statement + CR + the database's message. Origem and Destino must be
 // different folders.
-void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino, const QList<QStringList>& Listas,
-                               const QString& Referencia, int Filtro, int Modo, const TPassoProgresso& Progresso = {},
-                               int Valor = 0);
+void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
+                               const QList<QStringList>& Listas, const QString& Referencia, int Filtro,
+                               int Modo, const TPassoProgresso& Progresso = {}, int Valor = 0);
 
 // Modes of RestauraTabelas.
 enum ModoRestauracao : int {

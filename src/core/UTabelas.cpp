@@ -10,32 +10,31 @@ namespace {
 
 // Filters of the registration lists. The all-documents filter takes the documents
 // from 01/2006 on; DTREF is "MM/AAAA", so its year decides.
-QString filtroTodos(const char* chave)
-{
+QString filtroTodos(const char* chave) {
     return QStringLiteral("%1 in (:rtv1) and substr(DTREF, 4, 4) >= '2006'").arg(QLatin1String(chave));
 }
-QString filtroReferencia(const char* chave)
-{
+QString filtroReferencia(const char* chave) {
     return QStringLiteral("%1 in (:rtv1) and DTREF = :rtv2").arg(QLatin1String(chave));
 }
-QString filtroInscricao(const char* chave) { return QStringLiteral("%1 in (:rtv1)").arg(QLatin1String(chave)); }
-QString filtroMes(const char* chave)
-{
+QString filtroInscricao(const char* chave) {
+    return QStringLiteral("%1 in (:rtv1)").arg(QLatin1String(chave));
+}
+QString filtroMes(const char* chave) {
     return QStringLiteral("%1 in (:rtv1) and AAMMREF = :rtv5").arg(QLatin1String(chave));
 }
 
 // Injunctions in force during the reference, and the fuels they cover.
-const QString kFiltroLiminares =
-    QStringLiteral("NRINSCEST in (:rtv1) and DTCONCESS <= :rtv4 and (DTCASSACAO >= :rtv3 or DTCASSACAO is null)");
+const QString kFiltroLiminares = QStringLiteral(
+    "NRINSCEST in (:rtv1) and DTCONCESS <= :rtv4 and (DTCASSACAO >= :rtv3 or DTCASSACAO is null)");
 const QString kFiltroCombustiveisLiminar =
     QStringLiteral("NRINSCEST in (:rtv1) and (NRINSCEST, TPAMBITO, NRLIMINAR) in (select NRINSCEST, "
                    "TPAMBITO, NRLIMINAR from "
                    "LIMMRESC where DTCONCESS <= :rtv4 and (DTCASSACAO >= :rtv3 or DTCASSACAO is null))");
 
 // The fuel valid during the reference, looked up by the code decoded before it.
-const QString kBuscaCombustivel =
-    QStringLiteral("DTINICOMB=(select DTINICOMB from TPCOMBUST where CDCOMBUST=:CDCOMBUST and DTINICOMB<=:rtv4 and "
-                   "(DTFIMCOMB>=:rtv3 or DTFIMCOMB is null))");
+const QString kBuscaCombustivel = QStringLiteral(
+    "DTINICOMB=(select DTINICOMB from TPCOMBUST where CDCOMBUST=:CDCOMBUST and DTINICOMB<=:rtv4 and "
+    "(DTFIMCOMB>=:rtv3 or DTFIMCOMB is null))");
 
 struct Definicao {
     const char* nome;
@@ -47,10 +46,9 @@ struct Definicao {
     std::uint8_t opcoesSegundo = IndiceSemCaixa;
 };
 
-QList<Definicao> definicoes()
-{
-    const QString FA = filtroTodos("NRINSCEST"), FR = filtroReferencia("NRINSCEST"), FI = filtroInscricao("NRINSCEST"),
-                  FM = filtroMes("NRINSCEST");
+QList<Definicao> definicoes() {
+    const QString FA = filtroTodos("NRINSCEST"), FR = filtroReferencia("NRINSCEST"),
+                  FI = filtroInscricao("NRINSCEST"), FM = filtroMes("NRINSCEST");
     const QString FAcd = filtroTodos("CDINSCEST"), FRcd = filtroReferencia("CDINSCEST"),
                   FIcd = filtroInscricao("CDINSCEST"), FMcd = filtroMes("CDINSCEST");
     const QString nada;
@@ -107,8 +105,7 @@ QList<Definicao> definicoes()
     };
 }
 
-QList<TInfoTable> montaCatalogo()
-{
+QList<TInfoTable> montaCatalogo() {
     // Index definitions come from the one schema registry, so the catalogue, the
     // CREATE statements and a rebuild of the indexes can never disagree.
     QHash<QString, TableDef> esquema;
@@ -143,12 +140,14 @@ QList<TInfoTable> montaCatalogo()
     const QString inscricaoReferencia = QStringLiteral("NRINSCEST=:rtv1;DTREF=:rtv2");
     const QString cargas[6][2] = {
         {QStringLiteral("Q"), inscricaoReferencia},
-        {QStringLiteral("R"), inscricaoReferencia +
-                                  QStringLiteral(";TPMOVIMENT=A1;NRORDEM=N5;CDCOMBUST=A2;TPCONS=A1;TPPESSOA=A1;"
-                                                 "NRIDENT=A14;NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;") +
+        {QStringLiteral("R"),
+         inscricaoReferencia +
+             QStringLiteral(";TPMOVIMENT=A1;NRORDEM=N5;CDCOMBUST=A2;TPCONS=A1;TPPESSOA=A1;"
+                            "NRIDENT=A14;NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;") +
+             kBuscaCombustivel},
+        {QStringLiteral("S"), inscricaoReferencia +
+                                  QStringLiteral(";CDCOMBUST=A2;NRVOLINI=N12,3;DSOBSERV=A200;") +
                                   kBuscaCombustivel},
-        {QStringLiteral("S"),
-         inscricaoReferencia + QStringLiteral(";CDCOMBUST=A2;NRVOLINI=N12,3;DSOBSERV=A200;") + kBuscaCombustivel},
         {QStringLiteral("U"),
          QStringLiteral("NRINSCEST=:rtv1;TPAMBITO=A1;NRLIMINAR=A12;CDCOMBUST=A2;") + kBuscaCombustivel},
         {QStringLiteral("T"),
@@ -179,14 +178,14 @@ QList<TInfoTable> montaCatalogo()
     r[2].RegistroSeq = QStringLiteral("R");
     for (int i = 0; i < 3; ++i)
         r[i].FiltroSeq = seq;
-    r[1].LayoutSeq = QStringLiteral("TPMOVIMENT=A1;NRORDEM=N5;CDCOMBUST=A2;TPCONS=A1;TPPESSOA=A1;NRIDENT=A14;CDUF=A2;"
-                                    "NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;");
+    r[1].LayoutSeq =
+        QStringLiteral("TPMOVIMENT=A1;NRORDEM=N5;CDCOMBUST=A2;TPCONS=A1;TPPESSOA=A1;NRIDENT=A14;CDUF=A2;"
+                       "NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;");
     r[2].LayoutSeq = QStringLiteral("CDCOMBUST=A2;NRVOLINI=N12,3;DSOBSERV=A200;");
     return r;
 }
 
-QList<TInfoEspTable> montaSecoes()
-{
+QList<TInfoEspTable> montaSecoes() {
     const QString base = QStringLiteral("NRINSCEST in (:rtv1) and DTREF = :rtv2");
     const QString sitdia = QStringLiteral("CDINSCEST in (:rtv1) and DTREF = :rtv2 and IC_CAMPO49 = ");
     return {
@@ -202,47 +201,49 @@ QList<TInfoEspTable> montaSecoes()
         {QStringLiteral("DETVLADICIONADO"), base + QStringLiteral(" and (VLMERCADORIAS is not null)"),
          QStringLiteral("Valor Adicionado por Município")},
         {QStringLiteral("GIICMS"),
-         base + QStringLiteral(" and (VLCONTABIL is not null or VLBASECALC is not null or VLOUTRAS is not null or "
-                               "VLPETRENERG is not null or VLOUTRAS2 is not null)"),
+         base + QStringLiteral(
+                    " and (VLCONTABIL is not null or VLBASECALC is not null or VLOUTRAS is not null or "
+                    "VLPETRENERG is not null or VLOUTRAS2 is not null)"),
          QStringLiteral("GI/ICMS")},
         {QStringLiteral("ESTOQUE"),
-         base + QStringLiteral(" and (VLESTINI is not null or VLESTINIATU is not null or VLESTFIM is not null or "
-                               "VLESTFIMATU is not null)"),
+         base + QStringLiteral(
+                    " and (VLESTINI is not null or VLESTINIATU is not null or VLESTFIM is not null or "
+                    "VLESTFIMATU is not null)"),
          QStringLiteral("Estoque")},
         {QStringLiteral("DECCAFE"), QStringLiteral("NRINSCEST in (:rtv1) and AAMMREF = :rtv5"),
          QStringLiteral("Movimento do Café Crú")},
         {QStringLiteral("MRESC"), base, QStringLiteral("Detalhamento Mapa Resumo Combustível")},
-        {QStringLiteral("SITDIA"), sitdia + QStringLiteral("'S'"), QStringLiteral("Opção para Regime Especial: Sim")},
-        {QStringLiteral("SITDIA"), sitdia + QStringLiteral("'N'"), QStringLiteral("Opção para Regime Especial: Não")},
+        {QStringLiteral("SITDIA"), sitdia + QStringLiteral("'S'"),
+         QStringLiteral("Opção para Regime Especial: Sim")},
+        {QStringLiteral("SITDIA"), sitdia + QStringLiteral("'N'"),
+         QStringLiteral("Opção para Regime Especial: Não")},
     };
 }
 
 } // namespace
 
-QStringList TInfoTable::camposChave() const { return Indices[0].Campos.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+QStringList TInfoTable::camposChave() const {
+    return Indices[0].Campos.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
 
-const QList<TInfoTable>& CatalogoTabelas()
-{
+const QList<TInfoTable>& CatalogoTabelas() {
     static const QList<TInfoTable> catalogo = montaCatalogo();
     return catalogo;
 }
 
-const QList<TInfoEspTable>& SecoesDetalhe()
-{
+const QList<TInfoEspTable>& SecoesDetalhe() {
     static const QList<TInfoEspTable> secoes = montaSecoes();
     return secoes;
 }
 
-const QStringList& NomesTabelasMRESC()
-{
+const QStringList& NomesTabelasMRESC() {
     static const QStringList nomes{QStringLiteral("MRESC"),    QStringLiteral("MVMRESC"),
                                    QStringLiteral("ESTMRESC"), QStringLiteral("TPCOMBLIM"),
                                    QStringLiteral("LIMMRESC"), QStringLiteral("ESTABMRESC")};
     return nomes;
 }
 
-bool NoModo(const TInfoTable& Linha, int Modo)
-{
+bool NoModo(const TInfoTable& Linha, int Modo) {
     if (Modo == ModoEntrega) return Linha.NaEntrega;
     if (Modo == ModoCopia) return Linha.NaCopia;
     return true;

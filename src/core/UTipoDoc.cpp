@@ -446,8 +446,7 @@ void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm) {
 
     const QDate hoje = Relogio::hoje();
     if (hoje.year() * 100 + hoje.month() < aaaamm.toInt()) {
-        Mensagens::mostra(QStringLiteral("Referência maior que o mês corrente!"),
-                          TituloAplicacao());
+        Mensagens::mostra(QStringLiteral("Referência maior que o mês corrente!"), TituloAplicacao());
         me_Ref->clear();
         me_Ref->setFocus();
         BtnOk->setEnabled(false);

@@ -10,24 +10,21 @@
 namespace {
 
 // Writes the optimiser cannot drop.
-void Fill(void* Buffer, std::size_t Size, std::uint8_t Value)
-{
+void Fill(void* Buffer, std::size_t Size, std::uint8_t Value) {
     volatile auto p = static_cast<volatile std::uint8_t*>(Buffer);
     for (std::size_t i = 0; i < Size; ++i)
         p[i] = Value;
 }
 
-std::string Formatted(const char* Format, const char* Name, int A = 0, int B = 0)
-{
+std::string Formatted(const char* Format, const char* Name, int A = 0, int B = 0) {
     char text[256];
     std::snprintf(text, sizeof text, Format, Name, A, B);
     return text;
 }
 
-}  // namespace
+} // namespace
 
-bool& StrictCipherKeySize()
-{
+bool& StrictCipherKeySize() {
     static bool strict = false;
     return strict;
 }
@@ -37,43 +34,35 @@ TCipher::TCipher(TCipherClass Class, std::shared_ptr<TProtection> Protection)
       userSize(Class->UserSize), buffer(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
       vector(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
       feedback(std::make_unique<std::uint8_t[]>(std::size_t(blockSize))),
-      user(std::make_unique<std::uint32_t[]>(std::size_t(userSize + 3) / 4))
-{
-}
+      user(std::make_unique<std::uint32_t[]>(std::size_t(userSize + 3) / 4)) {}
 
-TCipher::~TCipher()
-{
+TCipher::~TCipher() {
     // The base's own wipe: a subclass's override is gone by now, and the areas
     // below are the ones that hold secrets.
     TCipher::Protect();
 }
 
-void TCipher::GetContext(int& BlockSize, int& KeySize, int& UserSize) const
-{
+void TCipher::GetContext(int& BlockSize, int& KeySize, int& UserSize) const {
     BlockSize = blockSize;
     KeySize = keySize;
     UserSize = userSize;
 }
 
-const std::uint8_t* TCipher::CipherTestVector() const
-{
+const std::uint8_t* TCipher::CipherTestVector() const {
     return cls->TestVector ? cls->TestVector : hashutil::TestVector();
 }
 
-void TCipher::SetFlag(int Bit, bool Value)
-{
+void TCipher::SetFlag(int Bit, bool Value) {
     if (Value)
         flags |= 1u << Bit;
     else
         flags &= ~(1u << Bit);
 }
 
-void TCipher::InitBegin(int& Size)
-{
+void TCipher::InitBegin(int& Size) {
     SetFlag(1, false);
     Protect();
-    if (Size < 0)
-        Size = 0;
+    if (Size < 0) Size = 0;
     if (Size > keySize) {
         if (StrictCipherKeySize())
             throw ECipherException(Formatted("Length from Encryptionkey is invalid.\r\n"
@@ -84,8 +73,7 @@ void TCipher::InitBegin(int& Size)
     }
 }
 
-void TCipher::InitEnd(const void* IVector)
-{
+void TCipher::InitEnd(const void* IVector) {
     if (IVector)
         std::memcpy(vector.get(), IVector, std::size_t(blockSize));
     else
@@ -100,13 +88,11 @@ void TCipher::DecodeBlock(void*) {}
 
 void TCipher::Init(const void*, int, const void*) {}
 
-void TCipher::InitKey(const std::string& Key, const void* IVector)
-{
+void TCipher::InitKey(const std::string& Key, const void* IVector) {
     Init(Key.data(), int(Key.size()), IVector);
 }
 
-void TCipher::Done()
-{
+void TCipher::Done() {
     const auto n = std::size_t(blockSize);
     if (std::memcmp(feedback.get(), vector.get(), n) != 0) {
         std::memcpy(buffer.get(), feedback.get(), n);
@@ -114,8 +100,7 @@ void TCipher::Done()
     }
 }
 
-void TCipher::Protect()
-{
+void TCipher::Protect() {
     flags &= ~3u;
     const auto n = std::size_t(blockSize);
     const auto u = std::size_t(userSize);
@@ -131,14 +116,13 @@ void TCipher::Protect()
     Fill(user.get(), u, 0);
 }
 
-void TCipher::RequireInitialized() const
-{
+void TCipher::RequireInitialized() const {
     if (!Initialized())
-        throw ECipherException(Formatted("%s is not initialized call Init() or InitKey() before.", cls->ClassName), 3);
+        throw ECipherException(
+            Formatted("%s is not initialized call Init() or InitKey() before.", cls->ClassName), 3);
 }
 
-void TCipher::StartAction(TCodingAction Action)
-{
+void TCipher::StartAction(TCodingAction Action) {
     RequireInitialized();
     if (Action == caWipe)
         hashutil::RandomFill(hashutil::ClockSeed(), feedback.get(), std::size_t(blockSize));
@@ -147,8 +131,7 @@ void TCipher::StartAction(TCodingAction Action)
     TProtection::StartAction(Action);
 }
 
-void TCipher::FinishAction(TCodingAction Action)
-{
+void TCipher::FinishAction(TCodingAction Action) {
     TProtection::FinishAction(Action);
     if (Action == caWipe)
         hashutil::RandomFill(hashutil::ClockSeed(), feedback.get(), std::size_t(blockSize));
@@ -156,15 +139,12 @@ void TCipher::FinishAction(TCodingAction Action)
         Done();
 }
 
-void TCipher::ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action)
-{
+void TCipher::ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action) {
     if (Action != caDecode) {
         TProtection::ProcessChunk(Buffer, Size, Action);
-        if (Actions.Contains(Action))
-            EncodeBuffer(Buffer, Buffer, Size);
+        if (Actions.Contains(Action)) EncodeBuffer(Buffer, Buffer, Size);
     } else {
-        if (Actions.Contains(Action))
-            DecodeBuffer(Buffer, Buffer, Size);
+        if (Actions.Contains(Action)) DecodeBuffer(Buffer, Buffer, Size);
         TProtection::ProcessChunk(Buffer, Size, Action);
     }
 }
@@ -174,8 +154,7 @@ void TCipher::ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Acti
 // tail decodes back to its plaintext in every mode that writes output. For the
 // MAC modes the tail bytes are folded into the new feedback too, so that the
 // code covers every byte of the message.
-void TCipher::CodeTail(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Mac)
-{
+void TCipher::CodeTail(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Mac) {
     const auto n = std::size_t(blockSize);
     std::uint8_t* w = buffer.get();
     std::uint8_t* f = feedback.get();
@@ -189,26 +168,21 @@ void TCipher::CodeTail(const std::uint8_t* Source, std::uint8_t* Dest, std::size
 }
 
 // Each whole block on its own; the tail as in the chained modes.
-void TCipher::CodeECB(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Encode)
-{
+void TCipher::CodeECB(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Size, bool Encode) {
     const auto n = std::size_t(blockSize);
     const std::size_t whole = Size / n * n;
-    if (Dest != Source)
-        std::memmove(Dest, Source, Size);
+    if (Dest != Source) std::memmove(Dest, Source, Size);
     for (std::size_t at = 0; at < whole; at += n)
         if (Encode)
             EncodeBlock(Dest + at);
         else
             DecodeBlock(Dest + at);
-    if (whole < Size)
-        CodeTail(Dest + whole, Dest + whole, Size - whole, false);
+    if (whole < Size) CodeTail(Dest + whole, Dest + whole, Size - whole, false);
 }
 
-void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
-{
+void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size) {
     RequireInitialized();
-    if (Size <= 0)
-        return;
+    if (Size <= 0) return;
     auto s = static_cast<const std::uint8_t*>(Source);
     auto d = static_cast<std::uint8_t*>(Dest);
     const auto n = std::size_t(blockSize);
@@ -223,12 +197,10 @@ void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
         for (std::size_t at = 0; at < whole; at += n) {
             hashutil::XORBuffers(s + at, f, n, w);
             EncodeBlock(w);
-            if (!mac)
-                std::memcpy(d + at, w, n);
+            if (!mac) std::memcpy(d + at, w, n);
             hashutil::XORBuffers(w, f, n, f);
         }
-        if (whole < size)
-            CodeTail(s + whole, d + whole, size - whole, mac);
+        if (whole < size) CodeTail(s + whole, d + whole, size - whole, mac);
         break;
     }
     case mcCBC:
@@ -237,12 +209,10 @@ void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
         for (std::size_t at = 0; at < whole; at += n) {
             hashutil::XORBuffers(s + at, f, n, w);
             EncodeBlock(w);
-            if (!mac)
-                std::memcpy(d + at, w, n);
+            if (!mac) std::memcpy(d + at, w, n);
             std::memcpy(f, w, n);
         }
-        if (whole < size)
-            CodeTail(s + whole, d + whole, size - whole, mac);
+        if (whole < size) CodeTail(s + whole, d + whole, size - whole, mac);
         break;
     }
     case mcCFB8:
@@ -252,8 +222,7 @@ void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
             std::memcpy(w, f, n);
             EncodeBlock(w);
             const auto out = std::uint8_t(s[at] ^ w[0]);
-            if (mode != mcCFB8MAC)
-                d[at] = out;
+            if (mode != mcCFB8MAC) d[at] = out;
             std::memmove(f, f + 1, n - 1);
             f[n - 1] = mode == mcOFB8 ? w[0] : out;
         }
@@ -265,11 +234,9 @@ void TCipher::EncodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
     }
 }
 
-void TCipher::DecodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
-{
+void TCipher::DecodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size) {
     RequireInitialized();
-    if (Size <= 0)
-        return;
+    if (Size <= 0) return;
     auto s = static_cast<const std::uint8_t*>(Source);
     auto d = static_cast<std::uint8_t*>(Dest);
     const auto n = std::size_t(blockSize);
@@ -292,8 +259,7 @@ void TCipher::DecodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
                 d[at + i] = y;
             }
         }
-        if (whole < size)
-            CodeTail(s + whole, d + whole, size - whole, false);
+        if (whole < size) CodeTail(s + whole, d + whole, size - whole, false);
         break;
     case mcCFB8:
     case mcOFB8:
@@ -320,34 +286,30 @@ void TCipher::DecodeBuffer(const void* Source, void* Dest, std::ptrdiff_t Size)
 
 namespace {
 
-std::vector<TCipherEntry>& Storage()
-{
+std::vector<TCipherEntry>& Storage() {
     static std::vector<TCipherEntry> entries;
     return entries;
 }
 
-void EnsureRegistered()
-{
+void EnsureRegistered() {
     static const bool done = (RegisterLibraryCiphers(), true);
     (void)done;
 }
 
-}  // namespace
+} // namespace
 
-void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment)
-{
+void AddCipherEntry(TCipherClass Class, const std::string& Description, const std::string& Comment) {
     hashutil::StoreRegistryEntry(
-        Storage(), TCipherEntry{hashutil::RegistryDescription(Description, Class->ClassName), Comment, Class});
+        Storage(),
+        TCipherEntry{hashutil::RegistryDescription(Description, Class->ClassName), Comment, Class});
 }
 
-const std::vector<TCipherEntry>& CipherList()
-{
+const std::vector<TCipherEntry>& CipherList() {
     EnsureRegistered();
     return Storage();
 }
 
-void RegisterCipher(TCipherClass Class, const std::string& Description, const std::string& Comment)
-{
+void RegisterCipher(TCipherClass Class, const std::string& Description, const std::string& Comment) {
     EnsureRegistered();
     AddCipherEntry(Class, Description, Comment);
 }

@@ -30,9 +30,9 @@ class TCipher;
 // output and how to make an object.
 struct TCipherClassInfo {
     const char* ClassName;
-    int BlockSize;  // bytes per block
-    int KeySize;    // largest key in bytes
-    int UserSize;   // bytes of the key schedule
+    int BlockSize; // bytes per block
+    int KeySize;   // largest key in bytes
+    int UserSize;  // bytes of the key schedule
     // CipherTestVector: the expected output of encoding hashutil::TestVector()
     // (32 bytes) in mcCBC, keyed with the first min(KeySize, 32) bytes of that
     // vector and the default initial vector. nullptr for a class that cannot code.
@@ -131,8 +131,7 @@ private:
 // Builds the class record of a concrete cipher class T.
 template <class T>
 TCipherClassInfo MakeCipherClassInfo(const char* ClassName, int BlockSize, int KeySize, int UserSize,
-                                     const std::uint8_t* TestVector)
-{
+                                     const std::uint8_t* TestVector) {
     return TCipherClassInfo{ClassName,
                             BlockSize,
                             KeySize,

@@ -14,8 +14,7 @@
 #include "hash/Cipher_TEA.h"
 #include "hash/Cipher_Twofish.h"
 
-void RegisterLibraryCiphers()
-{
+void RegisterLibraryCiphers() {
     AddCipherEntry(TCipher_3Way::Class(), "3Way", "");
     AddCipherEntry(TCipher_Blowfish::Class(), "Blowfish", "");
     AddCipherEntry(TCipher_Gost::Class(), "Gost", "");

@@ -24,35 +24,31 @@ struct Schedule {
 static_assert(sizeof(Schedule) == 120);
 
 // Reverses the 96 bits of the block.
-void Mu(std::uint32_t* a)
-{
+void Mu(std::uint32_t* a) {
     const std::uint32_t t = hashutil::BitReverse32(a[0]);
     a[0] = hashutil::BitReverse32(a[2]);
     a[1] = hashutil::BitReverse32(a[1]);
     a[2] = t;
 }
 
-void Gamma(std::uint32_t* a)
-{
+void Gamma(std::uint32_t* a) {
     const std::uint32_t a0 = a[0], a1 = a[1], a2 = a[2];
     a[0] = a0 ^ (a1 | ~a2);
     a[1] = a1 ^ (a2 | ~a0);
     a[2] = a2 ^ (a0 | ~a1);
 }
 
-void Theta(std::uint32_t* a)
-{
+void Theta(std::uint32_t* a) {
     const std::uint32_t a0 = a[0], a1 = a[1], a2 = a[2];
-    a[0] = a0 ^ (a0 >> 16) ^ (a1 << 16) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8) ^ (a2 >> 8) ^ (a0 << 24) ^
-           (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8);
-    a[1] = a1 ^ (a1 >> 16) ^ (a2 << 16) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8) ^ (a0 >> 8) ^ (a1 << 24) ^
-           (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8);
-    a[2] = a2 ^ (a2 >> 16) ^ (a0 << 16) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8) ^ (a1 >> 8) ^ (a2 << 24) ^
-           (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8);
+    a[0] = a0 ^ (a0 >> 16) ^ (a1 << 16) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8) ^ (a2 >> 8) ^
+           (a0 << 24) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8);
+    a[1] = a1 ^ (a1 >> 16) ^ (a2 << 16) ^ (a2 >> 16) ^ (a0 << 16) ^ (a2 >> 24) ^ (a0 << 8) ^ (a0 >> 8) ^
+           (a1 << 24) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8);
+    a[2] = a2 ^ (a2 >> 16) ^ (a0 << 16) ^ (a0 >> 16) ^ (a1 << 16) ^ (a0 >> 24) ^ (a1 << 8) ^ (a1 >> 8) ^
+           (a2 << 24) ^ (a1 >> 16) ^ (a2 << 16) ^ (a1 >> 24) ^ (a2 << 8);
 }
 
-void Rho(std::uint32_t* a)
-{
+void Rho(std::uint32_t* a) {
     Theta(a);
     a[0] = hashutil::RotateRight32(a[0], 10);
     a[2] = hashutil::RotateLeft32(a[2], 1);
@@ -61,18 +57,15 @@ void Rho(std::uint32_t* a)
     a[2] = hashutil::RotateRight32(a[2], 10);
 }
 
-void RoundConstants(std::uint32_t Start, std::uint32_t* Table)
-{
+void RoundConstants(std::uint32_t Start, std::uint32_t* Table) {
     for (int i = 0; i <= kRounds; ++i) {
         Table[i] = Start;
         Start <<= 1;
-        if (Start & 0x10000)
-            Start ^= 0x11011;
+        if (Start & 0x10000) Start ^= 0x11011;
     }
 }
 
-void Crypt(std::uint32_t* a, const std::uint32_t* k, const std::uint32_t* c)
-{
+void Crypt(std::uint32_t* a, const std::uint32_t* k, const std::uint32_t* c) {
     for (int i = 0; i < kRounds; ++i) {
         a[0] ^= k[0] ^ (c[i] << 16);
         a[1] ^= k[1];
@@ -85,35 +78,31 @@ void Crypt(std::uint32_t* a, const std::uint32_t* k, const std::uint32_t* c)
     Theta(a);
 }
 
-void Load(const void* Block, std::uint32_t* a)
-{
+void Load(const void* Block, std::uint32_t* a) {
     std::memcpy(a, Block, 12);
     for (int i = 0; i < 3; ++i)
         a[i] = hashutil::SwapBytes32(a[i]);
 }
 
-void Store(void* Block, std::uint32_t* a)
-{
+void Store(void* Block, std::uint32_t* a) {
     for (int i = 0; i < 3; ++i)
         a[i] = hashutil::SwapBytes32(a[i]);
     std::memcpy(Block, a, 12);
 }
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_3Way::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_3Way>("TCipher_3Way", 12, 12, 120, kSelfTest);
+TCipherClass TCipher_3Way::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_3Way>("TCipher_3Way", 12, 12, 120, kSelfTest);
     return &info;
 }
 
-void TCipher_3Way::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_3Way::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     auto& k = *reinterpret_cast<Schedule*>(User());
     std::uint8_t key[12] = {};
-    if (Key && Size > 0)
-        std::memcpy(key, Key, std::size_t(Size));
+    if (Key && Size > 0) std::memcpy(key, Key, std::size_t(Size));
     Load(key, k.EncodeKey);
     std::memset(key, 0, sizeof key);
     std::memcpy(k.DecodeKey, k.EncodeKey, sizeof k.DecodeKey);
@@ -124,8 +113,7 @@ void TCipher_3Way::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_3Way::EncodeBlock(void* Block)
-{
+void TCipher_3Way::EncodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     std::uint32_t a[3];
     Load(Block, a);
@@ -133,8 +121,7 @@ void TCipher_3Way::EncodeBlock(void* Block)
     Store(Block, a);
 }
 
-void TCipher_3Way::DecodeBlock(void* Block)
-{
+void TCipher_3Way::DecodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     std::uint32_t a[3];
     Load(Block, a);

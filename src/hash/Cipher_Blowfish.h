@@ -6,9 +6,7 @@
 class TCipher_Blowfish : public TCipher {
 public:
     explicit TCipher_Blowfish(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher(Class(), std::move(Protection))
-    {
-    }
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

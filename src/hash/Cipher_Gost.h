@@ -6,9 +6,8 @@
 // eight little-endian words that is its own key schedule.
 class TCipher_Gost : public TCipher {
 public:
-    explicit TCipher_Gost(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection))
-    {
-    }
+    explicit TCipher_Gost(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

@@ -12,34 +12,27 @@ constexpr std::uint8_t kSelfTest[32] = {0xCF, 0x73, 0x66, 0x82, 0x7A, 0x76, 0xAE
 constexpr int kSubkeys = 52;
 
 // Multiplication modulo 65537, with 0 standing for 65536.
-inline std::uint16_t Mul(std::uint32_t a, std::uint32_t b)
-{
-    if (a == 0)
-        return std::uint16_t(1 - b);
-    if (b == 0)
-        return std::uint16_t(1 - a);
+inline std::uint16_t Mul(std::uint32_t a, std::uint32_t b) {
+    if (a == 0) return std::uint16_t(1 - b);
+    if (b == 0) return std::uint16_t(1 - a);
     const std::uint32_t p = a * b;
     const std::uint32_t lo = p & 0xFFFF, hi = p >> 16;
     return std::uint16_t(lo - hi + (lo < hi ? 1 : 0));
 }
 
 // Inverse modulo 65537 (0 and 1 are their own inverses).
-std::uint16_t MulInverse(std::uint16_t x)
-{
-    if (x <= 1)
-        return x;
+std::uint16_t MulInverse(std::uint16_t x) {
+    if (x <= 1) return x;
     // x^(65537 - 2) by square and multiply.
     std::uint32_t result = 1, base = x;
     for (std::uint32_t e = 65535; e; e >>= 1) {
-        if (e & 1)
-            result = Mul(std::uint16_t(result), std::uint16_t(base));
+        if (e & 1) result = Mul(std::uint16_t(result), std::uint16_t(base));
         base = Mul(std::uint16_t(base), std::uint16_t(base));
     }
     return std::uint16_t(result);
 }
 
-void Crypt(const std::uint16_t* k, void* Block)
-{
+void Crypt(const std::uint16_t* k, void* Block) {
     auto b = static_cast<std::uint8_t*>(Block);
     std::uint16_t x1 = std::uint16_t(b[0] << 8 | b[1]), x2 = std::uint16_t(b[2] << 8 | b[3]);
     std::uint16_t x3 = std::uint16_t(b[4] << 8 | b[5]), x4 = std::uint16_t(b[6] << 8 | b[7]);
@@ -68,20 +61,18 @@ void Crypt(const std::uint16_t* k, void* Block)
     }
 }
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_IDEA::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_IDEA>("TCipher_IDEA", 8, 16, 208, kSelfTest);
+TCipherClass TCipher_IDEA::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_IDEA>("TCipher_IDEA", 8, 16, 208, kSelfTest);
     return &info;
 }
 
-void TCipher_IDEA::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_IDEA::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     std::uint8_t key[16] = {};
-    if (Key && Size > 0)
-        std::memcpy(key, Key, std::size_t(Size));
+    if (Key && Size > 0) std::memcpy(key, Key, std::size_t(Size));
     auto e = reinterpret_cast<std::uint16_t*>(User());
     std::uint16_t* d = e + kSubkeys;
     for (int i = 0; i < 8; ++i)
@@ -111,12 +102,10 @@ void TCipher_IDEA::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_IDEA::EncodeBlock(void* Block)
-{
+void TCipher_IDEA::EncodeBlock(void* Block) {
     Crypt(reinterpret_cast<const std::uint16_t*>(User()), Block);
 }
 
-void TCipher_IDEA::DecodeBlock(void* Block)
-{
+void TCipher_IDEA::DecodeBlock(void* Block) {
     Crypt(reinterpret_cast<const std::uint16_t*>(User()) + kSubkeys, Block);
 }

@@ -6,9 +6,8 @@
 // schedule holds the 52 encryption subkeys and the 52 decryption subkeys.
 class TCipher_IDEA : public TCipher {
 public:
-    explicit TCipher_IDEA(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection))
-    {
-    }
+    explicit TCipher_IDEA(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

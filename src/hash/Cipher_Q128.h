@@ -11,9 +11,8 @@
 // output.
 class TCipher_Q128 : public TCipher {
 public:
-    explicit TCipher_Q128(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection))
-    {
-    }
+    explicit TCipher_Q128(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

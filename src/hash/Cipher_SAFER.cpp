@@ -31,8 +31,7 @@ constexpr int kMaxRounds = 13;
 struct Tables {
     std::array<std::uint8_t, 256> exp{};
     std::array<std::uint8_t, 256> log{};
-    constexpr Tables()
-    {
+    constexpr Tables() {
         unsigned value = 1;
         for (unsigned i = 0; i < 256; ++i) {
             exp[i] = std::uint8_t(value & 0xFF);
@@ -43,23 +42,20 @@ struct Tables {
 };
 constexpr Tables kTables;
 
-inline std::uint8_t Exp(unsigned x)
-{
+inline std::uint8_t Exp(unsigned x) {
     return kTables.exp[x & 0xFF];
 }
-inline std::uint8_t Log(unsigned x)
-{
+inline std::uint8_t Log(unsigned x) {
     return kTables.log[x & 0xFF];
 }
-inline std::uint8_t Rol(std::uint8_t x, int n)
-{
+inline std::uint8_t Rol(std::uint8_t x, int n) {
     return std::uint8_t(x << n | x >> (8 - n));
 }
 
 // The key schedule: the round count, then 8 bytes for each of the 2 * rounds + 1
 // subkeys.
-void Expand(const std::uint8_t* Key1, const std::uint8_t* Key2, int Rounds, bool Strengthened, std::uint8_t* Out)
-{
+void Expand(const std::uint8_t* Key1, const std::uint8_t* Key2, int Rounds, bool Strengthened,
+            std::uint8_t* Out) {
     std::uint8_t ka[9], kb[9];
     ka[8] = kb[8] = 0;
     *Out++ = std::uint8_t(Rounds);
@@ -73,7 +69,8 @@ void Expand(const std::uint8_t* Key1, const std::uint8_t* Key2, int Rounds, bool
             kb[j] = Rol(kb[j], 6);
         }
         for (int j = 0; j < 8; ++j)
-            *Out++ = std::uint8_t((Strengthened ? ka[(j + 2 * i - 1) % 9] : ka[j]) + Exp(Exp(18 * i + j + 1)));
+            *Out++ =
+                std::uint8_t((Strengthened ? ka[(j + 2 * i - 1) % 9] : ka[j]) + Exp(Exp(18 * i + j + 1)));
         for (int j = 0; j < 8; ++j)
             *Out++ = std::uint8_t((Strengthened ? kb[(j + 2 * i) % 9] : kb[j]) + Exp(Exp(18 * i + j + 10)));
     }
@@ -81,74 +78,64 @@ void Expand(const std::uint8_t* Key1, const std::uint8_t* Key2, int Rounds, bool
     std::memset(kb, 0, sizeof kb);
 }
 
-inline void PHT(std::uint8_t& x, std::uint8_t& y)
-{
+inline void PHT(std::uint8_t& x, std::uint8_t& y) {
     y = std::uint8_t(y + x);
     x = std::uint8_t(x + y);
 }
 
-inline void IPHT(std::uint8_t& x, std::uint8_t& y)
-{
+inline void IPHT(std::uint8_t& x, std::uint8_t& y) {
     x = std::uint8_t(x - y);
     y = std::uint8_t(y - x);
 }
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_SAFER::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_SAFER>("TCipher_SAFER", 8, 16, 768, nullptr);
+TCipherClass TCipher_SAFER::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_SAFER>("TCipher_SAFER", 8, 16, 768, nullptr);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_K40::Class()
-{
+TCipherClass TCipher_SAFER_K40::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_K40>("TCipher_SAFER_K40", 8, 5, 768, kSelfTestK40);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_SK40::Class()
-{
+TCipherClass TCipher_SAFER_SK40::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_SK40>("TCipher_SAFER_SK40", 8, 5, 768, kSelfTestSK40);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_K64::Class()
-{
+TCipherClass TCipher_SAFER_K64::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_K64>("TCipher_SAFER_K64", 8, 8, 768, kSelfTestK64);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_SK64::Class()
-{
+TCipherClass TCipher_SAFER_SK64::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_SK64>("TCipher_SAFER_SK64", 8, 8, 768, kSelfTestSK64);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_K128::Class()
-{
+TCipherClass TCipher_SAFER_K128::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_K128>("TCipher_SAFER_K128", 8, 16, 768, kSelfTestK128);
     return &info;
 }
 
-TCipherClass TCipher_SAFER_SK128::Class()
-{
+TCipherClass TCipher_SAFER_SK128::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_SAFER_SK128>("TCipher_SAFER_SK128", 8, 16, 768, kSelfTestSK128);
     return &info;
 }
 
-void TCipher_SAFER::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_SAFER::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     std::uint8_t key[16] = {};
-    if (Key && Size > 0)
-        std::memcpy(key, Key, std::size_t(Size));
+    if (Key && Size > 0) std::memcpy(key, Key, std::size_t(Size));
     int code = variant;
     if (code == 0 || code == 4) {
         const int plain = Size < 6 ? 1 : Size > 8 ? 3 : 2;
@@ -182,11 +169,11 @@ void TCipher_SAFER::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_SAFER::EncodeBlock(void* Block)
-{
+void TCipher_SAFER::EncodeBlock(void* Block) {
     auto blk = static_cast<std::uint8_t*>(Block);
     const std::uint8_t* key = static_cast<const std::uint8_t*>(User());
-    std::uint8_t a = blk[0], b = blk[1], c = blk[2], d = blk[3], e = blk[4], f = blk[5], g = blk[6], h = blk[7];
+    std::uint8_t a = blk[0], b = blk[1], c = blk[2], d = blk[3], e = blk[4], f = blk[5], g = blk[6],
+                 h = blk[7];
     int round = key[0] < kMaxRounds ? key[0] : kMaxRounds;
     while (round--) {
         a ^= *++key;
@@ -244,11 +231,11 @@ void TCipher_SAFER::EncodeBlock(void* Block)
     blk[7] = h;
 }
 
-void TCipher_SAFER::DecodeBlock(void* Block)
-{
+void TCipher_SAFER::DecodeBlock(void* Block) {
     auto blk = static_cast<std::uint8_t*>(Block);
     const std::uint8_t* key = static_cast<const std::uint8_t*>(User());
-    std::uint8_t a = blk[0], b = blk[1], c = blk[2], d = blk[3], e = blk[4], f = blk[5], g = blk[6], h = blk[7];
+    std::uint8_t a = blk[0], b = blk[1], c = blk[2], d = blk[3], e = blk[4], f = blk[5], g = blk[6],
+                 h = blk[7];
     int round = key[0] < kMaxRounds ? key[0] : kMaxRounds;
     key += 8 * (1 + 2 * round);
     h ^= *key;

@@ -13,9 +13,7 @@
 class TCipher_SAFER : public TCipher {
 public:
     explicit TCipher_SAFER(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher(Class(), std::move(Protection)), variant(4)
-    {
-    }
+        : TCipher(Class(), std::move(Protection)), variant(4) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;
@@ -28,9 +26,7 @@ public:
 
 protected:
     TCipher_SAFER(TCipherClass Class, std::shared_ptr<TProtection> Protection, int Variant)
-        : TCipher(Class, std::move(Protection)), variant(Variant)
-    {
-    }
+        : TCipher(Class, std::move(Protection)), variant(Variant) {}
 
 private:
     int variant;
@@ -41,9 +37,7 @@ private:
 class TCipher_SAFER_K40 : public TCipher_SAFER {
 public:
     explicit TCipher_SAFER_K40(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER(Class(), std::move(Protection), 1)
-    {
-    }
+        : TCipher_SAFER(Class(), std::move(Protection), 1) {}
     static TCipherClass Class();
 
 protected:
@@ -53,18 +47,14 @@ protected:
 class TCipher_SAFER_SK40 : public TCipher_SAFER_K40 {
 public:
     explicit TCipher_SAFER_SK40(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER_K40(Class(), std::move(Protection), 5)
-    {
-    }
+        : TCipher_SAFER_K40(Class(), std::move(Protection), 5) {}
     static TCipherClass Class();
 };
 
 class TCipher_SAFER_K64 : public TCipher_SAFER {
 public:
     explicit TCipher_SAFER_K64(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER(Class(), std::move(Protection), 2)
-    {
-    }
+        : TCipher_SAFER(Class(), std::move(Protection), 2) {}
     static TCipherClass Class();
 
 protected:
@@ -74,18 +64,14 @@ protected:
 class TCipher_SAFER_SK64 : public TCipher_SAFER_K64 {
 public:
     explicit TCipher_SAFER_SK64(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER_K64(Class(), std::move(Protection), 6)
-    {
-    }
+        : TCipher_SAFER_K64(Class(), std::move(Protection), 6) {}
     static TCipherClass Class();
 };
 
 class TCipher_SAFER_K128 : public TCipher_SAFER {
 public:
     explicit TCipher_SAFER_K128(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER(Class(), std::move(Protection), 3)
-    {
-    }
+        : TCipher_SAFER(Class(), std::move(Protection), 3) {}
     static TCipherClass Class();
 
 protected:
@@ -95,8 +81,6 @@ protected:
 class TCipher_SAFER_SK128 : public TCipher_SAFER_K128 {
 public:
     explicit TCipher_SAFER_SK128(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_SAFER_K128(Class(), std::move(Protection), 7)
-    {
-    }
+        : TCipher_SAFER_K128(Class(), std::move(Protection), 7) {}
     static TCipherClass Class();
 };

@@ -11,9 +11,8 @@
 // output.
 class TCipher_SCOP : public TCipher {
 public:
-    explicit TCipher_SCOP(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection))
-    {
-    }
+    explicit TCipher_SCOP(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

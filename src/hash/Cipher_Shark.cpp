@@ -29,8 +29,7 @@ constexpr std::uint8_t kGInv[8][8] = {
     {0xA1, 0xF1, 0x71, 0x40, 0x91, 0x27, 0x18, 0xA5}, {0x56, 0xF4, 0xAF, 0x32, 0xD2, 0xA4, 0xDC, 0x71},
 };
 
-constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b)
-{
+constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b) {
     return cipherutil::GFMul(a, b, cipherutil::kSquarePoly);
 }
 
@@ -40,8 +39,7 @@ constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b)
 struct Tables {
     std::array<std::uint8_t, 256> inverse{};
     std::array<std::array<std::uint64_t, 256>, 8> encode{}, decode{};
-    constexpr Tables()
-    {
+    constexpr Tables() {
         for (unsigned x = 0; x < 256; ++x)
             inverse[cipherutil::kSquareSBox[x]] = std::uint8_t(x);
         for (int j = 0; j < 8; ++j)
@@ -58,28 +56,24 @@ struct Tables {
 };
 constexpr Tables kTables;
 
-using Word = std::uint64_t;  // the eight block bytes, byte i at bits 8i
+using Word = std::uint64_t; // the eight block bytes, byte i at bits 8i
 
-inline Word Load(const void* p)
-{
+inline Word Load(const void* p) {
     Word w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
-inline void Store(void* p, Word w)
-{
+inline void Store(void* p, Word w) {
     std::memcpy(p, &w, 8);
 }
 
-inline Word Spread(const std::array<std::array<std::uint64_t, 256>, 8>& t, Word x)
-{
+inline Word Spread(const std::array<std::array<std::uint64_t, 256>, 8>& t, Word x) {
     return t[0][x & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^
            t[4][(x >> 32) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^ t[6][(x >> 48) & 0xFF] ^ t[7][x >> 56];
 }
 
-inline Word Substitute(const std::uint8_t* box, Word x)
-{
+inline Word Substitute(const std::uint8_t* box, Word x) {
     Word y = 0;
     for (int i = 0; i < 8; ++i)
         y |= Word(box[(x >> (8 * i)) & 0xFF]) << (8 * i);
@@ -87,8 +81,7 @@ inline Word Substitute(const std::uint8_t* box, Word x)
 }
 
 // The inverse matrix applied to a word.
-Word Untransform(Word x)
-{
+Word Untransform(Word x) {
     Word y = 0;
     for (int i = 0; i < 8; ++i) {
         std::uint8_t acc = 0;
@@ -101,15 +94,13 @@ Word Untransform(Word x)
 
 // Round keys 0 to 5 go with the diffused rounds; key 6, stored through the
 // inverse matrix, follows the last substitution.
-Word Encrypt(const Word* k, Word x)
-{
+Word Encrypt(const Word* k, Word x) {
     for (int r = 0; r < kRounds - 1; ++r)
         x = Spread(kTables.encode, x ^ k[r]);
     return Substitute(cipherutil::kSquareSBox, x ^ k[kRounds - 1]) ^ k[kRounds];
 }
 
-Word Decrypt(const Word* k, Word x)
-{
+Word Decrypt(const Word* k, Word x) {
     x = Substitute(kTables.inverse.data(), x ^ k[kRounds]) ^ k[kRounds - 1];
     for (int r = kRounds - 2; r >= 0; --r)
         x = Substitute(kTables.inverse.data(), Spread(kTables.decode, x)) ^ k[r];
@@ -123,16 +114,15 @@ struct Schedule {
 };
 static_assert(sizeof(Schedule) == 112);
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_Shark::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_Shark>("TCipher_Shark", 8, 16, 112, kSelfTest);
+TCipherClass TCipher_Shark::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_Shark>("TCipher_Shark", 8, 16, 112, kSelfTest);
     return &info;
 }
 
-void TCipher_Shark::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_Shark::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     auto& k = *reinterpret_cast<Schedule*>(User());
     // The cipher keyed with fixed round keys: the matrix's first column times
@@ -159,14 +149,12 @@ void TCipher_Shark::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_Shark::EncodeBlock(void* Block)
-{
+void TCipher_Shark::EncodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     Store(Block, Encrypt(k.Encode, Load(Block)));
 }
 
-void TCipher_Shark::DecodeBlock(void* Block)
-{
+void TCipher_Shark::DecodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     Store(Block, Decrypt(k.Decode, Load(Block)));
 }

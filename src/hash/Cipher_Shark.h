@@ -7,9 +7,8 @@
 // the cipher itself run in CFB mode over the repeated key.
 class TCipher_Shark : public TCipher {
 public:
-    explicit TCipher_Shark(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection))
-    {
-    }
+    explicit TCipher_Shark(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

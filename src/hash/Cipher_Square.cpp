@@ -14,8 +14,7 @@ constexpr std::uint8_t kSelfTest[32] = {0xDC, 0xB7, 0xF3, 0x79, 0x78, 0x7B, 0xE4
 
 constexpr int kRounds = 8;
 
-constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b)
-{
+constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b) {
     return cipherutil::GFMul(a, b, cipherutil::kSquarePoly);
 }
 
@@ -23,8 +22,7 @@ struct Tables {
     std::array<std::uint8_t, 256> inverse{};
     // Products with the coefficients of theta and of its inverse.
     std::array<std::array<std::uint8_t, 256>, 4> theta{}, thetaInv{};
-    constexpr Tables()
-    {
+    constexpr Tables() {
         constexpr std::uint8_t c[4] = {2, 1, 1, 3};
         constexpr std::uint8_t d[4] = {0x0E, 0x09, 0x0D, 0x0B};
         for (unsigned x = 0; x < 256; ++x) {
@@ -41,8 +39,7 @@ constexpr Tables kTables;
 using State = std::uint8_t[16];
 
 // Each row a(x) times c(x) modulo x^4 + 1.
-void Mix(State s, const std::array<std::array<std::uint8_t, 256>, 4>& m)
-{
+void Mix(State s, const std::array<std::array<std::uint8_t, 256>, 4>& m) {
     for (int row = 0; row < 4; ++row) {
         std::uint8_t* a = s + 4 * row;
         const std::uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
@@ -53,17 +50,14 @@ void Mix(State s, const std::array<std::array<std::uint8_t, 256>, 4>& m)
     }
 }
 
-void Theta(State s)
-{
+void Theta(State s) {
     Mix(s, kTables.theta);
 }
-void ThetaInv(State s)
-{
+void ThetaInv(State s) {
     Mix(s, kTables.thetaInv);
 }
 
-void Transpose(State s)
-{
+void Transpose(State s) {
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
             const std::uint8_t t = s[4 * i + j];
@@ -72,8 +66,7 @@ void Transpose(State s)
         }
 }
 
-void AddKey(State s, const std::uint8_t* k)
-{
+void AddKey(State s, const std::uint8_t* k) {
     for (int i = 0; i < 16; ++i)
         s[i] ^= k[i];
 }
@@ -86,20 +79,18 @@ struct Schedule {
 };
 static_assert(sizeof(Schedule) == 288);
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_Square::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_Square>("TCipher_Square", 16, 16, 288, kSelfTest);
+TCipherClass TCipher_Square::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_Square>("TCipher_Square", 16, 16, 288, kSelfTest);
     return &info;
 }
 
-void TCipher_Square::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_Square::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     auto& k = *reinterpret_cast<Schedule*>(User());
-    if (Key && Size > 0)
-        std::memcpy(k.Encode[0], Key, std::size_t(Size));  // the rest stays zero
+    if (Key && Size > 0) std::memcpy(k.Encode[0], Key, std::size_t(Size)); // the rest stays zero
     std::uint8_t constant = 1;
     for (int t = 1; t <= kRounds; ++t) {
         const std::uint8_t* p = k.Encode[t - 1];
@@ -119,8 +110,7 @@ void TCipher_Square::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_Square::EncodeBlock(void* Block)
-{
+void TCipher_Square::EncodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     State s;
     std::memcpy(s, Block, 16);
@@ -137,8 +127,7 @@ void TCipher_Square::EncodeBlock(void* Block)
     std::memset(s, 0, sizeof s);
 }
 
-void TCipher_Square::DecodeBlock(void* Block)
-{
+void TCipher_Square::DecodeBlock(void* Block) {
     const auto& k = *reinterpret_cast<const Schedule*>(User());
     State s;
     std::memcpy(s, Block, 16);

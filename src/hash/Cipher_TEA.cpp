@@ -15,43 +15,37 @@ constexpr std::uint8_t kTestTEAN[32] = {0x81, 0xF0, 0xEE, 0xED, 0xF6, 0x8E, 0x73
                                         0xFE, 0xED, 0xE9, 0x8B, 0xE3, 0xDE, 0x39, 0xB0, 0xBF, 0x6B, 0x2D,
                                         0xF6, 0x1A, 0x3E, 0x83, 0xAF, 0x77, 0x60, 0x43, 0x33, 0x8A};
 
-void Load(const void* Block, std::uint32_t& Y, std::uint32_t& Z)
-{
+void Load(const void* Block, std::uint32_t& Y, std::uint32_t& Z) {
     std::memcpy(&Y, Block, 4);
     std::memcpy(&Z, static_cast<const std::uint8_t*>(Block) + 4, 4);
 }
 
-void Store(void* Block, std::uint32_t Y, std::uint32_t Z)
-{
+void Store(void* Block, std::uint32_t Y, std::uint32_t Z) {
     std::memcpy(Block, &Y, 4);
     std::memcpy(static_cast<std::uint8_t*>(Block) + 4, &Z, 4);
 }
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_TEA::Class()
-{
+TCipherClass TCipher_TEA::Class() {
     static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_TEA>("TCipher_TEA", 8, 16, 32, kTestTEA);
     return &info;
 }
 
-TCipherClass TCipher_TEAN::Class()
-{
-    static const TCipherClassInfo info = MakeCipherClassInfo<TCipher_TEAN>("TCipher_TEAN", 8, 16, 32, kTestTEAN);
+TCipherClass TCipher_TEAN::Class() {
+    static const TCipherClassInfo info =
+        MakeCipherClassInfo<TCipher_TEAN>("TCipher_TEAN", 8, 16, 32, kTestTEAN);
     return &info;
 }
 
-void TCipher_TEA::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_TEA::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     rounds = std::clamp(rounds, 16, 32);
-    if (Key && Size > 0)
-        std::memcpy(User(), Key, std::size_t(Size));  // the rest stays zero
+    if (Key && Size > 0) std::memcpy(User(), Key, std::size_t(Size)); // the rest stays zero
     InitEnd(IVector);
 }
 
-void TCipher_TEA::EncodeBlock(void* Block)
-{
+void TCipher_TEA::EncodeBlock(void* Block) {
     const std::uint32_t* k = Key();
     std::uint32_t y, z, sum = 0;
     Load(Block, y, z);
@@ -63,8 +57,7 @@ void TCipher_TEA::EncodeBlock(void* Block)
     Store(Block, y, z);
 }
 
-void TCipher_TEA::DecodeBlock(void* Block)
-{
+void TCipher_TEA::DecodeBlock(void* Block) {
     const std::uint32_t* k = Key();
     std::uint32_t y, z, sum = kDelta * std::uint32_t(rounds);
     Load(Block, y, z);
@@ -76,8 +69,7 @@ void TCipher_TEA::DecodeBlock(void* Block)
     Store(Block, y, z);
 }
 
-void TCipher_TEAN::EncodeBlock(void* Block)
-{
+void TCipher_TEAN::EncodeBlock(void* Block) {
     const std::uint32_t* k = Key();
     std::uint32_t y, z, sum = 0;
     Load(Block, y, z);
@@ -89,8 +81,7 @@ void TCipher_TEAN::EncodeBlock(void* Block)
     Store(Block, y, z);
 }
 
-void TCipher_TEAN::DecodeBlock(void* Block)
-{
+void TCipher_TEAN::DecodeBlock(void* Block) {
     const std::uint32_t* k = Key();
     std::uint32_t y, z, sum = kDelta * std::uint32_t(rounds);
     Load(Block, y, z);

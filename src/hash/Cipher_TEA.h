@@ -7,7 +7,8 @@
 // differently from the published TEA, so it is its own cipher.
 class TCipher_TEA : public TCipher {
 public:
-    explicit TCipher_TEA(std::shared_ptr<TProtection> Protection = nullptr) : TCipher(Class(), std::move(Protection)) {}
+    explicit TCipher_TEA(std::shared_ptr<TProtection> Protection = nullptr)
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;
@@ -20,7 +21,8 @@ public:
     void SetRounds(int Value) { rounds = Value; }
 
 protected:
-    TCipher_TEA(TCipherClass Class, std::shared_ptr<TProtection> Protection) : TCipher(Class, std::move(Protection)) {}
+    TCipher_TEA(TCipherClass Class, std::shared_ptr<TProtection> Protection)
+        : TCipher(Class, std::move(Protection)) {}
     const std::uint32_t* Key() { return UserWords(); }
 
     int rounds = 0;
@@ -31,9 +33,7 @@ protected:
 class TCipher_TEAN : public TCipher_TEA {
 public:
     explicit TCipher_TEAN(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher_TEA(Class(), std::move(Protection))
-    {
-    }
+        : TCipher_TEA(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void EncodeBlock(void* Block) override;

@@ -28,15 +28,13 @@ constexpr std::uint8_t kQTables[2][4][16] = {
      {0xB, 0x9, 0x5, 0x1, 0xC, 0x3, 0xD, 0xE, 0x6, 0x4, 0x7, 0xF, 0x2, 0x0, 0x8, 0xA}},
 };
 
-constexpr std::uint8_t Ror4(std::uint8_t x)
-{
+constexpr std::uint8_t Ror4(std::uint8_t x) {
     return std::uint8_t(((x >> 1) | (x << 3)) & 0xF);
 }
 
 struct QBoxes {
     std::array<std::array<std::uint8_t, 256>, 2> q{};
-    constexpr QBoxes()
-    {
+    constexpr QBoxes() {
         for (int n = 0; n < 2; ++n)
             for (unsigned x = 0; x < 256; ++x) {
                 const auto& t = kQTables[n];
@@ -52,12 +50,10 @@ struct QBoxes {
 };
 constexpr QBoxes kQ;
 
-inline std::uint8_t Q0(unsigned x)
-{
+inline std::uint8_t Q0(unsigned x) {
     return kQ.q[0][x & 0xFF];
 }
-inline std::uint8_t Q1(unsigned x)
-{
+inline std::uint8_t Q1(unsigned x) {
     return kQ.q[1][x & 0xFF];
 }
 
@@ -72,8 +68,7 @@ constexpr std::uint8_t kRS[4][8] = {{0x01, 0xA4, 0x55, 0x87, 0x5A, 0x58, 0xDB, 0
                                     {0xA4, 0x55, 0x87, 0x5A, 0x58, 0xDB, 0x9E, 0x03}};
 
 // Column Column of the MDS matrix times the byte x, as a little-endian word.
-constexpr std::uint32_t MDSColumn(int Column, std::uint8_t x)
-{
+constexpr std::uint32_t MDSColumn(int Column, std::uint8_t x) {
     std::uint32_t word = 0;
     for (int row = 0; row < 4; ++row)
         word |= std::uint32_t(GFMul(kMDS[row][Column], x, 0x169)) << (8 * row);
@@ -88,8 +83,7 @@ struct Schedule {
 static_assert(sizeof(Schedule) == 4256);
 
 // The four byte chains of h for a word of key material L (k words of it).
-void Chains(std::uint8_t y[4], const std::uint32_t* L, int k)
-{
+void Chains(std::uint8_t y[4], const std::uint32_t* L, int k) {
     auto byte = [](std::uint32_t w, int i) { return unsigned(w >> (8 * i)) & 0xFF; };
     if (k == 4) {
         y[0] = std::uint8_t(Q1(y[0]) ^ byte(L[3], 0));
@@ -109,34 +103,29 @@ void Chains(std::uint8_t y[4], const std::uint32_t* L, int k)
     y[3] = Q0(Q1(Q1(y[3]) ^ byte(L[1], 3)) ^ byte(L[0], 3));
 }
 
-std::uint32_t H(std::uint32_t X, const std::uint32_t* L, int k)
-{
+std::uint32_t H(std::uint32_t X, const std::uint32_t* L, int k) {
     std::uint8_t y[4] = {std::uint8_t(X), std::uint8_t(X >> 8), std::uint8_t(X >> 16), std::uint8_t(X >> 24)};
     Chains(y, L, k);
     return MDSColumn(0, y[0]) ^ MDSColumn(1, y[1]) ^ MDSColumn(2, y[2]) ^ MDSColumn(3, y[3]);
 }
 
-inline std::uint32_t G(const Schedule& s, std::uint32_t x)
-{
+inline std::uint32_t G(const Schedule& s, std::uint32_t x) {
     return s.S[0][x & 0xFF] ^ s.S[1][(x >> 8) & 0xFF] ^ s.S[2][(x >> 16) & 0xFF] ^ s.S[3][x >> 24];
 }
 
-}  // namespace
+} // namespace
 
-TCipherClass TCipher_Twofish::Class()
-{
+TCipherClass TCipher_Twofish::Class() {
     static const TCipherClassInfo info =
         MakeCipherClassInfo<TCipher_Twofish>("TCipher_Twofish", 16, 32, 4256, kSelfTest);
     return &info;
 }
 
-void TCipher_Twofish::Init(const void* Key, int Size, const void* IVector)
-{
+void TCipher_Twofish::Init(const void* Key, int Size, const void* IVector) {
     InitBegin(Size);
     auto& s = *reinterpret_cast<Schedule*>(User());
     std::uint8_t key[32] = {};
-    if (Key && Size > 0)
-        std::memcpy(key, Key, std::size_t(Size));
+    if (Key && Size > 0) std::memcpy(key, Key, std::size_t(Size));
     const int k = Size <= 16 ? 2 : Size <= 24 ? 3 : 4;
     std::uint32_t even[4] = {}, odd[4] = {}, sbox[4] = {};
     for (int i = 0; i < k; ++i) {
@@ -173,8 +162,7 @@ void TCipher_Twofish::Init(const void* Key, int Size, const void* IVector)
     InitEnd(IVector);
 }
 
-void TCipher_Twofish::EncodeBlock(void* Block)
-{
+void TCipher_Twofish::EncodeBlock(void* Block) {
     const auto& s = *reinterpret_cast<const Schedule*>(User());
     std::uint32_t r[4];
     std::memcpy(r, Block, 16);
@@ -193,8 +181,7 @@ void TCipher_Twofish::EncodeBlock(void* Block)
     std::memcpy(Block, out, 16);
 }
 
-void TCipher_Twofish::DecodeBlock(void* Block)
-{
+void TCipher_Twofish::DecodeBlock(void* Block) {
     const auto& s = *reinterpret_cast<const Schedule*>(User());
     std::uint32_t in[4];
     std::memcpy(in, Block, 16);

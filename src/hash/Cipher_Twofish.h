@@ -9,9 +9,7 @@
 class TCipher_Twofish : public TCipher {
 public:
     explicit TCipher_Twofish(std::shared_ptr<TProtection> Protection = nullptr)
-        : TCipher(Class(), std::move(Protection))
-    {
-    }
+        : TCipher(Class(), std::move(Protection)) {}
     static TCipherClass Class();
 
     void Init(const void* Key, int Size, const void* IVector) override;

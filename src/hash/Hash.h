@@ -48,33 +48,34 @@ public:
     // A copy carrying the state of the computation so far.
     std::unique_ptr<THash> Clone() const { return ClassType()->Copy(*this); }
     // The digest as raw bytes.
-    std::string Digest() { return std::string(reinterpret_cast<const char*>(DigestPtr()), std::size_t(DigestSize())); }
+    std::string Digest() {
+        return std::string(reinterpret_cast<const char*>(DigestPtr()), std::size_t(DigestSize()));
+    }
 
     // Digest of all bytes of Data under Class, with Protection chained, written
     // in Format (fmtCopy: the raw bytes).
     static std::string DigestOfString(THashClass Class, const std::string& Data,
-                                      std::shared_ptr<TProtection> Protection = nullptr, int Format = fmtCopy);
+                                      std::shared_ptr<TProtection> Protection = nullptr,
+                                      int Format = fmtCopy);
 };
 
 // Builds the class record of a concrete hash class T.
 template <class T>
-THashClassInfo MakeHashClassInfo(const char* ClassName, const std::uint8_t* SelfTestVector)
-{
-    return THashClassInfo{
-        ClassName, T().DigestSize(), SelfTestVector,
-        [](std::shared_ptr<TProtection> Protection) -> std::unique_ptr<THash> {
-            return std::make_unique<T>(std::move(Protection));
-        },
-        [](const THash& Source) -> std::unique_ptr<THash> {
-            return std::make_unique<T>(static_cast<const T&>(Source));
-        }};
+THashClassInfo MakeHashClassInfo(const char* ClassName, const std::uint8_t* SelfTestVector) {
+    return THashClassInfo{ClassName, T().DigestSize(), SelfTestVector,
+                          [](std::shared_ptr<TProtection> Protection) -> std::unique_ptr<THash> {
+                              return std::make_unique<T>(std::move(Protection));
+                          },
+                          [](const THash& Source) -> std::unique_ptr<THash> {
+                              return std::make_unique<T>(static_cast<const T&>(Source));
+                          }};
 }
 
 // ---- the hash registry, filled with the library's classes on first use
 
 struct THashEntry {
     std::string Description;
-    std::string Kind;  // "Hash" or "Checksum"
+    std::string Kind; // "Hash" or "Checksum"
     THashClass Class;
     // The entry's text: description, "=", kind.
     std::string Text() const { return Description + "=" + Kind; }

@@ -6,20 +6,19 @@
 namespace {
 
 // Expected digests of hashutil::TestVector() with the default passes.
-constexpr std::uint8_t kSelfTest128[16] = {
-    0x14, 0x35, 0xb0, 0xe0, 0x8f, 0x34, 0x38, 0x48, 0xe6, 0x60, 0x8e, 0x88, 0x8a, 0x27, 0x5f, 0x10};
-constexpr std::uint8_t kSelfTest160[20] = {
-    0x0b, 0x64, 0x9b, 0x92, 0x33, 0xa1, 0x2f, 0x3e, 0x49, 0xa3, 0x22, 0xb3, 0x42, 0x75, 0x97, 0xba,
-    0x2b, 0x08, 0x5d, 0xac};
-constexpr std::uint8_t kSelfTest192[24] = {
-    0x86, 0x04, 0x54, 0x32, 0xd1, 0x66, 0x3e, 0xe4, 0x27, 0x1b, 0x35, 0x5c, 0x4e, 0x9d, 0xcc, 0x65,
-    0x35, 0x26, 0xbd, 0x24, 0x6a, 0x64, 0x2f, 0x16};
-constexpr std::uint8_t kSelfTest224[28] = {
-    0xe6, 0xe4, 0xbb, 0x86, 0x51, 0xad, 0xc2, 0xc3, 0x14, 0x3c, 0x9b, 0xfc, 0x31, 0xb9, 0x6f, 0xb8,
-    0x47, 0x4d, 0x2b, 0xe3, 0x0b, 0x60, 0xab, 0x3a, 0xee, 0x23, 0x6b, 0xd3};
-constexpr std::uint8_t kSelfTest256[32] = {
-    0x2e, 0x5c, 0x7a, 0x0c, 0xf3, 0x44, 0x72, 0x86, 0xc0, 0xed, 0x09, 0x5a, 0xf2, 0x1f, 0xce, 0x7f,
-    0x0c, 0xbf, 0x5f, 0x88, 0x48, 0x26, 0xa1, 0x55, 0x4d, 0xfa, 0xef, 0x62, 0xba, 0xda, 0xf7, 0x7c};
+constexpr std::uint8_t kSelfTest128[16] = {0x14, 0x35, 0xb0, 0xe0, 0x8f, 0x34, 0x38, 0x48,
+                                           0xe6, 0x60, 0x8e, 0x88, 0x8a, 0x27, 0x5f, 0x10};
+constexpr std::uint8_t kSelfTest160[20] = {0x0b, 0x64, 0x9b, 0x92, 0x33, 0xa1, 0x2f, 0x3e, 0x49, 0xa3,
+                                           0x22, 0xb3, 0x42, 0x75, 0x97, 0xba, 0x2b, 0x08, 0x5d, 0xac};
+constexpr std::uint8_t kSelfTest192[24] = {0x86, 0x04, 0x54, 0x32, 0xd1, 0x66, 0x3e, 0xe4,
+                                           0x27, 0x1b, 0x35, 0x5c, 0x4e, 0x9d, 0xcc, 0x65,
+                                           0x35, 0x26, 0xbd, 0x24, 0x6a, 0x64, 0x2f, 0x16};
+constexpr std::uint8_t kSelfTest224[28] = {0xe6, 0xe4, 0xbb, 0x86, 0x51, 0xad, 0xc2, 0xc3, 0x14, 0x3c,
+                                           0x9b, 0xfc, 0x31, 0xb9, 0x6f, 0xb8, 0x47, 0x4d, 0x2b, 0xe3,
+                                           0x0b, 0x60, 0xab, 0x3a, 0xee, 0x23, 0x6b, 0xd3};
+constexpr std::uint8_t kSelfTest256[32] = {0x2e, 0x5c, 0x7a, 0x0c, 0xf3, 0x44, 0x72, 0x86, 0xc0, 0xed, 0x09,
+                                           0x5a, 0xf2, 0x1f, 0xce, 0x7f, 0x0c, 0xbf, 0x5f, 0x88, 0x48, 0x26,
+                                           0xa1, 0x55, 0x4d, 0xfa, 0xef, 0x62, 0xba, 0xda, 0xf7, 0x7c};
 
 // The fraction digits of pi.
 constexpr std::uint32_t kStart[8] = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
@@ -27,54 +26,57 @@ constexpr std::uint32_t kStart[8] = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707
 
 // The boolean functions, arguments x6 down to x0.
 #define HAVAL_F1(x6, x5, x4, x3, x2, x1, x0) (((x1) & ((x0) ^ (x4))) ^ ((x2) & (x5)) ^ ((x3) & (x6)) ^ (x0))
-#define HAVAL_F2(x6, x5, x4, x3, x2, x1, x0) \
+#define HAVAL_F2(x6, x5, x4, x3, x2, x1, x0)                                                                 \
     (((x2) & (((x1) & ~(x3)) ^ ((x4) & (x5)) ^ (x6) ^ (x0))) ^ ((x4) & ((x1) ^ (x5))) ^ ((x3) & (x5)) ^ (x0))
-#define HAVAL_F3(x6, x5, x4, x3, x2, x1, x0) \
+#define HAVAL_F3(x6, x5, x4, x3, x2, x1, x0)                                                                 \
     (((x3) & (((x1) & (x2)) ^ (x6) ^ (x0))) ^ ((x1) & (x4)) ^ ((x2) & (x5)) ^ (x0))
-#define HAVAL_F4(x6, x5, x4, x3, x2, x1, x0)                                                       \
-    (((x4) & (((x5) & ~(x2)) ^ ((x3) & ~(x6)) ^ (x1) ^ (x6) ^ (x0))) ^                             \
+#define HAVAL_F4(x6, x5, x4, x3, x2, x1, x0)                                                                 \
+    (((x4) & (((x5) & ~(x2)) ^ ((x3) & ~(x6)) ^ (x1) ^ (x6) ^ (x0))) ^                                       \
      ((x3) & (((x1) & (x2)) ^ (x5) ^ (x6))) ^ ((x2) & (x6)) ^ (x0))
-#define HAVAL_F5(x6, x5, x4, x3, x2, x1, x0) \
+#define HAVAL_F5(x6, x5, x4, x3, x2, x1, x0)                                                                 \
     (((x0) & (((x1) & (x2) & (x3)) ^ ~(x5))) ^ ((x1) & (x4)) ^ ((x2) & (x5)) ^ ((x3) & (x6)))
 
 #define HAVAL_STEP(x7, f, w, c) x7 = std::rotr(std::uint32_t(f), 7) + std::rotr(x7, 11) + (w) + (c)
 
-template <class T>
-THashClass ClassOf(const char* Name, const std::uint8_t* SelfTest)
-{
+template <class T> THashClass ClassOf(const char* Name, const std::uint8_t* SelfTest) {
     static const THashClassInfo info = MakeHashClassInfo<T>(Name, SelfTest);
     return &info;
 }
 
-}  // namespace
+} // namespace
 
-THashClass THash_Haval128::Class() { return ClassOf<THash_Haval128>("THash_Haval128", kSelfTest128); }
-THashClass THash_Haval160::Class() { return ClassOf<THash_Haval160>("THash_Haval160", kSelfTest160); }
-THashClass THash_Haval192::Class() { return ClassOf<THash_Haval192>("THash_Haval192", kSelfTest192); }
-THashClass THash_Haval224::Class() { return ClassOf<THash_Haval224>("THash_Haval224", kSelfTest224); }
-THashClass THash_Haval256::Class() { return ClassOf<THash_Haval256>("THash_Haval256", kSelfTest256); }
+THashClass THash_Haval128::Class() {
+    return ClassOf<THash_Haval128>("THash_Haval128", kSelfTest128);
+}
+THashClass THash_Haval160::Class() {
+    return ClassOf<THash_Haval160>("THash_Haval160", kSelfTest160);
+}
+THashClass THash_Haval192::Class() {
+    return ClassOf<THash_Haval192>("THash_Haval192", kSelfTest192);
+}
+THashClass THash_Haval224::Class() {
+    return ClassOf<THash_Haval224>("THash_Haval224", kSelfTest224);
+}
+THashClass THash_Haval256::Class() {
+    return ClassOf<THash_Haval256>("THash_Haval256", kSelfTest256);
+}
 
-THash_Haval256::~THash_Haval256()
-{
+THash_Haval256::~THash_Haval256() {
     hashutil::SecureZero(chain, sizeof chain);
 }
 
-void THash_Haval256::Init()
-{
-    if (passes < 3 || passes > 5)
-        passes = DigestSize() <= 20 ? 3 : DigestSize() <= 28 ? 4 : 5;
+void THash_Haval256::Init() {
+    if (passes < 3 || passes > 5) passes = DigestSize() <= 20 ? 3 : DigestSize() <= 28 ? 4 : 5;
     engine.Reset();
     std::memcpy(chain, kStart, sizeof chain);
     THash::Init();
 }
 
-void THash_Haval256::HashData(const void* Buffer, std::ptrdiff_t Size)
-{
+void THash_Haval256::HashData(const void* Buffer, std::ptrdiff_t Size) {
     engine.Feed(Buffer, Size, [this](const std::uint8_t* Block) { CompressBlock(Block); });
 }
 
-void THash_Haval256::FinishDigest()
-{
+void THash_Haval256::FinishDigest() {
     // Version 1, the pass count and the digest size, then the bit length.
     const unsigned bits = unsigned(DigestSize()) * 8;
     std::uint8_t trailer[10];
@@ -86,8 +88,7 @@ void THash_Haval256::FinishDigest()
     THash::FinishDigest();
 }
 
-void THash_Haval256::CompressBlock(const std::uint8_t* Block)
-{
+void THash_Haval256::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t X[32];
     std::memcpy(X, Block, sizeof X);
     switch (passes) {
@@ -103,8 +104,7 @@ void THash_Haval256::CompressBlock(const std::uint8_t* Block)
     }
 }
 
-void THash_Haval256::Tailor()
-{
+void THash_Haval256::Tailor() {
     std::uint32_t* s = chain;
     std::uint32_t t;
     switch (DigestSize()) {
@@ -158,8 +158,7 @@ void THash_Haval256::Tailor()
     }
 }
 
-void THash_Haval256::Compress3(const std::uint32_t* X)
-{
+void THash_Haval256::Compress3(const std::uint32_t* X) {
     std::uint32_t t0 = chain[0], t1 = chain[1], t2 = chain[2], t3 = chain[3];
     std::uint32_t t4 = chain[4], t5 = chain[5], t6 = chain[6], t7 = chain[7];
     // pass 1
@@ -271,8 +270,7 @@ void THash_Haval256::Compress3(const std::uint32_t* X)
     chain[7] += t7;
 }
 
-void THash_Haval256::Compress4(const std::uint32_t* X)
-{
+void THash_Haval256::Compress4(const std::uint32_t* X) {
     std::uint32_t t0 = chain[0], t1 = chain[1], t2 = chain[2], t3 = chain[3];
     std::uint32_t t4 = chain[4], t5 = chain[5], t6 = chain[6], t7 = chain[7];
     // pass 1
@@ -417,8 +415,7 @@ void THash_Haval256::Compress4(const std::uint32_t* X)
     chain[7] += t7;
 }
 
-void THash_Haval256::Compress5(const std::uint32_t* X)
-{
+void THash_Haval256::Compress5(const std::uint32_t* X) {
     std::uint32_t t0 = chain[0], t1 = chain[1], t2 = chain[2], t3 = chain[3];
     std::uint32_t t4 = chain[4], t5 = chain[5], t6 = chain[6], t7 = chain[7];
     // pass 1

@@ -4,8 +4,8 @@
 #include "hash/HashChecksum.h"
 #include "hash/HashHaval.h"
 #include "hash/HashMD4.h"
-#include "hash/HashRegistration.h"
 #include "hash/HashMD5.h"
+#include "hash/HashRegistration.h"
 #include "hash/HashRipeMD128.h"
 #include "hash/HashRipeMD160.h"
 #include "hash/HashRipeMD256.h"
@@ -17,8 +17,7 @@
 #include "hash/HashSquare.h"
 #include "hash/HashTiger.h"
 
-void RegisterLibraryHashes()
-{
+void RegisterLibraryHashes() {
     AddHashEntry(THash_MD4::Class(), "Message Digest 4", "Hash");
     AddHashEntry(THash_MD5::Class(), "Message Digest 5", "Hash");
     AddHashEntry(THash_SHA::Class(), "Secure Hash Algorithm", "Hash");
@@ -49,7 +48,6 @@ void RegisterLibraryHashes()
     AddHashEntry(THash_CRC32::Class(), "CRC-32", "Checksum");
 }
 
-THashClass DefaultHashClass()
-{
+THashClass DefaultHashClass() {
     return THash_RipeMD256::Class();
 }

@@ -5,59 +5,52 @@
 namespace {
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[16] = {
-    0xed, 0x2b, 0x02, 0x53, 0x4c, 0xa7, 0x42, 0x7a, 0xc4, 0x23, 0x01, 0x8e, 0xd3, 0x88, 0xa2, 0x57};
+constexpr std::uint8_t kSelfTest[16] = {0xed, 0x2b, 0x02, 0x53, 0x4c, 0xa7, 0x42, 0x7a,
+                                        0xc4, 0x23, 0x01, 0x8e, 0xd3, 0x88, 0xa2, 0x57};
 
 #define MD4_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD4_G(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 #define MD4_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD4_STEP(a, b, c, d, f, x, s) a = std::rotl(a + f(b, c, d) + (x), s)
 
-}  // namespace
+} // namespace
 
-THashClass THash_MD4::Class()
-{
+THashClass THash_MD4::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_MD4>("THash_MD4", kSelfTest);
     return &info;
 }
 
-THash_MD4::~THash_MD4()
-{
+THash_MD4::~THash_MD4() {
     hashutil::SecureZero(chain, sizeof chain);
 }
 
-void THash_MD4::StartEngine(const std::uint32_t (&Initial)[10])
-{
+void THash_MD4::StartEngine(const std::uint32_t (&Initial)[10]) {
     engine.Reset();
     std::memcpy(chain, Initial, sizeof chain);
 }
 
-void THash_MD4::Init()
-{
+void THash_MD4::Init() {
     StartEngine(kFamilyStart);
     THash::Init();
 }
 
-void THash_MD4::HashData(const void* Buffer, std::ptrdiff_t Size)
-{
+void THash_MD4::HashData(const void* Buffer, std::ptrdiff_t Size) {
     engine.Feed(Buffer, Size, [this](const std::uint8_t* Block) { CompressBlock(Block); });
 }
 
-void THash_MD4::FinishEngine(std::uint8_t PadByte, bool BigEndianLength)
-{
+void THash_MD4::FinishEngine(std::uint8_t PadByte, bool BigEndianLength) {
     std::uint8_t length[8];
     TBlockBuffer<64>::LengthBits(engine.Count, BigEndianLength, length);
-    engine.Finish(PadByte, length, sizeof length, [this](const std::uint8_t* Block) { CompressBlock(Block); });
+    engine.Finish(PadByte, length, sizeof length,
+                  [this](const std::uint8_t* Block) { CompressBlock(Block); });
 }
 
-void THash_MD4::FinishDigest()
-{
+void THash_MD4::FinishDigest() {
     FinishEngine(0x80, false);
     THash::FinishDigest();
 }
 
-void THash_MD4::CompressBlock(const std::uint8_t* Block)
-{
+void THash_MD4::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t X[16];
     std::memcpy(X, Block, sizeof X);
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];

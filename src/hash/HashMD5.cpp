@@ -11,19 +11,17 @@ namespace {
 #define MD5_STEP(a, b, c, d, f, x, s) a = b + std::rotl(a + f(b, c, d) + (x), s)
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[16] = {
-    0x6f, 0x3b, 0xf2, 0x39, 0x0b, 0xe7, 0xe6, 0x73, 0x99, 0x70, 0xdd, 0x2d, 0x7a, 0x74, 0xbd, 0xef};
+constexpr std::uint8_t kSelfTest[16] = {0x6f, 0x3b, 0xf2, 0x39, 0x0b, 0xe7, 0xe6, 0x73,
+                                        0x99, 0x70, 0xdd, 0x2d, 0x7a, 0x74, 0xbd, 0xef};
 
-}  // namespace
+} // namespace
 
-THashClass THash_MD5::Class()
-{
+THashClass THash_MD5::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_MD5>("THash_MD5", kSelfTest);
     return &info;
 }
 
-void THash_MD5::CompressBlock(const std::uint8_t* Block)
-{
+void THash_MD5::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t X[16];
     std::memcpy(X, Block, sizeof X);
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];

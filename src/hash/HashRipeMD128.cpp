@@ -7,19 +7,17 @@
 namespace {
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[16] = {
-    0x9d, 0x3d, 0x7a, 0x32, 0xc9, 0x94, 0x06, 0x6f, 0x68, 0xfe, 0xea, 0x72, 0xfe, 0x81, 0xb8, 0xf2};
+constexpr std::uint8_t kSelfTest[16] = {0x9d, 0x3d, 0x7a, 0x32, 0xc9, 0x94, 0x06, 0x6f,
+                                        0x68, 0xfe, 0xea, 0x72, 0xfe, 0x81, 0xb8, 0xf2};
 
-}  // namespace
+} // namespace
 
-THashClass THash_RipeMD128::Class()
-{
+THashClass THash_RipeMD128::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_RipeMD128>("THash_RipeMD128", kSelfTest);
     return &info;
 }
 
-void THash_RipeMD128::CompressBlock(const std::uint8_t* Block)
-{
+void THash_RipeMD128::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t X[16];
     std::memcpy(X, Block, sizeof X);
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];

@@ -7,20 +7,17 @@
 namespace {
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[20] = {
-    0xb3, 0xae, 0xf3, 0x06, 0x09, 0x67, 0x7f, 0x2f, 0x09, 0xf8, 0x25, 0x07, 0x22, 0x56, 0xe2, 0x21,
-    0x76, 0x41, 0x7e, 0xca};
+constexpr std::uint8_t kSelfTest[20] = {0xb3, 0xae, 0xf3, 0x06, 0x09, 0x67, 0x7f, 0x2f, 0x09, 0xf8,
+                                        0x25, 0x07, 0x22, 0x56, 0xe2, 0x21, 0x76, 0x41, 0x7e, 0xca};
 
-}  // namespace
+} // namespace
 
-THashClass THash_RipeMD160::Class()
-{
+THashClass THash_RipeMD160::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_RipeMD160>("THash_RipeMD160", kSelfTest);
     return &info;
 }
 
-void THash_RipeMD160::CompressBlock(const std::uint8_t* Block)
-{
+void THash_RipeMD160::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t X[16];
     std::memcpy(X, Block, sizeof X);
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3], e = chain[4];

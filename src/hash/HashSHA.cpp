@@ -9,38 +9,33 @@ namespace {
 #define SHA_F1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define SHA_F2(x, y, z) ((x) ^ (y) ^ (z))
 #define SHA_F3(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define SHA_STEP(a, b, c, d, e, f, w) \
-    e += std::rotl(a, 5) + f(b, c, d) + (w); \
+#define SHA_STEP(a, b, c, d, e, f, w)                                                                        \
+    e += std::rotl(a, 5) + f(b, c, d) + (w);                                                                 \
     b = std::rotl(b, 30)
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[20] = {
-    0x75, 0xc7, 0x0a, 0x87, 0xff, 0x2a, 0x2c, 0x15, 0x26, 0x0d, 0xa2, 0xeb, 0x0d, 0x07, 0xa8, 0x4d,
-    0x75, 0x14, 0x9f, 0x30};
+constexpr std::uint8_t kSelfTest[20] = {0x75, 0xc7, 0x0a, 0x87, 0xff, 0x2a, 0x2c, 0x15, 0x26, 0x0d,
+                                        0xa2, 0xeb, 0x0d, 0x07, 0xa8, 0x4d, 0x75, 0x14, 0x9f, 0x30};
 
-}  // namespace
+} // namespace
 
-THashClass THash_SHA::Class()
-{
+THashClass THash_SHA::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_SHA>("THash_SHA", kSelfTest);
     return &info;
 }
 
-void THash_SHA::Init()
-{
+void THash_SHA::Init() {
     rotateExpansion = false;
     THash_MD4::Init();
 }
 
-void THash_SHA::FinishDigest()
-{
+void THash_SHA::FinishDigest() {
     FinishEngine(0x80, true);
     hashutil::SwapBytes32Array(chain, chain, 5);
     THash::FinishDigest();
 }
 
-void THash_SHA::CompressBlock(const std::uint8_t* Block)
-{
+void THash_SHA::CompressBlock(const std::uint8_t* Block) {
     std::uint32_t W[80];
     std::memcpy(W, Block, 64);
     hashutil::SwapBytes32Array(W, W, 16);

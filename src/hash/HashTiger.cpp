@@ -6,31 +6,30 @@
 namespace {
 
 // Expected digest of hashutil::TestVector().
-constexpr std::uint8_t kSelfTest[24] = {
-    0x21, 0xc4, 0x63, 0x8d, 0x9f, 0x2d, 0x2e, 0x72, 0x2f, 0xe3, 0xb5, 0x43, 0x06, 0x15, 0xa3, 0x4b,
-    0x59, 0xc1, 0x86, 0xd2, 0x8d, 0x29, 0xeb, 0x66};
+constexpr std::uint8_t kSelfTest[24] = {0x21, 0xc4, 0x63, 0x8d, 0x9f, 0x2d, 0x2e, 0x72,
+                                        0x2f, 0xe3, 0xb5, 0x43, 0x06, 0x15, 0xa3, 0x4b,
+                                        0x59, 0xc1, 0x86, 0xd2, 0x8d, 0x29, 0xeb, 0x66};
 
 using Word = std::uint64_t;
-using Tables = std::array<Word, 1024>;  // four S-boxes of 256 words
+using Tables = std::array<Word, 1024>; // four S-boxes of 256 words
 
-#define TIGER_ROUND(a, b, c, x, mul)                                                                   \
-    c ^= x;                                                                                            \
-    a -= t[0][c & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[2][(c >> 32) & 0xFF] ^ t[3][(c >> 48) & 0xFF];     \
-    b += t[3][(c >> 8) & 0xFF] ^ t[2][(c >> 24) & 0xFF] ^ t[1][(c >> 40) & 0xFF] ^ t[0][(c >> 56) & 0xFF]; \
+#define TIGER_ROUND(a, b, c, x, mul)                                                                         \
+    c ^= x;                                                                                                  \
+    a -= t[0][c & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[2][(c >> 32) & 0xFF] ^ t[3][(c >> 48) & 0xFF];          \
+    b += t[3][(c >> 8) & 0xFF] ^ t[2][(c >> 24) & 0xFF] ^ t[1][(c >> 40) & 0xFF] ^ t[0][(c >> 56) & 0xFF];   \
     b *= mul
 
-#define TIGER_PASS(a, b, c, mul)        \
-    TIGER_ROUND(a, b, c, x[0], mul);    \
-    TIGER_ROUND(b, c, a, x[1], mul);    \
-    TIGER_ROUND(c, a, b, x[2], mul);    \
-    TIGER_ROUND(a, b, c, x[3], mul);    \
-    TIGER_ROUND(b, c, a, x[4], mul);    \
-    TIGER_ROUND(c, a, b, x[5], mul);    \
-    TIGER_ROUND(a, b, c, x[6], mul);    \
+#define TIGER_PASS(a, b, c, mul)                                                                             \
+    TIGER_ROUND(a, b, c, x[0], mul);                                                                         \
+    TIGER_ROUND(b, c, a, x[1], mul);                                                                         \
+    TIGER_ROUND(c, a, b, x[2], mul);                                                                         \
+    TIGER_ROUND(a, b, c, x[3], mul);                                                                         \
+    TIGER_ROUND(b, c, a, x[4], mul);                                                                         \
+    TIGER_ROUND(c, a, b, x[5], mul);                                                                         \
+    TIGER_ROUND(a, b, c, x[6], mul);                                                                         \
     TIGER_ROUND(b, c, a, x[7], mul)
 
-void KeySchedule(Word* x)
-{
+void KeySchedule(Word* x) {
     x[0] -= x[7] ^ 0xA5A5A5A5A5A5A5A5ull;
     x[1] ^= x[0];
     x[2] += x[1];
@@ -50,8 +49,7 @@ void KeySchedule(Word* x)
 }
 
 // One Tiger compression of the eight words Block into State with Tables.
-void Compress(const Tables& Table, const Word* Block, Word* State, int Passes)
-{
+void Compress(const Tables& Table, const Word* Block, Word* State, int Passes) {
     const Word* t[4] = {Table.data(), Table.data() + 256, Table.data() + 512, Table.data() + 768};
     Word x[8];
     std::memcpy(x, Block, sizeof x);
@@ -79,8 +77,7 @@ void Compress(const Tables& Table, const Word* Block, Word* State, int Passes)
 // starts with each entry's bytes equal to its index, then the bytes of each
 // column are exchanged under the control of Tiger states produced by
 // compressing the designers' 64-character text with the boxes so far.
-Tables Generate()
-{
+Tables Generate() {
     Tables table{};
     for (int i = 0; i < 1024; ++i) {
         Word w = 0;
@@ -116,39 +113,33 @@ Tables Generate()
     return table;
 }
 
-const Tables& TigerTables()
-{
+const Tables& TigerTables() {
     static const Tables tables = Generate();
     return tables;
 }
 
 constexpr std::uint32_t kStart[10] = {0x89ABCDEF, 0x01234567, 0x76543210, 0xFEDCBA98, 0xC3B2E187,
-                                      0xF096A5B4, 0, 0, 0, 0};
+                                      0xF096A5B4, 0,          0,          0,          0};
 
-}  // namespace
+} // namespace
 
-THashClass THash_Tiger::Class()
-{
+THashClass THash_Tiger::Class() {
     static const THashClassInfo info = MakeHashClassInfo<THash_Tiger>("THash_Tiger", kSelfTest);
     return &info;
 }
 
-void THash_Tiger::Init()
-{
-    if (passes < 3 || passes > 32)
-        passes = 3;
+void THash_Tiger::Init() {
+    if (passes < 3 || passes > 32) passes = 3;
     StartEngine(kStart);
     THash::Init();
 }
 
-void THash_Tiger::FinishDigest()
-{
+void THash_Tiger::FinishDigest() {
     FinishEngine(0x01, false);
     THash::FinishDigest();
 }
 
-void THash_Tiger::CompressBlock(const std::uint8_t* Block)
-{
+void THash_Tiger::CompressBlock(const std::uint8_t* Block) {
     Word x[8];
     std::memcpy(x, Block, sizeof x);
     Word state[3];

@@ -7,9 +7,7 @@
 namespace hashutil {
 namespace {
 
-template <typename T, T Poly>
-constexpr std::array<T, 256> ReflectedTable()
-{
+template <typename T, T Poly> constexpr std::array<T, 256> ReflectedTable() {
     std::array<T, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         T value = static_cast<T>(i);
@@ -29,12 +27,10 @@ constexpr std::array<std::uint8_t, TestVectorSize> kTestVector = {
     0x30, 0x44, 0xED, 0x6E, 0x45, 0xA4, 0x96, 0xF5, 0xF6, 0x35, 0xA2, 0xEB, 0x3D, 0x1A, 0x5D, 0xD6,
     0xCB, 0x1D, 0x09, 0x82, 0x2D, 0xBB, 0xF6, 0x03, 0xDB, 0x28, 0x74, 0x05, 0x7A, 0x43, 0x3E, 0xA8};
 
-}  // namespace
+} // namespace
 
-std::uint32_t CRC32Update(std::uint32_t Start, const void* Data, std::ptrdiff_t Size)
-{
-    if (!Data || Size < 1)
-        return Start;
+std::uint32_t CRC32Update(std::uint32_t Start, const void* Data, std::ptrdiff_t Size) {
+    if (!Data || Size < 1) return Start;
     auto p = static_cast<const std::uint8_t*>(Data);
     std::uint32_t value = Start;
     for (std::ptrdiff_t i = 0; i < Size; ++i)
@@ -42,10 +38,8 @@ std::uint32_t CRC32Update(std::uint32_t Start, const void* Data, std::ptrdiff_t 
     return value;
 }
 
-std::uint16_t CRC16Update(std::uint16_t Start, const void* Data, std::ptrdiff_t Size)
-{
-    if (!Data || Size < 1)
-        return Start;
+std::uint16_t CRC16Update(std::uint16_t Start, const void* Data, std::ptrdiff_t Size) {
+    if (!Data || Size < 1) return Start;
     auto p = static_cast<const std::uint8_t*>(Data);
     std::uint16_t value = Start;
     for (std::ptrdiff_t i = 0; i < Size; ++i)
@@ -53,14 +47,12 @@ std::uint16_t CRC16Update(std::uint16_t Start, const void* Data, std::ptrdiff_t 
     return value;
 }
 
-void SwapBytes32Array(const std::uint32_t* Source, std::uint32_t* Dest, std::size_t Count)
-{
+void SwapBytes32Array(const std::uint32_t* Source, std::uint32_t* Dest, std::size_t Count) {
     for (std::size_t i = 0; i < Count; ++i)
         Dest[i] = SwapBytes32(Source[i]);
 }
 
-std::uint32_t BitReverse32(std::uint32_t Value)
-{
+std::uint32_t BitReverse32(std::uint32_t Value) {
     Value = SwapBytes32(Value);
     Value = ((Value >> 1) & 0x55555555u) | ((Value & 0x55555555u) << 1);
     Value = ((Value >> 2) & 0x33333333u) | ((Value & 0x33333333u) << 2);
@@ -68,8 +60,7 @@ std::uint32_t BitReverse32(std::uint32_t Value)
     return Value;
 }
 
-void XORBuffers(const void* A, const void* B, std::size_t Size, void* Dest)
-{
+void XORBuffers(const void* A, const void* B, std::size_t Size, void* Dest) {
     auto a = static_cast<const std::uint8_t*>(A);
     auto b = static_cast<const std::uint8_t*>(B);
     auto d = static_cast<std::uint8_t*>(Dest);
@@ -78,18 +69,15 @@ void XORBuffers(const void* A, const void* B, std::size_t Size, void* Dest)
         d[i] = static_cast<std::uint8_t>(a[i] ^ b[i]);
 }
 
-int CompareBuffers(const void* A, const void* B, std::size_t Size)
-{
+int CompareBuffers(const void* A, const void* B, std::size_t Size) {
     auto a = static_cast<const std::uint8_t*>(A);
     auto b = static_cast<const std::uint8_t*>(B);
     for (std::size_t i = 0; i < Size; ++i)
-        if (a[i] != b[i])
-            return int(a[i]) - int(b[i]);
+        if (a[i] != b[i]) return int(a[i]) - int(b[i]);
     return 0;
 }
 
-void RandomFill(std::uint32_t Seed, void* Buffer, std::size_t Size)
-{
+void RandomFill(std::uint32_t Seed, void* Buffer, std::size_t Size) {
     auto p = static_cast<std::uint8_t*>(Buffer);
     for (std::size_t i = 0; i < Size; ++i) {
         Seed = (Seed ^ p[i]) * 134775813u + 1u;
@@ -97,8 +85,7 @@ void RandomFill(std::uint32_t Seed, void* Buffer, std::size_t Size)
     }
 }
 
-std::uint32_t ClockSeed()
-{
+std::uint32_t ClockSeed() {
     using namespace std::chrono;
     const auto now = system_clock::now().time_since_epoch();
     const auto msOfDay = static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() % 86400000);
@@ -106,15 +93,13 @@ std::uint32_t ClockSeed()
     return msOfDay ^ static_cast<std::uint32_t>(counter) ^ static_cast<std::uint32_t>(counter >> 32);
 }
 
-void SecureZero(void* Buffer, std::size_t Size)
-{
+void SecureZero(void* Buffer, std::size_t Size) {
     volatile auto p = static_cast<volatile std::uint8_t*>(Buffer);
     for (std::size_t i = 0; i < Size; ++i)
         p[i] = 0;
 }
 
-void WipeKeyBytes(void* Buffer, std::size_t Size)
-{
+void WipeKeyBytes(void* Buffer, std::size_t Size) {
     volatile auto p = static_cast<volatile std::uint8_t*>(Buffer);
     for (std::size_t i = 0; i < Size; ++i)
         p[i] = 0xAA;
@@ -124,21 +109,18 @@ void WipeKeyBytes(void* Buffer, std::size_t Size)
         p[i] = 0;
 }
 
-std::string RegistryDescription(const std::string& Description, const std::string& ClassName)
-{
+std::string RegistryDescription(const std::string& Description, const std::string& ClassName) {
     const auto first = Description.find_first_not_of(" \t\r\n");
     if (first != std::string::npos)
         return Description.substr(first, Description.find_last_not_of(" \t\r\n") - first + 1);
     std::string name = ClassName;
-    if (!name.empty() && name.front() == 'T')
-        name.erase(0, 1);
+    if (!name.empty() && name.front() == 'T') name.erase(0, 1);
     const auto at = name.find('_');
     return at == std::string::npos ? name : name.substr(at + 1);
 }
 
-const std::uint8_t* TestVector()
-{
+const std::uint8_t* TestVector() {
     return kTestVector.data();
 }
 
-}  // namespace hashutil
+} // namespace hashutil

@@ -22,14 +22,20 @@ std::uint16_t CRC16Update(std::uint16_t Start, const void* Data, std::ptrdiff_t 
 
 // Byte-order reversal. Every processor this library runs on has a byte-swap
 // instruction, so there is a single routine.
-inline std::uint32_t SwapBytes32(std::uint32_t Value) { return __builtin_bswap32(Value); }
+inline std::uint32_t SwapBytes32(std::uint32_t Value) {
+    return __builtin_bswap32(Value);
+}
 void SwapBytes32Array(const std::uint32_t* Source, std::uint32_t* Dest, std::size_t Count);
 
 // Reverses the order of the 32 bits of Value.
 std::uint32_t BitReverse32(std::uint32_t Value);
 
-constexpr std::uint32_t RotateLeft32(std::uint32_t Value, int Shift) { return std::rotl(Value, Shift); }
-constexpr std::uint32_t RotateRight32(std::uint32_t Value, int Shift) { return std::rotr(Value, Shift); }
+constexpr std::uint32_t RotateLeft32(std::uint32_t Value, int Shift) {
+    return std::rotl(Value, Shift);
+}
+constexpr std::uint32_t RotateRight32(std::uint32_t Value, int Shift) {
+    return std::rotr(Value, Shift);
+}
 
 // Dest := A xor B over Size bytes; any of the three may be the same buffer.
 void XORBuffers(const void* A, const void* B, std::size_t Size, void* Dest);
@@ -57,9 +63,7 @@ void WipeKeyBytes(void* Buffer, std::size_t Size);
 std::string RegistryDescription(const std::string& Description, const std::string& ClassName);
 
 // Replaces the registry entry of Value's class, or appends Value.
-template <class Entry>
-void StoreRegistryEntry(std::vector<Entry>& Entries, Entry Value)
-{
+template <class Entry> void StoreRegistryEntry(std::vector<Entry>& Entries, Entry Value) {
     for (auto& entry : Entries)
         if (entry.Class == Value.Class) {
             entry = std::move(Value);
@@ -72,4 +76,4 @@ void StoreRegistryEntry(std::vector<Entry>& Entries, Entry Value)
 const std::uint8_t* TestVector();
 constexpr std::size_t TestVectorSize = 32;
 
-}  // namespace hashutil
+} // namespace hashutil

@@ -4,25 +4,19 @@
 #include "hash/HashUtils.h"
 
 TMAC::TMAC(const std::string& Key, std::shared_ptr<TProtection> Protection)
-    : TProtection(std::move(Protection)), key(Key)
-{
-}
+    : TProtection(std::move(Protection)), key(Key) {}
 
-TMAC::~TMAC()
-{
+TMAC::~TMAC() {
     hashutil::WipeKeyBytes(key.data(), key.size());
 }
 
-void TMAC::SetKey(const std::string& Key)
-{
+void TMAC::SetKey(const std::string& Key) {
     hashutil::WipeKeyBytes(key.data(), key.size());
     key = Key;
 }
 
-void TMAC::MACStart(THash& Hash)
-{
-    if (key.empty())
-        return;
+void TMAC::MACStart(THash& Hash) {
+    if (key.empty()) return;
     std::string keyDigest = THash::DigestOfString(Hash.ClassType(), key, Protection(), fmtCopy);
     const std::size_t n = std::min(keyDigest.size(), std::size_t(Hash.DigestSize()));
     std::uint8_t* digest = Hash.DigestPtr();
@@ -31,8 +25,6 @@ void TMAC::MACStart(THash& Hash)
     hashutil::WipeKeyBytes(keyDigest.data(), keyDigest.size());
 }
 
-void TMAC::MACFinish(THash& Hash)
-{
-    if (auto chained = Protection())
-        chained->ProcessBuffer(Hash.DigestPtr(), Hash.DigestSize(), caScramble);
+void TMAC::MACFinish(THash& Hash) {
+    if (auto chained = Protection()) chained->ProcessBuffer(Hash.DigestPtr(), Hash.DigestSize(), caScramble);
 }

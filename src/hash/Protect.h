@@ -17,8 +17,7 @@ enum TCodingAction : std::uint8_t { caEncode = 0, caDecode = 1, caScramble = 2, 
 class TCodingActions {
 public:
     constexpr TCodingActions() = default;
-    constexpr TCodingActions(std::initializer_list<TCodingAction> Actions)
-    {
+    constexpr TCodingActions(std::initializer_list<TCodingAction> Actions) {
         for (auto action : Actions)
             bits |= Bit(action);
     }
@@ -71,7 +70,8 @@ public:
                                TCodingAction Action);
     // Applies Action to a file. Equal names, or an empty DestName for an action
     // that writes, code the file in place; caCalculate only reads.
-    virtual void ProcessFile(const std::string& SourceName, const std::string& DestName, TCodingAction Action);
+    virtual void ProcessFile(const std::string& SourceName, const std::string& DestName,
+                             TCodingAction Action);
     // caDecode reads Source in Format first and returns raw bytes; the other
     // actions return the processed bytes in Format.
     virtual std::string ProcessString(const std::string& Source, TCodingAction Action, int Format);

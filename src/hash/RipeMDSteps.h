@@ -13,6 +13,6 @@
 #define RMD_STEP4(a, b, c, d, f, x, k, s) a = std::rotl(a + f(b, c, d) + (x) + (k), s)
 
 // Five-word step (RIPEMD-160 and -320).
-#define RMD_STEP5(a, b, c, d, e, f, x, k, s) \
-    a = std::rotl(a + f(b, c, d) + (x) + (k), s) + e; \
+#define RMD_STEP5(a, b, c, d, e, f, x, k, s)                                                                 \
+    a = std::rotl(a + f(b, c, d) + (x) + (k), s) + e;                                                        \
     c = std::rotl(c, 10)

@@ -33,8 +33,7 @@ using TDropDownEvent = std::function<void(QObject* Sender, int State)>;
 
 // Appearance options of the drop-down grid. Every setter stores the value and,
 // when the combo's grid exists, passes it on at once.
-class TDropDownOptions
-{
+class TDropDownOptions {
 public:
     explicit TDropDownOptions(TCustomIncCombo* Owner);
     virtual ~TDropDownOptions();
@@ -63,7 +62,7 @@ public:
     Qt::CursorShape Cursor() const { return FCursor; }
     void SetCursor(Qt::CursorShape Value);
     QFont Font() const { return FFont; }
-    void SetFont(const QFont& Value);   // any change turns ParentFont off
+    void SetFont(const QFont& Value); // any change turns ParentFont off
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
     int MaxRows() const { return FMaxRows; }
@@ -116,8 +115,7 @@ private:
 
 // The floating grid of the drop-down. It never takes the focus: the combo
 // keeps it, so typing goes on while the grid is shown.
-class TIncDropDown : public QWidget
-{
+class TIncDropDown : public QWidget {
     Q_OBJECT
 public:
     explicit TIncDropDown(TCustomIncCombo* Combo);
@@ -173,13 +171,13 @@ public:
     void SetRow(int Value);
     int RowsShown() const { return FRowsShown; }
     void SetRowsShown(int Value);
-    int RowHeight() const;        // data row, without the line below it
-    int TitleRowHeight() const;   // title row, without the line below it
+    int RowHeight() const;      // data row, without the line below it
+    int TitleRowHeight() const; // title row, without the line below it
     bool AllRowsFit() const;
     QScrollBar* VerticalScrollBar() const { return FScrollBar; }
-    QRect CellRect(int Col, int Row) const;   // widget coordinates
-    QRect ClientRect() const;                 // inside the border, beside the scroll bar
-    int RowAt(int Y) const;                   // -1 outside the rows
+    QRect CellRect(int Col, int Row) const; // widget coordinates
+    QRect ClientRect() const;               // inside the border, beside the scroll bar
+    int RowAt(int Y) const;                 // -1 outside the rows
 
     // Layout: the height from the rows shown, the width from the columns.
     void LayoutRows();
@@ -252,8 +250,8 @@ private:
     int FWidthOption = 0;
     QString FTitleText;
     QString FColWidthsText;
-    QVector<int> FBaseColWidths;   // as set
-    QVector<int> FColWidths;       // as laid out: the last column fills the width
+    QVector<int> FBaseColWidths; // as set
+    QVector<int> FColWidths;     // as laid out: the last column fills the width
     int FRowCount = 1;
     int FTopRow = 0;
     int FRow = 0;
@@ -262,8 +260,7 @@ private:
 };
 
 // The incremental-search edit. Descendants supply the candidates and the grid.
-class TCustomIncCombo : public QLineEdit
-{
+class TCustomIncCombo : public QLineEdit {
     Q_OBJECT
 public:
     explicit TCustomIncCombo(QWidget* Parent = nullptr);
@@ -403,7 +400,7 @@ private:
     int FButtonWidth;
     bool FButtonPressed = false;
     bool FTracking = false;
-    bool FPassingDrag = false;   // a drag from the button goes on in the list
+    bool FPassingDrag = false; // a drag from the button goes on in the list
     bool FModified = false;
     bool FFound = false;
     bool FEntered = false;

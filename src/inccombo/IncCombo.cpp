@@ -9,83 +9,65 @@
 // ---------------------------------------------------------------------------
 // TIncStringList
 
-void TIncStringList::Changed()
-{
+void TIncStringList::Changed() {
     if (FUpdateCount > 0) {
         FChangedWhileUpdating = true;
         return;
     }
-    if (OnChange)
-        OnChange();
+    if (OnChange) OnChange();
 }
 
-void TIncStringList::Add(const QString& Value)
-{
+void TIncStringList::Add(const QString& Value) {
     FList.append(Value);
     Changed();
 }
 
-void TIncStringList::Insert(int Index, const QString& Value)
-{
+void TIncStringList::Insert(int Index, const QString& Value) {
     FList.insert(std::clamp(Index, 0, Count()), Value);
     Changed();
 }
 
-void TIncStringList::Put(int Index, const QString& Value)
-{
-    if (Index < 0 || Index >= Count())
-        return;
+void TIncStringList::Put(int Index, const QString& Value) {
+    if (Index < 0 || Index >= Count()) return;
     FList[Index] = Value;
     Changed();
 }
 
-void TIncStringList::Delete(int Index)
-{
-    if (Index < 0 || Index >= Count())
-        return;
+void TIncStringList::Delete(int Index) {
+    if (Index < 0 || Index >= Count()) return;
     FList.removeAt(Index);
     Changed();
 }
 
-void TIncStringList::Exchange(int A, int B)
-{
-    if (A < 0 || B < 0 || A >= Count() || B >= Count() || A == B)
-        return;
+void TIncStringList::Exchange(int A, int B) {
+    if (A < 0 || B < 0 || A >= Count() || B >= Count() || A == B) return;
     FList.swapItemsAt(A, B);
     Changed();
 }
 
-void TIncStringList::Clear()
-{
-    if (FList.isEmpty())
-        return;
+void TIncStringList::Clear() {
+    if (FList.isEmpty()) return;
     FList.clear();
     Changed();
 }
 
-void TIncStringList::Assign(const QStringList& Values)
-{
+void TIncStringList::Assign(const QStringList& Values) {
     FList = Values;
     Changed();
 }
 
-int TIncStringList::IndexOf(const QString& Value) const
-{
+int TIncStringList::IndexOf(const QString& Value) const {
     for (int I = 0; I < Count(); ++I)
-        if (FList[I].compare(Value, Qt::CaseInsensitive) == 0)
-            return I;
+        if (FList[I].compare(Value, Qt::CaseInsensitive) == 0) return I;
     return -1;
 }
 
-void TIncStringList::BeginUpdate()
-{
+void TIncStringList::BeginUpdate() {
     ++FUpdateCount;
 }
 
-void TIncStringList::EndUpdate()
-{
-    if (FUpdateCount == 0 || --FUpdateCount > 0)
-        return;
+void TIncStringList::EndUpdate() {
+    if (FUpdateCount == 0 || --FUpdateCount > 0) return;
     if (FChangedWhileUpdating) {
         FChangedWhileUpdating = false;
         Changed();
@@ -95,48 +77,37 @@ void TIncStringList::EndUpdate()
 // ---------------------------------------------------------------------------
 // TListBoxOptions
 
-TListBoxOptions::TListBoxOptions(TCustomIncListBoxCombo* Owner)
-    : TDropDownOptions(Owner), FCombo(Owner)
-{
-}
+TListBoxOptions::TListBoxOptions(TCustomIncListBoxCombo* Owner) : TDropDownOptions(Owner), FCombo(Owner) {}
 
-void TListBoxOptions::SetColCount(int Value)
-{
+void TListBoxOptions::SetColCount(int Value) {
     FColCount = std::max(0, Value);
     Changed();
 }
 
-void TListBoxOptions::SetColWidths(const QString& Value)
-{
+void TListBoxOptions::SetColWidths(const QString& Value) {
     TIncDropDown::CheckColWidths(Value);
     FColWidths = Value;
     Changed();
 }
 
-void TListBoxOptions::SetTitleText(const QString& Value)
-{
+void TListBoxOptions::SetTitleText(const QString& Value) {
     FTitleText = Value;
-    if (FCombo)
-        FCombo->MeasureColumns();
+    if (FCombo) FCombo->MeasureColumns();
     Changed();
 }
 
-void TListBoxOptions::SetSorted(bool Value)
-{
+void TListBoxOptions::SetSorted(bool Value) {
     FSorted = Value;
-    if (Value && FCombo)
-        FCombo->QuickSort(0, FCombo->Items().Count() - 1);
+    if (Value && FCombo) FCombo->QuickSort(0, FCombo->Items().Count() - 1);
     Changed();
 }
 
-void TListBoxOptions::SetMeasured(int ColCount, const QVector<int>& Widths)
-{
+void TListBoxOptions::SetMeasured(int ColCount, const QVector<int>& Widths) {
     FMeasuredColCount = std::max(1, ColCount);
     FMeasuredWidths = Widths;
 }
 
-void TListBoxOptions::ApplyTo(TIncDropDown& Grid) const
-{
+void TListBoxOptions::ApplyTo(TIncDropDown& Grid) const {
     TDropDownOptions::ApplyTo(Grid);
     if (auto* List = qobject_cast<TIncDropDownList*>(&Grid)) {
         List->SetTitleText(FTitleText);
@@ -148,13 +119,9 @@ void TListBoxOptions::ApplyTo(TIncDropDown& Grid) const
 // ---------------------------------------------------------------------------
 // TIncDropDownList
 
-TIncDropDownList::TIncDropDownList(TCustomIncListBoxCombo* Combo)
-    : TIncDropDown(Combo), FListCombo(Combo)
-{
-}
+TIncDropDownList::TIncDropDownList(TCustomIncListBoxCombo* Combo) : TIncDropDown(Combo), FListCombo(Combo) {}
 
-void TIncDropDownList::ApplyColumns()
-{
+void TIncDropDownList::ApplyColumns() {
     const TListBoxOptions& Options = FListCombo->DropDownOptions();
     FListCombo->MeasureColumns();
     const int Count = Options.ColCount() > 0 ? Options.ColCount() : Options.MeasuredColCount();
@@ -163,8 +130,7 @@ void TIncDropDownList::ApplyColumns()
     LayoutWidth();
 }
 
-void TIncDropDownList::ApplyColWidths()
-{
+void TIncDropDownList::ApplyColWidths() {
     // Entries are characters wide; the others take what the items need.
     const TListBoxOptions& Options = FListCombo->DropDownOptions();
     const QStringList Entries = ColWidthsText().isEmpty() ? QStringList() : SplitColumns(ColWidthsText());
@@ -177,23 +143,17 @@ void TIncDropDownList::ApplyColWidths()
     }
 }
 
-void TIncDropDownList::ChooseRow()
-{
+void TIncDropDownList::ChooseRow() {
     const int Index = Row() - FixedRows();
-    if (Index < 0 || Index >= FListCombo->Items().Count())
-        return;
+    if (Index < 0 || Index >= FListCombo->Items().Count()) return;
     FListCombo->SetItemIndex(Index);
 }
 
-void TIncDropDownList::MouseDown(Qt::MouseButton Button, const QPoint& Pos, bool DoubleClick)
-{
-    if (DoubleClick)
-        return;
-    if (Button == Qt::LeftButton && !FListCombo->CanModify())
-        return;
+void TIncDropDownList::MouseDown(Qt::MouseButton Button, const QPoint& Pos, bool DoubleClick) {
+    if (DoubleClick) return;
+    if (Button == Qt::LeftButton && !FListCombo->CanModify()) return;
     TIncDropDown::MouseDown(Button, Pos, DoubleClick);
-    if (Button != Qt::LeftButton)
-        return;
+    if (Button != Qt::LeftButton) return;
     const int Row = RowAt(Pos.y());
     if (Row >= FixedRows()) {
         StartScrollTimer(250);
@@ -204,28 +164,21 @@ void TIncDropDownList::MouseDown(Qt::MouseButton Button, const QPoint& Pos, bool
     FSelecting = true;
 }
 
-void TIncDropDownList::MouseMove(const QPoint& Pos)
-{
+void TIncDropDownList::MouseMove(const QPoint& Pos) {
     TIncDropDown::MouseMove(Pos);
-    if (FSelecting)
-        ChooseRow();
+    if (FSelecting) ChooseRow();
 }
 
-void TIncDropDownList::ScrollTimerTick()
-{
+void TIncDropDownList::ScrollTimerTick() {
     TIncDropDown::ScrollTimerTick();
-    if (FSelecting)
-        ChooseRow();
+    if (FSelecting) ChooseRow();
 }
 
-void TIncDropDownList::ButtonReleased(bool Selecting)
-{
-    if (Selecting)
-        ChooseRow();
+void TIncDropDownList::ButtonReleased(bool Selecting) {
+    if (Selecting) ChooseRow();
 }
 
-void TIncDropDownList::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect)
-{
+void TIncDropDownList::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect) {
     if (Row < FixedRows()) {
         QString Text;
         TCustomIncListBoxCombo::GetColumn(TitleText(), Col, Text);
@@ -247,63 +200,52 @@ void TIncDropDownList::DrawCell(QPainter& Painter, int Col, int Row, const QRect
     const QString Text = Index < FListCombo->Items().Count() ? FListCombo->ItemColumn(Index, Col) : QString();
     const bool Highlighted = FListCombo->ItemIndex() != -1 && Row == this->Row();
     QRect Cell = Rect;
-    if (!ColLines())
-        Cell.adjust(-1, 0, 1, 0);
+    if (!ColLines()) Cell.adjust(-1, 0, 1, 0);
     Painter.setFont(font());
     Painter.setBrush(Highlighted ? palette().color(QPalette::Highlight) : GridColor());
-    Painter.setPen(Highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text));
+    Painter.setPen(Highlighted ? palette().color(QPalette::HighlightedText)
+                               : palette().color(QPalette::Text));
     WriteText(Painter, Cell, 2, 2, Text);
 }
 
-void TIncDropDownList::AfterPaint(QPainter& Painter)
-{
-    if (FListCombo->ItemIndex() == -1 && FListCombo->Items().Count() > 0)
-        DrawFocusRow(Painter, Row());
+void TIncDropDownList::AfterPaint(QPainter& Painter) {
+    if (FListCombo->ItemIndex() == -1 && FListCombo->Items().Count() > 0) DrawFocusRow(Painter, Row());
 }
 
 // ---------------------------------------------------------------------------
 // TCustomIncListBoxCombo
 
 TCustomIncListBoxCombo::TCustomIncListBoxCombo(QWidget* Parent)
-    : TCustomIncCombo(Parent), FOptions(std::make_unique<TListBoxOptions>(this))
-{
+    : TCustomIncCombo(Parent), FOptions(std::make_unique<TListBoxOptions>(this)) {
     FItems.OnChange = [this] { ListChanged(true); };
     FValues.OnChange = [this] { ListChanged(false); };
 }
 
-TCustomIncListBoxCombo::~TCustomIncListBoxCombo()
-{
+TCustomIncListBoxCombo::~TCustomIncListBoxCombo() {
     DestroyDropDown();
     FItems.OnChange = nullptr;
     FValues.OnChange = nullptr;
 }
 
-TIncDropDown* TCustomIncListBoxCombo::GetDropDown() const
-{
+TIncDropDown* TCustomIncListBoxCombo::GetDropDown() const {
     return FList.get();
 }
 
-TDropDownOptions* TCustomIncListBoxCombo::GetDropDownOptions() const
-{
+TDropDownOptions* TCustomIncListBoxCombo::GetDropDownOptions() const {
     return FOptions.get();
 }
 
-bool TCustomIncListBoxCombo::GetColumn(const QString& Item, int Column, QString& Result)
-{
+bool TCustomIncListBoxCombo::GetColumn(const QString& Item, int Column, QString& Result) {
     Result.clear();
-    if (Column < 0)
-        return false;
+    if (Column < 0) return false;
     const QStringList Fields = TIncDropDown::SplitColumns(Item);
-    if (Column >= Fields.size())
-        return false;
+    if (Column >= Fields.size()) return false;
     Result = Fields[Column];
     return true;
 }
 
-QString TCustomIncListBoxCombo::SetColumn(const QString& Item, int Column, const QString& Text)
-{
-    if (Column < 0)
-        return Item;
+QString TCustomIncListBoxCombo::SetColumn(const QString& Item, int Column, const QString& Text) {
+    if (Column < 0) return Item;
     const QChar Separator = Item.contains(QLatin1Char('\t')) || !Item.contains(QLatin1Char(';'))
                                 ? QLatin1Char('\t')
                                 : QLatin1Char(';');
@@ -314,51 +256,39 @@ QString TCustomIncListBoxCombo::SetColumn(const QString& Item, int Column, const
     return Fields.join(Fields.size() > 1 ? QString(Separator) : QString());
 }
 
-QString TCustomIncListBoxCombo::ItemColumn(int Index, int Column) const
-{
+QString TCustomIncListBoxCombo::ItemColumn(int Index, int Column) const {
     QString Result;
     GetColumn(FItems[Index], Column, Result);
     return Result;
 }
 
-QString TCustomIncListBoxCombo::FirstColumn(int Index) const
-{
+QString TCustomIncListBoxCombo::FirstColumn(int Index) const {
     return ItemColumn(Index, 0);
 }
 
-QString TCustomIncListBoxCombo::ValueOf(int Index) const
-{
-    if (Index < 0 || Index >= FItems.Count())
-        return QString();
-    if (FUseValues)
-        return FValues[Index];   // empty when Values is shorter
+QString TCustomIncListBoxCombo::ValueOf(int Index) const {
+    if (Index < 0 || Index >= FItems.Count()) return QString();
+    if (FUseValues) return FValues[Index]; // empty when Values is shorter
     return FirstColumn(Index);
 }
 
-int TCustomIncListBoxCombo::IndexOfValue(const QString& Value) const
-{
+int TCustomIncListBoxCombo::IndexOfValue(const QString& Value) const {
     if (FUseValues) {
         const int Index = FValues.IndexOf(Value);
         return Index < FItems.Count() ? Index : -1;
     }
     for (int I = 0; I < FItems.Count(); ++I)
-        if (FirstColumn(I) == Value)
-            return I;
+        if (FirstColumn(I) == Value) return I;
     return -1;
 }
 
-void TCustomIncListBoxCombo::FollowRow(int Index)
-{
-    if (FList && Index >= 0)
-        FList->SetRow(Index + FList->FixedRows());
+void TCustomIncListBoxCombo::FollowRow(int Index) {
+    if (FList && Index >= 0) FList->SetRow(Index + FList->FixedRows());
 }
 
-void TCustomIncListBoxCombo::SetItemIndex(int Index)
-{
-    if (Index < -1 || Index >= FItems.Count())
-        return;
-    if (Index == FItemIndex && Index != -1)
-        return;
+void TCustomIncListBoxCombo::SetItemIndex(int Index) {
+    if (Index < -1 || Index >= FItems.Count()) return;
+    if (Index == FItemIndex && Index != -1) return;
     if (Index >= 0) {
         FItemIndex = Index;
         FollowRow(Index);
@@ -378,28 +308,23 @@ void TCustomIncListBoxCombo::SetItemIndex(int Index)
     SetTypedText(text());
     SetFound(true);
     selectAll();
-    if (FList)
-        FList->update();
+    if (FList) FList->update();
     NotifyChange();
 }
 
-void TCustomIncListBoxCombo::SetValue(const QString& Value)
-{
+void TCustomIncListBoxCombo::SetValue(const QString& Value) {
     SetItemIndex(IndexOfValue(Value));
     FValue = Value;
 }
 
-void TCustomIncListBoxCombo::BeginEditing()
-{
+void TCustomIncListBoxCombo::BeginEditing() {
     TCustomIncCombo::BeginEditing();
     FEntryValue = FValue;
     FEntryItemIndex = FItemIndex;
 }
 
-void TCustomIncListBoxCombo::FindCandidate()
-{
-    if (FItems.Count() == 0)
-        return;
+void TCustomIncListBoxCombo::FindCandidate() {
+    if (FItems.Count() == 0) return;
     const QString Typed = TypedText();
     int Best = 0;
     int BestCount = 0;
@@ -425,15 +350,13 @@ void TCustomIncListBoxCombo::FindCandidate()
         FValue.clear();
     }
     FollowRow(FItemIndex >= 0 ? FItemIndex : FBestIndex);
-    if (FList)
-        FList->update();
+    if (FList) FList->update();
 }
 
-void TCustomIncListBoxCombo::SyncSelection()
-{
+void TCustomIncListBoxCombo::SyncSelection() {
     SetModified(true);
-    if (text().isEmpty() && Style() == csIncSearch && FItems.Count() > 0 && !CanBeBlank()
-        && !EntryText().isEmpty()) {
+    if (text().isEmpty() && Style() == csIncSearch && FItems.Count() > 0 && !CanBeBlank() &&
+        !EntryText().isEmpty()) {
         FItemIndex = 0;
         SetEditText(FirstColumn(0));
         FValue = ValueOf(0);
@@ -442,8 +365,7 @@ void TCustomIncListBoxCombo::SyncSelection()
     }
 }
 
-void TCustomIncListBoxCombo::Research()
-{
+void TCustomIncListBoxCombo::Research() {
     const QString Kept = FValue;
     TCustomIncCombo::Research();
     // With stored values, the value picks among items that show the same text.
@@ -457,10 +379,8 @@ void TCustomIncListBoxCombo::Research()
     }
 }
 
-void TCustomIncListBoxCombo::NewItem()
-{
-    if (Found() || (CanBeBlank() && text().isEmpty()))
-        return;
+void TCustomIncListBoxCombo::NewItem() {
+    if (Found() || (CanBeBlank() && text().isEmpty())) return;
     FAcceptNew = true;
     if (OnNewItem)
         OnNewItem(this);
@@ -472,8 +392,7 @@ void TCustomIncListBoxCombo::NewItem()
     }
 }
 
-void TCustomIncListBoxCombo::RevertText()
-{
+void TCustomIncListBoxCombo::RevertText() {
     TCustomIncCombo::RevertText();
     // The choice goes back with the text.
     FValue = FEntryValue;
@@ -481,38 +400,30 @@ void TCustomIncListBoxCombo::RevertText()
     SetTypedText(text());
     SetFound(true);
     FollowRow(FItemIndex);
-    if (FList)
-        FList->update();
+    if (FList) FList->update();
 }
 
-void TCustomIncListBoxCombo::CreateDropDown()
-{
-    if (FList)
-        return;
+void TCustomIncListBoxCombo::CreateDropDown() {
+    if (FList) return;
     FList = std::make_unique<TIncDropDownList>(this);
     FOptions->ApplyTo(*FList);
 }
 
-void TCustomIncListBoxCombo::DestroyDropDown()
-{
+void TCustomIncListBoxCombo::DestroyDropDown() {
     HideDropDown();
     FList.reset();
 }
 
-void TCustomIncListBoxCombo::DropDown()
-{
-    if (IsDroppedDown())
-        return;
-    if (!FList)
-        CreateDropDown();
+void TCustomIncListBoxCombo::DropDown() {
+    if (IsDroppedDown()) return;
+    if (!FList) CreateDropDown();
     FOptions->ApplyTo(*FList);
     Research();
     LayoutList();
     TCustomIncCombo::DropDown();
 }
 
-void TCustomIncListBoxCombo::LayoutList()
-{
+void TCustomIncListBoxCombo::LayoutList() {
     // One row per item (one empty row without items), at most MaxRows shown.
     const int Fixed = FList->FixedRows();
     FList->SetRowCount(std::max(1, FItems.Count()) + Fixed);
@@ -520,14 +431,11 @@ void TCustomIncListBoxCombo::LayoutList()
     FList->SetRowsShown(std::min(std::max(1, FItems.Count()), MaxRows));
     FList->SetRow((FItemIndex >= 0 ? FItemIndex : FBestIndex) + Fixed);
     FList->CenterSelectedRow();
-    if (FList->isVisible())
-        PlaceDropDown();
+    if (FList->isVisible()) PlaceDropDown();
 }
 
-bool TCustomIncListBoxCombo::NavigationKey(int Key)
-{
-    if (FItems.Count() == 0)
-        return false;
+bool TCustomIncListBoxCombo::NavigationKey(int Key) {
+    if (FItems.Count() == 0) return false;
     if (!IsDroppedDown()) {
         DoDropDown(dsButtonOrKey);
         return true;
@@ -568,20 +476,16 @@ bool TCustomIncListBoxCombo::NavigationKey(int Key)
     return true;
 }
 
-void TCustomIncListBoxCombo::AfterKey()
-{
-    if (FList && FList->isVisible())
-        FList->CenterSelectedRow();
+void TCustomIncListBoxCombo::AfterKey() {
+    if (FList && FList->isVisible()) FList->CenterSelectedRow();
 }
 
-void TCustomIncListBoxCombo::MeasureColumns()
-{
+void TCustomIncListBoxCombo::MeasureColumns() {
     const QFontMetrics TitleMetrics(FOptions->EffectiveTitleFont());
     const QFontMetrics ItemMetrics(font());
     QVector<int> Widths;
     const auto Widen = [&Widths](int Col, int Width) {
-        if (Widths.size() <= Col)
-            Widths.resize(Col + 1, 0);
+        if (Widths.size() <= Col) Widths.resize(Col + 1, 0);
         Widths[Col] = std::max(Widths[Col], Width + 8);
     };
     if (!FOptions->TitleText().isEmpty()) {
@@ -599,12 +503,9 @@ void TCustomIncListBoxCombo::MeasureColumns()
     FOptions->SetMeasured(Count, Widths);
 }
 
-void TCustomIncListBoxCombo::QuickSort(int Left, int Right)
-{
-    if (Left >= Right || Right >= FItems.Count())
-        return;
-    if (FUseValues && FValues.Count() != FItems.Count())
-        return;
+void TCustomIncListBoxCombo::QuickSort(int Left, int Right) {
+    if (Left >= Right || Right >= FItems.Count()) return;
+    if (FUseValues && FValues.Count() != FItems.Count()) return;
     const bool SwapValues = FValues.Count() == FItems.Count();
     QCollator Collator;
     Collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -624,38 +525,29 @@ void TCustomIncListBoxCombo::QuickSort(int Left, int Right)
                     --J;
                 if (I <= J) {
                     FItems.Exchange(I, J);
-                    if (SwapValues)
-                        FValues.Exchange(I, J);
+                    if (SwapValues) FValues.Exchange(I, J);
                     ++I;
                     --J;
                 }
             } while (I <= J);
-            if (L < J)
-                Sort(L, J);
+            if (L < J) Sort(L, J);
             L = I;
         } while (I < R);
     };
     Sort(Left, Right);
     // The chosen item stays chosen where sorting put it.
-    if (FItemIndex >= 0)
-        FItemIndex = int(FItems.List().indexOf(Chosen));
+    if (FItemIndex >= 0) FItemIndex = int(FItems.List().indexOf(Chosen));
     FValues.EndUpdate();
     FItems.EndUpdate();
 }
 
-void TCustomIncListBoxCombo::ListChanged(bool ItemsChanged)
-{
-    if (FInListChanged)
-        return;
+void TCustomIncListBoxCombo::ListChanged(bool ItemsChanged) {
+    if (FInListChanged) return;
     FInListChanged = true;
-    if (ItemsChanged)
-        MeasureColumns();
-    if (FOptions->Sorted())
-        QuickSort(0, FItems.Count() - 1);
-    if (FItemIndex >= FItems.Count())
-        FItemIndex = -1;
-    if (FBestIndex >= FItems.Count())
-        FBestIndex = 0;
+    if (ItemsChanged) MeasureColumns();
+    if (FOptions->Sorted()) QuickSort(0, FItems.Count() - 1);
+    if (FItemIndex >= FItems.Count()) FItemIndex = -1;
+    if (FBestIndex >= FItems.Count()) FBestIndex = 0;
     if (FList) {
         LayoutList();
         FList->ApplyColumns();
@@ -667,8 +559,6 @@ void TCustomIncListBoxCombo::ListChanged(bool ItemsChanged)
 // ---------------------------------------------------------------------------
 // TIncCombo
 
-TIncCombo::TIncCombo(QWidget* Parent) : TCustomIncListBoxCombo(Parent)
-{
-}
+TIncCombo::TIncCombo(QWidget* Parent) : TCustomIncListBoxCombo(Parent) {}
 
 TIncCombo::~TIncCombo() = default;

@@ -21,8 +21,7 @@
 class TCustomIncListBoxCombo;
 
 // An owned list of strings that tells its owner about every change.
-class TIncStringList
-{
+class TIncStringList {
 public:
     TIncStringList() = default;
     TIncStringList(const TIncStringList&) = delete;
@@ -58,8 +57,7 @@ private:
 
 // Drop-down options of the list-box combo: the columns, their widths, the
 // title row's texts and sorting.
-class TListBoxOptions : public TDropDownOptions
-{
+class TListBoxOptions : public TDropDownOptions {
 public:
     explicit TListBoxOptions(TCustomIncListBoxCombo* Owner);
 
@@ -94,8 +92,7 @@ private:
 };
 
 // The drop-down list: one row per item, below an optional title row.
-class TIncDropDownList : public TIncDropDown
-{
+class TIncDropDownList : public TIncDropDown {
     Q_OBJECT
 public:
     explicit TIncDropDownList(TCustomIncListBoxCombo* Combo);
@@ -120,8 +117,7 @@ private:
     TCustomIncListBoxCombo* FListCombo;
 };
 
-class TCustomIncListBoxCombo : public TCustomIncCombo
-{
+class TCustomIncListBoxCombo : public TCustomIncCombo {
     Q_OBJECT
 public:
     explicit TCustomIncListBoxCombo(QWidget* Parent = nullptr);
@@ -208,8 +204,7 @@ private:
 };
 
 // The incremental-search combo box as placed on a form.
-class TIncCombo : public TCustomIncListBoxCombo
-{
+class TIncCombo : public TCustomIncListBoxCombo {
     Q_OBJECT
 public:
     explicit TIncCombo(QWidget* Parent = nullptr);

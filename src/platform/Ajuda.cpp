@@ -10,20 +10,26 @@ QString arquivoAtual;
 int topicoAtual = 0;
 } // namespace
 
-QString Ajuda::arquivo() { return arquivoAtual; }
-void Ajuda::defineArquivo(const QString& caminho) { arquivoAtual = caminho; }
-int Ajuda::topico() { return topicoAtual; }
-void Ajuda::defineTopico(int topico) { topicoAtual = topico; }
+QString Ajuda::arquivo() {
+    return arquivoAtual;
+}
+void Ajuda::defineArquivo(const QString& caminho) {
+    arquivoAtual = caminho;
+}
+int Ajuda::topico() {
+    return topicoAtual;
+}
+void Ajuda::defineTopico(int topico) {
+    topicoAtual = topico;
+}
 
-bool Ajuda::abreDocumento(const QString& relativo)
-{
+bool Ajuda::abreDocumento(const QString& relativo) {
     const QString caminho = Pastas::arquivoDoPrograma(relativo);
     if (!QFileInfo::exists(caminho)) return false;
     return Lancador::abre(caminho);
 }
 
-bool Ajuda::abreConteudo()
-{
+bool Ajuda::abreConteudo() {
     if (arquivoAtual.isEmpty() || !QFileInfo::exists(arquivoAtual)) return false;
     return Lancador::abre(arquivoAtual);
 }

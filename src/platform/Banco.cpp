@@ -4,20 +4,19 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QSqlDriver>
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <QFileInfo>
-#include <QSet>
-#include <QPointer>
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 void esqueceUnidades(const QString& conexao);
 
 namespace {
-void configura(QSqlDatabase& db)
-{
+void configura(QSqlDatabase& db) {
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -26,64 +25,68 @@ void configura(QSqlDatabase& db)
 } // namespace
 
 ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
-    : ErroRegra(mensagem), m_erro(erro), m_duplicada(ehChaveDuplicada(erro))
-{
-}
+    : ErroRegra(mensagem), m_erro(erro), m_duplicada(ehChaveDuplicada(erro)) {}
 
 namespace {
 // SQLite's primary result code (the low byte of the extended code the driver gives).
-int codigoPrimario(const QSqlError& erro)
-{
+int codigoPrimario(const QSqlError& erro) {
     bool ok = false;
     const int codigo = erro.nativeErrorCode().toInt(&ok);
     return ok ? (codigo & 0xFF) : -1;
 }
 } // namespace
 
-bool ehBancoEmUso(const QSqlError& erro)
-{
+bool ehBancoEmUso(const QSqlError& erro) {
     const int c = codigoPrimario(erro);
     return c == 5 || c == 6; // SQLITE_BUSY, SQLITE_LOCKED
 }
 
-QString motivoErroBanco(const QSqlError& erro)
-{
+QString motivoErroBanco(const QSqlError& erro) {
     switch (codigoPrimario(erro)) {
     case 5:
-    case 6: return QStringLiteral("O banco de dados está em uso por outro programa. Feche o outro programa e tente novamente.");
-    case 8: return QStringLiteral("O banco de dados não pode ser alterado: o arquivo ou a pasta estão protegidos contra gravação.");
-    case 10: return QStringLiteral("Ocorreu um erro de leitura ou gravação no disco onde está o banco de dados.");
+    case 6:
+        return QStringLiteral(
+            "O banco de dados está em uso por outro programa. Feche o outro programa e tente novamente.");
+    case 8:
+        return QStringLiteral(
+            "O banco de dados não pode ser alterado: o arquivo ou a pasta estão protegidos contra gravação.");
+    case 10:
+        return QStringLiteral("Ocorreu um erro de leitura ou gravação no disco onde está o banco de dados.");
     case 11:
-    case 26: return QStringLiteral("O arquivo do banco de dados está danificado.");
-    case 13: return QStringLiteral("Não há espaço livre no disco para gravar no banco de dados.");
-    case 14: return QStringLiteral("O arquivo do banco de dados não pôde ser aberto.");
+    case 26:
+        return QStringLiteral("O arquivo do banco de dados está danificado.");
+    case 13:
+        return QStringLiteral("Não há espaço livre no disco para gravar no banco de dados.");
+    case 14:
+        return QStringLiteral("O arquivo do banco de dados não pôde ser aberto.");
     case 19:
-        return ehChaveDuplicada(erro) ? QStringLiteral("Já existe um registro com esta chave.")
-                                      : QStringLiteral("Os dados foram recusados por uma regra do banco de dados.");
-    default: return QStringLiteral("Ocorreu um erro no banco de dados.");
+        return ehChaveDuplicada(erro)
+                   ? QStringLiteral("Já existe um registro com esta chave.")
+                   : QStringLiteral("Os dados foram recusados por uma regra do banco de dados.");
+    default:
+        return QStringLiteral("Ocorreu um erro no banco de dados.");
     }
 }
 
-ErroBanco ErroBanco::falha(const QString& acao, const QSqlError& erro)
-{
+ErroBanco ErroBanco::falha(const QString& acao, const QSqlError& erro) {
     QString texto = acao + QLatin1Char('\n') + motivoErroBanco(erro);
     const QString motor = erro.text().trimmed();
     if (!motor.isEmpty()) texto += QStringLiteral("\n\nMensagem do banco de dados: ") + motor;
     return ErroBanco(texto, erro);
 }
 
-bool ehChaveDuplicada(const QSqlError& erro)
-{
+bool ehChaveDuplicada(const QSqlError& erro) {
     // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067): the
     // driver reports SQLite's extended codes. The message text is never read.
     const QString codigo = erro.nativeErrorCode();
     return codigo == QLatin1String("1555") || codigo == QLatin1String("2067");
 }
 
-QString Banco::arquivo(const QString& pasta) { return comBarra(pasta) + nomeArquivo(); }
+QString Banco::arquivo(const QString& pasta) {
+    return comBarra(pasta) + nomeArquivo();
+}
 
-QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
-{
+QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao) {
     if (QSqlDatabase::contains(conexao)) {
         esqueceUnidades(conexao);
         QSqlDatabase::database(conexao, false).close();
@@ -103,8 +106,7 @@ QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao)
     return db;
 }
 
-QSqlDatabase Banco::abrePrincipal(const QString& pasta)
-{
+QSqlDatabase Banco::abrePrincipal(const QString& pasta) {
     QSqlDatabase db = abre(pasta, conexaoPrincipal());
     // The program's own file keeps its write-ahead log and shared-memory index between
     // runs: a run that writes nothing then creates, grows and deletes no file (each
@@ -122,15 +124,15 @@ QSqlDatabase Banco::abrePrincipal(const QString& pasta)
     return db;
 }
 
-QSqlDatabase Banco::principal() { return QSqlDatabase::database(conexaoPrincipal(), false); }
+QSqlDatabase Banco::principal() {
+    return QSqlDatabase::database(conexaoPrincipal(), false);
+}
 
-bool Banco::principalAberto()
-{
+bool Banco::principalAberto() {
     return QSqlDatabase::contains(conexaoPrincipal()) && principal().isOpen();
 }
 
-void Banco::fecha(const QString& conexao)
-{
+void Banco::fecha(const QString& conexao) {
     esqueceUnidades(conexao);
     if (!QSqlDatabase::contains(conexao)) return;
     {
@@ -140,26 +142,33 @@ void Banco::fecha(const QString& conexao)
     QSqlDatabase::removeDatabase(conexao);
 }
 
-void Banco::fechaPrincipal() { fecha(conexaoPrincipal()); }
+void Banco::fechaPrincipal() {
+    fecha(conexaoPrincipal());
+}
 
-bool Banco::existeTabela(QSqlDatabase db, const QString& tabela, const QString& esquema)
-{
-    const QString mestre = esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
-    return valorUnico(db, QStringLiteral("SELECT 1 FROM %1 WHERE type = 'table' AND name = ? COLLATE NOCASE").arg(mestre),
+bool Banco::existeTabela(QSqlDatabase db, const QString& tabela, const QString& esquema) {
+    const QString mestre =
+        esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
+    return valorUnico(db,
+                      QStringLiteral("SELECT 1 FROM %1 WHERE type = 'table' AND name = ? COLLATE NOCASE")
+                          .arg(mestre),
                       {tabela})
         .isValid();
 }
 
-void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
-{
+void Banco::criaTabelas(QSqlDatabase db, const QString& esquema) {
     // What the file already holds is read once: at every start nothing is missing,
     // and nothing is written.
-    const QString mestre = esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
+    const QString mestre =
+        esquema.isEmpty() ? QStringLiteral("sqlite_master") : esquema + QStringLiteral(".sqlite_master");
     QSet<QString> tabelas;
     QSet<QString> indices;
     {
-        QSqlQuery q = executa(db, QStringLiteral("SELECT type, upper(name) FROM %1 WHERE type IN ('table', 'index')").arg(mestre));
-        while (q.next()) (q.value(0).toString() == QLatin1String("table") ? tabelas : indices) << q.value(1).toString();
+        QSqlQuery q = executa(
+            db,
+            QStringLiteral("SELECT type, upper(name) FROM %1 WHERE type IN ('table', 'index')").arg(mestre));
+        while (q.next())
+            (q.value(0).toString() == QLatin1String("table") ? tabelas : indices) << q.value(1).toString();
     }
     QStringList pendentes;
     QStringList indicesPendentes; // of tables the file already holds
@@ -167,13 +176,15 @@ void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
         const bool existe = tabelas.contains(tabela.name.toUpper());
         if (!existe) pendentes << tabela.createSql(esquema);
         const QStringList nomes = tabela.indexNames();
-        const bool faltaIndice = std::any_of(nomes.cbegin(), nomes.cend(),
-                                             [&](const QString& nome) { return !indices.contains(nome.toUpper()); });
+        const bool faltaIndice = std::any_of(nomes.cbegin(), nomes.cend(), [&](const QString& nome) {
+            return !indices.contains(nome.toUpper());
+        });
         if (faltaIndice) (existe ? indicesPendentes : pendentes) << tabela.indexSql(esquema);
     }
     if (pendentes.isEmpty() && indicesPendentes.isEmpty()) return;
     Transacao t(db);
-    for (const QString& sql : pendentes) executa(db, sql);
+    for (const QString& sql : pendentes)
+        executa(db, sql);
     // A table of an older layout may still lack a column that an index names: that
     // index waits for the schema upgrade that adds the column, and is made then.
     for (const QString& sql : indicesPendentes) {
@@ -185,8 +196,7 @@ void Banco::criaTabelas(QSqlDatabase db, const QString& esquema)
     t.confirma();
 }
 
-BancoDaPasta::BancoDaPasta(const QString& pasta)
-{
+BancoDaPasta::BancoDaPasta(const QString& pasta) {
     const QString alvo = comBarra(QDir::cleanPath(pasta));
     if (Banco::principalAberto() && comBarra(QDir::cleanPath(Pastas::DirTabelas())) == alvo) {
         m_db = Banco::principal();
@@ -203,40 +213,47 @@ BancoDaPasta::BancoDaPasta(const QString& pasta)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_conexao);
             m_conexao.clear();
-            throw ErroBanco::falha(
-                QStringLiteral("Não foi possível abrir o banco de dados de %1.").arg(QDir::toNativeSeparators(alvo)), e);
+            throw ErroBanco::falha(QStringLiteral("Não foi possível abrir o banco de dados de %1.")
+                                       .arg(QDir::toNativeSeparators(alvo)),
+                                   e);
         }
     }
     m_db = QSqlDatabase::database(m_conexao, false);
 }
 
-BancoDaPasta::~BancoDaPasta()
-{
+BancoDaPasta::~BancoDaPasta() {
     if (m_conexao.isEmpty()) return;
     m_db = QSqlDatabase();
     Banco::fecha(m_conexao);
 }
 
-QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores)
-{
+QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
-    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
-    if (!q.exec()) throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
+    if (!q.prepare(sql))
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                               q.lastError());
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores[i]);
+    if (!q.exec())
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                               q.lastError());
     return q;
 }
 
-QSqlQuery executa(const QString& sql, const QVariantList& valores) { return executa(Banco::principal(), sql, valores); }
+QSqlQuery executa(const QString& sql, const QVariantList& valores) {
+    return executa(Banco::principal(), sql, valores);
+}
 
-QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores)
-{
+QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores) {
     QSqlQuery q = executa(db, sql, valores);
     if (q.next()) return q.value(0);
     return {};
 }
 
-QVariant valorUnico(const QString& sql, const QVariantList& valores) { return valorUnico(Banco::principal(), sql, valores); }
+QVariant valorUnico(const QString& sql, const QVariantList& valores) {
+    return valorUnico(Banco::principal(), sql, valores);
+}
 
 // The open units of one connection, and per depth the statements of its
 // savepoint, prepared on first use and kept while the connection lives.
@@ -250,17 +267,19 @@ struct UnidadesConexao {
     // again under the same name prepares them anew.
     QPointer<QSqlDriver> driver;
 
-    Comandos& comandos(QSqlDatabase db, int nivel)
-    {
-        while (int(niveis.size()) < nivel) niveis.push_back(nullptr);
+    Comandos& comandos(QSqlDatabase db, int nivel) {
+        while (int(niveis.size()) < nivel)
+            niveis.push_back(nullptr);
         auto& c = niveis[size_t(nivel - 1)];
         if (!c) {
-            auto novo = std::make_unique<Comandos>(Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
+            auto novo = std::make_unique<Comandos>(
+                Comandos{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)});
             const QString nome = QStringLiteral("kova_sp%1").arg(nivel);
             auto prepara = [](QSqlQuery& q, const QString& sql) {
                 if (!q.prepare(sql))
-                    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
-                                           q.lastError());
+                    throw ErroBanco::falha(
+                        QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                        q.lastError());
             };
             prepara(novo->inicia, QStringLiteral("SAVEPOINT ") + nome);
             prepara(novo->confirma, QStringLiteral("RELEASE ") + nome);
@@ -273,25 +292,25 @@ struct UnidadesConexao {
 };
 
 namespace {
-std::map<QString, UnidadesConexao>& unidades()
-{
+std::map<QString, UnidadesConexao>& unidades() {
     static std::map<QString, UnidadesConexao> m;
     return m;
 }
 
 // Savepoint statements fail as any statement of executa() does.
-void roda(QSqlQuery& q)
-{
+void roda(QSqlQuery& q) {
     if (!q.exec())
-        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
+        throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                               q.lastError());
 }
 } // namespace
 
 // Statements prepared on a connection go before the connection does.
-void esqueceUnidades(const QString& conexao) { unidades().erase(conexao); }
+void esqueceUnidades(const QString& conexao) {
+    unidades().erase(conexao);
+}
 
-Transacao::Transacao(QSqlDatabase db) : m_db(db), m_conexao(db.connectionName())
-{
+Transacao::Transacao(QSqlDatabase db) : m_db(db), m_conexao(db.connectionName()) {
     UnidadesConexao& u = unidades()[m_conexao];
     if (u.driver != m_db.driver()) {
         u.abertas.clear();
@@ -303,8 +322,7 @@ Transacao::Transacao(QSqlDatabase db) : m_db(db), m_conexao(db.connectionName())
     u.abertas.push_back(this);
 }
 
-Transacao::~Transacao()
-{
+Transacao::~Transacao() {
     if (m_aberta) {
         try {
             desfaz();
@@ -313,22 +331,25 @@ Transacao::~Transacao()
     }
 }
 
-QString Transacao::nome() const { return QStringLiteral("kova_sp%1").arg(m_nivel); }
+QString Transacao::nome() const {
+    return QStringLiteral("kova_sp%1").arg(m_nivel);
+}
 
-int Transacao::abertas(QSqlDatabase db)
-{
+int Transacao::abertas(QSqlDatabase db) {
     const auto it = unidades().find(db.connectionName());
     return it == unidades().end() ? 0 : int(it->second.abertas.size());
 }
 
-void Transacao::confirma()
-{
+void Transacao::confirma() {
     if (m_desfeitaPorOutra)
-        throw ErroInterno(QStringLiteral("Unidade de trabalho %1 já desfeita por uma unidade que a contém.").arg(nome()));
+        throw ErroInterno(
+            QStringLiteral("Unidade de trabalho %1 já desfeita por uma unidade que a contém.").arg(nome()));
     if (!m_aberta) return;
     UnidadesConexao& u = unidades()[m_conexao];
     if (u.abertas.empty() || u.abertas.back() != this)
-        throw ErroInterno(QStringLiteral("Unidade de trabalho %1 confirmada antes de outra aberta depois dela.").arg(nome()));
+        throw ErroInterno(
+            QStringLiteral("Unidade de trabalho %1 confirmada antes de outra aberta depois dela.")
+                .arg(nome()));
     // A refused release (a commit that fails) leaves the unit open, so that the
     // destructor or desfaz() rolls it back instead of leaving the connection inside a
     // transaction that would swallow every later write.
@@ -337,8 +358,7 @@ void Transacao::confirma()
     u.abertas.pop_back();
 }
 
-void Transacao::desfaz()
-{
+void Transacao::desfaz() {
     if (!m_aberta) return;
     m_aberta = false;
     UnidadesConexao& u = unidades()[m_conexao];

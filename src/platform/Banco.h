@@ -106,8 +106,7 @@ private:
 };
 
 // Runs fn inside a Transacao, confirming it when fn returns.
-template <typename F> void emTransacao(F&& fn, QSqlDatabase db = Banco::principal())
-{
+template <typename F> void emTransacao(F&& fn, QSqlDatabase db = Banco::principal()) {
     Transacao t(db);
     fn();
     t.confirma();

@@ -10,8 +10,7 @@ namespace {
 const QString P = QStringLiteral("Parametros/");
 const QString N = QStringLiteral("Novidades/");
 
-bool leBool(QSettings& ini, const QString& chave, bool padrao)
-{
+bool leBool(QSettings& ini, const QString& chave, bool padrao) {
     const QVariant v = ini.value(chave);
     if (!v.isValid()) return padrao;
     const QString t = v.toString().trimmed();
@@ -23,15 +22,13 @@ bool leBool(QSettings& ini, const QString& chave, bool padrao)
     return padrao;
 }
 
-int leInt(QSettings& ini, const QString& chave, int padrao)
-{
+int leInt(QSettings& ini, const QString& chave, int padrao) {
     bool ok = false;
     const int n = ini.value(chave).toString().trimmed().toInt(&ok);
     return ok ? n : padrao;
 }
 
-QString leTexto(QSettings& ini, const QString& chave, const QString& padrao)
-{
+QString leTexto(QSettings& ini, const QString& chave, const QString& padrao) {
     const QVariant v = ini.value(chave);
     return v.isValid() ? v.toString() : padrao;
 }
@@ -39,20 +36,22 @@ QString leTexto(QSettings& ini, const QString& chave, const QString& padrao)
 // A key is written only when the file does not already hold that text: a run that
 // changed nothing leaves the file as it is, with no rewrite and no disk sync at every
 // close.
-void grava(QSettings& ini, const QString& chave, const QVariant& valor)
-{
+void grava(QSettings& ini, const QString& chave, const QVariant& valor) {
     const QVariant atual = ini.value(chave);
     if (!atual.isValid() || atual.toString() != valor.toString()) ini.setValue(chave, valor);
 }
 
 // Booleans are written "1"/"0", the convention the file has always used.
-void gravaBool(QSettings& ini, const QString& chave, bool valor) { grava(ini, chave, valor ? 1 : 0); }
+void gravaBool(QSettings& ini, const QString& chave, bool valor) {
+    grava(ini, chave, valor ? 1 : 0);
+}
 } // namespace
 
-QString caminhoConfiguracao() { return Pastas::DirExe() + QStringLiteral("kova.ini"); }
+QString caminhoConfiguracao() {
+    return Pastas::DirExe() + QStringLiteral("kova.ini");
+}
 
-void LeParametrosServidor(QSettings& ini)
-{
+void LeParametrosServidor(QSettings& ini) {
     const TConfiguracao padrao;
     Configuracao.IpServidor = leTexto(ini, P + "IpServidor", padrao.IpServidor);
     Configuracao.PortaSocket = leInt(ini, P + "PortaSocket", padrao.PortaSocket);
@@ -63,8 +62,7 @@ void LeParametrosServidor(QSettings& ini)
     Configuracao.ServidorAtualizacao = leTexto(ini, P + "ServidorAtualizacao", padrao.ServidorAtualizacao);
 }
 
-void LeParametrosProxy(QSettings& ini)
-{
+void LeParametrosProxy(QSettings& ini) {
     const TConfiguracao padrao;
     Configuracao.UsarProxy = leBool(ini, P + "UsarProxy", padrao.UsarProxy);
     Configuracao.IPProxy = leTexto(ini, P + "IPProxy", padrao.IPProxy);
@@ -72,47 +70,41 @@ void LeParametrosProxy(QSettings& ini)
     Configuracao.FtpPassivo = leBool(ini, P + "FtpPassivo", padrao.FtpPassivo);
 }
 
-void LeNovidades(QSettings& ini)
-{
+void LeNovidades(QSettings& ini) {
     const TConfiguracao padrao;
     Configuracao.Abertura = leBool(ini, N + "Abertura", padrao.Abertura);
     Configuracao.Atualiza = leBool(ini, N + "Atualiza", padrao.Atualiza);
     Configuracao.Envio = leBool(ini, N + "Envio", padrao.Envio);
 }
 
-void GravaParametrosServidor(QSettings& ini)
-{
+void GravaParametrosServidor(QSettings& ini) {
     grava(ini, P + "IpServidor", Configuracao.IpServidor);
     grava(ini, P + "PortaSocket", Configuracao.PortaSocket);
     grava(ini, P + "PortaFtp", Configuracao.PortaFtp);
     gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
 }
 
-void GravaParametrosProxy(QSettings& ini)
-{
+void GravaParametrosProxy(QSettings& ini) {
     gravaBool(ini, P + "UsarProxy", Configuracao.UsarProxy);
     grava(ini, P + "IPProxy", Configuracao.IPProxy);
     grava(ini, P + "PortaProxy", Configuracao.PortaProxy);
     gravaBool(ini, P + "FtpPassivo", Configuracao.FtpPassivo);
 }
 
-void GravaNovidades(QSettings& ini)
-{
+void GravaNovidades(QSettings& ini) {
     gravaBool(ini, N + "Abertura", Configuracao.Abertura);
     gravaBool(ini, N + "Atualiza", Configuracao.Atualiza);
     gravaBool(ini, N + "Envio", Configuracao.Envio);
 }
 
-void LeConfiguracao()
-{
+void LeConfiguracao() {
     QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
     LeParametrosServidor(ini);
     LeParametrosProxy(ini);
     LeNovidades(ini);
 }
 
-void GravaConfiguracao()
-{
+void GravaConfiguracao() {
     QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
     GravaParametrosServidor(ini);
     GravaParametrosProxy(ini);
@@ -120,8 +112,7 @@ void GravaConfiguracao()
     ini.sync();
 }
 
-bool LeBooleanoArquivo(const QString& secao, const QString& chave, bool padrao)
-{
+bool LeBooleanoArquivo(const QString& secao, const QString& chave, bool padrao) {
     QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
     return leBool(ini, secao + QLatin1Char('/') + chave, padrao);
 }

@@ -11,12 +11,13 @@ constexpr char16_t Bloco80[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool indefinido(int byte) { return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D; }
+bool indefinido(int byte) {
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
 
 } // namespace
 
-int Cp1252::byteOf(QChar c)
-{
+int Cp1252::byteOf(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
     if (u >= 0x80 && u <= 0x9F) return indefinido(u) ? int(u) : -1;
@@ -25,17 +26,17 @@ int Cp1252::byteOf(QChar c)
     return -1;
 }
 
-bool Cp1252::canEncode(QChar c) { return byteOf(c) >= 0; }
+bool Cp1252::canEncode(QChar c) {
+    return byteOf(c) >= 0;
+}
 
-bool Cp1252::canEncode(QStringView texto)
-{
+bool Cp1252::canEncode(QStringView texto) {
     for (QChar c : texto)
         if (!canEncode(c)) return false;
     return true;
 }
 
-QByteArray Cp1252::encode(QStringView texto)
-{
+QByteArray Cp1252::encode(QStringView texto) {
     QByteArray r;
     r.reserve(texto.size());
     for (qsizetype i = 0; i < texto.size(); ++i) {
@@ -47,8 +48,7 @@ QByteArray Cp1252::encode(QStringView texto)
     return r;
 }
 
-QString Cp1252::decode(const QByteArray& bytes)
-{
+QString Cp1252::decode(const QByteArray& bytes) {
     QString r;
     r.reserve(bytes.size());
     for (const char ch : bytes) {

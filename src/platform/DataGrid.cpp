@@ -35,7 +35,8 @@ public:
     }
 
     // A row with a caption band above it draws its cells below the band.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const int band = m_grid.captionRect(index.row()).height();
         if (band == 0) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -129,7 +130,8 @@ public:
         DatasetModel* model = m_grid.datasetModel();
         if (!model) return;
         QString text;
-        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->count() > 1 && combo->itemData(1).isValid()) {
+        if (auto* combo = qobject_cast<QComboBox*>(editor);
+            combo && combo->count() > 1 && combo->itemData(1).isValid()) {
             const QVariantList key = combo->currentData().toList();
             QVariantList current;
             try {
@@ -234,7 +236,8 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         m_connections.push_back(
             connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) { updateCaptions(); }));
-    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
+    m_connections.push_back(
+        connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
         if (m_rowCaption) updateCaptions();
     }));

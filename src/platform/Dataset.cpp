@@ -35,7 +35,8 @@ QStringList splitFields(const QString& fields) {
 }
 
 [[noreturn]] void throwSql(const QSqlQuery& q) {
-    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."), q.lastError());
+    throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                           q.lastError());
 }
 } // namespace
 
@@ -46,8 +47,9 @@ const QVariant& Dataset::nullValue() {
 
 void DatasetEvent::set(Handler handler) {
     if (m_handler && handler)
-        throw ErroInterno(QStringLiteral("Evento de conjunto de dados atribuído duas vezes: o primeiro tratador "
-                                         "deixaria de ser chamado."));
+        throw ErroInterno(
+            QStringLiteral("Evento de conjunto de dados atribuído duas vezes: o primeiro tratador "
+                           "deixaria de ser chamado."));
     m_handler = std::move(handler);
 }
 
@@ -77,7 +79,8 @@ QString Dataset::describe() const {
 
 void Dataset::expectField(const QObject* owner, const QString& name) {
     if (m_kind != Kind::Query || isActive()) {
-        if (!findField(name)) throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
+        if (!findField(name))
+            throw ErroInterno(QStringLiteral("Campo %1 não encontrado em %2.").arg(name, describe()));
         if (m_kind != Kind::Query) return;
     }
     m_expected[owner] << name;
@@ -91,7 +94,8 @@ void Dataset::checkExpected() const {
     for (auto it = m_expected.cbegin(); it != m_expected.cend(); ++it)
         for (const QString& name : it.value())
             if (!findField(name))
-                throw ErroInterno(QStringLiteral("Campo %1 ligado a um controle não existe em %2.").arg(name, describe()));
+                throw ErroInterno(
+                    QStringLiteral("Campo %1 ligado a um controle não existe em %2.").arg(name, describe()));
 }
 
 // ---------------------------------------------------------------------------
@@ -1210,7 +1214,8 @@ void Dataset::computeCalc(const DatasetRow& row) const {
 void Dataset::writeField(Field& f, const QVariant& stored) {
     if (!f.isData()) {
         if (!m_inCalc)
-            throw ErroInterno(QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
+            throw ErroInterno(
+                QStringLiteral("O campo %1 é calculado e não pode ser alterado.").arg(f.label()));
         (*m_calcTarget)[size_t(f.m_slot)] = stored;
         return;
     }
@@ -1291,7 +1296,6 @@ void Dataset::findNearest(const QVariantList& values) {
     m_bof = m_eof = false;
     moveTo(row, true);
 }
-
 
 bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
     requireActive();

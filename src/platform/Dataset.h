@@ -43,9 +43,8 @@ public:
     DatasetEvent(const DatasetEvent&) = delete;
     DatasetEvent& operator=(const DatasetEvent&) = delete;
 
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, DatasetEvent> &&
-                                          !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, DatasetEvent> &&
+                                                      !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
     DatasetEvent& operator=(F&& handler) {
         set(Handler(std::forward<F>(handler)));
         return *this;

@@ -168,7 +168,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 void DatasetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
     for (QModelRoleData& r : roleDataSpan)
         r.clearData();
-    if (!m_dataset || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return;
+    if (!m_dataset || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return;
     const int row = index.row();
     const int col = index.column();
     const int fieldIndex = m_fieldIndex[size_t(col)];
@@ -234,7 +235,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
             const GridColumn& c = m_columns[size_t(section)];
             const QFontMetrics fm(QGuiApplication::font());
             int w = c.width;
-            if (w <= 0) w = fm.horizontalAdvance(QLatin1Char('0')) * (fieldAt(section).displayWidth() + 1) + 8;
+            if (w <= 0)
+                w = fm.horizontalAdvance(QLatin1Char('0')) * (fieldAt(section).displayWidth() + 1) + 8;
             // The header takes its height from this hint too: a zero height hid the
             // titles, and every section asks for the lines of the tallest title.
             return QSize(w, fm.height() * titleLines() + 6);
@@ -334,7 +336,8 @@ void DatasetModel::writeLookupKey(const QModelIndex& index, const QVariantList& 
     Dataset& ds = *m_dataset;
     if (ds.currentRow() != index.row()) ds.setRecNo(index.row() + 1);
     if (!ds.isEditing()) ds.edit();
-    const QStringList mine = fieldAt(index.column()).def().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList mine =
+        fieldAt(index.column()).def().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < mine.size(); ++i)
         ds.field(mine[i].trimmed()).setValue(i < key.size() ? key[i] : QVariant());
 }

@@ -8,8 +8,7 @@ ErroRegra::ErroRegra(QString mensagem) : m_mensagem(std::move(mensagem)), m_utf8
 
 ErroInterno::ErroInterno(const QString& mensagem) : std::logic_error(mensagem.toStdString()) {}
 
-void comCodigo(const QString& codigo, const std::function<void()>& fn)
-{
+void comCodigo(const QString& codigo, const std::function<void()>& fn) {
     try {
         fn();
     } catch (const Abortar&) {
@@ -19,16 +18,14 @@ void comCodigo(const QString& codigo, const std::function<void()>& fn)
     }
 }
 
-QString textoExcecao(const std::exception& e)
-{
+QString textoExcecao(const std::exception& e) {
     if (auto* regra = dynamic_cast<const ErroRegra*>(&e)) return regra->mensagem();
     return QString::fromUtf8(e.what());
 }
 
 void avisaGancho(const QString& lugar, const QString& texto);
 
-void TrataExcecao(const std::exception& e)
-{
+void TrataExcecao(const std::exception& e) {
     if (dynamic_cast<const Abortar*>(&e)) return;
     const QString texto = textoExcecao(e);
     // A programming error is shown as any failure, and also goes to the hook: the
@@ -38,36 +35,33 @@ void TrataExcecao(const std::exception& e)
     Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
-bool protegido(const std::function<void()>& fn)
-{
+bool protegido(const std::function<void()>& fn) {
     try {
         fn();
         return true;
     } catch (const std::exception& e) {
         TrataExcecao(e);
     } catch (...) {
-        Mensagens::mostra(QStringLiteral("Erro inesperado."), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+        Mensagens::mostra(QStringLiteral("Erro inesperado."), QStringLiteral("Erro!"),
+                          Mensagens::Icone::Erro);
     }
     return false;
 }
 
 namespace {
-GanchoExcecaoEngolida& ganchoEngolida()
-{
+GanchoExcecaoEngolida& ganchoEngolida() {
     static GanchoExcecaoEngolida g;
     return g;
 }
 } // namespace
 
-GanchoExcecaoEngolida instalaGanchoExcecaoEngolida(GanchoExcecaoEngolida gancho)
-{
+GanchoExcecaoEngolida instalaGanchoExcecaoEngolida(GanchoExcecaoEngolida gancho) {
     GanchoExcecaoEngolida anterior = std::move(ganchoEngolida());
     ganchoEngolida() = std::move(gancho);
     return anterior;
 }
 
-void excecaoEngolida(const char* onde) noexcept
-{
+void excecaoEngolida(const char* onde) noexcept {
     try {
         QString texto;
         try {
@@ -84,8 +78,7 @@ void excecaoEngolida(const char* onde) noexcept
     }
 }
 
-void avisaGancho(const QString& lugar, const QString& texto)
-{
+void avisaGancho(const QString& lugar, const QString& texto) {
     if (ganchoEngolida())
         ganchoEngolida()(lugar, texto);
     else

@@ -179,7 +179,8 @@ protected:
     void configureFor(Field& f) override {
         if (!m_edit) return;
         if (m_masked && !f.def().editMask.isEmpty()) m_masked->setEditMask(f.def().editMask);
-        if (f.type() == ColumnType::Text && f.size() > 0 && f.def().editMask.isEmpty()) m_edit->setMaxLength(f.size());
+        if (f.type() == ColumnType::Text && f.size() > 0 && f.def().editMask.isEmpty())
+            m_edit->setMaxLength(f.size());
         m_edit->setAlignment(f.alignment() | Qt::AlignVCenter);
     }
     void load() override {
@@ -316,8 +317,8 @@ class LookupLink : public FieldBinder::Link {
 public:
     LookupLink(QComboBox* combo, Dataset& ds, const QString& name, Dataset& list, const QString& keyField,
                const QString& listFields)
-        : Link(ds, name, combo), m_combo(combo), m_list(&list), m_fields(split(name)), m_keys(split(keyField)),
-          m_listFields(split(listFields)) {
+        : Link(ds, name, combo), m_combo(combo), m_list(&list), m_fields(split(name)),
+          m_keys(split(keyField)), m_listFields(split(listFields)) {
         if (m_fields.size() != m_keys.size())
             throw ErroInterno(QStringLiteral("A lista %1 tem %2 campos de chave para %3 campos.")
                                   .arg(combo->objectName())

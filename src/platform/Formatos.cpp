@@ -16,11 +16,12 @@ struct Decimal {
 
     bool zero() const { return digitos.empty(); }
 
-    void normaliza()
-    {
-        while (!digitos.empty() && digitos.back() == '0') digitos.pop_back();
+    void normaliza() {
+        while (!digitos.empty() && digitos.back() == '0')
+            digitos.pop_back();
         std::size_t inicio = 0;
-        while (inicio < digitos.size() && digitos[inicio] == '0') ++inicio;
+        while (inicio < digitos.size() && digitos[inicio] == '0')
+            ++inicio;
         if (inicio > 0) {
             digitos.erase(0, inicio);
             expoente -= int(inicio);
@@ -35,13 +36,13 @@ struct Decimal {
 constexpr int DigitosSignificativos = 15;
 
 // The value rounded to `precisao` significant digits (to the nearest).
-Decimal decompoe(double valor, int precisao = DigitosSignificativos)
-{
+Decimal decompoe(double valor, int precisao = DigitosSignificativos) {
     Decimal d;
     if (valor == 0) return d;
     d.negativo = valor < 0;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, precisao - 1);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, precisao - 1);
     const std::string texto(buf, r.ptr);
     const std::size_t e = texto.find('e');
     for (std::size_t i = 0; i < e; ++i)
@@ -56,11 +57,11 @@ Decimal decompoe(double valor, int precisao = DigitosSignificativos)
 }
 
 // A fixed-point amount given in ten-thousandths.
-Decimal deMilesimos(std::int64_t quantia)
-{
+Decimal deMilesimos(std::int64_t quantia) {
     Decimal d;
     d.negativo = quantia < 0;
-    const std::uint64_t absoluto = quantia < 0 ? std::uint64_t(0) - std::uint64_t(quantia) : std::uint64_t(quantia);
+    const std::uint64_t absoluto =
+        quantia < 0 ? std::uint64_t(0) - std::uint64_t(quantia) : std::uint64_t(quantia);
     d.digitos = std::to_string(absoluto);
     d.expoente = int(d.digitos.size()) - 4;
     d.normaliza();
@@ -68,8 +69,7 @@ Decimal deMilesimos(std::int64_t quantia)
 }
 
 // Keeps `posicao` significant digits, rounding the half away from zero.
-void arredonda(Decimal& d, int posicao)
-{
+void arredonda(Decimal& d, int posicao) {
     if (d.zero() || posicao >= int(d.digitos.size())) return;
     if (posicao < 0) {
         d = Decimal{};
@@ -93,8 +93,7 @@ void arredonda(Decimal& d, int posicao)
     d.normaliza();
 }
 
-QString agrupa(const QString& inteiro)
-{
+QString agrupa(const QString& inteiro) {
     QString r;
     const int n = int(inteiro.size());
     for (int i = 0; i < n; ++i) {
@@ -106,19 +105,22 @@ QString agrupa(const QString& inteiro)
 
 // Writes the digits in fixed notation. The value must already be rounded to at most
 // maxDecimais decimals.
-QString escreve(const Decimal& d, int minInteiros, int minDecimais, bool milhares)
-{
+QString escreve(const Decimal& d, int minInteiros, int minDecimais, bool milhares) {
     QString inteiro;
     QString fracao;
     const int n = int(d.digitos.size());
     if (d.expoente > 0) {
-        for (int i = 0; i < d.expoente; ++i) inteiro += i < n ? QLatin1Char(d.digitos[std::size_t(i)]) : QLatin1Char('0');
-        for (int i = d.expoente; i < n; ++i) fracao += QLatin1Char(d.digitos[std::size_t(i)]);
+        for (int i = 0; i < d.expoente; ++i)
+            inteiro += i < n ? QLatin1Char(d.digitos[std::size_t(i)]) : QLatin1Char('0');
+        for (int i = d.expoente; i < n; ++i)
+            fracao += QLatin1Char(d.digitos[std::size_t(i)]);
     } else {
         fracao = QString(-d.expoente, QLatin1Char('0')) + QString::fromLatin1(d.digitos.data(), n);
     }
-    while (inteiro.size() < minInteiros) inteiro.prepend(QLatin1Char('0'));
-    while (fracao.size() < minDecimais) fracao += QLatin1Char('0');
+    while (inteiro.size() < minInteiros)
+        inteiro.prepend(QLatin1Char('0'));
+    while (fracao.size() < minDecimais)
+        fracao += QLatin1Char('0');
     if (milhares) inteiro = agrupa(inteiro);
     QString r = d.negativo ? QStringLiteral("-") : QString();
     r += inteiro;
@@ -127,8 +129,7 @@ QString escreve(const Decimal& d, int minInteiros, int minDecimais, bool milhare
     return r;
 }
 
-QString naoFinito(double valor)
-{
+QString naoFinito(double valor) {
     if (std::isnan(valor)) return QStringLiteral("NAN");
     return valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
@@ -140,8 +141,7 @@ struct Mascara {
     bool milhares = false;
 };
 
-Mascara leMascara(const QString& mascara)
-{
+Mascara leMascara(const QString& mascara) {
     Mascara m;
     const qsizetype ponto = mascara.indexOf(QLatin1Char('.'));
     const QStringView inteira = ponto < 0 ? QStringView(mascara) : QStringView(mascara).left(ponto);
@@ -155,17 +155,16 @@ Mascara leMascara(const QString& mascara)
     return m;
 }
 
-double paraDouble(const Decimal& d)
-{
+double paraDouble(const Decimal& d) {
     if (d.zero()) return 0.0;
-    std::string texto = (d.negativo ? "-" : "") + d.digitos + "e" + std::to_string(d.expoente - int(d.digitos.size()));
+    std::string texto =
+        (d.negativo ? "-" : "") + d.digitos + "e" + std::to_string(d.expoente - int(d.digitos.size()));
     double r = 0;
     std::from_chars(texto.data(), texto.data() + texto.size(), r);
     return r;
 }
 
-QString moedaOuNumero(double valor, int decimais, int precisao, bool comMoeda)
-{
+QString moedaOuNumero(double valor, int decimais, int precisao, bool comMoeda) {
     if (!std::isfinite(valor)) return naoFinito(valor);
     decimais = std::max(decimais, 0);
     precisao = std::clamp(precisao, 1, DigitosSignificativos);
@@ -182,8 +181,7 @@ QString moedaOuNumero(double valor, int decimais, int precisao, bool comMoeda)
 
 namespace Formatos {
 
-QString mascara(double valor, const QString& mascara)
-{
+QString mascara(double valor, const QString& mascara) {
     if (!std::isfinite(valor)) return naoFinito(valor);
     const Mascara m = leMascara(mascara);
     Decimal d = decompoe(valor);
@@ -191,8 +189,7 @@ QString mascara(double valor, const QString& mascara)
     return escreve(d, m.minInteiros, m.minDecimais, m.milhares);
 }
 
-QString geral(double valor, bool permiteExpoente)
-{
+QString geral(double valor, bool permiteExpoente) {
     if (!std::isfinite(valor)) return naoFinito(valor);
     const Decimal d = decompoe(valor);
     if (d.zero()) return QStringLiteral("0");
@@ -201,23 +198,29 @@ QString geral(double valor, bool permiteExpoente)
         QString r = d.negativo ? QStringLiteral("-") : QString();
         r += QLatin1Char(d.digitos[0]);
         if (d.digitos.size() > 1)
-            r += SeparadorDecimal + QString::fromLatin1(d.digitos.data() + 1, qsizetype(d.digitos.size() - 1));
+            r +=
+                SeparadorDecimal + QString::fromLatin1(d.digitos.data() + 1, qsizetype(d.digitos.size() - 1));
         return r + QLatin1Char('E') + QString::number(expoenteCientifico);
     }
     return escreve(d, 1, 0, false);
 }
 
-QString moeda(double valor, int decimais, int precisao) { return moedaOuNumero(valor, decimais, precisao, true); }
+QString moeda(double valor, int decimais, int precisao) {
+    return moedaOuNumero(valor, decimais, precisao, true);
+}
 
-QString numero(double valor, int decimais, int precisao) { return moedaOuNumero(valor, decimais, precisao, false); }
+QString numero(double valor, int decimais, int precisao) {
+    return moedaOuNumero(valor, decimais, precisao, false);
+}
 
-std::optional<double> leValor(QStringView texto)
-{
+std::optional<double> leValor(QStringView texto) {
     texto = texto.trimmed();
     std::string c;
     qsizetype i = 0;
     const qsizetype n = texto.size();
-    auto digito = [&](qsizetype k) { return k < n && texto[k] >= QLatin1Char('0') && texto[k] <= QLatin1Char('9'); };
+    auto digito = [&](qsizetype k) {
+        return k < n && texto[k] >= QLatin1Char('0') && texto[k] <= QLatin1Char('9');
+    };
     if (i < n && (texto[i] == QLatin1Char('-') || texto[i] == QLatin1Char('+'))) {
         if (texto[i] == QLatin1Char('-')) c += '-';
         ++i;
@@ -273,14 +276,12 @@ std::optional<double> leValor(QStringView texto)
     return r;
 }
 
-QString data(const QDate& valor)
-{
+QString data(const QDate& valor) {
     if (!valor.isValid()) return QString();
     return valor.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QDate leData(QStringView texto)
-{
+QDate leData(QStringView texto) {
     const QString t = texto.trimmed().toString();
     if (t.size() != 10) return QDate();
     return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
@@ -288,8 +289,7 @@ QDate leData(QStringView texto)
 
 } // namespace Formatos
 
-double ArredondaValor(const QString& Formato, double Valor)
-{
+double ArredondaValor(const QString& Formato, double Valor) {
     if (!std::isfinite(Valor)) return Valor;
     const Mascara m = leMascara(Formato);
     Decimal d;
@@ -305,12 +305,15 @@ double ArredondaValor(const QString& Formato, double Valor)
     return paraDouble(d);
 }
 
-QString FormataNumero(int Precisao, int Decimais, double Valor)
-{
+QString FormataNumero(int Precisao, int Decimais, double Valor) {
     if (Valor == 0) return QString();
     return moedaOuNumero(Valor, Decimais, Precisao, Decimais == 2);
 }
 
-QString FormataMoeda(double Valor) { return FormataNumero(11, 2, Valor); }
+QString FormataMoeda(double Valor) {
+    return FormataNumero(11, 2, Valor);
+}
 
-QString FormataMoedaLonga(double Valor) { return FormataNumero(14, 2, Valor); }
+QString FormataMoedaLonga(double Valor) {
+    return FormataNumero(14, 2, Valor);
+}

@@ -5,8 +5,7 @@
 #include <QUrl>
 
 namespace {
-std::unique_ptr<Lancador>& servico()
-{
+std::unique_ptr<Lancador>& servico() {
     static std::unique_ptr<Lancador> s = std::make_unique<LancadorSistema>();
     return s;
 }
@@ -14,28 +13,28 @@ std::unique_ptr<Lancador>& servico()
 
 Lancador::~Lancador() = default;
 
-bool Lancador::inicia(const QString& programa, const QStringList& argumentos)
-{
+bool Lancador::inicia(const QString& programa, const QStringList& argumentos) {
     return atual().iniciaPrograma(programa, argumentos);
 }
 
-bool Lancador::abre(const QString& caminho) { return atual().abreCaminho(caminho); }
+bool Lancador::abre(const QString& caminho) {
+    return atual().abreCaminho(caminho);
+}
 
-std::unique_ptr<Lancador> Lancador::instala(std::unique_ptr<Lancador> novo)
-{
+std::unique_ptr<Lancador> Lancador::instala(std::unique_ptr<Lancador> novo) {
     auto anterior = std::move(servico());
     servico() = novo ? std::move(novo) : std::make_unique<LancadorSistema>();
     return anterior;
 }
 
-Lancador& Lancador::atual() { return *servico(); }
+Lancador& Lancador::atual() {
+    return *servico();
+}
 
-bool LancadorSistema::iniciaPrograma(const QString& programa, const QStringList& argumentos)
-{
+bool LancadorSistema::iniciaPrograma(const QString& programa, const QStringList& argumentos) {
     return QProcess::startDetached(programa, argumentos);
 }
 
-bool LancadorSistema::abreCaminho(const QString& caminho)
-{
+bool LancadorSistema::abreCaminho(const QString& caminho) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }

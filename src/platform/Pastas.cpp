@@ -14,21 +14,18 @@ struct Estado {
 } estado;
 } // namespace
 
-QString comBarra(const QString& pasta)
-{
+QString comBarra(const QString& pasta) {
     if (pasta.isEmpty() || pasta.endsWith(QLatin1Char('/'))) return pasta;
     return pasta + QLatin1Char('/');
 }
 
-void Pastas::InicializaPastas()
-{
+void Pastas::InicializaPastas() {
     QString raiz = qEnvironmentVariable("KOVA_HOME");
     if (raiz.isEmpty()) raiz = QDir::homePath() + QStringLiteral("/.local/share/KOVA");
     InicializaPastas(raiz, qEnvironmentVariable("KOVA_TABELAS"));
 }
 
-void Pastas::InicializaPastas(const QString& raiz, const QString& tabelas)
-{
+void Pastas::InicializaPastas(const QString& raiz, const QString& tabelas) {
     estado.raiz = comBarra(QDir::cleanPath(QDir(raiz).absolutePath()));
     estado.tabelas = tabelas.isEmpty() ? estado.raiz + QStringLiteral("TABELAS/")
                                        : comBarra(QDir::cleanPath(QDir(tabelas).absolutePath()));
@@ -38,34 +35,49 @@ void Pastas::InicializaPastas(const QString& raiz, const QString& tabelas)
     criaPastas();
 }
 
-void Pastas::criaPastas()
-{
+void Pastas::criaPastas() {
     // A folder that cannot be created is left missing; the operation that needs it
     // reports the failure where it is used.
-    for (const QString& pasta : {DirAjuda(), DirSegTmp(), DirSeguranca(), DirTabelas(), DirVOR(), DirRestauracao(),
-                                 DirAplicacao(), DirTemp()}) {
+    for (const QString& pasta : {DirAjuda(), DirSegTmp(), DirSeguranca(), DirTabelas(), DirVOR(),
+                                 DirRestauracao(), DirAplicacao(), DirTemp()}) {
         if (!QDir(pasta).exists()) QDir().mkpath(pasta);
     }
 }
 
-QString Pastas::DirExe() { return estado.raiz; }
-QString Pastas::DirAjuda() { return estado.raiz + QStringLiteral("Help/"); }
-QString Pastas::DirSegTmp() { return estado.raiz + QStringLiteral("segtmp/"); }
-QString Pastas::DirSeguranca() { return estado.raiz + QStringLiteral("SEGURANC/"); }
-QString Pastas::DirTabelas() { return estado.tabelas; }
-QString Pastas::DirVOR() { return estado.raiz + QStringLiteral("VOR/"); }
-QString Pastas::DirRestauracao() { return estado.raiz + QStringLiteral("Restauracao/"); }
-QString Pastas::DirAplicacao() { return estado.raiz; }
-QString Pastas::DirTemp() { return estado.raiz + QStringLiteral("temp/"); }
+QString Pastas::DirExe() {
+    return estado.raiz;
+}
+QString Pastas::DirAjuda() {
+    return estado.raiz + QStringLiteral("Help/");
+}
+QString Pastas::DirSegTmp() {
+    return estado.raiz + QStringLiteral("segtmp/");
+}
+QString Pastas::DirSeguranca() {
+    return estado.raiz + QStringLiteral("SEGURANC/");
+}
+QString Pastas::DirTabelas() {
+    return estado.tabelas;
+}
+QString Pastas::DirVOR() {
+    return estado.raiz + QStringLiteral("VOR/");
+}
+QString Pastas::DirRestauracao() {
+    return estado.raiz + QStringLiteral("Restauracao/");
+}
+QString Pastas::DirAplicacao() {
+    return estado.raiz;
+}
+QString Pastas::DirTemp() {
+    return estado.raiz + QStringLiteral("temp/");
+}
 
-QString Pastas::DirPrograma()
-{
+QString Pastas::DirPrograma() {
     if (QCoreApplication::instance()) return comBarra(QCoreApplication::applicationDirPath());
     return estado.raiz;
 }
 
-QString Pastas::arquivoDoPrograma(const QString& relativo)
-{
+QString Pastas::arquivoDoPrograma(const QString& relativo) {
     const QStringList candidatos = {DirPrograma() + relativo,
                                     DirPrograma() + QStringLiteral("../share/kova/") + relativo,
                                     estado.raiz + relativo};
@@ -75,13 +87,18 @@ QString Pastas::arquivoDoPrograma(const QString& relativo)
     return QDir::cleanPath(candidatos.back());
 }
 
-QString Pastas::Transmissor() { return estado.transmissor; }
-void Pastas::defineTransmissor(const QString& caminho) { estado.transmissor = caminho; }
+QString Pastas::Transmissor() {
+    return estado.transmissor;
+}
+void Pastas::defineTransmissor(const QString& caminho) {
+    estado.transmissor = caminho;
+}
 
-QString Pastas::GeradorMidia()
-{
+QString Pastas::GeradorMidia() {
     if (!estado.gerador.isEmpty()) return estado.gerador;
     return DirPrograma() + QStringLiteral("GerarMidiaVOR");
 }
 
-void Pastas::defineGeradorMidia(const QString& caminho) { estado.gerador = caminho; }
+void Pastas::defineGeradorMidia(const QString& caminho) {
+    estado.gerador = caminho;
+}

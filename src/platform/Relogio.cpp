@@ -5,28 +5,26 @@ qint64 deslocamentoMs = 0;
 QDateTime fixo;
 } // namespace
 
-QDateTime Relogio::agora()
-{
+QDateTime Relogio::agora() {
     if (fixo.isValid()) return fixo.addMSecs(deslocamentoMs);
     return QDateTime::currentDateTime().addMSecs(deslocamentoMs);
 }
 
-QDate Relogio::hoje() { return agora().date(); }
+QDate Relogio::hoje() {
+    return agora().date();
+}
 
-void Relogio::ajusta(const QDateTime& dataHora)
-{
+void Relogio::ajusta(const QDateTime& dataHora) {
     const QDateTime base = fixo.isValid() ? fixo : QDateTime::currentDateTime();
     deslocamentoMs = base.msecsTo(dataHora);
 }
 
-void Relogio::fixa(const QDateTime& dataHora)
-{
+void Relogio::fixa(const QDateTime& dataHora) {
     fixo = dataHora;
     deslocamentoMs = 0;
 }
 
-void Relogio::restaura()
-{
+void Relogio::restaura() {
     fixo = QDateTime();
     deslocamentoMs = 0;
 }

@@ -5,68 +5,65 @@
 #include <QHash>
 
 namespace {
-QList<TableDef>& lista()
-{
+QList<TableDef>& lista() {
     static QList<TableDef> l;
     return l;
 }
-QHash<QString, int>& porNome()
-{
+QHash<QString, int>& porNome() {
     static QHash<QString, int> h;
     return h;
 }
-QString normaliza(QString nome)
-{
+QString normaliza(QString nome) {
     nome = nome.trimmed().toUpper();
     if (nome.endsWith(QLatin1String(".DB"))) nome.chop(3);
     return nome;
 }
-QString prefixo(const QString& schema) { return schema.isEmpty() ? QString() : schema + QLatin1Char('.'); }
+QString prefixo(const QString& schema) {
+    return schema.isEmpty() ? QString() : schema + QLatin1Char('.');
+}
 } // namespace
 
-int TableDef::columnIndex(const QString& nome) const
-{
+int TableDef::columnIndex(const QString& nome) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].name.compare(nome, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-const ColumnDef* TableDef::column(const QString& nome) const
-{
+const ColumnDef* TableDef::column(const QString& nome) const {
     const int i = columnIndex(nome);
     return i < 0 ? nullptr : &columns[i];
 }
 
-bool TableDef::isKey(const QString& nome) const
-{
+bool TableDef::isKey(const QString& nome) const {
     for (const auto& k : primaryKey)
         if (k.compare(nome, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-QStringList TableDef::columnNames() const
-{
+QStringList TableDef::columnNames() const {
     QStringList r;
-    for (const auto& c : columns) r << c.name;
+    for (const auto& c : columns)
+        r << c.name;
     return r;
 }
 
-QString sqlType(ColumnType type)
-{
+QString sqlType(ColumnType type) {
     switch (type) {
-    case ColumnType::Amount: return QStringLiteral("REAL");
+    case ColumnType::Amount:
+        return QStringLiteral("REAL");
     case ColumnType::Integer:
-    case ColumnType::Logical: return QStringLiteral("INTEGER");
+    case ColumnType::Logical:
+        return QStringLiteral("INTEGER");
     case ColumnType::Text:
     case ColumnType::Date:
     case ColumnType::DateTime:
-    case ColumnType::Memo: break;
+    case ColumnType::Memo:
+        break;
     }
     return QStringLiteral("TEXT");
 }
 
-QString TableDef::createSql(const QString& schema) const
-{
+QString TableDef::createSql(const QString& schema) const {
     QStringList partes;
     for (const auto& c : columns) {
         QString d = QStringLiteral("\"%1\" %2").arg(c.name, sqlType(c.type));
@@ -75,19 +72,21 @@ QString TableDef::createSql(const QString& schema) const
     }
     if (!primaryKey.isEmpty()) {
         QStringList k;
-        for (const auto& c : primaryKey) k << QStringLiteral("\"%1\"").arg(c);
+        for (const auto& c : primaryKey)
+            k << QStringLiteral("\"%1\"").arg(c);
         partes << QStringLiteral("PRIMARY KEY (%1)").arg(k.join(QStringLiteral(", ")));
     }
-    return QStringLiteral("CREATE TABLE %1\"%2\" (%3)").arg(prefixo(schema), name, partes.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1\"%2\" (%3)")
+        .arg(prefixo(schema), name, partes.join(QStringLiteral(", ")));
 }
 
-QStringList TableDef::indexSql(const QString& schema) const
-{
+QStringList TableDef::indexSql(const QString& schema) const {
     QStringList r;
     for (const auto& ix : indexes) {
         QStringList cols;
         for (const auto& c : ix.columns)
-            cols << (ix.caseInsensitive ? QStringLiteral("\"%1\" COLLATE NOCASE").arg(c) : QStringLiteral("\"%1\"").arg(c));
+            cols << (ix.caseInsensitive ? QStringLiteral("\"%1\" COLLATE NOCASE").arg(c)
+                                        : QStringLiteral("\"%1\"").arg(c));
         r << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2\"%3_%4\" ON \"%3\" (%5)")
                  .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), prefixo(schema), name, ix.name,
                       cols.join(QStringLiteral(", ")));
@@ -101,31 +100,32 @@ QStringList TableDef::indexSql(const QString& schema) const
     return r;
 }
 
-QStringList TableDef::indexNames() const
-{
+QStringList TableDef::indexNames() const {
     QStringList r;
-    for (const auto& ix : indexes) r << QStringLiteral("%1_%2").arg(name, ix.name);
-    for (const auto& ix : queryIndexes) r << QStringLiteral("%1_%2").arg(name, ix.name);
+    for (const auto& ix : indexes)
+        r << QStringLiteral("%1_%2").arg(name, ix.name);
+    for (const auto& ix : queryIndexes)
+        r << QStringLiteral("%1_%2").arg(name, ix.name);
     return r;
 }
 
-void Schema::define(QList<TableDef> tables)
-{
+void Schema::define(QList<TableDef> tables) {
     lista() = std::move(tables);
     porNome().clear();
-    for (int i = 0; i < lista().size(); ++i) porNome().insert(normaliza(lista()[i].name), i);
+    for (int i = 0; i < lista().size(); ++i)
+        porNome().insert(normaliza(lista()[i].name), i);
 }
 
-const QList<TableDef>& Schema::tables() { return lista(); }
+const QList<TableDef>& Schema::tables() {
+    return lista();
+}
 
-const TableDef* Schema::table(const QString& name)
-{
+const TableDef* Schema::table(const QString& name) {
     const auto it = porNome().constFind(normaliza(name));
     return it == porNome().cend() ? nullptr : &lista()[*it];
 }
 
-const TableDef& Schema::require(const QString& name)
-{
+const TableDef& Schema::require(const QString& name) {
     const TableDef* t = table(name);
     if (!t) throw ErroRegra(QStringLiteral("Tabela %1 não encontrada.").arg(name));
     return *t;

@@ -8,35 +8,45 @@
 
 namespace {
 
-void processEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+void processEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
 } // namespace
 
 // ---- TReadWriteObj -----------------------------------------------------------------------
 
-bool TReadWriteObj::IsZipKind() const
-{
+bool TReadWriteObj::IsZipKind() const {
     switch (m_arcType) {
-    case atBh: case atBhExe: case atJar: case atZip: case atZipExe: case atZipMV: return true;
-    default: return false;
+    case atBh:
+    case atBhExe:
+    case atJar:
+    case atZip:
+    case atZipExe:
+    case atZipMV:
+        return true;
+    default:
+        return false;
     }
 }
 
 int64_t TReadWriteObj::ReadBlock(QFile& archive, QIODevice* stream, int crcKind, bool decrypt, int64_t count,
-                                 uint8_t* buffer)
-{
-    if (count <= 0)
-        return 0;
+                                 uint8_t* buffer) {
+    if (count <= 0) return 0;
     int64_t got = 0;
     switch (InputKind) {
-    case IO_FILE: got = archive.read(reinterpret_cast<char*>(buffer), count); break;
-    case IO_SOURCE_STREAM: got = SourceStream ? SourceStream->read(reinterpret_cast<char*>(buffer), count) : 0; break;
-    case IO_GIVEN_STREAM: got = stream ? stream->read(reinterpret_cast<char*>(buffer), count) : 0; break;
-    case IO_SECOND_STREAM: got = SecondStream ? SecondStream->read(reinterpret_cast<char*>(buffer), count) : 0; break;
+    case IO_FILE:
+        got = archive.read(reinterpret_cast<char*>(buffer), count);
+        break;
+    case IO_SOURCE_STREAM:
+        got = SourceStream ? SourceStream->read(reinterpret_cast<char*>(buffer), count) : 0;
+        break;
+    case IO_GIVEN_STREAM:
+        got = stream ? stream->read(reinterpret_cast<char*>(buffer), count) : 0;
+        break;
+    case IO_SECOND_STREAM:
+        got = SecondStream ? SecondStream->read(reinterpret_cast<char*>(buffer), count) : 0;
+        break;
     case IN_MEMORY:
         if (MemoryBlock) {
             std::memcpy(buffer, MemoryBlock, static_cast<size_t>(count));
@@ -44,17 +54,16 @@ int64_t TReadWriteObj::ReadBlock(QFile& archive, QIODevice* stream, int crcKind,
             got = count;
         }
         break;
-    default: break;
+    default:
+        break;
     }
-    if (got <= 0)
-        return 0;
+    if (got <= 0) return 0;
     if (decrypt) {
         if (m_arcType == atArj || m_arcType == atArjExe) {
             const QByteArray pw = Password.toUtf8();
             if (!pw.isEmpty())
                 for (int64_t i = 0; i < got; ++i) {
-                    if (m_arjPasswordPos >= pw.size())
-                        m_arjPasswordPos = 0;
+                    if (m_arjPasswordPos >= pw.size()) m_arjPasswordPos = 0;
                     buffer[i] ^= static_cast<uint8_t>(pw[m_arjPasswordPos++]);
                 }
         } else if (IsZipKind() && m_arcType != atZipMV) {
@@ -69,31 +78,35 @@ int64_t TReadWriteObj::ReadBlock(QFile& archive, QIODevice* stream, int crcKind,
 }
 
 int64_t TReadWriteObj::DecryptWriteBlock(QFile& out, QIODevice* stream, bool crc, int64_t count, int crcKind,
-                                         bool decrypt, uint8_t* buffer)
-{
-    if (decrypt && crc && IsZipKind())
-        m_crypt.DecryptBuffer(buffer, static_cast<size_t>(count));
+                                         bool decrypt, uint8_t* buffer) {
+    if (decrypt && crc && IsZipKind()) m_crypt.DecryptBuffer(buffer, static_cast<size_t>(count));
     return WriteCommon(out, stream, crc, count, crcKind, buffer);
 }
 
 int64_t TReadWriteObj::EncryptWriteBlock(QFile& out, QIODevice* stream, bool crc, int64_t count, int crcKind,
-                                         bool encrypt, uint8_t* buffer)
-{
-    if (encrypt && crc && IsZipKind())
-        m_crypt.EncryptBuffer(buffer, static_cast<size_t>(count));
+                                         bool encrypt, uint8_t* buffer) {
+    if (encrypt && crc && IsZipKind()) m_crypt.EncryptBuffer(buffer, static_cast<size_t>(count));
     return WriteCommon(out, stream, crc, count, crcKind, buffer);
 }
 
 int64_t TReadWriteObj::WriteCommon(QFile& out, QIODevice* stream, bool crc, int64_t count, int crcKind,
-                                   uint8_t* buffer)
-{
+                                   uint8_t* buffer) {
     QIODevice* dev = nullptr;
     switch (OutputKind) {
-    case IO_FILE: dev = &out; break;
-    case IO_SOURCE_STREAM: dev = SourceStream; break;
-    case IO_GIVEN_STREAM: dev = stream; break;
-    case IO_SECOND_STREAM: dev = SecondStream; break;
-    default: break;
+    case IO_FILE:
+        dev = &out;
+        break;
+    case IO_SOURCE_STREAM:
+        dev = SourceStream;
+        break;
+    case IO_GIVEN_STREAM:
+        dev = stream;
+        break;
+    case IO_SECOND_STREAM:
+        dev = SecondStream;
+        break;
+    default:
+        break;
     }
     int64_t written = 0;
     if (dev && count > 0) {
@@ -102,8 +115,7 @@ int64_t TReadWriteObj::WriteCommon(QFile& out, QIODevice* stream, bool crc, int6
         } else {
             int64_t runStart = 0;
             for (int64_t i = 0; i < count; ++i) {
-                if (buffer[i] != '\n' || (i > 0 && buffer[i - 1] == '\r'))
-                    continue;
+                if (buffer[i] != '\n' || (i > 0 && buffer[i - 1] == '\r')) continue;
                 const int64_t n = i - runStart;
                 if (dev->write(reinterpret_cast<const char*>(buffer + runStart), n) != n ||
                     dev->write("\r\n", 2) != 2)
@@ -118,8 +130,7 @@ int64_t TReadWriteObj::WriteCommon(QFile& out, QIODevice* stream, bool crc, int6
             }
         }
     }
-    if (written != count)
-        throw E_RAISE(ZE_BAD_WRITE);
+    if (written != count) throw E_RAISE(ZE_BAD_WRITE);
     if (crc) {
         if (crcKind == 32)
             UpdateCRC32(buffer, count, Crc32Value);
@@ -131,31 +142,26 @@ int64_t TReadWriteObj::WriteCommon(QFile& out, QIODevice* stream, bool crc, int6
 
 // ---- TZipCommon ---------------------------------------------------------------------------
 
-TZipCommon::TZipCommon()
-{
+TZipCommon::TZipCommon() {
     m_progressMethod = [this](uint8_t f, uint8_t a) { ReportProgress(f, a); };
 }
 
-TZipCommon*& TZipCommon::RunningComponent()
-{
+TZipCommon*& TZipCommon::RunningComponent() {
     static thread_local TZipCommon* running = nullptr;
     return running;
 }
 
-void TZipCommon::SetFileSpec(const QStringList& list)
-{
+void TZipCommon::SetFileSpec(const QStringList& list) {
     m_fileSpec = list;
     NormalizeSpecList(m_fileSpec);
 }
 
-void TZipCommon::SetExcludeSpec(const QStringList& list)
-{
+void TZipCommon::SetExcludeSpec(const QStringList& list) {
     m_excludeSpec = list;
     NormalizeSpecList(m_excludeSpec);
 }
 
-void TZipCommon::SetExtractDir(const QString& value)
-{
+void TZipCommon::SetExtractDir(const QString& value) {
     if (!value.isEmpty()) {
         m_extractDir = AppendDirTail(value);
         return;
@@ -167,17 +173,14 @@ void TZipCommon::SetExtractDir(const QString& value)
     m_extractDir = AppendDirTail(QFileInfo(m_archiveFile).absolutePath());
 }
 
-void TZipCommon::BuildOutputName(const QString& storedName)
-{
+void TZipCommon::BuildOutputName(const QString& storedName) {
     if (storedName.isEmpty()) {
         m_outputName.clear();
         return;
     }
     QString name = DosToUnixPath(storedName);
-    if (m_extractDir.isEmpty())
-        SetExtractDir(QString());
-    if (m_extractDir.isEmpty())
-        m_extractDir = AppendDirTail(QDir::currentPath());
+    if (m_extractDir.isEmpty()) SetExtractDir(QString());
+    if (m_extractDir.isEmpty()) m_extractDir = AppendDirTail(QDir::currentPath());
 
     // A leading drive ("C:" or "C:/") or one leading separator is stripped; what
     // is left must be a plain relative path of ordinary parts. A colon anywhere
@@ -190,8 +193,7 @@ void TZipCommon::BuildOutputName(const QString& storedName)
     const bool isFolder = name.endsWith(u'/');
     QStringList parts;
     for (const QString& p : name.split(u'/', Qt::SkipEmptyParts)) {
-        if (p == QLatin1String("."))
-            continue;
+        if (p == QLatin1String(".")) continue;
         if (p == QLatin1String("..") || p.contains(QChar(0)))
             RaiseError(storedName, QString(), QStringLiteral("0"), ZE_INVALID_NAME);
         parts << p;
@@ -199,22 +201,20 @@ void TZipCommon::BuildOutputName(const QString& storedName)
     if (name.startsWith(u'/') || (parts.isEmpty() && !isFolder))
         RaiseError(storedName, QString(), QStringLiteral("0"), ZE_INVALID_NAME);
 
-    QString folder = QDir::isAbsolutePath(m_extractDir) ? m_extractDir : AppendDirTail(QDir::current().absoluteFilePath(m_extractDir));
+    QString folder = QDir::isAbsolutePath(m_extractDir)
+                         ? m_extractDir
+                         : AppendDirTail(QDir::current().absoluteFilePath(m_extractDir));
     QString leaf = isFolder ? QString() : parts.takeLast();
-    if (UseStoredDirs && !parts.isEmpty())
-        folder += parts.join(u'/') + u'/';
+    if (UseStoredDirs && !parts.isEmpty()) folder += parts.join(u'/') + u'/';
     m_outputName = folder + leaf;
 }
 
-QString TZipCommon::GetVolumeName(const QString& fileName, int number) const
-{
-    if (number < 0)
-        return {};
+QString TZipCommon::GetVolumeName(const QString& fileName, int number) const {
+    if (number < 0) return {};
     const QFileInfo fi(fileName);
     QString base = fi.fileName();
     const qsizetype dot = base.lastIndexOf(u'.');
-    if (dot >= 0)
-        base.truncate(dot);
+    if (dot >= 0) base.truncate(dot);
     QString ext;
     if (number < 10)
         ext = QStringLiteral(".%1%2%3").arg(m_volumeLetter).arg(0).arg(number);
@@ -223,15 +223,14 @@ QString TZipCommon::GetVolumeName(const QString& fileName, int number) const
     else
         ext = QStringLiteral(".%1%2").arg(m_volumeLetter).arg(number);
     const QString dir = fi.path();
-    return (dir == QLatin1String(".") && !fileName.startsWith(QLatin1String("./")) ? QString() : AppendDirTail(dir)) +
+    return (dir == QLatin1String(".") && !fileName.startsWith(QLatin1String("./")) ? QString()
+                                                                                   : AppendDirTail(dir)) +
            base + ext;
 }
 
-bool TZipCommon::OpenOutput(QFile& out, const QString& fileName, const QString& streamName)
-{
+bool TZipCommon::OpenOutput(QFile& out, const QString& fileName, const QString& streamName) {
     Q_UNUSED(streamName);
-    if (fileName.isEmpty())
-        return false;
+    if (fileName.isEmpty()) return false;
     switch (OutputKind) {
     case IO_FILE: {
         ForceDirs(QFileInfo(fileName).absolutePath());
@@ -239,10 +238,8 @@ bool TZipCommon::OpenOutput(QFile& out, const QString& fileName, const QString& 
         // An existing file is replaced by a new one rather than rewritten in
         // place: other links to it keep their contents, and the file system
         // need not flush a truncated file on close.
-        if (QFileInfo(fileName).isFile())
-            QFile::remove(fileName);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return true;
+        if (QFileInfo(fileName).isFile()) QFile::remove(fileName);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
         const QFileInfo fi(fileName);
         if (fi.exists() && !fi.isWritable()) {
             QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
@@ -250,15 +247,18 @@ bool TZipCommon::OpenOutput(QFile& out, const QString& fileName, const QString& 
         }
         return false;
     }
-    case IO_SOURCE_STREAM: return SourceStream != nullptr;
-    case IO_GIVEN_STREAM: return true;
-    case IO_SECOND_STREAM: return SecondStream != nullptr;
-    default: return false;
+    case IO_SOURCE_STREAM:
+        return SourceStream != nullptr;
+    case IO_GIVEN_STREAM:
+        return true;
+    case IO_SECOND_STREAM:
+        return SecondStream != nullptr;
+    default:
+        return false;
     }
 }
 
-bool TZipCommon::CloseOutput(QFile& out)
-{
+bool TZipCommon::CloseOutput(QFile& out) {
     switch (OutputKind) {
     case IO_FILE: {
         const bool ok = out.isOpen() && out.flush() && out.error() == QFileDevice::NoError;
@@ -267,30 +267,29 @@ bool TZipCommon::CloseOutput(QFile& out)
     }
     case IO_SOURCE_STREAM:
     case IO_SECOND_STREAM:
-    case IO_GIVEN_STREAM: return true;
-    default: return false;
+    case IO_GIVEN_STREAM:
+        return true;
+    default:
+        return false;
     }
 }
 
-void TZipCommon::RaiseError(const QString& FN, const QString& MsgEx, const QString& VolumeID, int ECode)
-{
+void TZipCommon::RaiseError(const QString& FN, const QString& MsgEx, const QString& VolumeID, int ECode) {
     m_timer.Pause();
     TZipCommon* running = RunningComponent();
-    if ((!running || !running->m_cancel) && OnError)
-        OnError(*this, FN, MsgEx, VolumeID, ECode);
+    if ((!running || !running->m_cancel) && OnError) OnError(*this, FN, MsgEx, VolumeID, ECode);
     throw E_RAISE(ECode);
 }
 
-void TZipCommon::ReportError(const QString& FN, const QString& MsgEx, const QString& VolumeID, int ECode)
-{
-    if (OnError)
-        OnError(*this, NamePart(FN), MsgEx, VolumeID, ECode);
+void TZipCommon::ReportError(const QString& FN, const QString& MsgEx, const QString& VolumeID, int ECode) {
+    if (OnError) OnError(*this, NamePart(FN), MsgEx, VolumeID, ECode);
 }
 
-void TZipCommon::WriteError() { RaiseError(m_outputName, QString(), QStringLiteral("0"), ZE_BAD_WRITE); }
+void TZipCommon::WriteError() {
+    RaiseError(m_outputName, QString(), QStringLiteral("0"), ZE_BAD_WRITE);
+}
 
-bool TZipCommon::MatchesSpecs(const QString& name, bool stripPaths) const
-{
+bool TZipCommon::MatchesSpecs(const QString& name, bool stripPaths) const {
     bool matched = false;
     for (const QString& spec : m_fileSpec) {
         if (spec == QLatin1String("*.*") || MatchWildcard(spec, name, stripPaths)) {
@@ -298,18 +297,14 @@ bool TZipCommon::MatchesSpecs(const QString& name, bool stripPaths) const
             break;
         }
     }
-    if (!matched)
-        return false;
+    if (!matched) return false;
     for (const QString& ex : m_excludeSpec)
-        if (ex == QLatin1String("*.*") || MatchWildcard(ex, name, false))
-            return false;
+        if (ex == QLatin1String("*.*") || MatchWildcard(ex, name, false)) return false;
     return true;
 }
 
-bool TZipCommon::IsExcludedPath(const QString& path)
-{
-    if (m_excludeSpec.isEmpty())
-        return false;
+bool TZipCommon::IsExcludedPath(const QString& path) {
+    if (m_excludeSpec.isEmpty()) return false;
     const QString saved = m_outputName;
     bool excluded = false;
     for (const QString& ex : m_excludeSpec) {
@@ -327,30 +322,23 @@ bool TZipCommon::IsExcludedPath(const QString& path)
     return excluded;
 }
 
-void TZipCommon::SetCancel(TZipCommon* component, bool value)
-{
-    if (component)
-        component->m_cancel = value;
+void TZipCommon::SetCancel(TZipCommon* component, bool value) {
+    if (component) component->m_cancel = value;
     processEvents();
 }
 
-void TZipCommon::ReportProgress(uint8_t byFile, uint8_t byArchive)
-{
+void TZipCommon::ReportProgress(uint8_t byFile, uint8_t byArchive) {
     processEvents();
-    if (OnProgress)
-        OnProgress(*this, byFile, byArchive);
+    if (OnProgress) OnProgress(*this, byFile, byArchive);
 }
 
-void TZipCommon::UpdateProgress(int64_t done, int64_t total, int64_t archiveTotal)
-{
+void TZipCommon::UpdateProgress(int64_t done, int64_t total, int64_t archiveTotal) {
     m_progressByFile = static_cast<uint8_t>(CalcProgress(done, total));
     m_progressByArchive = static_cast<uint8_t>(CalcProgress(archiveTotal - m_bytesLeft, archiveTotal));
-    if (m_progressMethod)
-        m_progressMethod(m_progressByFile, m_progressByArchive);
+    if (m_progressMethod) m_progressMethod(m_progressByFile, m_progressByArchive);
 }
 
-QString TZipCommon::MethodName(int method, uint32_t generalFlags, uint32_t externalAttr) const
-{
+QString TZipCommon::MethodName(int method, uint32_t generalFlags, uint32_t externalAttr) const {
     auto pick = [&](std::initializer_list<const char*> names, int index) -> QString {
         if (index >= 0 && index < static_cast<int>(names.size()))
             return QString::fromLatin1(names.begin()[index]);
@@ -359,14 +347,21 @@ QString TZipCommon::MethodName(int method, uint32_t generalFlags, uint32_t exter
     const bool folder = (externalAttr & 0x10) != 0;
     auto deflateName = [&] {
         switch (generalFlags & 6) {
-        case 6: return QStringLiteral("DeflateS");
-        case 4: return QStringLiteral("DeflateF");
-        case 2: return QStringLiteral("DeflateX");
-        default: return QStringLiteral("DeflateN");
+        case 6:
+            return QStringLiteral("DeflateS");
+        case 4:
+            return QStringLiteral("DeflateF");
+        case 2:
+            return QStringLiteral("DeflateX");
+        default:
+            return QStringLiteral("DeflateN");
         }
     };
     switch (m_arcType) {
-    case atJar: case atZip: case atZipExe: case atZipMV:
+    case atJar:
+    case atZip:
+    case atZipExe:
+    case atZipMV:
         if (method == 0) return QStringLiteral("Stored");
         if (method == 1) return QStringLiteral("Shrunk");
         if (method >= 2 && method <= 5) return QStringLiteral("Reduce-%1").arg(method - 1);
@@ -374,18 +369,24 @@ QString TZipCommon::MethodName(int method, uint32_t generalFlags, uint32_t exter
         if (method == 7) return QStringLiteral("Tokened");
         if (method == 8) return deflateName();
         return folder ? QStringLiteral("Dir") : QStringLiteral("Unknown");
-    case atACE: return pick({"Fastest", "Fast", "Normal", "Good", "Best", "Lzw"}, method);
-    case atArc: case atArcExe:
+    case atACE:
+        return pick({"Fastest", "Fast", "Normal", "Good", "Best", "Lzw"}, method);
+    case atArc:
+    case atArcExe:
         if (folder) return QStringLiteral("Dir");
         return pick({"Unknown", "Stored", "Stored", "Packed", "Squeezed", "crunched", "crunched", "crunched",
-                     "Crunched", "Squashed", "Pack10", "Pack11", "Pack12"}, method);
-    case atArj: case atArjExe:
+                     "Crunched", "Squashed", "Pack10", "Pack11", "Pack12"},
+                    method);
+    case atArj:
+    case atArjExe:
         if (folder) return QStringLiteral("Dir");
         return pick({"Stored", "Most", "2nd Most", "2nd Fast", "Fastest"}, method);
-    case atBh: case atBhExe:
+    case atBh:
+    case atBhExe:
         if (method == 8) return deflateName();
         return pick({"Stored", "Fused", "Deflate"}, method);
-    case atCab: return pick({"Stored", "MsZIP", "Quantum", "Lzx"}, method & 0x0F);
+    case atCab:
+        return pick({"Stored", "MsZIP", "Quantum", "Lzx"}, method & 0x0F);
     case atGZip:
         if (method == 0) return QStringLiteral("Stored");
         if (method == 8) return QStringLiteral("Deflate");
@@ -395,38 +396,43 @@ QString TZipCommon::MethodName(int method, uint32_t generalFlags, uint32_t exter
         if (method == 14) return QStringLiteral("Dir");
         if (method == 15) return QStringLiteral("Special");
         return pick({"Cpy", "Asc", "HSC"}, method);
-    case atLha: case atLhaExe: case atLzh: case atLzhExe:
-        return pick({"Stored", "Frozen-1", "Frozen-2", "Frozen-3", "Frozen-4", "Frozen-5", "Frozen-6"}, method - '0');
-    case atPak: case atPakExe:
+    case atLha:
+    case atLhaExe:
+    case atLzh:
+    case atLzhExe:
+        return pick({"Stored", "Frozen-1", "Frozen-2", "Frozen-3", "Frozen-4", "Frozen-5", "Frozen-6"},
+                    method - '0');
+    case atPak:
+    case atPakExe:
         return pick({"Unknown", "Stored", "Stored", "RLE", "Squeezed", "FIXEDLEN", "FIXEDLEN", "FIXEDLEN",
-                     "VARIBLE", "VARIBLE", "Crushed", "Distill"}, method);
-    case atRar: case atRarExe:
+                     "VARIBLE", "VARIBLE", "Crushed", "Distill"},
+                    method);
+    case atRar:
+    case atRarExe:
         if (folder) return QStringLiteral("Dir");
         return pick({"Stored", "Fastest", "Fast", "Normal", "Good", "Best"}, method - '0');
     case atTar:
         if (method == 0) return QStringLiteral("Tarred");
         return folder ? QStringLiteral("Dir") : QStringLiteral("Unknown");
-    case atZoo: return pick({"Stored", "Fastest", "Greatest"}, method);
-    default: return QStringLiteral("Unknown");
+    case atZoo:
+        return pick({"Stored", "Fastest", "Greatest"}, method);
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
-int TZipCommon::CompressionRatio(int64_t packed, int64_t unpacked)
-{
-    if (packed == 0 || unpacked == 0 || packed >= unpacked)
-        return 0;
+int TZipCommon::CompressionRatio(int64_t packed, int64_t unpacked) {
+    if (packed == 0 || unpacked == 0 || packed >= unpacked) return 0;
     if (unpacked - packed > 100000) {
         packed /= 100;
         unpacked /= 100;
-        if (unpacked == 0)
-            return 0;
+        if (unpacked == 0) return 0;
     }
     const int64_t r = (unpacked - packed) * 100 / unpacked;
     return r == 0 ? 1 : static_cast<int>(r);
 }
 
-bool TZipCommon::CheckVolumeLabel(QFile& archive)
-{
+bool TZipCommon::CheckVolumeLabel(QFile& archive) {
     m_diskMan->Refresh();
     const QString marker = QStringLiteral("PKBACK# ");
     QString label = m_diskMan->VolumeLabel();
@@ -440,10 +446,8 @@ bool TZipCommon::CheckVolumeLabel(QFile& archive)
     return true;
 }
 
-bool TZipCommon::OpenVolume(QFile& archive)
-{
-    if (archive.isOpen())
-        archive.close();
+bool TZipCommon::OpenVolume(QFile& archive) {
+    if (archive.isOpen()) archive.close();
     archive.setFileName(m_archiveFile);
     if (!archive.open(QIODevice::ReadOnly))
         RaiseError(m_volumeText, QString(), QString::number(m_currentVolume), ZE_READ_FILE);
@@ -454,10 +458,8 @@ bool TZipCommon::OpenVolume(QFile& archive)
     return ok;
 }
 
-bool TZipCommon::AskFirstDisk(QFile& archive)
-{
-    if (m_headFlag & HF_LOCAL)
-        return OpenVolume(archive);
+bool TZipCommon::AskFirstDisk(QFile& archive) {
+    if (m_headFlag & HF_LOCAL) return OpenVolume(archive);
     do {
         bool cancel = true;
         if (OnGetZipFirstDisk) {
@@ -465,34 +467,28 @@ bool TZipCommon::AskFirstDisk(QFile& archive)
             OnGetZipFirstDisk(*this, cancel);
             m_timer.Resume();
         }
-        if (cancel)
-            return false;
+        if (cancel) return false;
         RunDetection();
         OpenVolume(archive);
     } while (!(m_headFlag & HF_LOCAL) || m_currentVolume != 1);
     return true;
 }
 
-bool TZipCommon::AskLastDisk(QFile& archive)
-{
-    if (!OnGetZipLastDisk)
-        return false;
+bool TZipCommon::AskLastDisk(QFile& archive) {
+    if (!OnGetZipLastDisk) return false;
     while (!(m_headFlag & HF_END_RECORD)) {
         bool cancel = true;
         m_timer.Pause();
         OnGetZipLastDisk(*this, cancel);
         m_timer.Resume();
-        if (cancel)
-            return false;
+        if (cancel) return false;
         RunDetection();
     }
     return AskFirstDisk(archive);
 }
 
-bool TZipCommon::AskNextDisk(QFile& archive)
-{
-    if (m_arcType != atZipMV)
-        return false;
+bool TZipCommon::AskNextDisk(QFile& archive) {
+    if (m_arcType != atZipMV) return false;
     const int wanted = m_currentVolume + 1;
     while (m_diskMan->DiskNumber() != wanted) {
         m_cancel = true;
@@ -501,15 +497,13 @@ bool TZipCommon::AskNextDisk(QFile& archive)
             OnGetZipNextDisk(*this, QString::number(wanted), m_cancel);
             m_timer.Resume();
         }
-        if (m_cancel)
-            return false;
+        if (m_cancel) return false;
         m_diskMan->Refresh();
     }
     return OpenVolume(archive);
 }
 
-void TZipCommon::EntryProgress(int64_t n, int64_t done, int64_t total)
-{
+void TZipCommon::EntryProgress(int64_t n, int64_t done, int64_t total) {
     m_bytesLeft -= n;
     m_entryLeft -= n;
     UpdateProgress(done, total, m_runTotal);
@@ -517,23 +511,20 @@ void TZipCommon::EntryProgress(int64_t n, int64_t done, int64_t total)
 
 // ---- TUnBase ----------------------------------------------------------------------------------
 
-TUnBase::TUnBase()
-{
+TUnBase::TUnBase() {
     TranslateLineEnds = false;
     DateAttribute = daFileDate;
 }
 
 TUnBase::~TUnBase() = default;
 
-bool TUnBase::AcceptsArcType(TArcType t) const
-{
+bool TUnBase::AcceptsArcType(TArcType t) const {
     return !IsOutcome(t) && t != atHa && t != atMsGZ && t != atPak && t != atPakExe;
 }
 
 void TUnBase::ExtractArchive(QFile&, QFile&) {}
 
-int TUnBase::Extract()
-{
+int TUnBase::Extract() {
     InputKind = IO_FILE;
     OutputKind = IO_FILE;
     TZipCommon*& running = RunningComponent();
@@ -547,8 +538,7 @@ int TUnBase::Extract()
     m_runOverwriteMode = OverwriteMode;
     SetCancel(this, false);
     m_progressMethod = [this](uint8_t f, uint8_t a) { ReportProgress(f, a); };
-    if (CpuType == cpt80486)
-        CpuType = cptAuto;
+    if (CpuType == cpt80486) CpuType = cptAuto;
     const QString savedArchive = m_archiveFile;
     m_volumeText = m_archiveFile;
 
@@ -557,15 +547,13 @@ int TUnBase::Extract()
         const QString& saved;
         TZipCommon*& running;
         TZipCommon* previous;
-        ~Restore()
-        {
+        ~Restore() {
             self.m_archiveFile = saved;
             running = previous;
         }
     } restore{*this, savedArchive, running, previous};
 
-    if (m_archiveFile.isEmpty())
-        RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_FILE_NOT_FOUND);
+    if (m_archiveFile.isEmpty()) RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_FILE_NOT_FOUND);
     if (!AcceptsArcType(m_arcType))
         RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
     QFile archive;
@@ -576,25 +564,21 @@ int TUnBase::Extract()
         if (!archive.open(QIODevice::ReadOnly))
             RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_OPEN_FILE);
     }
-    if (OnActivate)
-        OnActivate(*this);
+    if (OnActivate) OnActivate(*this);
     Password.clear();
     m_outputName.clear();
     m_bytesLeft = m_arcSize;
     m_fileList.InitList();
-    if (OnElapsedTime)
-        m_timer.Start();
+    if (OnElapsedTime) m_timer.Start();
 
     auto finish = [&] {
         if (OnElapsedTime) {
             m_timer.Stop();
             OnElapsedTime(*this, m_timer.Elapsed());
         }
-        if (OnDeactivate)
-            OnDeactivate(*this);
+        if (OnDeactivate) OnDeactivate(*this);
         m_fileList.DoneList();
-        if (out.isOpen())
-            out.close();
+        if (out.isOpen()) out.close();
         archive.close();
     };
     try {
@@ -607,11 +591,9 @@ int TUnBase::Extract()
     return m_fileCount;
 }
 
-bool TUnBase::ConfirmOverwrite(QString& storedName, const QDateTime& fileDate)
-{
+bool TUnBase::ConfirmOverwrite(QString& storedName, const QDateTime& fileDate) {
     m_timer.Pause();
-    if (OnProgress)
-        OnProgress(*this, 0, m_progressByArchive);
+    if (OnProgress) OnProgress(*this, 0, m_progressByArchive);
     const bool files = OutputKind == IO_FILE || OutputKind == IO_GIVEN_STREAM;
     m_skipThis = false;
     if (ConfirmOverwrites && files && QFileInfo::exists(m_outputName)) {
@@ -624,10 +606,8 @@ bool TUnBase::ConfirmOverwrite(QString& storedName, const QDateTime& fileDate)
         ++m_fileCount;
         QString name = files ? m_outputName : storedName;
         bool extract = true;
-        if (OnBegin)
-            OnBegin(*this, name, m_fileCount, extract);
-        if (extract && files && OnRenameCompressedFile)
-            OnRenameCompressedFile(*this, name);
+        if (OnBegin) OnBegin(*this, name, m_fileCount, extract);
+        if (extract && files && OnRenameCompressedFile) OnRenameCompressedFile(*this, name);
         if (extract) {
             if (files)
                 m_outputName = name;
@@ -639,15 +619,19 @@ bool TUnBase::ConfirmOverwrite(QString& storedName, const QDateTime& fileDate)
     return !m_cancel;
 }
 
-void TUnBase::CloseOutputFile(QFile& out, uint32_t attr, uint32_t dosDate, const QString& fileName)
-{
-    if (OutputKind != IO_FILE)
-        return;
+void TUnBase::CloseOutputFile(QFile& out, uint32_t attr, uint32_t dosDate, const QString& fileName) {
+    if (OutputKind != IO_FILE) return;
     QDateTime when;
     switch (DateAttribute) {
-    case daFileDate: when = FileDateToDate(dosDate); break;
-    case daSysDate: when = QDateTime::currentDateTime(); break;
-    case daMaxFileDate: when = FileDateToDate(m_newestDate); break;
+    case daFileDate:
+        when = FileDateToDate(dosDate);
+        break;
+    case daSysDate:
+        when = QDateTime::currentDateTime();
+        break;
+    case daMaxFileDate:
+        when = FileDateToDate(m_newestDate);
+        break;
     }
     if (out.isOpen()) {
         out.flush(); // a later write would stamp the file with the present time again
@@ -666,20 +650,15 @@ void TUnBase::CloseOutputFile(QFile& out, uint32_t attr, uint32_t dosDate, const
                 QFileDevice::ExeOwner, QFileDevice::WriteOwner, QFileDevice::ReadOwner};
             perms = {};
             for (int i = 0; i < 9; ++i)
-                if (mode & (1u << i))
-                    perms |= bits[i];
-            if (perms & QFileDevice::ReadOwner)
-                perms |= QFileDevice::ReadUser;
-            if (perms & QFileDevice::WriteOwner)
-                perms |= QFileDevice::WriteUser;
-            if (perms & QFileDevice::ExeOwner)
-                perms |= QFileDevice::ExeUser;
+                if (mode & (1u << i)) perms |= bits[i];
+            if (perms & QFileDevice::ReadOwner) perms |= QFileDevice::ReadUser;
+            if (perms & QFileDevice::WriteOwner) perms |= QFileDevice::WriteUser;
+            if (perms & QFileDevice::ExeOwner) perms |= QFileDevice::ExeUser;
         }
         if (attr & 0x01)
             perms &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
                        QFileDevice::WriteOther);
         QFile::setPermissions(fileName, perms);
     }
-    if (!ok)
-        RaiseError(fileName, QString(), QStringLiteral("0"), ZE_BAD_CLOSE);
+    if (!ok) RaiseError(fileName, QString(), QStringLiteral("0"), ZE_BAD_CLOSE);
 }

@@ -61,17 +61,19 @@ protected:
 class TZipCommon;
 using TOnError = std::function<void(TZipCommon& sender, const QString& FN, const QString& MsgEx,
                                     const QString& VolumeID, int ECode)>;
-using TOnProgress = std::function<void(TZipCommon& sender, uint8_t ProgressByFile, uint8_t ProgressByArchive)>;
+using TOnProgress =
+    std::function<void(TZipCommon& sender, uint8_t ProgressByFile, uint8_t ProgressByArchive)>;
 using TOnElapsedTime = std::function<void(TZipCommon& sender, float ElapsedTime)>;
 using TOnRenameFile = std::function<void(TZipCommon& sender, QString& Filename)>;
 using TOnGetZipDisk = std::function<void(TZipCommon& sender, bool& Cancel)>;
 using TOnGetZipNextDisk = std::function<void(TZipCommon& sender, const QString& VolumeName, bool& Cancel)>;
-using TOnGetPassword = std::function<void(TZipCommon& sender, const QString& FN, QString& Password, bool& TryAgain)>;
+using TOnGetPassword =
+    std::function<void(TZipCommon& sender, const QString& FN, QString& Password, bool& TryAgain)>;
 using TOnNotify = std::function<void(TZipCommon& sender)>;
 using TOnBegin = std::function<void(TZipCommon& sender, const QString& FN, int RecNum, bool& Extract)>;
 using TOnEnd = std::function<void(TZipCommon& sender, const QString& FN, bool CRC_PASS)>;
-using TOnFileExists =
-    std::function<void(TZipCommon& sender, const QString& FN, const QDateTime& FileDate, TOverwriteMode& OverwriteMode)>;
+using TOnFileExists = std::function<void(TZipCommon& sender, const QString& FN, const QDateTime& FileDate,
+                                         TOverwriteMode& OverwriteMode)>;
 using TOnCorruptZipHeader = std::function<void(TZipCommon& sender, uint8_t HeadFlag, bool& Cancel)>;
 using TOnRead = std::function<void(TZipCommon& sender, int64_t Offset, int Filenum)>;
 

@@ -12,19 +12,16 @@ class TZipCrypt {
 public:
     void InitKeys(const QByteArray& password);
     void UpdateKeys(uint8_t c);
-    uint8_t DecryptByte() const
-    {
+    uint8_t DecryptByte() const {
         const uint32_t t = (m_keys[2] & 0xFFFF) | 2;
         return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
     }
-    uint8_t Decrypt(uint8_t c)
-    {
+    uint8_t Decrypt(uint8_t c) {
         const uint8_t p = c ^ DecryptByte();
         UpdateKeys(p);
         return p;
     }
-    uint8_t EncryptByte(uint8_t p)
-    {
+    uint8_t EncryptByte(uint8_t p) {
         const uint8_t k = DecryptByte();
         UpdateKeys(p);
         return k ^ p;

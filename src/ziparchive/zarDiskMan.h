@@ -30,8 +30,15 @@ struct TDiskFreeRec {
 };
 
 // Drive-type codes.
-enum : uint8_t { DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
-                 DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6 };
+enum : uint8_t {
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6
+};
 
 class TDriveProvider {
 public:

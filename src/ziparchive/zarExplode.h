@@ -17,4 +17,5 @@ constexpr int ZE_AMBIGUOUS_TREE = 25293;
 // lengths that does not describe exactly the tree's codes, "Ambiguous
 // Shannon-Fano decode tree encountered" for codes that collide, "Bad block"
 // for a code outside the tree or input that ends too early.
-bool Explode(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize, bool window8k, bool literalTree);
+bool Explode(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize, bool window8k,
+             bool literalTree);

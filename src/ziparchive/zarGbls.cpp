@@ -157,62 +157,59 @@ constexpr char16_t kCp850High[128] = {
     0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
-inline uint32_t load32le(const uint8_t* p)
-{
+inline uint32_t load32le(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap32(v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
     return v;
 }
 
-bool isSep(QChar c) { return c == u'/' || c == u'\\'; }
+bool isSep(QChar c) {
+    return c == u'/' || c == u'\\';
+}
 
-QChar upperAscii(QChar c)
-{
+QChar upperAscii(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
 }
 
-bool allStars(const QString& s, qsizetype from)
-{
+bool allStars(const QString& s, qsizetype from) {
     for (qsizetype k = from; k < s.size(); ++k)
-        if (s[k] != u'*')
-            return false;
+        if (s[k] != u'*') return false;
     return true;
 }
 
 } // namespace
 
-QString ZarMessage(int code)
-{
+QString ZarMessage(int code) {
     for (const auto& m : kMessages)
-        if (m.code == code)
-            return QString::fromLatin1(m.text);
+        if (m.code == code) return QString::fromLatin1(m.text);
     return {};
 }
 
 E_RAISE::E_RAISE(int code) : E_RAISE(code, ZarMessage(code)) {}
 
 E_RAISE::E_RAISE(int code, const QString& text)
-    : std::runtime_error(text.toStdString()), m_code(code), m_text(text)
-{
-}
+    : std::runtime_error(text.toStdString()), m_code(code), m_text(text) {}
 
 const char* const ArcTypeNames[30] = {
-    "Not avail.", "Unsupport.", "File Error", "Unknown   ", "ACE       ", "ARC       ",
-    "ARC SFX   ", "ARJ       ", "ARJ SFX   ", "BH        ", "BH  SFX   ", "CAB       ",
-    "GZip      ", "HA        ", "Java JAR  ", "LHA       ", "LHA SFX   ", "LZH       ",
+    "Not avail.", "Unsupport.",  "File Error", "Unknown   ", "ACE       ", "ARC       ",
+    "ARC SFX   ", "ARJ       ",  "ARJ SFX   ", "BH        ", "BH  SFX   ", "CAB       ",
+    "GZip      ", "HA        ",  "Java JAR  ", "LHA       ", "LHA SFX   ", "LZH       ",
     "LZH SFX   ", "MsGZ     \t", "PAK       ", "PAK SFX   ", "RAR       ", "RAR SFX   ",
-    "TAR       ", "UUE       ", "ZIP       ", "ZIP SFX   ", "Zip MVol  ", "ZOO       ",
+    "TAR       ", "UUE       ",  "ZIP       ", "ZIP SFX   ", "Zip MVol  ", "ZOO       ",
 };
 
-const char* const KnownExtensions[19] = {".UUE", ".XXE", ".ENC", ".TAR", ".Z",   ".GZ",  ".ZIP",
-                                         ".ZOO", ".LHA", ".LZH", ".ARC", ".ARJ", ".BH",  ".PAK",
+const char* const KnownExtensions[19] = {".UUE", ".XXE", ".ENC", ".TAR", ".Z",   ".GZ", ".ZIP",
+                                         ".ZOO", ".LHA", ".LZH", ".ARC", ".ARJ", ".BH", ".PAK",
                                          ".CAB", ".RAR", ".EXE", ".JAR", ".ACE"};
 
-const uint32_t* Crc32Table() { return kCrc[0].data(); }
-const uint16_t* Crc16Table() { return kCrc16.data(); }
+const uint32_t* Crc32Table() {
+    return kCrc[0].data();
+}
+const uint16_t* Crc16Table() {
+    return kCrc16.data();
+}
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 namespace {
@@ -223,17 +220,17 @@ namespace {
 // reflected polynomial.
 #define ZAR_CLMUL __attribute__((target("pclmul,sse4.1")))
 
-ZAR_CLMUL inline __m128i clmulFold(__m128i x, __m128i k, __m128i next)
-{
+ZAR_CLMUL inline __m128i clmulFold(__m128i x, __m128i k, __m128i next) {
     const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
     const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
     return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
 }
 
-ZAR_CLMUL inline __m128i clmulLoad(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+ZAR_CLMUL inline __m128i clmulLoad(const uint8_t* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
 
-ZAR_CLMUL uint32_t crc32Fold(const uint8_t* p, std::ptrdiff_t& count, uint32_t crc)
-{
+ZAR_CLMUL uint32_t crc32Fold(const uint8_t* p, std::ptrdiff_t& count, uint32_t crc) {
     const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
     const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
     __m128i x0 = _mm_xor_si128(clmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
@@ -269,10 +266,8 @@ const bool kHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_support
 } // namespace
 #endif
 
-void UpdateCRC32(const void* buffer, std::ptrdiff_t count, uint32_t& crc)
-{
-    if (count <= 0)
-        return;
+void UpdateCRC32(const void* buffer, std::ptrdiff_t count, uint32_t& crc) {
+    if (count <= 0) return;
     const auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t c = crc;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -299,8 +294,7 @@ void UpdateCRC32(const void* buffer, std::ptrdiff_t count, uint32_t& crc)
     crc = c;
 }
 
-void UpdateCRC16(const void* buffer, std::ptrdiff_t count, uint32_t& crc)
-{
+void UpdateCRC16(const void* buffer, std::ptrdiff_t count, uint32_t& crc) {
     const auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t c = crc;
     for (std::ptrdiff_t i = 0; i < count; ++i)
@@ -308,8 +302,7 @@ void UpdateCRC16(const void* buffer, std::ptrdiff_t count, uint32_t& crc)
     crc = c;
 }
 
-uint32_t CalcStreamCRC(QFile& file)
-{
+uint32_t CalcStreamCRC(QFile& file) {
     uint32_t crc = 0xFFFFFFFFu;
     std::vector<char> buf(32768);
     file.seek(0);
@@ -318,10 +311,8 @@ uint32_t CalcStreamCRC(QFile& file)
     while (left > 0) {
         const qint64 want = std::min<qint64>(32768, left);
         const qint64 got = file.read(buf.data(), want);
-        if (got > 0)
-            UpdateCRC32(buf.data(), got, crc);
-        if (got < want)
-            break;
+        if (got > 0) UpdateCRC32(buf.data(), got, crc);
+        if (got < want) break;
         left -= got;
     }
     file.seek(0);
@@ -331,8 +322,7 @@ uint32_t CalcStreamCRC(QFile& file)
 // The match is a table over (position in spec, position in name) filled from
 // the ends backwards, so a name or spec with many stars costs |spec|*|name|
 // steps instead of exponential backtracking, and no recursion depth.
-bool MatchWildcard(const QString& specIn, const QString& nameIn, bool namesOnly)
-{
+bool MatchWildcard(const QString& specIn, const QString& nameIn, bool namesOnly) {
     QString spec = namesOnly ? NamePart(specIn) : specIn;
     QString name = namesOnly ? NamePart(nameIn) : nameIn;
 
@@ -346,8 +336,7 @@ bool MatchWildcard(const QString& specIn, const QString& nameIn, bool namesOnly)
     adjust(name, spec);
 
     if (spec.isEmpty() || name.isEmpty()) {
-        if (spec.isEmpty() && name.isEmpty())
-            return true;
+        if (spec.isEmpty() && name.isEmpty()) return true;
         const QString& other = spec.isEmpty() ? name : spec;
         return other.startsWith(u'*');
     }
@@ -382,36 +371,29 @@ bool MatchWildcard(const QString& specIn, const QString& nameIn, bool namesOnly)
     return next[0] != 0;
 }
 
-QString AppendDirTail(const QString& s)
-{
-    if (s.isEmpty() || s.endsWith(u'/'))
-        return s;
+QString AppendDirTail(const QString& s) {
+    if (s.isEmpty() || s.endsWith(u'/')) return s;
     return s + u'/';
 }
 
-QString RemoveDirTail(const QString& s)
-{
-    if (!s.isEmpty() && isSep(s.back()))
-        return s.left(s.size() - 1);
+QString RemoveDirTail(const QString& s) {
+    if (!s.isEmpty() && isSep(s.back())) return s.left(s.size() - 1);
     return s;
 }
 
-QString UnixToDosPath(const QString& s)
-{
+QString UnixToDosPath(const QString& s) {
     QString r = s;
     r.replace(u'/', u'\\');
     return r;
 }
 
-QString DosToUnixPath(const QString& s)
-{
+QString DosToUnixPath(const QString& s) {
     QString r = s;
     r.replace(u'\\', u'/');
     return r;
 }
 
-QString OemToCharPath(const QByteArray& stored, bool utf8)
-{
+QString OemToCharPath(const QByteArray& stored, bool utf8) {
     QString r;
     if (utf8) {
         r = QString::fromUtf8(stored);
@@ -425,8 +407,7 @@ QString OemToCharPath(const QByteArray& stored, bool utf8)
     return DosToUnixPath(r);
 }
 
-bool CharToOemPath(const QString& s, QByteArray& out)
-{
+bool CharToOemPath(const QString& s, QByteArray& out) {
     out.clear();
     out.reserve(s.size());
     bool ok = true;
@@ -452,90 +433,76 @@ bool CharToOemPath(const QString& s, QByteArray& out)
     return ok;
 }
 
-QString NamePart(const QString& s)
-{
+QString NamePart(const QString& s) {
     qsizetype k = s.size();
     while (k > 0 && !isSep(s[k - 1]) && s[k - 1] != u':')
         --k;
     return s.mid(k);
 }
 
-bool IsDirectory(const QString& s) { return s.isEmpty() || QFileInfo(s).isDir(); }
+bool IsDirectory(const QString& s) {
+    return s.isEmpty() || QFileInfo(s).isDir();
+}
 
-bool IsPlainFile(const QString& s)
-{
+bool IsPlainFile(const QString& s) {
     const QFileInfo fi(s);
-    if (fi.isDir() || fi.isHidden() || (fi.exists() && !fi.isFile()))
-        return false;
+    if (fi.isDir() || fi.isHidden() || (fi.exists() && !fi.isFile())) return false;
     return !fi.exists() || fi.isWritable();
 }
 
-bool ForceDirs(const QString& s)
-{
-    if (s.isEmpty())
-        throw E_RAISE(ZE_CANT_CREATE_DIR);
+bool ForceDirs(const QString& s) {
+    if (s.isEmpty()) throw E_RAISE(ZE_CANT_CREATE_DIR);
     const QString dir = RemoveDirTail(s);
-    if (dir.isEmpty() || QFileInfo(dir).isDir())
-        return true;
+    if (dir.isEmpty() || QFileInfo(dir).isDir()) return true;
     return QDir().mkpath(dir);
 }
 
-QString GetTempPathStr() { return AppendDirTail(QDir::tempPath()); }
+QString GetTempPathStr() {
+    return AppendDirTail(QDir::tempPath());
+}
 
-QString GetTempFileNameStr(const QString& prefix)
-{
+QString GetTempFileNameStr(const QString& prefix) {
     QTemporaryFile f(GetTempPathStr() + (prefix.isEmpty() ? QStringLiteral("zar") : prefix) +
                      QStringLiteral("XXXXXX.tmp"));
     f.setAutoRemove(false);
-    if (!f.open())
-        throw E_RAISE(ZE_OPEN_FILE);
+    if (!f.open()) throw E_RAISE(ZE_OPEN_FILE);
     return f.fileName();
 }
 
-int CalcProgress(int64_t done, int64_t total)
-{
-    if (total <= 0)
-        return 0;
+int CalcProgress(int64_t done, int64_t total) {
+    if (total <= 0) return 0;
     const double v = static_cast<double>(done) * 100.0 / static_cast<double>(total);
     const int64_t r = static_cast<int64_t>(v + (v >= 0 ? 0.5 : -0.5));
-    if (r < 0)
-        return 0;
+    if (r < 0) return 0;
     return r > 100 ? 100 : static_cast<int>(r);
 }
 
-QDateTime DosDateToDateTime(uint32_t dosDate)
-{
+QDateTime DosDateToDateTime(uint32_t dosDate) {
     const QDateTime base(QDate(1980, 1, 1), QTime(0, 0));
-    if (dosDate == 0)
-        return base;
+    if (dosDate == 0) return base;
     const int time = static_cast<int>(dosDate & 0xFFFF);
     const int date = static_cast<int>(dosDate >> 16);
     const QDate d(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
     const QTime t(time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
-    if (!d.isValid() || !t.isValid())
-        return base;
+    if (!d.isValid() || !t.isValid()) return base;
     return QDateTime(d, t);
 }
 
-uint32_t DateTimeToDosDate(const QDateTime& dt)
-{
+uint32_t DateTimeToDosDate(const QDateTime& dt) {
     const QDate d = dt.date();
     const QTime t = dt.time();
-    if (!d.isValid() || d.year() < 1980)
-        return (1u << 21) | (1u << 16);
+    if (!d.isValid() || d.year() < 1980) return (1u << 21) | (1u << 16);
     const uint32_t date = static_cast<uint32_t>(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
     const uint32_t time = static_cast<uint32_t>((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
     return (date << 16) | time;
 }
 
-int ExtensionOffset(const QString& s)
-{
+int ExtensionOffset(const QString& s) {
     const qsizetype k = s.lastIndexOf(u'.');
     return static_cast<int>(k < 0 ? s.size() : k);
 }
 
-void SplitToken(QString& s, QChar separator, QString& token)
-{
+void SplitToken(QString& s, QChar separator, QString& token) {
     const qsizetype k = s.indexOf(separator);
     if (k < 0) {
         token = s;
@@ -546,29 +513,23 @@ void SplitToken(QString& s, QChar separator, QString& token)
     }
 }
 
-bool IsAllDigits(const QString& s)
-{
+bool IsAllDigits(const QString& s) {
     for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
+        if (c < u'0' || c > u'9') return false;
     return true;
 }
 
-bool ReadLenString(QFile& file, int64_t& pos, int len, QByteArray& s)
-{
+bool ReadLenString(QFile& file, int64_t& pos, int len, QByteArray& s) {
     len = std::clamp(len, 0, 255);
-    if (!file.seek(pos))
-        return false;
+    if (!file.seek(pos)) return false;
     s = file.read(len);
     pos += s.size();
     return s.size() == len;
 }
 
-void NormalizeSpecList(QStringList& list)
-{
+void NormalizeSpecList(QStringList& list) {
     QStringList out;
     for (const QString& e : list)
-        if (!e.isEmpty())
-            out << NamePart(DosToUnixPath(e));
+        if (!e.isEmpty()) out << NamePart(DosToUnixPath(e));
     list = out;
 }

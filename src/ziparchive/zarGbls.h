@@ -71,8 +71,7 @@ constexpr int JarExtensionIndex = 17;
 const uint32_t* Crc32Table(); // the 256-entry reflected CRC-32 table (0xEDB88320)
 const uint16_t* Crc16Table(); // the 256-entry reflected CRC-16/ARC table (0xA001)
 
-inline uint32_t UpdateCRC32Byte(uint8_t b, uint32_t crc)
-{
+inline uint32_t UpdateCRC32Byte(uint8_t b, uint32_t crc) {
     return Crc32Table()[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 // Adds Count bytes to the running CRC-32 (no pre/post inversion). Count <= 0 does nothing.
@@ -116,7 +115,6 @@ void NormalizeSpecList(QStringList& list);
 
 // Bound checks of untrusted input go through this one helper: true when
 // [offset, offset + length) lies inside a buffer of `size` bytes.
-constexpr bool InBounds(uint64_t offset, uint64_t length, uint64_t size) noexcept
-{
+constexpr bool InBounds(uint64_t offset, uint64_t length, uint64_t size) noexcept {
     return offset <= size && length <= size - offset;
 }

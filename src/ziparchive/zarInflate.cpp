@@ -21,18 +21,24 @@ namespace {
 enum : uint32_t { F_LIT = 1u << 31, F_EXC = 1u << 15, F_SUB = 1u << 14, F_EOB = 1u << 13 };
 
 // A symbol's entry before its code length is known: value, flags and extra bits.
-constexpr uint32_t Sym(uint32_t value, uint32_t flags, uint32_t extra) { return (value << 16) | flags | extra; }
+constexpr uint32_t Sym(uint32_t value, uint32_t flags, uint32_t extra) {
+    return (value << 16) | flags | extra;
+}
 // The table entry of a symbol whose code takes codeLen bits of this table.
-inline uint32_t WithLength(uint32_t sym, uint32_t codeLen)
-{
+inline uint32_t WithLength(uint32_t sym, uint32_t codeLen) {
     return (sym & 0xFFFFF000u) | (codeLen << 8) | (codeLen + (sym & 0xFF));
 }
-inline uint32_t ValueOf(uint32_t e) { return (e >> 16) & 0x7FFF; }
-inline uint32_t BitsOf(uint32_t e) { return e & 0xFF; }
-inline uint32_t CodeLenOf(uint32_t e) { return (e >> 8) & 0xF; }
+inline uint32_t ValueOf(uint32_t e) {
+    return (e >> 16) & 0x7FFF;
+}
+inline uint32_t BitsOf(uint32_t e) {
+    return e & 0xFF;
+}
+inline uint32_t CodeLenOf(uint32_t e) {
+    return (e >> 8) & 0xF;
+}
 // The extra bits of an entry, from the bit buffer as it was before the entry's shift.
-inline uint32_t ExtraValue(uint64_t saved, uint32_t e)
-{
+inline uint32_t ExtraValue(uint64_t saved, uint32_t e) {
     return static_cast<uint32_t>((saved & ((uint64_t(1) << BitsOf(e)) - 1)) >> CodeLenOf(e));
 }
 
@@ -44,10 +50,13 @@ constexpr std::size_t DIST_CAP = 420;    // enough for 32 symbols, root 8
 
 constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kClenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 constexpr auto kLitLenSym = [] {
@@ -76,8 +85,7 @@ constexpr auto kCodeSym = [] {
     return t;
 }();
 
-inline uint32_t Reverse(uint32_t code, int len)
-{
+inline uint32_t Reverse(uint32_t code, int len) {
     uint32_t r = 0;
     for (int i = 0; i < len; ++i) {
         r = (r << 1) | (code & 1);
@@ -89,9 +97,8 @@ inline uint32_t Reverse(uint32_t code, int len)
 // Builds a decoding table from code lengths. Over-subscribed sets fail; an
 // incomplete set fails too, except (as zlib accepts) a literal/length or
 // distance set of a single one-bit code, and a distance set with no code at all.
-bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, uint32_t* table, std::size_t cap,
-                bool isCodeLengths)
-{
+bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, uint32_t* table,
+                std::size_t cap, bool isCodeLengths) {
     uint16_t count[16] = {};
     for (int s = 0; s < n; ++s)
         ++count[lens[s]];
@@ -103,17 +110,14 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
     const std::size_t rootSize = std::size_t(1) << root;
     for (std::size_t i = 0; i < rootSize; ++i)
         table[i] = bad;
-    if (max == 0)
-        return !isCodeLengths;
+    if (max == 0) return !isCodeLengths;
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left <<= 1;
         left -= count[len];
-        if (left < 0)
-            return false;
+        if (left < 0) return false;
     }
-    if (left > 0 && (isCodeLengths || max != 1))
-        return false;
+    if (left > 0 && (isCodeLengths || max != 1)) return false;
 
     uint16_t offs[16];
     offs[1] = 0;
@@ -122,8 +126,7 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
     const int total = offs[15] + count[15];
     uint16_t sorted[288];
     for (int s = 0; s < n; ++s)
-        if (lens[s])
-            sorted[offs[lens[s]]++] = static_cast<uint16_t>(s);
+        if (lens[s]) sorted[offs[lens[s]]++] = static_cast<uint16_t>(s);
 
     uint16_t remaining[16];
     std::memcpy(remaining, count, sizeof remaining);
@@ -136,8 +139,7 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
     for (int k = 0; k < total; ++k) {
         const int sym = sorted[k];
         const int len = lens[sym];
-        if (prevLen)
-            code = (code + 1) << (len - prevLen);
+        if (prevLen) code = (code + 1) << (len - prevLen);
         prevLen = len;
         const uint32_t rev = Reverse(code, len);
         if (len <= root) {
@@ -151,22 +153,21 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
                 int l = 1 << curr;
                 while (curr + root < max) {
                     l -= remaining[curr + root];
-                    if (l <= 0)
-                        break;
+                    if (l <= 0) break;
                     ++curr;
                     l <<= 1;
                 }
-                if (!InBounds(next, std::size_t(1) << curr, cap))
-                    return false;
+                if (!InBounds(next, std::size_t(1) << curr, cap)) return false;
                 subRoot = idx;
                 subStart = next;
-                table[idx] = (static_cast<uint32_t>(next) << 16) | F_EXC | F_SUB | (static_cast<uint32_t>(curr) << 8) |
-                             static_cast<uint32_t>(root);
+                table[idx] = (static_cast<uint32_t>(next) << 16) | F_EXC | F_SUB |
+                             (static_cast<uint32_t>(curr) << 8) | static_cast<uint32_t>(root);
                 next += std::size_t(1) << curr;
             }
             const uint32_t subBits = CodeLenOf(table[idx]);
             const uint32_t e = WithLength(symEntry[sym], static_cast<uint32_t>(len - root));
-            for (std::size_t i = rev >> root; i < (std::size_t(1) << subBits); i += std::size_t(1) << (len - root))
+            for (std::size_t i = rev >> root; i < (std::size_t(1) << subBits);
+                 i += std::size_t(1) << (len - root))
                 table[subStart + i] = e;
         }
         --remaining[len];
@@ -177,13 +178,16 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
 struct FixedTables {
     uint32_t litlen[LITLEN_CAP];
     uint32_t dist[DIST_CAP];
-    FixedTables()
-    {
+    FixedTables() {
         uint8_t l[288];
-        for (int i = 0; i < 144; ++i) l[i] = 8;
-        for (int i = 144; i < 256; ++i) l[i] = 9;
-        for (int i = 256; i < 280; ++i) l[i] = 7;
-        for (int i = 280; i < 288; ++i) l[i] = 8;
+        for (int i = 0; i < 144; ++i)
+            l[i] = 8;
+        for (int i = 144; i < 256; ++i)
+            l[i] = 9;
+        for (int i = 256; i < 280; ++i)
+            l[i] = 7;
+        for (int i = 280; i < 288; ++i)
+            l[i] = 8;
         BuildTable(l, 288, kLitLenSym.data(), LITLEN_ROOT, litlen, LITLEN_CAP, false);
         uint8_t d[32];
         std::memset(d, 5, sizeof d);
@@ -191,18 +195,15 @@ struct FixedTables {
     }
 };
 
-const FixedTables& Fixed()
-{
+const FixedTables& Fixed() {
     static const FixedTables t;
     return t;
 }
 
-inline uint64_t Load64(const uint8_t* p)
-{
+inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
@@ -236,10 +237,8 @@ struct TInflater::State {
 
     [[noreturn]] static void Fail(int code) { throw TInflateError{code}; }
 
-    bool NextBlock()
-    {
-        if (inputDone)
-            return false;
+    bool NextBlock() {
+        if (inputDone) return false;
         const uint8_t* d = nullptr;
         const std::size_t n = source->Next(d);
         if (n == 0) {
@@ -253,8 +252,7 @@ struct TInflater::State {
 
     // Fills the bit buffer to at least 56 bits; past the end of the input zero
     // bytes are supplied and counted, and consuming them is caught by Check().
-    inline void Refill()
-    {
+    inline void Refill() {
         if (inEnd - in >= 8) [[likely]] {
             bitbuf |= Load64(in) << bitcnt;
             in += (63 - bitcnt) >> 3;
@@ -271,14 +269,14 @@ struct TInflater::State {
             bitcnt += 8;
         }
     }
-    inline void Check() const
-    {
+    inline void Check() const {
         if (phantom && bitcnt < phantom * 8) [[unlikely]]
             Fail(ZE_BAD_BLOCK);
     }
-    inline uint32_t Bits(unsigned n) const { return static_cast<uint32_t>(bitbuf & ((uint64_t(1) << n) - 1)); }
-    inline void Drop(unsigned n)
-    {
+    inline uint32_t Bits(unsigned n) const {
+        return static_cast<uint32_t>(bitbuf & ((uint64_t(1) << n) - 1));
+    }
+    inline void Drop(unsigned n) {
         bitbuf >>= n;
         bitcnt -= n;
     }
@@ -287,21 +285,18 @@ struct TInflater::State {
 TInflater::TInflater() : m_s(std::make_unique<State>()) {}
 TInflater::~TInflater() = default;
 
-std::size_t TInflater::UnusedInput() const
-{
+std::size_t TInflater::UnusedInput() const {
     const State& s = *m_s;
     const std::size_t inBuf = s.bitcnt / 8 > s.phantom ? s.bitcnt / 8 - s.phantom : 0;
     return inBuf + static_cast<std::size_t>(s.inEnd - s.in);
 }
 
-bool TInflater::Run(TInflateSource& source, TInflateSink& sink)
-{
+bool TInflater::Run(TInflateSource& source, TInflateSink& sink) {
     std::size_t produced = 0;
     return Decode(source, &sink, nullptr, 0, produced);
 }
 
-std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t capacity)
-{
+std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t capacity) {
     std::size_t produced = 0;
     Decode(source, nullptr, out, capacity, produced);
     return produced;
@@ -312,19 +307,16 @@ std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t
 // place and the buffer itself is the history. Near the buffer's end every
 // write is checked exactly ("careful").
 bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
-                       std::size_t& produced)
-{
+                       std::size_t& produced) {
 #if KOVA_INFLATE_BMI2
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2)
-        return DecodeBmi2(source, sink, direct, capacity, produced);
+    if (bmi2) return DecodeBmi2(source, sink, direct, capacity, produced);
 #endif
     return DecodeGeneric(source, sink, direct, capacity, produced);
 }
 
-bool TInflater::DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
-                              std::size_t& produced)
-{
+bool TInflater::DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct,
+                              std::size_t capacity, std::size_t& produced) {
     return DecodeBody<0>(source, sink, direct, capacity, produced);
 }
 
@@ -333,22 +325,19 @@ bool TInflater::DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_
 // instructions (shrx, bzhi).
 __attribute__((target("bmi2"))) bool TInflater::DecodeBmi2(TInflateSource& source, TInflateSink* sink,
                                                            uint8_t* direct, std::size_t capacity,
-                                                           std::size_t& produced)
-{
+                                                           std::size_t& produced) {
     return DecodeBody<1>(source, sink, direct, capacity, produced);
 }
 #else
 bool TInflater::DecodeBmi2(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
-                           std::size_t& produced)
-{
+                           std::size_t& produced) {
     return DecodeGeneric(source, sink, direct, capacity, produced);
 }
 #endif
 
 template <int Variant>
 inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, uint8_t* direct,
-                                                       std::size_t capacity, std::size_t& produced)
-{
+                                  std::size_t capacity, std::size_t& produced) {
     State& s = *m_s;
     s.source = &source;
     s.in = s.inEnd = nullptr;
@@ -377,8 +366,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
         if (op > flushFrom) {
             const std::size_t n = static_cast<std::size_t>(op - flushFrom);
             m_totalOut += n;
-            if (!sink->Write(flushFrom, n))
-                return false;
+            if (!sink->Write(flushFrom, n)) return false;
         }
         if (slide && op - buf > static_cast<std::ptrdiff_t>(HIST)) {
             std::memmove(buf, op - HIST, HIST);
@@ -405,27 +393,23 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
             const uint32_t nlen = (s.bitbuf >> 16) & 0xFFFF;
             s.Drop(32);
             s.Check();
-            if (len != (~nlen & 0xFFFF))
-                State::Fail(ZE_BAD_BLOCK);
+            if (len != (~nlen & 0xFFFF)) State::Fail(ZE_BAD_BLOCK);
             uint32_t left = len;
             while (left > 0) {
-                if (op >= olimit && !flush(true))
-                    return false;
+                if (op >= olimit && !flush(true)) return false;
                 std::size_t room = static_cast<std::size_t>(olimit - op);
                 if (room == 0)
                     State::Fail(ZE_CORRUPT_INPUT); // only in place, at the end of the caller's buffer
                 if (s.bitcnt >= 8) {
                     // whole bytes still in the bit buffer come first (room > 0 here)
-                    if (s.bitcnt / 8 <= s.phantom)
-                        State::Fail(ZE_BAD_BLOCK);
+                    if (s.bitcnt / 8 <= s.phantom) State::Fail(ZE_BAD_BLOCK);
                     *op++ = static_cast<uint8_t>(s.bitbuf);
                     s.Drop(8);
                     --left;
                     continue;
                 }
                 s.bitbuf = 0; // bits above the count were read ahead from the input we now copy
-                if (s.in == s.inEnd && !s.NextBlock())
-                    State::Fail(ZE_BAD_BLOCK);
+                if (s.in == s.inEnd && !s.NextBlock()) State::Fail(ZE_BAD_BLOCK);
                 std::size_t n = std::min<std::size_t>({left, room, static_cast<std::size_t>(s.inEnd - s.in)});
                 std::memcpy(op, s.in, n);
                 op += n;
@@ -443,12 +427,10 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
             const uint32_t hdist = 1 + ((s.bitbuf >> 5) & 31);
             const uint32_t hclen = 4 + ((s.bitbuf >> 10) & 15);
             s.Drop(14);
-            if (hlit > 286 || hdist > 30)
-                State::Fail(ZE_BAD_LENGTHS);
+            if (hlit > 286 || hdist > 30) State::Fail(ZE_BAD_LENGTHS);
             uint8_t clens[19] = {};
             for (uint32_t i = 0; i < hclen; ++i) {
-                if (s.bitcnt < 3)
-                    s.Refill();
+                if (s.bitcnt < 3) s.Refill();
                 clens[kClenOrder[i]] = static_cast<uint8_t>(s.Bits(3));
                 s.Drop(3);
             }
@@ -470,8 +452,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                 uint32_t rep;
                 uint8_t v = 0;
                 if (sym == 16) {
-                    if (i == 0)
-                        State::Fail(ZE_BAD_LENGTHS);
+                    if (i == 0) State::Fail(ZE_BAD_LENGTHS);
                     v = lens[i - 1];
                     rep = 3 + s.Bits(2);
                     s.Drop(2);
@@ -482,16 +463,16 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     rep = 11 + s.Bits(7);
                     s.Drop(7);
                 }
-                if (rep > total - i)
-                    State::Fail(ZE_BAD_LENGTHS);
+                if (rep > total - i) State::Fail(ZE_BAD_LENGTHS);
                 std::memset(lens + i, v, rep);
                 i += rep;
             }
             s.Check();
-            if (lens[256] == 0)
-                State::Fail(ZE_BAD_LENGTHS);
-            if (!BuildTable(lens, static_cast<int>(hlit), kLitLenSym.data(), LITLEN_ROOT, s.litlen, LITLEN_CAP, false) ||
-                !BuildTable(lens + hlit, static_cast<int>(hdist), kDistSym.data(), DIST_ROOT, s.dist, DIST_CAP, false))
+            if (lens[256] == 0) State::Fail(ZE_BAD_LENGTHS);
+            if (!BuildTable(lens, static_cast<int>(hlit), kLitLenSym.data(), LITLEN_ROOT, s.litlen,
+                            LITLEN_CAP, false) ||
+                !BuildTable(lens + hlit, static_cast<int>(hdist), kDistSym.data(), DIST_ROOT, s.dist,
+                            DIST_CAP, false))
                 State::Fail(ZE_INCOMPLETE_CODE_SET);
             lt = s.litlen;
             dt = s.dist;
@@ -578,8 +559,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                         }
                         if (e & F_EXC) {
                             save();
-                            if (!(e & F_EOB))
-                                State::Fail(ZE_BAD_BLOCK);
+                            if (!(e & F_EOB)) State::Fail(ZE_BAD_BLOCK);
                             endBlock = true;
                             break;
                         }
@@ -587,8 +567,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
                     // At most 42 bits are taken so far (two literals and a length);
                     // a distance takes up to 28.
-                    if ((bc & 0xFF) < 28)
-                        refill();
+                    if ((bc & 0xFF) < 28) refill();
                     uint32_t d = dt[bb & distMask];
                     if (d & F_EXC) [[unlikely]] {
                         if (d & F_SUB) {
@@ -655,17 +634,14 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     op = end;
                 }
                 save();
-                if (endBlock)
-                    break;
+                if (endBlock) break;
                 continue;
             }
 
             // Careful step: one symbol, every bound checked.
             if (op >= olimit) [[unlikely]] {
-                if (!flush(true))
-                    return false;
-                if (!careful)
-                    continue;
+                if (!flush(true)) return false;
+                if (!careful) continue;
             }
             s.Refill();
             uint32_t e = lt[s.bitbuf & litMask];
@@ -726,8 +702,7 @@ namespace {
 class MemSource : public TInflateSource {
 public:
     MemSource(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
+    std::size_t Next(const uint8_t*& data) override {
         data = m_d;
         const std::size_t n = m_n;
         m_n = 0;
@@ -742,8 +717,7 @@ private:
 class VecSink : public TInflateSink {
 public:
     explicit VecSink(std::vector<uint8_t>& v) : m_v(v) {}
-    bool Write(const uint8_t* data, std::size_t n) override
-    {
+    bool Write(const uint8_t* data, std::size_t n) override {
         m_v.insert(m_v.end(), data, data + n);
         return true;
     }
@@ -754,8 +728,7 @@ private:
 
 } // namespace
 
-bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode)
-{
+bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode) {
     out.clear();
     MemSource src(data, n);
     VecSink sink(out);
@@ -763,11 +736,9 @@ bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out
     try {
         inf.Run(src, sink);
     } catch (const TInflateError& e) {
-        if (errorCode)
-            *errorCode = e.Code;
+        if (errorCode) *errorCode = e.Code;
         return false;
     }
-    if (errorCode)
-        *errorCode = 0;
+    if (errorCode) *errorCode = 0;
     return true;
 }

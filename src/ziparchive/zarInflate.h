@@ -53,8 +53,9 @@ private:
     // The same decoder compiled twice: for any x86-64 and for processors with the
     // BMI2 shifts, chosen once at run time.
     template <int Variant>
-    __attribute__((always_inline)) inline bool DecodeBody(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
-                    std::size_t& produced);
+    __attribute__((always_inline)) inline bool DecodeBody(TInflateSource& source, TInflateSink* sink,
+                                                          uint8_t* direct, std::size_t capacity,
+                                                          std::size_t& produced);
     bool DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
                        std::size_t& produced);
     bool DecodeBmi2(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,

@@ -10,23 +10,19 @@
 
 // ---- TzarFileAttr ---------------------------------------------------------------
 
-TzarFileAttr::TzarFileAttr()
-{
+TzarFileAttr::TzarFileAttr() {
     SetFileAttr(63);
     SetDirectory(true);
 }
 
-void TzarFileAttr::SetFileAttr(int value)
-{
-    if (value < 0 || value > 63)
-        return;
+void TzarFileAttr::SetFileAttr(int value) {
+    if (value < 0 || value > 63) return;
     m_mask = value;
     Recompute();
     m_anyFile = m_mask == 0 || (m_mask & 128) != 0;
 }
 
-void TzarFileAttr::Recompute()
-{
+void TzarFileAttr::Recompute() {
     m_readOnly = m_mask & 1;
     m_hidden = m_mask & 2;
     m_sysFile = m_mask & 4;
@@ -37,21 +33,18 @@ void TzarFileAttr::Recompute()
     m_compressed = m_mask & 2048;
 }
 
-void TzarFileAttr::SetBit(int bit, bool v)
-{
+void TzarFileAttr::SetBit(int bit, bool v) {
     m_mask = v ? (m_mask | bit) : (m_mask & ~bit);
     Recompute();
 }
 
-void TzarFileAttr::SetDirectory(bool)
-{
+void TzarFileAttr::SetDirectory(bool) {
     m_mask ^= 16;
     Recompute();
     m_directory = false;
 }
 
-void TzarFileAttr::SetAnyFile(bool v)
-{
+void TzarFileAttr::SetAnyFile(bool v) {
     m_anyFile = v;
     if (v) {
         m_mask |= 63;
@@ -59,32 +52,30 @@ void TzarFileAttr::SetAnyFile(bool v)
     }
 }
 
-void TzarFileAttr::Assign(const TzarFileAttr& o)
-{
+void TzarFileAttr::Assign(const TzarFileAttr& o) {
     SetArchive(o.m_archive);
     SetHidden(o.m_hidden);
     SetReadOnly(o.m_readOnly);
     SetSysFile(o.m_sysFile);
     SetCompressed(o.m_compressed);
-    if (o.m_directory != m_directory)
-        SetDirectory(o.m_directory);
+    if (o.m_directory != m_directory) SetDirectory(o.m_directory);
     SetVolumeID(o.m_volumeId);
 }
 
 // ---- TzarTimer -------------------------------------------------------------------
 
 namespace {
-int64_t tick() { return QDateTime::currentMSecsSinceEpoch(); }
+int64_t tick() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 } // namespace
 
-void TzarTimer::Start()
-{
+void TzarTimer::Start() {
     m_elapsed = 0;
     m_start = tick();
 }
 
-void TzarTimer::Stop()
-{
+void TzarTimer::Stop() {
     if (m_start > 0) {
         m_stop = tick();
         m_elapsed = static_cast<float>(m_stop - m_start) / 1000.0f;
@@ -92,14 +83,11 @@ void TzarTimer::Stop()
     }
 }
 
-void TzarTimer::Pause()
-{
-    if (m_start > 0)
-        m_pause = tick();
+void TzarTimer::Pause() {
+    if (m_start > 0) m_pause = tick();
 }
 
-void TzarTimer::Resume()
-{
+void TzarTimer::Resume() {
     if (m_start >= 1 && m_pause >= 1) {
         m_start = tick() + m_start - m_pause;
         m_pause = 0;
@@ -108,14 +96,14 @@ void TzarTimer::Resume()
 
 // ---- TTempFileStream ---------------------------------------------------------------
 
-TTempFileStream::TTempFileStream() : m_name(GetTempFileNameStr(QString()))
-{
+TTempFileStream::TTempFileStream() : m_name(GetTempFileNameStr(QString())) {
     setFileName(m_name);
-    if (!open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw E_RAISE(ZE_OPEN_FILE);
+    if (!open(QIODevice::ReadWrite | QIODevice::Truncate)) throw E_RAISE(ZE_OPEN_FILE);
 }
 
-TTempFileStream::~TTempFileStream() { close(); }
+TTempFileStream::~TTempFileStream() {
+    close();
+}
 
 // ---- TzarMain --------------------------------------------------------------------------
 
@@ -123,15 +111,15 @@ TzarMain::TzarMain() : m_diskMan(std::make_unique<TDiskManager>()) {}
 
 TzarMain::~TzarMain() = default;
 
-QString TzarMain::About() const { return QStringLiteral("KOVA archive components"); }
+QString TzarMain::About() const {
+    return QStringLiteral("KOVA archive components");
+}
 
-void TzarMain::SetZipCmntBufSize(int value)
-{
+void TzarMain::SetZipCmntBufSize(int value) {
     m_zipCmntBufSize = value >= 32768 ? 32767 : (value < 2000 ? 2000 : value);
 }
 
-void TzarMain::SetArchiveFile(const QString& value)
-{
+void TzarMain::SetArchiveFile(const QString& value) {
     if (m_loading || value.isEmpty()) {
         m_archiveFile.clear();
         m_arcType = atNA;
@@ -144,24 +132,21 @@ void TzarMain::SetArchiveFile(const QString& value)
     ComputeVolumeNumbering();
 }
 
-void TzarMain::SetArcType(TArcType) { RunDetection(); }
+void TzarMain::SetArcType(TArcType) {
+    RunDetection();
+}
 
-bool TzarMain::IsWildSpec(const QStringList& specs) const
-{
-    if (specs.size() > 1 && specs.size() > m_fileList.Count())
-        return true;
+bool TzarMain::IsWildSpec(const QStringList& specs) const {
+    if (specs.size() > 1 && specs.size() > m_fileList.Count()) return true;
     return specs.size() == 1 && specs.front().contains(u'*');
 }
 
-int64_t TzarMain::ReadAt(QFile& f, int64_t offset, void* buf, int64_t n)
-{
-    if (offset < 0 || !f.seek(offset))
-        return -1;
+int64_t TzarMain::ReadAt(QFile& f, int64_t offset, void* buf, int64_t n) {
+    if (offset < 0 || !f.seek(offset)) return -1;
     return f.read(static_cast<char*>(buf), n);
 }
 
-int64_t TzarMain::LocateEndRecord(QFile& f)
-{
+int64_t TzarMain::LocateEndRecord(QFile& f) {
     const int64_t size = m_arcSize;
     int64_t window;
     if (m_zipCmntBufSize == 0)
@@ -170,14 +155,11 @@ int64_t TzarMain::LocateEndRecord(QFile& f)
         window = m_zipCmntBufSize + 23;
     else
         window = size < 32769 ? size - 1 : 32768;
-    if (size <= window || window < 23)
-        return 0;
+    if (size <= window || window < 23) return 0;
     std::vector<uint8_t> buf(static_cast<size_t>(window));
-    if (ReadAt(f, size - window, buf.data(), window) != window)
-        return 0;
+    if (ReadAt(f, size - window, buf.data(), window) != window) return 0;
     for (int64_t i = window - 22; i >= 1; --i) {
-        if (GetLE32(&buf[static_cast<size_t>(i)]) != END_OF_CENTRAL_DIR_SIGNATURE)
-            continue;
+        if (GetLE32(&buf[static_cast<size_t>(i)]) != END_OF_CENTRAL_DIR_SIGNATURE) continue;
         m_endRec = TEndOfCentralDir::Read(&buf[static_cast<size_t>(i)]);
         m_headFlag |= HF_END_RECORD;
         uint8_t central[TCentralFileHeader::Size];
@@ -185,24 +167,22 @@ int64_t TzarMain::LocateEndRecord(QFile& f)
             ReadAt(f, m_endRec.CentralDirOffset, central, sizeof central) != sizeof central)
             return 0;
         m_firstCentral = TCentralFileHeader::Read(central);
-        if (m_firstCentral.Signature != CENTRAL_FILE_HEADER_SIGNATURE)
-            return 0;
+        if (m_firstCentral.Signature != CENTRAL_FILE_HEADER_SIGNATURE) return 0;
         m_headFlag |= HF_CENTRAL;
         uint8_t local[TLocalFileHeader::Size];
-        if (!InBounds(m_firstCentral.LocalHeaderOffset, TLocalFileHeader::Size, static_cast<uint64_t>(size)) ||
+        if (!InBounds(m_firstCentral.LocalHeaderOffset, TLocalFileHeader::Size,
+                      static_cast<uint64_t>(size)) ||
             ReadAt(f, m_firstCentral.LocalHeaderOffset, local, sizeof local) != sizeof local)
             return 0;
         m_firstLocal = TLocalFileHeader::Read(local);
-        if (m_firstLocal.Signature != LOCAL_FILE_HEADER_SIGNATURE)
-            return 0;
+        if (m_firstLocal.Signature != LOCAL_FILE_HEADER_SIGNATURE) return 0;
         m_headFlag |= HF_LOCAL;
         return m_endRec.CentralDirOffset;
     }
     return 0;
 }
 
-int64_t TzarMain::FindZipStart(QFile& f)
-{
+int64_t TzarMain::FindZipStart(QFile& f) {
     m_arcType = atUnknown;
     LocateEndRecord(f);
     if (!(m_headFlag & HF_END_RECORD) || m_endRec.CentralDirOffset >= static_cast<uint64_t>(m_arcSize))
@@ -223,8 +203,7 @@ int64_t TzarMain::FindZipStart(QFile& f)
     return 0;
 }
 
-TArcType TzarMain::Classify(uint32_t sig, bool atStart, QFile& f)
-{
+TArcType TzarMain::Classify(uint32_t sig, bool atStart, QFile& f) {
     const uint16_t lo = static_cast<uint16_t>(sig & 0xFFFF);
     const uint16_t hi = static_cast<uint16_t>(sig >> 16);
     const bool removable = m_diskMan->IsRemovable();
@@ -232,8 +211,7 @@ TArcType TzarMain::Classify(uint32_t sig, bool atStart, QFile& f)
     if (lo == 0x4B50) {
         if (hi == 0x0807) {
             m_headFlag = HF_LOCAL;
-            if (removable)
-                return pkback ? atZipMV : atNA;
+            if (removable) return pkback ? atZipMV : atNA;
             return atZip;
         }
         if (hi == 0x0201) {
@@ -243,59 +221,43 @@ TArcType TzarMain::Classify(uint32_t sig, bool atStart, QFile& f)
             }
             return atNA;
         }
-        if (hi == 0x3447)
-            return atNA;
+        if (hi == 0x3447) return atNA;
         return atStart ? atZip : atZipExe;
     }
     if (sig == 0x4643534Du) // "MSCF"
         return atStart ? atCab : atUnsupported;
-    if (sig == 0x07054842u)
-        return atStart ? atBh : atBhExe;
-    if (sig == 0x8C655D13u)
-        return atStart ? atMsGZ : atUnsupported;
-    if (lo == 0x4148)
-        return atStart ? atHa : atUnsupported;
+    if (sig == 0x07054842u) return atStart ? atBh : atBhExe;
+    if (sig == 0x8C655D13u) return atStart ? atMsGZ : atUnsupported;
+    if (lo == 0x4148) return atStart ? atHa : atUnsupported;
     if (lo == 0x8B1F || lo == 0x9D1F || lo == 0x9E1F || lo == 0x1E1F || lo == 0x2125 || lo == 0xA01F)
         return atStart ? atGZip : atUnsupported;
-    if (lo == 0xEA60)
-        return atStart ? atArj : atArjExe;
-    if (lo == 0x4F5A)
-        return atStart ? atZoo : atUnsupported;
-    if (hi == 0x6C2D)
-        return atStart ? atLha : atLhaExe;
+    if (lo == 0xEA60) return atStart ? atArj : atArjExe;
+    if (lo == 0x4F5A) return atStart ? atZoo : atUnsupported;
+    if (hi == 0x6C2D) return atStart ? atLha : atLhaExe;
     if (sig == 0x21726152u) // "Rar!"
         return atStart ? atRar : atRarExe;
-    if (lo == 0x0A1A || lo == 0x0B1A)
-        return atStart ? atPak : atPakExe;
-    if (lo == 0x1E1A || lo == 0x021A)
-        return atStart ? atArc : atUnsupported;
-    if (lo == 0x081A || lo == 0x091A)
-        return atStart ? atArc : atArcExe;
+    if (lo == 0x0A1A || lo == 0x0B1A) return atStart ? atPak : atPakExe;
+    if (lo == 0x1E1A || lo == 0x021A) return atStart ? atArc : atUnsupported;
+    if (lo == 0x081A || lo == 0x091A) return atStart ? atArc : atArcExe;
     if (lo == 0x92B7 || lo == 0xDFB7 || sig == 0x5754DFB7u) {
-        if (atStart)
-            return atArc;
+        if (atStart) return atArc;
         m_startOffset = 7717;
         return atArcExe;
     }
     return atUnknown;
 }
 
-bool TzarMain::IsTar(QFile& f)
-{
-    if (m_arcSize <= 512)
-        return false;
+bool TzarMain::IsTar(QFile& f) {
+    if (m_arcSize <= 512) return false;
     uint8_t h[512];
-    if (ReadAt(f, 0, h, 512) != 512)
-        return false;
+    if (ReadAt(f, 0, h, 512) != 512) return false;
     if (h[156] == 'V' && m_arcSize >= 1024) {
-        if (ReadAt(f, 512, h, 512) != 512)
-            return false;
+        if (ReadAt(f, 512, h, 512) != 512) return false;
         m_startOffset = 513;
     }
     int64_t want = 0;
     for (int i = 148; i < 156; ++i)
-        if (h[i] >= '0' && h[i] <= '7')
-            want = want * 8 + (h[i] - '0');
+        if (h[i] >= '0' && h[i] <= '7') want = want * 8 + (h[i] - '0');
     int64_t sum = 0;
     for (int i = 0; i < 512; ++i)
         sum += (i >= 148 && i < 156) ? 32 : h[i];
@@ -307,17 +269,14 @@ bool TzarMain::IsTar(QFile& f)
     return false;
 }
 
-int64_t TzarMain::BodyScan(QFile& f, int64_t from)
-{
+int64_t TzarMain::BodyScan(QFile& f, int64_t from) {
     m_arcType = atUnknown;
-    if (m_arcSize <= from)
-        return 0;
+    if (m_arcSize <= from) return 0;
     std::vector<uint8_t> buf(32768);
     for (int w = 0; w < 6; ++w) {
         const int64_t base = from + int64_t(w) * 32768;
         const int64_t got = ReadAt(f, base, buf.data(), 32768);
-        if (got <= 0)
-            return 0;
+        if (got <= 0) return 0;
         for (int64_t i = 0; i < got; ++i) {
             const uint8_t c = buf[static_cast<size_t>(i)];
             if (c == '-' && i + 5 <= got) {
@@ -342,8 +301,7 @@ int64_t TzarMain::BodyScan(QFile& f, int64_t from)
     return 0;
 }
 
-void TzarMain::RunDetection()
-{
+void TzarMain::RunDetection() {
     m_headFlag = 0;
     m_endRec = {};
     m_firstCentral = {};
@@ -356,15 +314,13 @@ void TzarMain::RunDetection()
     }
     m_arcType = atFileOpenErr;
     QFile f(m_archiveFile);
-    if (!QFileInfo(m_archiveFile).isFile() || !f.open(QIODevice::ReadOnly))
-        return;
+    if (!QFileInfo(m_archiveFile).isFile() || !f.open(QIODevice::ReadOnly)) return;
     m_diskMan->SetDrive(m_diskMan->Provider().DriveOf(m_archiveFile));
     m_startOffset = 1;
     m_arcSize = f.size();
     m_headFlag = 0;
     m_arcDate = 0;
-    if (m_arcSize < 20)
-        return;
+    if (m_arcSize < 20) return;
 
     auto finish = [&] {
         if (IsOutcome(m_arcType)) {
@@ -395,8 +351,7 @@ void TzarMain::RunDetection()
                 GetLE32(sig4) == LOCAL_FILE_HEADER_SIGNATURE) {
                 m_arcType = atZipExe;
                 m_startOffset = off;
-                if (off != 25661)
-                    m_headFlag = HF_LOCAL;
+                if (off != 25661) m_headFlag = HF_LOCAL;
                 break;
             }
         }
@@ -478,10 +433,10 @@ void TzarMain::RunDetection()
     int64_t first = 0;
     while (first + 4 <= got && block[static_cast<size_t>(first)] == 0)
         ++first;
-    m_arcType = (first + 4 <= got) ? Classify(GetLE32(&block[static_cast<size_t>(first)]), true, f) : atUnknown;
+    m_arcType =
+        (first + 4 <= got) ? Classify(GetLE32(&block[static_cast<size_t>(first)]), true, f) : atUnknown;
     if (m_arcType == atJar || m_arcType == atZip || m_arcType == atZipExe) {
-        if (m_diskMan->IsRemovable())
-            m_arcType = atZipMV;
+        if (m_diskMan->IsRemovable()) m_arcType = atZipMV;
         const int64_t s = LocateEndRecord(f);
         if (s > 0) {
             m_startOffset = s;
@@ -497,8 +452,7 @@ void TzarMain::RunDetection()
         const QString label = m_diskMan->VolumeLabel();
         if (m_diskMan->IsRemovable() && label.contains(QStringLiteral("PKBACK# "))) {
             LocateEndRecord(f);
-            if (!(m_headFlag & HF_LOCAL))
-                m_arcType = atZipMV;
+            if (!(m_headFlag & HF_LOCAL)) m_arcType = atZipMV;
         } else if (sevenAt7("**ACE**")) {
             m_arcType = atACE;
         } else {
@@ -523,16 +477,26 @@ void TzarMain::RunDetection()
     finish();
 }
 
-void TzarMain::ComputeVolumeNumbering()
-{
+void TzarMain::ComputeVolumeNumbering() {
     QChar letter;
     QString defExt;
     switch (m_arcType) {
-    case atACE: letter = u'C'; defExt = QStringLiteral("Ace"); break;
-    case atArj: letter = u'a'; defExt = QStringLiteral("Arj"); break;
+    case atACE:
+        letter = u'C';
+        defExt = QStringLiteral("Ace");
+        break;
+    case atArj:
+        letter = u'a';
+        defExt = QStringLiteral("Arj");
+        break;
     case atRar:
-    case atRarExe: letter = u'r'; defExt = QStringLiteral("Rar"); break;
-    default: m_volumeNumber = 0; return;
+    case atRarExe:
+        letter = u'r';
+        defExt = QStringLiteral("Rar");
+        break;
+    default:
+        m_volumeNumber = 0;
+        return;
     }
     const QString name = NamePart(m_archiveFile);
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -543,26 +507,21 @@ void TzarMain::ComputeVolumeNumbering()
         if (ext[i].isDigit()) {
             digit = true;
             number = ext.mid(i).toInt();
-            if (i == ext.size() - 1)
-                letter = ext[0];
+            if (i == ext.size() - 1) letter = ext[0];
         }
     }
     m_volumeLetter = letter;
     m_volumeNumber = digit ? number + 1 : (m_arcType == atArj ? 1 : 0);
 }
 
-QDateTime TzarMain::UnixTimeToDateTime(int64_t seconds)
-{
-    if (seconds == 0)
-        return QDateTime(QDate(1980, 1, 1), QTime(0, 1, 0));
+QDateTime TzarMain::UnixTimeToDateTime(int64_t seconds) {
+    if (seconds == 0) return QDateTime(QDate(1980, 1, 1), QTime(0, 1, 0));
     return QDateTime::fromSecsSinceEpoch(seconds < 0 ? -seconds : seconds).toLocalTime();
 }
 
-int64_t TzarMain::OctalToInt(const QByteArray& digits)
-{
+int64_t TzarMain::OctalToInt(const QByteArray& digits) {
     int64_t v = 0;
     for (char c : digits)
-        if (c >= '0' && c <= '7')
-            v = v * 8 + (c - '0');
+        if (c >= '0' && c <= '7') v = v * 8 + (c - '0');
     return v;
 }

@@ -16,13 +16,42 @@
 #include <vector>
 
 enum TArcType : uint8_t {
-    atNA, atUnsupported, atFileOpenErr, atUnknown, atACE, atArc, atArcExe, atArj, atArjExe, atBh,
-    atBhExe, atCab, atGZip, atHa, atJar, atLha, atLhaExe, atLzh, atLzhExe, atMsGZ, atPak, atPakExe,
-    atRar, atRarExe, atTar, atUue, atZip, atZipExe, atZipMV, atZoo
+    atNA,
+    atUnsupported,
+    atFileOpenErr,
+    atUnknown,
+    atACE,
+    atArc,
+    atArcExe,
+    atArj,
+    atArjExe,
+    atBh,
+    atBhExe,
+    atCab,
+    atGZip,
+    atHa,
+    atJar,
+    atLha,
+    atLhaExe,
+    atLzh,
+    atLzhExe,
+    atMsGZ,
+    atPak,
+    atPakExe,
+    atRar,
+    atRarExe,
+    atTar,
+    atUue,
+    atZip,
+    atZipExe,
+    atZipMV,
+    atZoo
 };
 
 // The first four values are outcomes of the detection, not archive kinds.
-inline bool IsOutcome(TArcType t) { return t <= atUnknown; }
+inline bool IsOutcome(TArcType t) {
+    return t <= atUnknown;
+}
 
 // HeadFlag bits found by the detection.
 enum : uint8_t { HF_END_RECORD = 0x01, HF_CENTRAL = 0x08, HF_LOCAL = 0x10 };
@@ -78,14 +107,20 @@ private:
 // The entries selected by an extraction scan, in archive order.
 class TzarFileList {
 public:
-    void InitList() { m_items.clear(); m_active = true; }
-    bool Add(const TZipFileEntry& e)
-    {
+    void InitList() {
+        m_items.clear();
+        m_active = true;
+    }
+    bool Add(const TZipFileEntry& e) {
         m_items.push_back(e);
         return true;
     }
     void Clear() { m_items.clear(); }
-    void DoneList() { m_items.clear(); m_items.shrink_to_fit(); m_active = false; }
+    void DoneList() {
+        m_items.clear();
+        m_items.shrink_to_fit();
+        m_active = false;
+    }
     int Count() const { return static_cast<int>(m_items.size()); }
     const TZipFileEntry& operator[](int i) const { return m_items[static_cast<size_t>(i)]; }
 
@@ -100,9 +135,9 @@ struct THeadObject {
     int64_t Size = 0;
     uint32_t DosDate = 0;
     uint32_t Attr = 0;
-    uint32_t Offset = 0;          // of its local header in the old archive
-    std::vector<uint8_t> Extra;   // written after the name in the central directory
-    uint8_t Kind = 0;             // 0 found now, 1 replaces an old entry, 2 old kept, 3 skipped by cancel
+    uint32_t Offset = 0;        // of its local header in the old archive
+    std::vector<uint8_t> Extra; // written after the name in the central directory
+    uint8_t Kind = 0;           // 0 found now, 1 replaces an old entry, 2 old kept, 3 skipped by cancel
 };
 
 // A file stream on a new temporary file; the file outlives the stream, so a
@@ -185,8 +220,8 @@ protected:
     std::unique_ptr<TDiskManager> m_diskMan;
     TzarTimer m_timer;
     QString m_volumeText;
-    int m_fileCount = 0;      // files handled in the current run
-    int64_t m_bytesLeft = 0;  // bytes still to handle in the current run
+    int m_fileCount = 0;     // files handled in the current run
+    int64_t m_bytesLeft = 0; // bytes still to handle in the current run
     uint8_t m_headFlag = 0;
     TzarFileList m_fileList;
     QChar m_volumeLetter;

@@ -12,18 +12,17 @@ constexpr uint32_t CENTRAL_FILE_HEADER_SIGNATURE = 0x02014B50u;
 constexpr uint32_t END_OF_CENTRAL_DIR_SIGNATURE = 0x06054B50u;
 constexpr uint32_t SPANNING_MARKER = 0x08074B50u;
 
-inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetLE32(const uint8_t* p)
-{
+inline uint16_t GetLE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetLE32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline void PutLE16(uint8_t* p, uint16_t v)
-{
+inline void PutLE16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline void PutLE32(uint8_t* p, uint32_t v)
-{
+inline void PutLE32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -41,8 +40,7 @@ struct TLocalFileHeader {
     uint16_t NameLength = 0;
     uint16_t ExtraLength = 0;
 
-    static TLocalFileHeader Read(const uint8_t* p)
-    {
+    static TLocalFileHeader Read(const uint8_t* p) {
         TLocalFileHeader h;
         h.Signature = GetLE32(p);
         h.VersionNeeded = GetLE16(p + 4);
@@ -56,8 +54,7 @@ struct TLocalFileHeader {
         h.ExtraLength = GetLE16(p + 28);
         return h;
     }
-    void Write(uint8_t* p) const
-    {
+    void Write(uint8_t* p) const {
         PutLE32(p, Signature);
         PutLE16(p + 4, VersionNeeded);
         PutLE16(p + 6, Flags);
@@ -90,8 +87,7 @@ struct TCentralFileHeader {
     uint32_t ExternalAttr = 0;
     uint32_t LocalHeaderOffset = 0;
 
-    static TCentralFileHeader Read(const uint8_t* p)
-    {
+    static TCentralFileHeader Read(const uint8_t* p) {
         TCentralFileHeader h;
         h.Signature = GetLE32(p);
         h.VersionMadeBy = GetLE16(p + 4);
@@ -111,8 +107,7 @@ struct TCentralFileHeader {
         h.LocalHeaderOffset = GetLE32(p + 42);
         return h;
     }
-    void Write(uint8_t* p) const
-    {
+    void Write(uint8_t* p) const {
         PutLE32(p, Signature);
         PutLE16(p + 4, VersionMadeBy);
         PutLE16(p + 6, VersionNeeded);
@@ -143,8 +138,7 @@ struct TEndOfCentralDir {
     uint32_t CentralDirOffset = 0;
     uint16_t CommentLength = 0;
 
-    static TEndOfCentralDir Read(const uint8_t* p)
-    {
+    static TEndOfCentralDir Read(const uint8_t* p) {
         TEndOfCentralDir e;
         e.Signature = GetLE32(p);
         e.ThisDisk = GetLE16(p + 4);
@@ -156,8 +150,7 @@ struct TEndOfCentralDir {
         e.CommentLength = GetLE16(p + 20);
         return e;
     }
-    void Write(uint8_t* p) const
-    {
+    void Write(uint8_t* p) const {
         PutLE32(p, Signature);
         PutLE16(p + 4, ThisDisk);
         PutLE16(p + 6, CentralDirDisk);

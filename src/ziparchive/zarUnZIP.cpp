@@ -11,8 +11,7 @@
 
 namespace {
 
-bool readExact(QFile& f, int64_t offset, void* buf, int64_t n)
-{
+bool readExact(QFile& f, int64_t offset, void* buf, int64_t n) {
     return offset >= 0 && f.seek(offset) && f.read(static_cast<char*>(buf), n) == n;
 }
 
@@ -25,13 +24,10 @@ public:
 class FileSource : public TInflateSource {
 public:
     FileSource(QFile& f, int64_t size) : m_f(f), m_left(size), m_buf(32768) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
-        if (m_left <= 0)
-            return 0;
+    std::size_t Next(const uint8_t*& data) override {
+        if (m_left <= 0) return 0;
         const int64_t got = m_f.read(reinterpret_cast<char*>(m_buf.data()), std::min<int64_t>(m_left, 32768));
-        if (got <= 0)
-            return 0;
+        if (got <= 0) return 0;
         m_left -= got;
         m_fed += got;
         data = m_buf.data();
@@ -51,36 +47,30 @@ private:
 TUnZIP::TUnZIP() = default;
 TUnZIP::~TUnZIP() = default;
 
-bool TUnZIP::AcceptsArcType(TArcType t) const
-{
+bool TUnZIP::AcceptsArcType(TArcType t) const {
     return t == atZip || t == atZipExe || t == atZipMV || t == atJar;
 }
 
-void TUnZIP::Fail(int code)
-{
-    if (m_failCode == 0)
-        m_failCode = code;
+void TUnZIP::Fail(int code) {
+    if (m_failCode == 0) m_failCode = code;
 }
 
 // Nothing is written through a symbolic link or over a folder: every part of the
 // path below ExtractDir that exists must be a real folder, and the target
 // itself, when it exists, a real file.
-bool TUnZIP::PathIsSafe(const QString& path) const
-{
-    const QString root = QDir::isAbsolutePath(m_extractDir) ? m_extractDir
-                                                            : AppendDirTail(QDir::current().absoluteFilePath(m_extractDir));
-    if (!path.startsWith(root))
-        return false;
+bool TUnZIP::PathIsSafe(const QString& path) const {
+    const QString root = QDir::isAbsolutePath(m_extractDir)
+                             ? m_extractDir
+                             : AppendDirTail(QDir::current().absoluteFilePath(m_extractDir));
+    if (!path.startsWith(root)) return false;
     const QStringList parts = path.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
     QString cur = root;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         cur += parts[i];
         const QFileInfo fi(cur);
-        if (fi.isSymLink())
-            return false;
+        if (fi.isSymLink()) return false;
         const bool last = i + 1 == parts.size();
-        if (!last && fi.exists() && !fi.isDir())
-            return false;
+        if (!last && fi.exists() && !fi.isDir()) return false;
         cur += u'/';
     }
     return true;
@@ -88,10 +78,8 @@ bool TUnZIP::PathIsSafe(const QString& path) const
 
 // The packed length of a deflated entry whose header leaves its sizes to a data
 // descriptor: the stream is decoded once without output.
-int64_t TUnZIP::MeasureDeflated(QFile& archive, int64_t dataStart)
-{
-    if (!archive.seek(dataStart))
-        return -1;
+int64_t TUnZIP::MeasureDeflated(QFile& archive, int64_t dataStart) {
+    if (!archive.seek(dataStart)) return -1;
     FileSource src(archive, m_arcSize - dataStart);
     NullSink sink;
     TInflater inflater;
@@ -103,8 +91,7 @@ int64_t TUnZIP::MeasureDeflated(QFile& archive, int64_t dataStart)
     return src.Fed() - static_cast<int64_t>(inflater.UnusedInput());
 }
 
-bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFirst)
-{
+bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFirst) {
     const int hdrSize = central ? TCentralFileHeader::Size : TLocalFileHeader::Size;
     const uint32_t wanted = central ? CENTRAL_FILE_HEADER_SIGNATURE : LOCAL_FILE_HEADER_SIGNATURE;
     m_packedTotal = m_unpackedTotal = 0;
@@ -135,8 +122,7 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
                 ScanFailure(ZE_UNEXPECTED_EOF);
             break;
         }
-        if (m_cancel)
-            break;
+        if (m_cancel) break;
         ++visited;
         TZipFileEntry e;
         uint16_t nameLen, extraLen, tailLen;
@@ -175,7 +161,8 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
         }
         // Zip64 keeps the real sizes and offset in records this reader does not
         // follow: such an archive is refused whole rather than half read.
-        if (e.PackedSize == 0xFFFFFFFFu || e.UnpackedSize == 0xFFFFFFFFu || (central && e.HeaderOffset == 0xFFFFFFFFu)) {
+        if (e.PackedSize == 0xFFFFFFFFu || e.UnpackedSize == 0xFFFFFFFFu ||
+            (central && e.HeaderOffset == 0xFFFFFFFFu)) {
             m_zip64 = true;
             break;
         }
@@ -213,8 +200,7 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
         if (!volumeLabel && nameLen > 0) {
             const QString name = OemToCharPath(raw, e.Flags & 0x800);
             e.IsDirectory = name.endsWith(u'/') || (central && (e.ExternalAttr & 0x10));
-            if (central)
-                e.Name = name;
+            if (central) e.Name = name;
             if (MatchesSpecs(e.IsDirectory && name.endsWith(u'/') ? name.chopped(1) : name, false)) {
                 if (!e.IsDirectory) {
                     m_packedTotal += (e.Flags & 1) ? int64_t(e.PackedSize) - 12 : e.PackedSize;
@@ -239,35 +225,30 @@ bool TUnZIP::ScanPass(QFile& archive, int64_t start, bool central, bool stopAtFi
     return true;
 }
 
-void TUnZIP::ScanFailure(int code)
-{
+void TUnZIP::ScanFailure(int code) {
     ReportError(m_archiveFile, QString(), QStringLiteral("0"), code);
     Fail(code);
 }
 
 // After the local headers: the central directory must run whole up to an end record.
-bool TUnZIP::EndRecordFollows(QFile& archive, int64_t pos)
-{
+bool TUnZIP::EndRecordFollows(QFile& archive, int64_t pos) {
     uint8_t h[TCentralFileHeader::Size];
     while (InBounds(static_cast<uint64_t>(pos), 4, static_cast<uint64_t>(m_arcSize))) {
-        if (!readExact(archive, pos, h, 4))
-            return false;
+        if (!readExact(archive, pos, h, 4)) return false;
         const uint32_t sig = GetLE32(h);
         if (sig == END_OF_CENTRAL_DIR_SIGNATURE)
-            return InBounds(static_cast<uint64_t>(pos), TEndOfCentralDir::Size, static_cast<uint64_t>(m_arcSize));
-        if (sig != CENTRAL_FILE_HEADER_SIGNATURE || !readExact(archive, pos, h, sizeof h))
-            return false;
+            return InBounds(static_cast<uint64_t>(pos), TEndOfCentralDir::Size,
+                            static_cast<uint64_t>(m_arcSize));
+        if (sig != CENTRAL_FILE_HEADER_SIGNATURE || !readExact(archive, pos, h, sizeof h)) return false;
         const auto c = TCentralFileHeader::Read(h);
         pos += TCentralFileHeader::Size + c.NameLength + c.ExtraLength + c.CommentLength;
     }
     return false;
 }
 
-bool TUnZIP::FindPassword(QFile& archive, const TLocalFileHeader& lh, const TZipFileEntry& e)
-{
+bool TUnZIP::FindPassword(QFile& archive, const TLocalFileHeader& lh, const TZipFileEntry& e) {
     uint8_t hdr[25] = {};
-    if (archive.read(reinterpret_cast<char*>(hdr), 12) != 12)
-        return false;
+    if (archive.read(reinterpret_cast<char*>(hdr), 12) != 12) return false;
     std::memcpy(hdr + 12, hdr, 12);
     const uint16_t flags = static_cast<uint16_t>(e.Flags);
     auto attempt = [&](const QString& pw) {
@@ -285,8 +266,7 @@ bool TUnZIP::FindPassword(QFile& archive, const TLocalFileHeader& lh, const TZip
         for (int n = 0; n < PasswordAttempts && !ok; ++n) {
             bool tryAgain = true;
             OnGetPassword(*this, m_outputName, Password, tryAgain);
-            if (!tryAgain)
-                break;
+            if (!tryAgain) break;
             if (attempt(Password)) {
                 m_passwords.prepend(Password);
                 ok = true;
@@ -296,14 +276,14 @@ bool TUnZIP::FindPassword(QFile& archive, const TLocalFileHeader& lh, const TZip
             }
         }
     } else if (!ok) {
-        ReportError(m_outputName, QStringLiteral("OnGetPassword"), QStringLiteral("0"), ZE_EVENT_NOT_ASSIGNED);
+        ReportError(m_outputName, QStringLiteral("OnGetPassword"), QStringLiteral("0"),
+                    ZE_EVENT_NOT_ASSIGNED);
     }
     m_timer.Resume();
     return ok;
 }
 
-void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
-{
+void TUnZIP::ExtractArchive(QFile& archive, QFile& out) {
     m_failCode = 0;
     m_newestDate = 0;
     struct ClearEnd {
@@ -315,18 +295,13 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
     int passes = 1;
     if (m_arcType == atZipMV) {
         if (m_endRec.Signature == END_OF_CENTRAL_DIR_SIGNATURE) {
-            if (!m_diskMan->IsRemovable())
-                throw E_RAISE(ZE_BAD_ARC_TYPE);
-            if (!QFileInfo::exists(m_archiveFile) || !AskFirstDisk(archive))
-                throw E_RAISE(25905);
+            if (!m_diskMan->IsRemovable()) throw E_RAISE(ZE_BAD_ARC_TYPE);
+            if (!QFileInfo::exists(m_archiveFile) || !AskFirstDisk(archive)) throw E_RAISE(25905);
         } else {
-            if (!m_diskMan->IsRemovable())
-                throw E_RAISE(ZE_BAD_ARC_TYPE);
-            if (!CheckVolumeLabel(archive))
-                throw E_RAISE(25906);
+            if (!m_diskMan->IsRemovable()) throw E_RAISE(ZE_BAD_ARC_TYPE);
+            if (!CheckVolumeLabel(archive)) throw E_RAISE(25906);
         }
-        if (start > 0)
-            --start;
+        if (start > 0) --start;
         uint8_t b[4];
         if (!readExact(archive, start, b, 4))
             RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_HEADER);
@@ -341,20 +316,18 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
         m_timer.Pause();
         OnCorruptZipHeader(*this, m_headFlag, cancel);
         m_timer.Resume();
-        if (cancel)
-            return;
+        if (cancel) return;
     }
 
     m_zip64 = false;
     if ((m_headFlag & HF_END_RECORD) &&
-        (m_endRec.EntriesTotal == 0xFFFF || m_endRec.EntriesThisDisk == 0xFFFF || m_endRec.CentralDirSize == 0xFFFFFFFFu ||
-         m_endRec.CentralDirOffset == 0xFFFFFFFFu || m_endRec.ThisDisk == 0xFFFF || m_endRec.CentralDirDisk == 0xFFFF))
+        (m_endRec.EntriesTotal == 0xFFFF || m_endRec.EntriesThisDisk == 0xFFFF ||
+         m_endRec.CentralDirSize == 0xFFFFFFFFu || m_endRec.CentralDirOffset == 0xFFFFFFFFu ||
+         m_endRec.ThisDisk == 0xFFFF || m_endRec.CentralDirDisk == 0xFFFF))
         RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
     const bool central = m_headFlag & HF_CENTRAL;
-    if (central)
-        start = m_endRec.CentralDirOffset;
-    if (!archive.seek(start))
-        RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_SEEK);
+    if (central) start = m_endRec.CentralDirOffset;
+    if (!archive.seek(start)) RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_SEEK);
     const bool stopAtFirst = m_fileSpec.size() == 1 && !m_fileSpec.front().contains(u'*');
 
     // Byte ranges of the records unpacked so far (header through data), by start.
@@ -362,8 +335,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
     bool ended = false;
     for (int pass = 0; pass < passes && !ended && !m_cancel; ++pass) {
         ScanPass(archive, start, central, stopAtFirst);
-        if (m_zip64)
-            RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
+        if (m_zip64) RaiseError(m_archiveFile, QString(), QStringLiteral("0"), ZE_BAD_ARC_TYPE);
         m_bytesLeft = m_unpackedTotal;
         m_runTotal = m_unpackedTotal;
 
@@ -378,7 +350,8 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
             }
             const TLocalFileHeader lh = TLocalFileHeader::Read(h);
             QByteArray raw(lh.NameLength, '\0');
-            if (lh.NameLength && !readExact(archive, int64_t(e.HeaderOffset) + 30, raw.data(), lh.NameLength)) {
+            if (lh.NameLength &&
+                !readExact(archive, int64_t(e.HeaderOffset) + 30, raw.data(), lh.NameLength)) {
                 ReportError(QString(), QString(), QStringLiteral("0"), ZE_BAD_LOCAL_HEADER);
                 Fail(ZE_BAD_LOCAL_HEADER);
                 continue;
@@ -440,8 +413,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
             }
             archive.seek(dataStart);
             bool usable = true;
-            if (e.Flags & 1)
-                usable = FindPassword(archive, lh, e);
+            if (e.Flags & 1) usable = FindPassword(archive, lh, e);
             bool extracted = false;
             bool failed = false;
             // An existing file is moved aside until its replacement is complete:
@@ -452,8 +424,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 do
                     kept = m_outputName + QStringLiteral(".%1.old").arg(n++);
                 while (QFileInfo(kept).exists() || QFileInfo(kept).isSymLink());
-                if (!QFile::rename(m_outputName, kept))
-                    kept.clear();
+                if (!QFile::rename(m_outputName, kept)) kept.clear();
             }
             if (usable) {
                 try {
@@ -470,8 +441,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 } catch (const E_RAISE& ex) {
                     failed = true;
                     Fail(ex.Code());
-                    if (out.isOpen())
-                        out.close();
+                    if (out.isOpen()) out.close();
                 }
             } else {
                 Fail(OnGetPassword ? ZE_PASSWORD_FAILED : ZE_EVENT_NOT_ASSIGNED);
@@ -490,8 +460,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                 Fail(ZE_CRC_FAIL);
             }
             // A damaged entry leaves nothing behind.
-            if (extracted && failed && OutputKind == IO_FILE)
-                QFile::remove(m_outputName);
+            if (extracted && failed && OutputKind == IO_FILE) QFile::remove(m_outputName);
             if (!kept.isEmpty()) {
                 if (extracted && !failed && crcPass) {
                     QFile::remove(kept);
@@ -500,10 +469,8 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out)
                     QFile::rename(kept, m_outputName);
                 }
             }
-            if (ended)
-                break;
+            if (ended) break;
         }
     }
-    if (m_failCode != 0)
-        throw E_RAISE(m_failCode);
+    if (m_failCode != 0) throw E_RAISE(m_failCode);
 }

@@ -31,8 +31,8 @@ private:
     bool PathIsSafe(const QString& path) const;
     int64_t MeasureDeflated(QFile& archive, int64_t dataStart);
 
-    int m_failCode = 0;      // the first failure of the run
-    bool m_zip64 = false;    // a header of the scan leaves a size or offset to zip64 records
+    int m_failCode = 0;   // the first failure of the run
+    bool m_zip64 = false; // a header of the scan leaves a size or offset to zip64 records
     int64_t m_packedTotal = 0;
     int64_t m_unpackedTotal = 0;
 };

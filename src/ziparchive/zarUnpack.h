@@ -66,20 +66,17 @@ class TBitReader {
 public:
     explicit TBitReader(TPackedInput& in) : m_in(in) {}
     // Makes n (<= 32) bits available; false when the input ended first.
-    bool NeedBits(unsigned n)
-    {
+    bool NeedBits(unsigned n) {
         while (m_count < n) {
             const int b = m_in.ReadByte();
-            if (b < 0)
-                return false;
+            if (b < 0) return false;
             m_bits |= uint64_t(b) << m_count;
             m_count += 8;
         }
         return true;
     }
     uint32_t PeekBits(unsigned n) const { return static_cast<uint32_t>(m_bits & ((uint64_t(1) << n) - 1)); }
-    void DumpBits(unsigned n)
-    {
+    void DumpBits(unsigned n) {
         m_bits >>= n;
         m_count -= n;
     }

@@ -11,8 +11,7 @@ constexpr unsigned MAX_FOLLOWERS = 32;
 constexpr uint8_t DLE = 144;
 
 // Bits of an index into a follower set of n (1..32) bytes.
-unsigned IndexBits(unsigned n)
-{
+unsigned IndexBits(unsigned n) {
     unsigned b = 1;
     while ((1u << b) < n)
         ++b;
@@ -26,20 +25,16 @@ struct TFollowers {
 
 } // namespace
 
-bool Unreduce(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize, int factor)
-{
-    if (factor < 1 || factor > 4)
-        throw TInflateError{ZE_BAD_METHOD};
+bool Unreduce(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize, int factor) {
+    if (factor < 1 || factor > 4) throw TInflateError{ZE_BAD_METHOD};
     TLegacyWindow out(sink, declaredSize);
-    if (!out.More())
-        return out.Flush();
+    if (!out.More()) return out.Flush();
     TLegacyBits in(source);
 
     TFollowers f;
     for (int x = 255; x >= 0; --x) {
         const unsigned n = in.Get(6);
-        if (n > MAX_FOLLOWERS)
-            throw TInflateError{ZE_BAD_LENGTHS};
+        if (n > MAX_FOLLOWERS) throw TInflateError{ZE_BAD_LENGTHS};
         f.Count[x] = static_cast<uint8_t>(n);
         for (unsigned i = 0; i < n; ++i)
             f.Set[x][i] = static_cast<uint8_t>(in.Get(8));
@@ -60,8 +55,7 @@ bool Unreduce(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize,
             c = static_cast<uint8_t>(in.Get(8));
         } else {
             const uint32_t i = in.Get(IndexBits(n));
-            if (i >= n)
-                throw TInflateError{ZE_BAD_BLOCK};
+            if (i >= n) throw TInflateError{ZE_BAD_BLOCK};
             c = f.Set[last][i];
         }
         last = c;

@@ -8,31 +8,26 @@
 
 #include <memory>
 
-uint32_t TLegacyBits::Get(unsigned n)
-{
-    if (!Need(n))
-        throw TInflateError{ZE_BAD_BLOCK};
+uint32_t TLegacyBits::Get(unsigned n) {
+    if (!Need(n)) throw TInflateError{ZE_BAD_BLOCK};
     return Take(n);
 }
 
-void TLegacyWindow::Copy(uint32_t dist, uint32_t len)
-{
+void TLegacyWindow::Copy(uint32_t dist, uint32_t len) {
     for (; len > 0 && More(); --len)
         Put(m_total >= dist ? m_buf[(m_pos - dist) & (SIZE - 1)] : 0);
 }
 
-bool TLegacyWindow::Flush()
-{
-    if (m_pos > 0 && !m_stopped && !m_sink.Write(m_buf.data(), m_pos))
-        m_stopped = true;
+bool TLegacyWindow::Flush() {
+    if (m_pos > 0 && !m_stopped && !m_sink.Write(m_buf.data(), m_pos)) m_stopped = true;
     m_pos = 0;
     return !m_stopped;
 }
 
 namespace {
 
-constexpr int CODES = 8192;       // 13-bit codes at most
-constexpr int FIRST_FREE = 257;   // 256 is the control code
+constexpr int CODES = 8192;     // 13-bit codes at most
+constexpr int FIRST_FREE = 257; // 256 is the control code
 constexpr unsigned MAX_BITS = 13;
 
 // The LZW string table with partial clearing. A freed code keeps its old
@@ -45,8 +40,7 @@ struct TShrinkTable {
     std::array<uint8_t, CODES> Stack; // one string, unwound last byte first
     int NextFree = FIRST_FREE;
 
-    TShrinkTable()
-    {
+    TShrinkTable() {
         Prefix.fill(-1);
         Suffix.fill(0);
         Free.fill(true);
@@ -58,22 +52,18 @@ struct TShrinkTable {
         Free[256] = false;
     }
 
-    void FindFree()
-    {
+    void FindFree() {
         while (NextFree < CODES && !Free[NextFree])
             ++NextFree;
     }
 
     // Frees every code that no code in use extends.
-    void PartialClear()
-    {
+    void PartialClear() {
         std::array<bool, CODES> hasChild{};
         for (int c = FIRST_FREE; c < CODES; ++c)
-            if (!Free[c] && Prefix[c] >= FIRST_FREE)
-                hasChild[Prefix[c]] = true;
+            if (!Free[c] && Prefix[c] >= FIRST_FREE) hasChild[Prefix[c]] = true;
         for (int c = FIRST_FREE; c < CODES; ++c)
-            if (!hasChild[c])
-                Free[c] = true;
+            if (!hasChild[c]) Free[c] = true;
         NextFree = FIRST_FREE;
         FindFree();
     }
@@ -81,30 +71,25 @@ struct TShrinkTable {
 
 } // namespace
 
-bool Unshrink(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize)
-{
+bool Unshrink(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize) {
     TLegacyWindow out(sink, declaredSize);
-    if (!out.More())
-        return out.Flush();
+    if (!out.More()) return out.Flush();
     TLegacyBits in(source);
     auto t = std::make_unique<TShrinkTable>();
     unsigned bits = 9;
 
     const int32_t first = in.TryGet(bits);
-    if (first < 0 || first > 255)
-        throw TInflateError{ZE_BAD_BLOCK};
+    if (first < 0 || first > 255) throw TInflateError{ZE_BAD_BLOCK};
     int old = first;
     uint8_t firstByte = static_cast<uint8_t>(first); // first byte of the last string
     out.Put(firstByte);
 
     while (out.More()) {
         const int32_t code = in.TryGet(bits);
-        if (code < 0)
-            break;
+        if (code < 0) break;
         if (code == 256) {
             const int32_t sub = in.TryGet(bits);
-            if (sub < 0)
-                break;
+            if (sub < 0) break;
             if (sub == 1 && bits < MAX_BITS)
                 ++bits;
             else if (sub == 2)
@@ -117,8 +102,7 @@ bool Unshrink(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize)
         // (a cycle among reused codes) is refused, never followed for ever.
         std::size_t sp = CODES;
         auto push = [&](uint8_t b) {
-            if (sp == 0)
-                throw TInflateError{ZE_STACK_OVERFLOW};
+            if (sp == 0) throw TInflateError{ZE_STACK_OVERFLOW};
             t->Stack[--sp] = b;
         };
         int c = code;
@@ -151,20 +135,24 @@ bool Unshrink(TInflateSource& source, TInflateSink& sink, uint64_t declaredSize)
 
 // ---- the extraction's entry point for methods 1 to 6 -----------------------
 
-void UnpackLegacyMethod(TUnpackContext& ctx)
-{
+void UnpackLegacyMethod(TUnpackContext& ctx) {
     const uint64_t size = ctx.Entry.UnpackedSize;
     try {
         switch (ctx.Entry.Method) {
-        case 1: Unshrink(ctx.In, ctx.Out, size); break;
+        case 1:
+            Unshrink(ctx.In, ctx.Out, size);
+            break;
         case 2:
         case 3:
         case 4:
-        case 5: Unreduce(ctx.In, ctx.Out, size, static_cast<int>(ctx.Entry.Method) - 1); break;
+        case 5:
+            Unreduce(ctx.In, ctx.Out, size, static_cast<int>(ctx.Entry.Method) - 1);
+            break;
         case 6:
             Explode(ctx.In, ctx.Out, size, (ctx.Entry.Flags & 2) != 0, (ctx.Entry.Flags & 4) != 0);
             break;
-        default: throw TInflateError{ZE_BAD_METHOD};
+        default:
+            throw TInflateError{ZE_BAD_METHOD};
         }
     } catch (const TInflateError& e) {
         ctx.Component.RaiseError(ctx.Component.OutputName(), QString(), QStringLiteral("0"), e.Code);

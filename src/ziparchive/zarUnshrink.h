@@ -19,14 +19,12 @@ class TLegacyBits {
 public:
     explicit TLegacyBits(TInflateSource& source) : m_src(source) {}
     // Makes n (<= 32) bits available; false when the input ended first.
-    bool Need(unsigned n)
-    {
+    bool Need(unsigned n) {
         while (m_count < n) {
             if (m_pos == m_len) {
                 m_len = m_src.Next(m_data);
                 m_pos = 0;
-                if (m_len == 0)
-                    return false;
+                if (m_len == 0) return false;
             }
             m_bits |= uint64_t(m_data[m_pos++]) << m_count;
             m_count += 8;
@@ -36,14 +34,10 @@ public:
     // The next n bits; input that ends first is "Bad block".
     uint32_t Get(unsigned n);
     // The next n bits, or -1 once the input has ended.
-    int32_t TryGet(unsigned n)
-    {
-        return Need(n) ? static_cast<int32_t>(Take(n)) : -1;
-    }
+    int32_t TryGet(unsigned n) { return Need(n) ? static_cast<int32_t>(Take(n)) : -1; }
 
 private:
-    uint32_t Take(unsigned n)
-    {
+    uint32_t Take(unsigned n) {
         const uint32_t v = static_cast<uint32_t>(m_bits & ((uint64_t(1) << n) - 1));
         m_bits >>= n;
         m_count -= n;
@@ -67,14 +61,11 @@ public:
     // True while the entry wants more bytes and the sink has not stopped.
     bool More() const { return m_total < m_size && !m_stopped; }
     uint64_t Total() const { return m_total; }
-    void Put(uint8_t b)
-    {
-        if (!More())
-            return;
+    void Put(uint8_t b) {
+        if (!More()) return;
         m_buf[m_pos++] = b;
         ++m_total;
-        if (m_pos == SIZE)
-            Flush();
+        if (m_pos == SIZE) Flush();
     }
     // Repeats len bytes from dist (1..SIZE-1) bytes back.
     void Copy(uint32_t dist, uint32_t len);

@@ -2,22 +2,22 @@
 #include "GanchoModalTeste.h"
 #include "Inicio.h"
 #include "LancadorRegistro.h"
+#include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
-#include "Schema.h"
-#include "MaskedEdit.h"
 #include "Relogio.h"
+#include "Schema.h"
 #include "UPrincip.h"
 #include "UTipoDoc.h"
 
 #include <QDir>
-#include <QRadioButton>
-#include <QPushButton>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,21 +27,18 @@ class TestInicio : public QObject {
     QTemporaryDir* m_dir = nullptr;
 
 private slots:
-    void init()
-    {
+    void init() {
         m_dir = new QTemporaryDir;
         qputenv("KOVA_HOME", m_dir->path().toUtf8());
         qunsetenv("KOVA_TABELAS");
     }
-    void cleanup()
-    {
+    void cleanup() {
         Banco::fechaPrincipal();
         delete m_dir;
         m_dir = nullptr;
     }
 
-    void primeiraExecucaoCriaPastasETabelas()
-    {
+    void primeiraExecucaoCriaPastasETabelas() {
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         Inicio inicio;
@@ -60,17 +57,17 @@ private slots:
 
     // A first start on a fresh work root: the rows shipped with the program let a
     // document of an accepted month be set up with no VRTE message.
-    void primeiroInicioPreparaDocumento()
-    {
+    void primeiroInicioPreparaDocumento() {
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         Relogio::fixa(QDateTime(QDate(2010, 4, 5), QTime(10, 0)));
         Inicio inicio;
         QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
         const QString inscricao = QStringLiteral("081.234.56-7");
-        executa(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ, TPMRESC) VALUES (?, ?, ?, ?)"),
-                {inscricao, QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11.222.333/0001-81"),
-                 QStringLiteral("N")});
+        executa(
+            QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, CNPJ, TPMRESC) VALUES (?, ?, ?, ?)"),
+            {inscricao, QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11.222.333/0001-81"),
+             QStringLiteral("N")});
         modal.define([](QDialog& dlg) {
             auto& t = static_cast<TF_TipoDoc&>(dlg);
             dlg.show();
@@ -95,8 +92,7 @@ private slots:
     }
 
     // Every month the program accepts has a VRTE and every era its summary lines.
-    void sementeCobreMesesAceitos()
-    {
+    void sementeCobreMesesAceitos() {
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         Inicio inicio;
@@ -108,30 +104,30 @@ private slots:
                                  .toDouble() > 0,
                          qPrintable(QStringLiteral("%1/%2").arg(mes).arg(ano)));
         for (const char* dia : {"1997-01-01", "2002-12-01", "2003-06-01", "2004-01-01", "2018-12-01"})
-            QVERIFY2(valorUnico(QStringLiteral("SELECT COUNT(*) FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
-                                               "AND (DTFINAL >= ? OR DTFINAL IS NULL)"),
-                                {QString::fromLatin1(dia), QString::fromLatin1(dia)})
+            QVERIFY2(valorUnico(
+                         QStringLiteral("SELECT COUNT(*) FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+                                        "AND (DTFINAL >= ? OR DTFINAL IS NULL)"),
+                         {QString::fromLatin1(dia), QString::fromLatin1(dia)})
                              .toInt() > 0,
                      dia);
     }
 
-    void segundaInstanciaRecusadaSemAbrirNada()
-    {
+    void segundaInstanciaRecusadaSemAbrirNada() {
         RoteiroInstalado roteiro;
         Pastas::InicializaPastas(m_dir->path());
         QLockFile outra(Inicio::arquivoTrava());
         QVERIFY(outra.tryLock(0));
         Inicio inicio;
         QCOMPARE(inicio.executa(), Inicio::Resultado::OutraInstancia);
-        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
         QVERIFY(!Banco::principalAberto());
         QVERIFY(!inicio.principal());
         QVERIFY(!QFile::exists(Pastas::DirTabelas() + QStringLiteral("kova.db")));
     }
 
-    void bancoInacessivelMostraMensagemETermina()
-    {
+    void bancoInacessivelMostraMensagemETermina() {
         RoteiroInstalado roteiro;
         // A file where the data folder should be: the database cannot be opened.
         const QString falso = m_dir->path() + QStringLiteral("/arquivo");
@@ -141,7 +137,8 @@ private slots:
         qputenv("KOVA_TABELAS", falso.toUtf8());
         Inicio inicio;
         QCOMPARE(inicio.executa(), Inicio::Resultado::ErroBancoDados);
-        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.")});
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.")});
         QVERIFY(!inicio.principal());
         qunsetenv("KOVA_TABELAS");
     }
@@ -149,16 +146,15 @@ private slots:
     // Whatever a crash left in "kova.lock" (nothing, garbage, the number of a
     // process that is gone or of one that is not a copy of the program), only a
     // running copy's lock stops the start.
-    void travaDeixadaPorQuedaNaoImpede_data()
-    {
+    void travaDeixadaPorQuedaNaoImpede_data() {
         QTest::addColumn<QByteArray>("conteudo");
         QTest::newRow("vazia") << QByteArray();
         QTest::newRow("lixo") << QByteArray("\x01\xff\xfe lixo sem numero\n", 20);
         QTest::newRow("processo que terminou") << QByteArray("999999999\nhost\nkova\n");
-        QTest::newRow("processo vivo sem trava") << QByteArray::number(qint64(QCoreApplication::applicationPid()));
+        QTest::newRow("processo vivo sem trava")
+            << QByteArray::number(qint64(QCoreApplication::applicationPid()));
     }
-    void travaDeixadaPorQuedaNaoImpede()
-    {
+    void travaDeixadaPorQuedaNaoImpede() {
         QFETCH(QByteArray, conteudo);
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
@@ -180,18 +176,19 @@ private slots:
     }
 
     // A copy killed while it holds the lock leaves a program that starts.
-    void copiaMortaLiberaTrava()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) QSKIP("python3 not installed");
+    void copiaMortaLiberaTrava() {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 not installed");
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
         Pastas::InicializaPastas(m_dir->path());
         // Another process takes the kernel lock, as a running copy does.
         QProcess outra;
         outra.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"), QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'a')\n"
-                                                          "fcntl.flock(f,fcntl.LOCK_EX)\nprint('pronto',flush=True)\n"
-                                                          "time.sleep(60)"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'a')\n"
+                                    "fcntl.flock(f,fcntl.LOCK_EX)\nprint('pronto',flush=True)\n"
+                                    "time.sleep(60)"),
                      Inicio::arquivoTrava()});
         QVERIFY(outra.waitForReadyRead(10000));
         {
@@ -202,32 +199,31 @@ private slots:
         QVERIFY(outra.waitForFinished(10000));
         Inicio inicio;
         QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
-        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("Já existe uma janela da KOVA sendo executada!")});
     }
 
     // What the start-up says, and how it ends, for each way the work root or the
     // data folder can be unusable.
-    void mensagensDeInicio_data()
-    {
+    void mensagensDeInicio_data() {
         QTest::addColumn<QString>("preparo");
         QTest::addColumn<int>("resultado");
         QTest::addColumn<QString>("mensagem");
         const QString banco = QStringLiteral("Ocorreu um erro ao tentar abrir o banco de dados.");
         QTest::newRow("outra cópia") << QStringLiteral("trava") << int(Inicio::Resultado::OutraInstancia)
                                      << QStringLiteral("Já existe uma janela da KOVA sendo executada!");
-        QTest::newRow("raiz é um arquivo") << QStringLiteral("raiz-arquivo") << int(Inicio::Resultado::ErroBancoDados)
-                                           << banco;
+        QTest::newRow("raiz é um arquivo")
+            << QStringLiteral("raiz-arquivo") << int(Inicio::Resultado::ErroBancoDados) << banco;
         QTest::newRow("pasta de dados é um arquivo")
             << QStringLiteral("tabelas-arquivo") << int(Inicio::Resultado::ErroBancoDados) << banco;
-        QTest::newRow("banco é uma pasta") << QStringLiteral("banco-pasta") << int(Inicio::Resultado::ErroBancoDados)
-                                           << banco;
-        QTest::newRow("banco ilegível") << QStringLiteral("banco-lixo") << int(Inicio::Resultado::ErroBancoDados)
-                                        << banco;
-        QTest::newRow("trava é uma pasta") << QStringLiteral("trava-pasta") << int(Inicio::Resultado::ErroBancoDados)
-                                           << banco;
+        QTest::newRow("banco é uma pasta")
+            << QStringLiteral("banco-pasta") << int(Inicio::Resultado::ErroBancoDados) << banco;
+        QTest::newRow("banco ilegível")
+            << QStringLiteral("banco-lixo") << int(Inicio::Resultado::ErroBancoDados) << banco;
+        QTest::newRow("trava é uma pasta")
+            << QStringLiteral("trava-pasta") << int(Inicio::Resultado::ErroBancoDados) << banco;
     }
-    void mensagensDeInicio()
-    {
+    void mensagensDeInicio() {
         QFETCH(QString, preparo);
         QFETCH(int, resultado);
         QFETCH(QString, mensagem);
@@ -266,8 +262,7 @@ private slots:
         if (resultado == int(Inicio::Resultado::OutraInstancia)) QVERIFY(!Banco::principalAberto());
     }
 
-    void atualizacaoPendenteIniciaAtualizadorETerminaAposExpurgo()
-    {
+    void atualizacaoPendenteIniciaAtualizadorETerminaAposExpurgo() {
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         GanchoModalTeste modal;
@@ -287,7 +282,8 @@ private slots:
         QCOMPARE(lancador->iniciados.size(), 1);
         QVERIFY(lancador->iniciados.first().programa.endsWith(QStringLiteral("atualizar")));
         // The updater is told where the update waits and where the program lives.
-        QCOMPARE(lancador->iniciados.first().argumentos, (QStringList{Pastas::DirTemp(), Pastas::DirPrograma()}));
+        QCOMPARE(lancador->iniciados.first().argumentos,
+                 (QStringList{Pastas::DirTemp(), Pastas::DirPrograma()}));
         QVERIFY(inicio.principal());
         QVERIFY(!inicio.principal()->isVisible());
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM PRODUTORRURAL")).toInt(), 0);

@@ -1,23 +1,23 @@
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
-#include "GuardasTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
+#include "Dataset.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
 #include "LancadorRegistro.h"
+#include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
+#include "Relogio.h"
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UNovidades.h"
 #include "UNovoDoc.h"
-#include "UTipoDoc.h"
-#include "Relogio.h"
-#include "Dataset.h"
-#include "MaskedEdit.h"
 #include "UPrincip.h"
 #include "UTabelas.h"
+#include "UTipoDoc.h"
 
 #include <QSqlQuery>
 
@@ -26,12 +26,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,8 +40,7 @@
 class TestPrincipal : public QObject {
     Q_OBJECT
 
-    static QStringList textosMenu(QMenu* menu, bool soVisiveis)
-    {
+    static QStringList textosMenu(QMenu* menu, bool soVisiveis) {
         QStringList r;
         for (QAction* a : menu->actions()) {
             if (soVisiveis && !a->isVisible()) continue;
@@ -50,8 +49,7 @@ class TestPrincipal : public QObject {
         return r;
     }
 
-    static void escreveIni(const QString& texto)
-    {
+    static void escreveIni(const QString& texto) {
         QFile f(caminhoConfiguracao());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto.toUtf8());
@@ -60,8 +58,7 @@ class TestPrincipal : public QObject {
 private slots:
     void init() { Configuracao = TConfiguracao(); }
 
-    void menusSemDocumentoAberto()
-    {
+    void menusSemDocumentoAberto() {
         AmbienteTeste amb;
         TF_Princip janela;
         for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"}) {
@@ -71,46 +68,49 @@ private slots:
         QVERIFY(!janela.SB_Verifica->isEnabled());
         QCOMPARE(janela.SB_Verifica->toolTip(), QStringLiteral("Verificar Pendencias"));
         QCOMPARE(janela.SB_Abrir->toolTip(), QStringLiteral("Abrir Documento"));
-        for (const char* nome : {"Sair1", "TransmitirVOR1", "Sobre1", "ManualKova1", "Lei70001", "AjudaImportar1"})
+        for (const char* nome :
+             {"Sair1", "TransmitirVOR1", "Sobre1", "ManualKova1", "Lei70001", "AjudaImportar1"})
             QVERIFY2(janela.acao(QString::fromLatin1(nome))->isEnabled(), nome);
         QCOMPARE(janela.acao(QStringLiteral("Abrir1"))->text(), QStringLiteral("&Abrir..."));
         QCOMPARE(janela.acao(QStringLiteral("Abrir1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
 
         const auto menus = janela.menuBar()->actions();
         QStringList titulos;
-        for (QAction* m : menus) titulos << m->text();
+        for (QAction* m : menus)
+            titulos << m->text();
         QCOMPARE(titulos, (QStringList{QStringLiteral("&Documento"), QStringLiteral("&Internet"),
                                        QStringLiteral("&Utilitários"), QStringLiteral("&Ajuda")}));
         QVERIFY(!menus[1]->isVisible());
         QCOMPARE(textosMenu(menus[0]->menu(), true),
-                 (QStringList{QStringLiteral("&Abrir..."), QStringLiteral("&Eliminar"), QStringLiteral("&Fechar"),
-                              QStringLiteral("Combustível"),
+                 (QStringList{QStringLiteral("&Abrir..."), QStringLiteral("&Eliminar"),
+                              QStringLiteral("&Fechar"), QStringLiteral("Combustível"),
                               QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."),
                               QStringLiteral("E&mitir Espelho Detalhado das Declarações..."),
                               QStringLiteral("E&mitir Espelho das Declarações..."),
                               QStringLiteral("&Verificar Pendências..."),
                               QStringLiteral("Gerar Arquivo &VOR para transmissão..."),
-                              QStringLiteral("Transmitir Arquivo VOR..."), QStringLiteral("-"), QStringLiteral("&Sair")}));
+                              QStringLiteral("Transmitir Arquivo VOR..."), QStringLiteral("-"),
+                              QStringLiteral("&Sair")}));
         QCOMPARE(textosMenu(menus[2]->menu(), true),
-                 (QStringList{QStringLiteral("&Tabela de VRTE..."), QStringLiteral("Limite de Entrega..."),
-                              QStringLiteral("&Saídas Acumuladas no Ano..."), QStringLiteral("&Copia de Segurança..."),
-                              QStringLiteral("&Importar Documentos..."), QStringLiteral("&Reorganizar Índices")}));
-        QCOMPARE(textosMenu(menus[3]->menu(), false),
-                 (QStringList{QStringLiteral("Manual KOVA..."),
-                              QStringLiteral("Manual DIA-ICMS e DS - (Até Dez/2002) ..."),
-                              QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ..."),
-                              QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ..."),
-                              QStringLiteral("Lei 7000/2001..."), QStringLiteral("Lei 7468/2003..."),
-                              QStringLiteral("Lei 7684..."), QStringLiteral("-"),
-                              QStringLiteral("Manual DS-MEE/EPPE(Até 2001)..."),
-                              QStringLiteral("Decreto Nº 4.373-N/98..."), QStringLiteral("-"),
-                              QStringLiteral("Manual Decl. Movimento Café..."), QStringLiteral("-"),
-                              QStringLiteral("Importar Documentos..."), QStringLiteral("-"), QStringLiteral("Sobre...")}));
+                 (QStringList{
+                     QStringLiteral("&Tabela de VRTE..."), QStringLiteral("Limite de Entrega..."),
+                     QStringLiteral("&Saídas Acumuladas no Ano..."), QStringLiteral("&Copia de Segurança..."),
+                     QStringLiteral("&Importar Documentos..."), QStringLiteral("&Reorganizar Índices")}));
+        QCOMPARE(
+            textosMenu(menus[3]->menu(), false),
+            (QStringList{
+                QStringLiteral("Manual KOVA..."), QStringLiteral("Manual DIA-ICMS e DS - (Até Dez/2002) ..."),
+                QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (Jan até Dez/2003) ..."),
+                QStringLiteral("Manual DIA-ICMS e DS e DS Indústria - (A partir de Jan/2004) ..."),
+                QStringLiteral("Lei 7000/2001..."), QStringLiteral("Lei 7468/2003..."),
+                QStringLiteral("Lei 7684..."), QStringLiteral("-"),
+                QStringLiteral("Manual DS-MEE/EPPE(Até 2001)..."), QStringLiteral("Decreto Nº 4.373-N/98..."),
+                QStringLiteral("-"), QStringLiteral("Manual Decl. Movimento Café..."), QStringLiteral("-"),
+                QStringLiteral("Importar Documentos..."), QStringLiteral("-"), QStringLiteral("Sobre...")}));
         QCOMPARE(textosMenu(menus[3]->menu(), true).size(), 10);
     }
 
-    void fechaDocumentoSemDocumentoLimpaPaineis()
-    {
+    void fechaDocumentoSemDocumentoLimpaPaineis() {
         AmbienteTeste amb;
         TF_Princip janela;
         janela.mostraDocumento(QStringLiteral("081.234.56-7"), QStringLiteral("A & B LTDA"));
@@ -128,8 +128,7 @@ private slots:
         QVERIFY(!ExisteDocumentoAberto());
     }
 
-    void documentoQueRecusaFecharMantemAJanela()
-    {
+    void documentoQueRecusaFecharMantemAJanela() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
@@ -155,23 +154,22 @@ private slots:
         }
     }
 
-    void excecoesMostradasMenosOAbortoSilencioso()
-    {
+    void excecoesMostradasMenosOAbortoSilencioso() {
         RoteiroInstalado roteiro;
         QVERIFY(!protegido([] { throw ErroRegra(QStringLiteral("Falhou.")); }));
         QVERIFY(!protegido([] { throw Abortar(); }));
         QVERIFY(!protegido([] { throw ErroRegra(QStringLiteral("RaiseAbort")); }));
         QVERIFY(!protegido([] {
-            comCodigo(QStringLiteral("[COM-ERR004]"),
-                      [] { comCodigo(QStringLiteral("[KOVA-ERR001]"), [] { throw ErroRegra(QStringLiteral("x")); }); });
+            comCodigo(QStringLiteral("[COM-ERR004]"), [] {
+                comCodigo(QStringLiteral("[KOVA-ERR001]"), [] { throw ErroRegra(QStringLiteral("x")); });
+            });
         }));
         QCOMPARE(roteiro->textos(),
                  (QStringList{QStringLiteral("Falhou."), QStringLiteral("[COM-ERR004]\r[KOVA-ERR001]\rx")}));
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
     }
 
-    void transmissorAusenteInforma()
-    {
+    void transmissorAusenteInforma() {
         AmbienteTeste amb;
         LancadorInstalado lancador;
         RoteiroInstalado roteiro;
@@ -192,8 +190,9 @@ private slots:
         // The file type is named as the program names it, without its pattern.
         QCOMPARE(tipoArquivo, QStringLiteral("Arquivos VOR"));
         QCOMPARE(roteiro->textos(),
-                 QStringList{QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação "
-                                            "do VOR ou transmita a partir de outro computador!")});
+                 QStringList{
+                     QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação "
+                                    "do VOR ou transmita a partir de outro computador!")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Informação"));
         QVERIFY(lancador->iniciados.isEmpty());
 
@@ -209,8 +208,7 @@ private slots:
         QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
     }
 
-    void abrirPassaODocumentoEscolhido()
-    {
+    void abrirPassaODocumentoEscolhido() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         RelogioFixo relogio(QDate(2010, 6, 1));
@@ -219,8 +217,8 @@ private slots:
                                   {QStringLiteral("DSENDERECO"), QStringLiteral("RUA A")},
                                   {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
                                   {QStringLiteral("CDATV"), 0}});
-        amb.insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QStringLiteral("201005")},
-                                           {QStringLiteral("VLUFIR"), 2.0}});
+        amb.insere(QStringLiteral("UFIR"),
+                   {{QStringLiteral("AAMMREF"), QStringLiteral("201005")}, {QStringLiteral("VLUFIR"), 2.0}});
         GanchoModalTeste modal([](QDialog& d) {
             d.show();
             if (auto* lista = qobject_cast<TF_NovoDoc*>(&d)) {
@@ -252,8 +250,7 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
-    void utilitariosAbremSuasJanelas()
-    {
+    void utilitariosAbremSuasJanelas() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
@@ -265,8 +262,7 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
-    void obterNovaVersaoAbreAJanelaEEncerraPeloFechamento()
-    {
+    void obterNovaVersaoAbreAJanelaEEncerraPeloFechamento() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
@@ -296,8 +292,7 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
-    void reorganizarIndicesInformaAoFim()
-    {
+    void reorganizarIndicesInformaAoFim() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         TF_Princip janela;
@@ -309,14 +304,14 @@ private slots:
 
     // Another program holds the database: each table that cannot be rebuilt is
     // named, no engine text is shown, and the command still ends as complete.
-    void reorganizarIndicesComBancoEmUso()
-    {
+    void reorganizarIndicesComBancoEmUso() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         executa(amb.db(), QStringLiteral("PRAGMA busy_timeout = 50"));
         TF_Princip janela;
         {
-            QSqlDatabase outro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
+            QSqlDatabase outro =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
             outro.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
             QVERIFY(outro.open());
             QSqlQuery trava(outro);
@@ -326,22 +321,25 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("outro_programa"));
         QStringList esperadas;
-        for (const TInfoTable& t : CatalogoTabelas()) esperadas << QStringLiteral("Tabela %1 está em uso.").arg(t.Nome);
+        for (const TInfoTable& t : CatalogoTabelas())
+            esperadas << QStringLiteral("Tabela %1 está em uso.").arg(t.Nome);
         esperadas << QStringLiteral("Reorganização Completa.");
         QCOMPARE(roteiro->textos(), esperadas);
         // The indexes it could not drop are still there.
-        QVERIFY(valorUnico(amb.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        QVERIFY(valorUnico(amb.db(),
+                           QStringLiteral(
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
                     .toInt() > 0);
     }
 
-    void documentoDeAjudaAusenteInformaCodigo()
-    {
+    void documentoDeAjudaAusenteInformaCodigo() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         TF_Princip janela;
         janela.acao(QStringLiteral("Lei70001"))->trigger();
-        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("O arquivo especificado não foi encontrado.")});
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("O arquivo especificado não foi encontrado.")});
         QFile pdf(Pastas::DirAjuda() + QStringLiteral("Lei7468.PDF"));
         QVERIFY(pdf.open(QIODevice::WriteOnly));
         pdf.close();
@@ -350,8 +348,7 @@ private slots:
         QVERIFY(lancador->abertos.first().endsWith(QStringLiteral("Help/Lei7468.PDF")));
     }
 
-    void manualSoRestauraAjudaComJanelaDoDocumento()
-    {
+    void manualSoRestauraAjudaComJanelaDoDocumento() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
@@ -377,8 +374,7 @@ private slots:
         QCOMPARE(roteiro->textos(), QStringList());
     }
 
-    void novidadesSeguemOArquivo()
-    {
+    void novidadesSeguemOArquivo() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         bool marcado = false;
@@ -410,8 +406,7 @@ private slots:
         }
     }
 
-    void arquivoSoComNovidadesGanhaAsChavesGravadas()
-    {
+    void arquivoSoComNovidadesGanhaAsChavesGravadas() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchoModalTeste modal;
@@ -429,21 +424,23 @@ private slots:
         QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
         QStringList chaves = ini.allKeys();
         chaves.sort();
-        QCOMPARE(chaves, (QStringList{QStringLiteral("Novidades/Abertura"), QStringLiteral("Novidades/Atualiza"),
-                                      QStringLiteral("Novidades/Envio"), QStringLiteral("Parametros/FtpPassivo"),
-                                      QStringLiteral("Parametros/IPProxy"), QStringLiteral("Parametros/IpServidor"),
-                                      QStringLiteral("Parametros/PortaFtp"), QStringLiteral("Parametros/PortaProxy"),
-                                      QStringLiteral("Parametros/PortaSocket"), QStringLiteral("Parametros/UsarProxy")}));
+        QCOMPARE(
+            chaves,
+            (QStringList{QStringLiteral("Novidades/Abertura"), QStringLiteral("Novidades/Atualiza"),
+                         QStringLiteral("Novidades/Envio"), QStringLiteral("Parametros/FtpPassivo"),
+                         QStringLiteral("Parametros/IPProxy"), QStringLiteral("Parametros/IpServidor"),
+                         QStringLiteral("Parametros/PortaFtp"), QStringLiteral("Parametros/PortaProxy"),
+                         QStringLiteral("Parametros/PortaSocket"), QStringLiteral("Parametros/UsarProxy")}));
         QCOMPARE(ini.value(QStringLiteral("Novidades/Abertura")).toString(), QStringLiteral("0"));
         QCOMPARE(ini.value(QStringLiteral("Novidades/Envio")).toString(), QStringLiteral("1"));
     }
 
-    void valoresLidosENaoGravadosSobrevivem()
-    {
+    void valoresLidosENaoGravadosSobrevivem() {
         AmbienteTeste amb;
-        escreveIni(QStringLiteral("[Parametros]\nSocketRetry=3\nTimeOutEnvio=abc\nUsarProxy=1\nIPProxy=10.0.0.1\n"
-                                  "PortaProxy=8080\nFtpPassivo=true\nTimeOutAtualiza=30\n"
-                                  "ServidorAtualizacao=ftp.exemplo.ov\n[Novidades]\nAbertura=0\n"));
+        escreveIni(
+            QStringLiteral("[Parametros]\nSocketRetry=3\nTimeOutEnvio=abc\nUsarProxy=1\nIPProxy=10.0.0.1\n"
+                           "PortaProxy=8080\nFtpPassivo=true\nTimeOutAtualiza=30\n"
+                           "ServidorAtualizacao=ftp.exemplo.ov\n[Novidades]\nAbertura=0\n"));
         LeConfiguracao();
         QCOMPARE(Configuracao.SocketRetry, 3);
         QCOMPARE(Configuracao.TimeOutEnvio, 600); // not a number: the default
@@ -466,8 +463,7 @@ private slots:
 
     // A run that changed no setting leaves the file untouched: its comment stays,
     // which a rewrite would drop.
-    void configuracaoSemMudancaNaoRegravaOArquivo()
-    {
+    void configuracaoSemMudancaNaoRegravaOArquivo() {
         AmbienteTeste amb;
         escreveIni(QStringLiteral("[Novidades]\nAbertura=0\n"));
         LeConfiguracao();

@@ -21,8 +21,7 @@ private slots:
     void secoesContamAsLinhasDoDocumento();
 };
 
-void TestCatalogo::ordemDasTabelas()
-{
+void TestCatalogo::ordemDasTabelas() {
     const QStringList esperado{
         "MRESC",           "MVMRESC",    "ESTMRESC",      "TPCOMBLIM",  "LIMMRESC",  "ESTABMRESC",
         "CERTIFIC",        "CFOP",       "CODICMS",       "Codigos",    "DECCAFE",   "DEDEMPRE",
@@ -49,8 +48,7 @@ void TestCatalogo::ordemDasTabelas()
     QCOMPARE(copia, 29);
 }
 
-void TestCatalogo::marcas_data()
-{
+void TestCatalogo::marcas_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("ecm");
     QTest::addColumn<QString>("tipos");
@@ -107,8 +105,7 @@ void TestCatalogo::marcas_data()
                                << "AND" << false << false;
 }
 
-void TestCatalogo::marcas()
-{
+void TestCatalogo::marcas() {
     QFETCH(QString, nome);
     QFETCH(QString, ecm);
     QFETCH(QString, tipos);
@@ -119,15 +116,16 @@ void TestCatalogo::marcas()
     for (const TInfoTable& t : CatalogoTabelas())
         if (t.Nome == nome) linha = &t;
     QVERIFY(linha);
-    QCOMPARE(QString("%1%2%3").arg(int(linha->NaEntrega)).arg(int(linha->NaCopia)).arg(int(linha->NaManutencao)), ecm);
+    QCOMPARE(
+        QString("%1%2%3").arg(int(linha->NaEntrega)).arg(int(linha->NaCopia)).arg(int(linha->NaManutencao)),
+        ecm);
     QCOMPARE(linha->Tipos, tipos);
     QCOMPARE(linha->Operador, operador);
     QCOMPARE(!linha->FiltroTodos.isEmpty(), temTodos);
     QCOMPARE(!linha->FiltroReferencia.isEmpty(), temReferencia);
 }
 
-void TestCatalogo::tabelasDeReferenciaFicamDeFora()
-{
+void TestCatalogo::tabelasDeReferenciaFicamDeFora() {
     for (int i : {7, 8, 9, 11, 12, 14, 15, 16, 18, 19, 24, 25, 27, 28, 30, 31, 32, 33, 46}) {
         const TInfoTable& t = CatalogoTabelas()[i];
         QVERIFY2(!t.NaEntrega && !t.NaCopia, qPrintable(t.Nome));
@@ -135,8 +133,7 @@ void TestCatalogo::tabelasDeReferenciaFicamDeFora()
     }
 }
 
-void TestCatalogo::indicesVemDoEsquema()
-{
+void TestCatalogo::indicesVemDoEsquema() {
     AmbienteTeste amb;
     for (const TInfoTable& t : CatalogoTabelas()) {
         const TableDef& def = Schema::require(t.Nome);
@@ -158,8 +155,7 @@ void TestCatalogo::indicesVemDoEsquema()
 
 // Every filter of the catalogue is valid SQLite once its parameters are bound, and a
 // registration list that holds SQL text selects nothing.
-void TestCatalogo::filtrosRodamNoBanco()
-{
+void TestCatalogo::filtrosRodamNoBanco() {
     AmbienteTeste amb;
     amb.adicionaContribuinte("080.000.01-1");
     TParametros parametros;
@@ -172,7 +168,8 @@ void TestCatalogo::filtrosRodamNoBanco()
             QVERIFY2(!f.SQL.contains(":rtv", Qt::CaseInsensitive), qPrintable(f.SQL));
             try {
                 const int n =
-                    valorUnico(amb.db(), "select count(*) from " + t.Nome + " where " + f.SQL, f.Valores).toInt();
+                    valorUnico(amb.db(), "select count(*) from " + t.Nome + " where " + f.SQL, f.Valores)
+                        .toInt();
                 QCOMPARE(n, t.Nome == "SITCONTR" ? 1 : 0);
             } catch (const ErroRegra& e) {
                 QFAIL(qPrintable(t.Nome + ": " + e.mensagem()));
@@ -181,8 +178,7 @@ void TestCatalogo::filtrosRodamNoBanco()
     }
 }
 
-void TestCatalogo::layoutsDeCarga()
-{
+void TestCatalogo::layoutsDeCarga() {
     const QStringList letras{"Q", "R", "S", "U", "T", "P"};
     for (int i = 0; i < CatalogoTabelas().size(); ++i) {
         const TInfoTable& t = CatalogoTabelas()[i];
@@ -199,11 +195,11 @@ void TestCatalogo::layoutsDeCarga()
     }
     QCOMPARE(CatalogoTabelas()[0].LayoutCarga, QString("NRINSCEST=:rtv1;DTREF=:rtv2"));
     QCOMPARE(CatalogoTabelas()[5].LayoutCarga, QString("TPPESSOA=A1;NRIDENT=A14;DSRAZAOSOC=A46;CDUF=A2"));
-    QVERIFY(CatalogoTabelas()[1].LayoutCarga.contains("NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;DTINICOMB=(select"));
+    QVERIFY(CatalogoTabelas()[1].LayoutCarga.contains(
+        "NRVOLUME=N12,3;TPAMBITO=A1;NRLIMINAR=A12;DTINICOMB=(select"));
 }
 
-void TestCatalogo::secoesDetalhe()
-{
+void TestCatalogo::secoesDetalhe() {
     const QList<QPair<QString, QString>> esperado{{"DETENERGIA", "Detalhamento Energia Elétrica"},
                                                   {"DETTRANSP", "Detalhamento de Transportes"},
                                                   {"DETCOMUNIC", "Detalhamento de Comunicações"},
@@ -224,13 +220,13 @@ void TestCatalogo::secoesDetalhe()
 }
 
 // What the detailed mirror does with the list: count the document's rows per section.
-void TestCatalogo::secoesContamAsLinhasDoDocumento()
-{
+void TestCatalogo::secoesContamAsLinhasDoDocumento() {
     AmbienteTeste amb;
     const QString insc = "080.000.01-1";
     amb.adicionaDocumento(insc, "03/2010", 0, 0, {{"IC_CAMPO49", "S"}});
     amb.insere("DETTRANSP", {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00001"}});
-    amb.insere("DETTRANSP", {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00002"}, {"VLSERVICOS", 0.0}});
+    amb.insere("DETTRANSP",
+               {{"NRINSCEST", insc}, {"DTREF", "03/2010"}, {"CDMUNICIP", "00002"}, {"VLSERVICOS", 0.0}});
     amb.insere("DECCAFE", {{"NRINSCEST", insc}, {"AAMMREF", "201003"}});
     amb.insere("ESTOQUE", {{"NRINSCEST", insc}, {"DTREF", "04/2010"}, {"VLESTINI", 1.0}});
     TParametros p;
@@ -239,12 +235,12 @@ void TestCatalogo::secoesContamAsLinhasDoDocumento()
     for (const TInfoEspTable& s : SecoesDetalhe()) {
         TFiltroSQL f;
         SubstituiParametros(s.Filtro, p, f);
-        if (valorUnico(amb.db(), "select count(*) as TOTAL from " + s.Tabela + " where " + f.SQL, f.Valores).toInt() >
-            0)
+        if (valorUnico(amb.db(), "select count(*) as TOTAL from " + s.Tabela + " where " + f.SQL, f.Valores)
+                .toInt() > 0)
             presentes << s.Titulo;
     }
-    QCOMPARE(presentes,
-             QStringList({"Detalhamento de Transportes", "Movimento do Café Crú", "Opção para Regime Especial: Sim"}));
+    QCOMPARE(presentes, QStringList({"Detalhamento de Transportes", "Movimento do Café Crú",
+                                     "Opção para Regime Especial: Sim"}));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogo)

@@ -31,8 +31,7 @@ using Rotina = void (*)(const QString&, const QString&, const QSqlDatabase&, QSt
 const Rotina Rotinas[] = {CalculaControleDIA, CalculaControleDS, CalculaControlePRural};
 
 // Base64 of the RIPEMD-256 digest of exactly these bytes.
-QString codigoDe(const QByteArray& texto)
-{
+QString codigoDe(const QByteArray& texto) {
     THashManager hash;
     hash.ComputeDigest(texto.constData(), std::size_t(texto.size()));
     std::string s;
@@ -41,15 +40,13 @@ QString codigoDe(const QByteArray& texto)
 }
 
 QString calcula(Rotina rotina, const QString& inscricao, const QString& referencia,
-                const QSqlDatabase& db = Banco::principal())
-{
+                const QSqlDatabase& db = Banco::principal()) {
     QString controle;
     rotina(inscricao, referencia, db, controle);
     return controle;
 }
 
-void verificaForma(const QString& codigo)
-{
+void verificaForma(const QString& codigo) {
     QCOMPARE(codigo.size(), 44);
     QVERIFY(codigo.endsWith(QLatin1Char('=')));
     QCOMPARE(codigo.count(QLatin1Char('=')), 1);
@@ -57,9 +54,10 @@ void verificaForma(const QString& codigo)
 
 // A Regime Normal document touching most of its tables, with rows of another taxpayer,
 // another month and tables that take no part.
-void documentoDIA(QSqlDatabase db)
-{
-    auto ins = [&](const char* tabela, const QVariantMap& v) { insereLinhaTeste(db, QString::fromLatin1(tabela), v); };
+void documentoDIA(QSqlDatabase db) {
+    auto ins = [&](const char* tabela, const QVariantMap& v) {
+        insereLinhaTeste(db, QString::fromLatin1(tabela), v);
+    };
     const QString outro = QStringLiteral("080.999.99-9");
     ins("SITCONTR", {{"NRINSCEST", outro}, {"DSRAZAOSOC", "OUTRA"}});
     ins("SITCONTR", {{"NRINSCEST", Inscricao},
@@ -102,9 +100,13 @@ void documentoDIA(QSqlDatabase db)
                     {"NRLINHA", "5102"},
                     {"VLCONTABIL", 250.25},
                     {"VLIMPOSTO", 42.54}});
+    ins("SITDIA2", {{"CDINSCEST", Inscricao},
+                    {"DTREF", Referencia},
+                    {"NRLINHA", "1102"},
+                    {"VLCONTABIL", 100.0},
+                    {"VLBASE", 80}});
     ins("SITDIA2",
-        {{"CDINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRLINHA", "1102"}, {"VLCONTABIL", 100.0}, {"VLBASE", 80}});
-    ins("SITDIA2", {{"CDINSCEST", Inscricao}, {"DTREF", "02/2024"}, {"NRLINHA", "1102"}, {"VLCONTABIL", 7.0}});
+        {{"CDINSCEST", Inscricao}, {"DTREF", "02/2024"}, {"NRLINHA", "1102"}, {"VLCONTABIL", 7.0}});
     ins("SITDIA2", {{"CDINSCEST", outro}, {"DTREF", Referencia}, {"NRLINHA", "1102"}, {"VLCONTABIL", 8.0}});
     ins("DMCASTRN", {{"NRINSCEST", Inscricao},
                      {"DTREF", Referencia},
@@ -115,21 +117,34 @@ void documentoDIA(QSqlDatabase db)
                      {"DTNOTA", "2024-03-10"},
                      {"CDNATUREZA", 1},
                      {"VLTRANSF", 1000.01}});
-    ins("DMCASTRN",
-        {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRORDEM", 1}, {"DSRZSOCDES", "b"}, {"VLTRANSF", 5}});
-    ins("DETENERGIA", {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"CDMUNICIP", "56014"}, {"VLGERACAO", 10}});
-    ins("GIICMS",
-        {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"SGLOCAL", "SP"}, {"TIPO", "S"}, {"VLOUTRAS2", 2}});
-    ins("GIICMS",
-        {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"SGLOCAL", "SP"}, {"TIPO", "E"}, {"VLCONTABIL", 1}});
+    ins("DMCASTRN", {{"NRINSCEST", Inscricao},
+                     {"DTREF", Referencia},
+                     {"NRORDEM", 1},
+                     {"DSRZSOCDES", "b"},
+                     {"VLTRANSF", 5}});
+    ins("DETENERGIA",
+        {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"CDMUNICIP", "56014"}, {"VLGERACAO", 10}});
+    ins("GIICMS", {{"NRINSCEST", Inscricao},
+                   {"DTREF", Referencia},
+                   {"SGLOCAL", "SP"},
+                   {"TIPO", "S"},
+                   {"VLOUTRAS2", 2}});
+    ins("GIICMS", {{"NRINSCEST", Inscricao},
+                   {"DTREF", Referencia},
+                   {"SGLOCAL", "SP"},
+                   {"TIPO", "E"},
+                   {"VLCONTABIL", 1}});
     ins("CERTIFIC", {{"NRINSCEST", Inscricao},
                      {"AAMMREF", "202403"},
                      {"NRSEQ", 1},
                      {"NRCERTIFIC", "0001234"},
                      {"VLCERTIFIC", 60.5},
                      {"STMOVIMENT", "e"}});
-    ins("DECCAFE",
-        {{"NRINSCEST", Inscricao}, {"AAMMREF", "202403"}, {"STORIGINAL", "0"}, {"QTGLOBINI", 10}, {"QTGLOBFIM", 5.5}});
+    ins("DECCAFE", {{"NRINSCEST", Inscricao},
+                    {"AAMMREF", "202403"},
+                    {"STORIGINAL", "0"},
+                    {"QTGLOBINI", 10},
+                    {"QTGLOBFIM", 5.5}});
     ins("DECCAFE", {{"NRINSCEST", Inscricao}, {"AAMMREF", "202402"}, {"STORIGINAL", "0"}, {"QTGLOBINI", 9}});
     ins("MOVCAFE", {{"NRINSCEST", Inscricao},
                     {"AAMMREF", "202403"},
@@ -145,7 +160,8 @@ void documentoDIA(QSqlDatabase db)
     ins("MRESC", {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}});
     ins("INFESP", {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"STGIICMS", "S"}});
     ins("DIASIMPL", {{"NRINSCEST", Inscricao}, {"DTREF", "202403"}, {"VLRECEITA", 1}});
-    ins("PRODUTORRURAL", {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRNOTA", "0000001"}, {"VLNOTA", 1}});
+    ins("PRODUTORRURAL",
+        {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRNOTA", "0000001"}, {"VLNOTA", 1}});
 }
 
 const QByteArray TextoContribuinteDIA = QByteArray("080.123.45-7"
@@ -279,19 +295,16 @@ private:
     std::unique_ptr<AmbienteTeste> m_amb;
 };
 
-void TestControle::init()
-{
+void TestControle::init() {
     m_amb = std::make_unique<AmbienteTeste>();
     QVERIFY(m_amb->valido());
 }
 
-void TestControle::cleanup()
-{
+void TestControle::cleanup() {
     m_amb.reset();
 }
 
-void TestControle::textoCampo_data()
-{
+void TestControle::textoCampo_data() {
     QTest::addColumn<QVariant>("valor");
     QTest::addColumn<int>("tipo");
     QTest::addColumn<QByteArray>("texto");
@@ -343,16 +356,14 @@ void TestControle::textoCampo_data()
     QTest::newRow("logico nao") << QVariant(0) << L << QByteArray("FALSE");
 }
 
-void TestControle::textoCampo()
-{
+void TestControle::textoCampo() {
     QFETCH(QVariant, valor);
     QFETCH(int, tipo);
     QFETCH(QByteArray, texto);
     QCOMPARE(TextoCampoControle(valor, ColumnType(tipo)), texto);
 }
 
-void TestControle::documentoDIA()
-{
+void TestControle::documentoDIA() {
     ::documentoDIA(m_amb->db());
     const QString codigo = calcula(CalculaControleDIA, Inscricao, Referencia);
     verificaForma(codigo);
@@ -361,8 +372,7 @@ void TestControle::documentoDIA()
     QCOMPARE(codigo, QStringLiteral("V4hZ284Fs+4D/rIa6cQehvbrvweuTbClGHgUzwSg11o="));
 }
 
-void TestControle::soCabecalhoDIA()
-{
+void TestControle::soCabecalhoDIA() {
     m_amb->adicionaContribuinte(Inscricao, QStringLiteral("Empresa Teste"), {{"TPDOC", 0}});
     m_amb->adicionaDocumento(Inscricao, Referencia, 0, 2, {{"VLDEBPER", 10.0}});
     const QString codigo = calcula(CalculaControleDIA, Inscricao, Referencia);
@@ -377,8 +387,7 @@ void TestControle::soCabecalhoDIA()
                               "0"));
 }
 
-void TestControle::documentoDS()
-{
+void TestControle::documentoDS() {
     m_amb->adicionaContribuinte(Inscricao, QStringLiteral("Mercearia Ávila"), {{"TPDOC", 1}});
     m_amb->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", Inscricao},
                                                {"DTREF", "202403"},
@@ -388,7 +397,8 @@ void TestControle::documentoDS()
                                                {"QTEMPREG", 3},
                                                {"VLVENC52", 0.01},
                                                {"DTVENC45", "2024-04-20"}});
-    m_amb->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", Inscricao}, {"DTREF", "202402"}, {"VLRECEITA", 9}});
+    m_amb->insere(QStringLiteral("DIASIMPL"),
+                  {{"NRINSCEST", Inscricao}, {"DTREF", "202402"}, {"VLRECEITA", 9}});
     m_amb->adicionaDocumento(Inscricao, Referencia, 1);
     const QString codigo = calcula(CalculaControleDS, Inscricao, Referencia);
     verificaForma(codigo);
@@ -408,8 +418,7 @@ void TestControle::documentoDS()
                               "20/04/2024"));
 }
 
-void TestControle::documentoPRural()
-{
+void TestControle::documentoPRural() {
     m_amb->adicionaContribuinte(Produtor, QStringLiteral("João Produtor"));
     const auto nota = [&](const char* numero, const char* referencia, const QVariantMap& extra) {
         QVariantMap v{{"NRINSCEST", Produtor}, {"DTREF", referencia}, {"NRNOTA", numero}, {"STTIPO", 0}};
@@ -419,7 +428,11 @@ void TestControle::documentoPRural()
     nota("0000002", "03/2024", {{"DTEMISSAO", "2024-03-01"}, {"VLNOTA", 0.1}});
     nota("0000003", "04/2024", {{"VLNOTA", 5}});
     nota("0000001", "03/2024",
-         {{"SGLOCAL", "OV"}, {"DTEMISSAO", "2024-03-31"}, {"NTOPERACAO", 5}, {"VLNOTA", 1000}, {"VLICMS", 120.5}});
+         {{"SGLOCAL", "OV"},
+          {"DTEMISSAO", "2024-03-31"},
+          {"NTOPERACAO", 5},
+          {"VLNOTA", 1000},
+          {"VLICMS", 120.5}});
     const QString codigo = calcula(CalculaControlePRural, Produtor, Referencia);
     verificaForma(codigo);
     QCOMPARE(codigo, codigoDe("1234567-89"
@@ -442,8 +455,7 @@ void TestControle::documentoPRural()
                               "0"));
 }
 
-void TestControle::umCentavoMudaCodigo_data()
-{
+void TestControle::umCentavoMudaCodigo_data() {
     QTest::addColumn<int>("rotina");
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<QString>("coluna");
@@ -453,29 +465,25 @@ void TestControle::umCentavoMudaCodigo_data()
                                     "EMPRESA TESTE LTDA";
     QTest::newRow("DIA linha") << 0 << "SITDIA2"
                                << "VLCONTABIL"
-                               << contribuinte
-                                      + "080.123.45-7"
-                                        "03/2024"
-                                        "0"
-                                        "0"
-                                        "080.123.45-7"
-                                        "03/2024"
-                                        "5102";
+                               << contribuinte + "080.123.45-7"
+                                                 "03/2024"
+                                                 "0"
+                                                 "0"
+                                                 "080.123.45-7"
+                                                 "03/2024"
+                                                 "5102";
     QTest::newRow("DS") << 1 << "DIASIMPL"
                         << "VLRECEITA"
-                        << contribuinte
-                               + "080.123.45-7"
-                                 "202403";
+                        << contribuinte + "080.123.45-7"
+                                          "202403";
     QTest::newRow("Produtor") << 2 << "PRODUTORRURAL"
                               << "VLNOTA"
-                              << contribuinte
-                                     + "080.123.45-7"
-                                       "03/2024"
-                                       "0000001";
+                              << contribuinte + "080.123.45-7"
+                                                "03/2024"
+                                                "0000001";
 }
 
-void TestControle::umCentavoMudaCodigo()
-{
+void TestControle::umCentavoMudaCodigo() {
     QFETCH(int, rotina);
     QFETCH(QString, tabela);
     QFETCH(QString, coluna);
@@ -488,7 +496,8 @@ void TestControle::umCentavoMudaCodigo()
     } else if (rotina == 1) {
         m_amb->insere(tabela, {{"NRINSCEST", Inscricao}, {"DTREF", "202403"}, {coluna, 100}});
     } else {
-        m_amb->insere(tabela, {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRNOTA", "0000001"}, {coluna, 100}});
+        m_amb->insere(
+            tabela, {{"NRINSCEST", Inscricao}, {"DTREF", Referencia}, {"NRNOTA", "0000001"}, {coluna, 100}});
     }
     const auto grava = [&](const QVariant& valor) {
         executa(m_amb->db(), QStringLiteral("UPDATE %1 SET %2 = ?").arg(tabela, coluna), {valor});
@@ -505,8 +514,7 @@ void TestControle::umCentavoMudaCodigo()
     QCOMPARE(calcula(r, Inscricao, Referencia), com100);
 }
 
-void TestControle::copiaComMesmasLinhasDaMesmoCodigo()
-{
+void TestControle::copiaComMesmasLinhasDaMesmoCodigo() {
     ::documentoDIA(m_amb->db());
     QTemporaryDir pasta;
     QVERIFY(pasta.isValid());
@@ -518,9 +526,9 @@ void TestControle::copiaComMesmasLinhasDaMesmoCodigo()
         executa(copia, QStringLiteral("ATTACH DATABASE ? AS origem"), {Banco::arquivo(Pastas::DirTabelas())});
         for (const TableDef& t : Schema::tables()) {
             if (!Banco::existeTabela(copia, t.name, QStringLiteral("origem"))) continue;
-            executa(
-                copia,
-                QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM origem.\"%1\" ORDER BY rowid DESC").arg(t.name));
+            executa(copia,
+                    QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM origem.\"%1\" ORDER BY rowid DESC")
+                        .arg(t.name));
         }
         executa(copia, QStringLiteral("DETACH DATABASE origem"));
         codigoCopia = calcula(CalculaControleDIA, Inscricao, Referencia, copia);
@@ -534,16 +542,17 @@ void TestControle::copiaComMesmasLinhasDaMesmoCodigo()
     QVERIFY(codigoVazio != codigo);
 }
 
-void TestControle::falhas_data()
-{
+void TestControle::falhas_data() {
     QTest::addColumn<int>("rotina");
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<QString>("preparo");  // SQL run on the database first, or "fechado"
     QTest::addColumn<QString>("mensagem"); // the message, or its beginning
 
-    QTest::newRow("tabela ausente") << 0 << Referencia << "DROP TABLE MOVCAFE"
-                                    << QStringLiteral("[COM-ERR012]\rNão foi possível concluir a operação no banco de dados.\nOcorreu um erro no "
-                                                      "banco de dados.\n\nMensagem do banco de dados: no such table: MOVCAFE");
+    QTest::newRow("tabela ausente")
+        << 0 << Referencia << "DROP TABLE MOVCAFE"
+        << QStringLiteral(
+               "[COM-ERR012]\rNão foi possível concluir a operação no banco de dados.\nOcorreu um erro no "
+               "banco de dados.\n\nMensagem do banco de dados: no such table: MOVCAFE");
     QTest::newRow("referencia invertida")
         << 1 << "2024/03" << QString()
         << QStringLiteral("[COM-ERR013]\rA referência \"2024/03\" não é um mês no formato MM/AAAA.");
@@ -554,7 +563,8 @@ void TestControle::falhas_data()
                                    << QStringLiteral("[COM-ERR014]\rO banco de dados não está aberto.");
     QTest::newRow("valor que nao e numero")
         << 0 << Referencia << "UPDATE SITDIA2 SET VLBASE = 'abc'"
-        << QStringLiteral("[COM-ERR012]\rO valor gravado \"abc\" não é um número. Tabela SITDIA2, campo VLBASE.");
+        << QStringLiteral(
+               "[COM-ERR012]\rO valor gravado \"abc\" não é um número. Tabela SITDIA2, campo VLBASE.");
     QTest::newRow("data impossivel")
         << 0 << Referencia << "UPDATE SITDIA SET DTVENC40 = '2024-02-30'"
         << QStringLiteral(
@@ -565,11 +575,11 @@ void TestControle::falhas_data()
                           "PRODUTORRURAL, campo DTEMISSAO.");
     QTest::newRow("inteiro com fracao")
         << 0 << Referencia << "UPDATE SITDIA SET STTIPO = 1.5"
-        << QStringLiteral("[COM-ERR012]\rO valor gravado \"1.5\" não é um número inteiro. Tabela SITDIA, campo STTIPO.");
+        << QStringLiteral(
+               "[COM-ERR012]\rO valor gravado \"1.5\" não é um número inteiro. Tabela SITDIA, campo STTIPO.");
 }
 
-void TestControle::falhas()
-{
+void TestControle::falhas() {
     QFETCH(int, rotina);
     QFETCH(QString, referencia);
     QFETCH(QString, preparo);

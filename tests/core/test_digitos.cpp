@@ -29,8 +29,7 @@ private slots:
     void valorDigitadoNoCampo();
 };
 
-void TestDigitos::digitos_data()
-{
+void TestDigitos::digitos_data() {
     QTest::addColumn<Validador>("validador");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("valido");
@@ -91,30 +90,34 @@ void TestDigitos::digitos_data()
     QTest::newRow("cpf longo") << cpf << "123.456.789-091" << false;
 }
 
-void TestDigitos::digitos()
-{
+void TestDigitos::digitos() {
     QFETCH(Validador, validador);
     QFETCH(QString, texto);
     QFETCH(bool, valido);
     QCOMPARE(validador(texto), valido);
 }
 
-void TestDigitos::caractereInvalido_data()
-{
+void TestDigitos::caractereInvalido_data() {
     QTest::addColumn<Validador>("validador");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("codigo");
-    QTest::newRow("cnpj") << Validador(ValidaCNPJ) << "11.222.3A3/0001-81" << "[COM-ERR004]";
-    QTest::newRow("cnpj em branco") << Validador(ValidaCNPJ) << "  .   .   /    -  " << "[COM-ERR004]";
-    QTest::newRow("cpf") << Validador(ValidaCPF) << "123.456.78X-09" << "[COM-ERR008]";
-    QTest::newRow("processo negativo") << Validador(ValidaNumeroProcesso) << "-1234567" << "[COM-ERR003]";
-    QTest::newRow("processo com sinal") << Validador(ValidaNumeroProcesso) << "+123" << "[COM-ERR003]";
-    QTest::newRow("ie") << Validador(ValidaInscricaoEstadual) << "080.12A.45-7" << "[COM-ERR007]";
-    QTest::newRow("produtor") << Validador(ValidaInscricaoProdutor) << "12B4567-97" << "[COM-ERR006]";
+    QTest::newRow("cnpj") << Validador(ValidaCNPJ) << "11.222.3A3/0001-81"
+                          << "[COM-ERR004]";
+    QTest::newRow("cnpj em branco") << Validador(ValidaCNPJ) << "  .   .   /    -  "
+                                    << "[COM-ERR004]";
+    QTest::newRow("cpf") << Validador(ValidaCPF) << "123.456.78X-09"
+                         << "[COM-ERR008]";
+    QTest::newRow("processo negativo") << Validador(ValidaNumeroProcesso) << "-1234567"
+                                       << "[COM-ERR003]";
+    QTest::newRow("processo com sinal") << Validador(ValidaNumeroProcesso) << "+123"
+                                        << "[COM-ERR003]";
+    QTest::newRow("ie") << Validador(ValidaInscricaoEstadual) << "080.12A.45-7"
+                        << "[COM-ERR007]";
+    QTest::newRow("produtor") << Validador(ValidaInscricaoProdutor) << "12B4567-97"
+                              << "[COM-ERR006]";
 }
 
-void TestDigitos::caractereInvalido()
-{
+void TestDigitos::caractereInvalido() {
     QFETCH(Validador, validador);
     QFETCH(QString, texto);
     QFETCH(QString, codigo);
@@ -123,8 +126,7 @@ void TestDigitos::caractereInvalido()
     QVERIFY(msg.size() > codigo.size() + 1);
 }
 
-void TestDigitos::valorDigitado_data()
-{
+void TestDigitos::valorDigitado_data() {
     QTest::addColumn<double>("valor");
     QTest::addColumn<int>("inteiros");
     QTest::addColumn<int>("decimais");
@@ -142,17 +144,18 @@ void TestDigitos::valorDigitado_data()
     QTest::newRow("duas decimais") << 12.34 << 9 << 2 << "";
     QTest::newRow("zeros a direita nao contam") << 12.5 << 9 << 2 << "";
     QTest::newRow("zero") << 0.0 << 9 << 2 << "";
-    QTest::newRow("negativo") << -1.0 << 9 << 2 << QStringLiteral("Os campos não podem ter valores negativos!");
+    QTest::newRow("negativo") << -1.0 << 9 << 2
+                              << QStringLiteral("Os campos não podem ter valores negativos!");
     QTest::newRow("negativo antes de tudo")
         << -12345678901.123 << 10 << 2 << QStringLiteral("Os campos não podem ter valores negativos!");
     QTest::newRow("minusculo mostra as decimais") << 1e-7 << 9 << 2 << duasCasas;
-    QTest::newRow("quatro decimais")
-        << 1.23456 << 12 << 4 << QStringLiteral("O número pode ter no máximo quatro casas decimais!");
-    QTest::newRow("uma decimal") << 1.25 << 9 << 1 << QStringLiteral("O número pode ter no máximo uma casa decimal!");
+    QTest::newRow("quatro decimais") << 1.23456 << 12 << 4
+                                     << QStringLiteral("O número pode ter no máximo quatro casas decimais!");
+    QTest::newRow("uma decimal") << 1.25 << 9 << 1
+                                 << QStringLiteral("O número pode ter no máximo uma casa decimal!");
 }
 
-void TestDigitos::valorDigitado()
-{
+void TestDigitos::valorDigitado() {
     QFETCH(double, valor);
     QFETCH(int, inteiros);
     QFETCH(int, decimais);
@@ -160,8 +163,7 @@ void TestDigitos::valorDigitado()
     QCOMPARE(mensagemDe([&] { ValidaValorDigitado(valor, inteiros, decimais); }), mensagem);
 }
 
-void TestDigitos::valorDigitadoNoCampo()
-{
+void TestDigitos::valorDigitadoNoCampo() {
     // From a field's validation handler: the refused value leaves the field as it was.
     Dataset ds;
     ds.setMemory();
@@ -177,7 +179,8 @@ void TestDigitos::valorDigitadoNoCampo()
     QCOMPARE(mensagemDe([&] { campo.setValue(12.345); }),
              QStringLiteral("O número pode ter no máximo duas casas decimais!"));
     QCOMPARE(campo.asFloat(), 12.34);
-    QCOMPARE(mensagemDe([&] { campo.setValue(-1.0); }), QStringLiteral("Os campos não podem ter valores negativos!"));
+    QCOMPARE(mensagemDe([&] { campo.setValue(-1.0); }),
+             QStringLiteral("Os campos não podem ter valores negativos!"));
     QCOMPARE(campo.asFloat(), 12.34);
 }
 

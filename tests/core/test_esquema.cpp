@@ -32,22 +32,19 @@ private:
     QSqlDatabase m_db;
 };
 
-void TestEsquema::initTestCase()
-{
+void TestEsquema::initTestCase() {
     QVERIFY(m_dir.isValid());
     RegistraEsquema();
     m_db = Banco::abre(m_dir.path(), QStringLiteral("esquema"));
     QVERIFY(m_db.isOpen());
 }
 
-void TestEsquema::cleanupTestCase()
-{
+void TestEsquema::cleanupTestCase() {
     m_db = QSqlDatabase();
     Banco::fecha(QStringLiteral("esquema"));
 }
 
-void TestEsquema::nomesUnicos()
-{
+void TestEsquema::nomesUnicos() {
     QSet<QString> tabelas;
     for (const TableDef& t : Schema::tables()) {
         QVERIFY2(!tabelas.contains(t.name.toUpper()), qPrintable(t.name));
@@ -57,23 +54,25 @@ void TestEsquema::nomesUnicos()
         for (const ColumnDef& c : t.columns) {
             QVERIFY2(!colunas.contains(c.name.toUpper()), qPrintable(t.name + QLatin1Char('.') + c.name));
             colunas.insert(c.name.toUpper());
-            if (c.type == ColumnType::Text) QVERIFY2(c.size > 0, qPrintable(t.name + QLatin1Char('.') + c.name));
+            if (c.type == ColumnType::Text)
+                QVERIFY2(c.size > 0, qPrintable(t.name + QLatin1Char('.') + c.name));
         }
-        for (const QString& k : t.primaryKey) QVERIFY2(t.columnIndex(k) >= 0, qPrintable(t.name + QLatin1Char('.') + k));
+        for (const QString& k : t.primaryKey)
+            QVERIFY2(t.columnIndex(k) >= 0, qPrintable(t.name + QLatin1Char('.') + k));
         for (const IndexDef& ix : t.indexes)
-            for (const QString& c : ix.columns) QVERIFY2(t.columnIndex(c) >= 0, qPrintable(ix.name));
+            for (const QString& c : ix.columns)
+                QVERIFY2(t.columnIndex(c) >= 0, qPrintable(ix.name));
     }
     QCOMPARE(Schema::tables().size(), TabelasKova().size());
 }
 
-void TestEsquema::tabelaCriada_data()
-{
+void TestEsquema::tabelaCriada_data() {
     QTest::addColumn<QString>("tabela");
-    for (const TableDef& t : TabelasKova()) QTest::newRow(qPrintable(t.name)) << t.name;
+    for (const TableDef& t : TabelasKova())
+        QTest::newRow(qPrintable(t.name)) << t.name;
 }
 
-void TestEsquema::tabelaCriada()
-{
+void TestEsquema::tabelaCriada() {
     QFETCH(QString, tabela);
     const TableDef& def = Schema::require(tabela);
 
@@ -93,7 +92,8 @@ void TestEsquema::tabelaCriada()
     }
     QCOMPARE(nomes, def.columnNames());
     QStringList esperados;
-    for (const ColumnDef& c : def.columns) esperados << sqlType(c.type);
+    for (const ColumnDef& c : def.columns)
+        esperados << sqlType(c.type);
     QCOMPARE(tipos, esperados);
     QCOMPARE(QStringList(chave.values()), def.primaryKey);
 
@@ -112,8 +112,7 @@ void TestEsquema::tabelaCriada()
     }
 }
 
-void TestEsquema::conferencias_data()
-{
+void TestEsquema::conferencias_data() {
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<int>("quantidade");
     QTest::addColumn<QStringList>("iniciais");
@@ -123,14 +122,19 @@ void TestEsquema::conferencias_data()
     const auto L = [](const char* s) { return QString::fromLatin1(s).split(QLatin1Char(';')); };
     QTest::newRow("SITCONTR") << "SITCONTR" << 15 << L("NRINSCEST") << L("CDMUNICIP;CNPJ;CPF;CDATV;TPMRESC")
                               << L("NRINSCEST");
-    QTest::newRow("SITDIA") << "SITDIA" << 78 << L("CDINSCEST;DTREF;STTIPO;VLDEBPER;VLDEBOUT;VLESTCRED;DSOUTROS04")
-                            << L("VLVENC47;DSOBSER;DIATIPO;BONUS;IC_ATVECO;IC_CAMPO49") << L("CDINSCEST;DTREF");
-    QTest::newRow("SITDIA2") << "SITDIA2" << 8 << L("CDINSCEST") << L("NRLINHA;VLCONTABIL;VLBASE;VLIMPOSTO;VLISENTOS;VLOUTROS")
+    QTest::newRow("SITDIA") << "SITDIA" << 78
+                            << L("CDINSCEST;DTREF;STTIPO;VLDEBPER;VLDEBOUT;VLESTCRED;DSOUTROS04")
+                            << L("VLVENC47;DSOBSER;DIATIPO;BONUS;IC_ATVECO;IC_CAMPO49")
+                            << L("CDINSCEST;DTREF");
+    QTest::newRow("SITDIA2") << "SITDIA2" << 8 << L("CDINSCEST")
+                             << L("NRLINHA;VLCONTABIL;VLBASE;VLIMPOSTO;VLISENTOS;VLOUTROS")
                              << L("CDINSCEST;DTREF;NRLINHA");
     QTest::newRow("DIASIMPL") << "DIASIMPL" << 70 << L("NRINSCEST")
-                              << L("DSOUTROS44;CDVENC45;CDVENC46;CDVENC47;CDVENC48;CDVENC49;CDVENC50;CDVENC51;CDVENC52;VLVENC46;VLVENC47;VLVENC48;"
-                                "VLVENC49;VLVENC50;VLVENC51;VLVENC52;DTVENC45;DTVENC46;DTVENC47;DTVENC48;DTVENC49;DTVENC50;DTVENC51;"
-                                "DTVENC52")
+                              << L("DSOUTROS44;CDVENC45;CDVENC46;CDVENC47;CDVENC48;CDVENC49;CDVENC50;"
+                                   "CDVENC51;CDVENC52;VLVENC46;VLVENC47;VLVENC48;"
+                                   "VLVENC49;VLVENC50;VLVENC51;VLVENC52;DTVENC45;DTVENC46;DTVENC47;DTVENC48;"
+                                   "DTVENC49;DTVENC50;DTVENC51;"
+                                   "DTVENC52")
                               << L("NRINSCEST;DTREF");
     QTest::newRow("INFESP") << "INFESP" << 11 << L("NRINSCEST") << L("STCREDACUM;STMRESC;STMRCOMBUSTIVEL")
                             << L("NRINSCEST;DTREF");
@@ -142,24 +146,26 @@ void TestEsquema::conferencias_data()
                                 << L("TPPESSOA;NRIDENT");
     QTest::newRow("TPCOMBLIM") << "TPCOMBLIM" << 5 << L("NRINSCEST") << L("CDCOMBUST;DTINICOMB")
                                << L("NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
-    QTest::newRow("DMCASUTL") << "DMCASUTL" << 7 << L("NRINSCEST") << L("VLUTILIZ;CDNATUREZA;DSCMPOUT;NRPROCESSO")
-                              << L("NRINSCEST;DTREF;NRORDEM");
-    QTest::newRow("SAIDAS") << "SAIDAS" << 4 << L("CDINSCEST") << L("VLTTSAI;DtIni") << L("CDINSCEST;AAMMREF");
+    QTest::newRow("DMCASUTL") << "DMCASUTL" << 7 << L("NRINSCEST")
+                              << L("VLUTILIZ;CDNATUREZA;DSCMPOUT;NRPROCESSO") << L("NRINSCEST;DTREF;NRORDEM");
+    QTest::newRow("SAIDAS") << "SAIDAS" << 4 << L("CDINSCEST") << L("VLTTSAI;DtIni")
+                            << L("CDINSCEST;AAMMREF");
     QTest::newRow("ADC") << "ADC" << 1 << L("DtHrConexao") << L("DtHrConexao") << QStringList();
     QTest::newRow("DEFSCFOP") << "DEFSCFOP" << 8 << L("DTINICIAL") << L("TPCFOP;IDSITDIA2;IDSITDIA2_ANT")
                               << L("DTINICIAL;CDCFOP_I");
     QTest::newRow("NATUREZAS") << "NATUREZAS" << 6 << L("CDNATUREZA") << L("DTINIVIG;DTFIMVIG;NRORDEM")
                                << L("CDNATUREZA;TPNATUREZA;DTINIVIG");
-    QTest::newRow("TPCOMBUST") << "TPCOMBUST" << 7 << L("CDCOMBUST") << L("VLMARGDIF;STAUTTRR") << L("DTINICOMB;CDCOMBUST");
+    QTest::newRow("TPCOMBUST") << "TPCOMBUST" << 7 << L("CDCOMBUST") << L("VLMARGDIF;STAUTTRR")
+                               << L("DTINICOMB;CDCOMBUST");
     QTest::newRow("ESTIMMEE") << "ESTIMMEE" << 10 << L("ID") << L("perc;valor;vladici;vlincid") << L("ID");
     QTest::newRow("LIMITMEE") << "LIMITMEE" << 5 << L("codatv") << L("VLLIMITE;VLLIMNOV") << QStringList();
-    QTest::newRow("MUNICIP") << "MUNICIP" << 4 << L("CDMUNICIP;NMMUNICIP;CDUF") << QStringList() << L("CDMUNICIP");
-    QTest::newRow("DEFSCFOP inicio") << "DEFSCFOP" << 8 << L("DTINICIAL;DTFINAL;CDCFOP_I;CDCFOP_A;DSCFOP") << QStringList()
-                                     << L("DTINICIAL;CDCFOP_I");
+    QTest::newRow("MUNICIP") << "MUNICIP" << 4 << L("CDMUNICIP;NMMUNICIP;CDUF") << QStringList()
+                             << L("CDMUNICIP");
+    QTest::newRow("DEFSCFOP inicio") << "DEFSCFOP" << 8 << L("DTINICIAL;DTFINAL;CDCFOP_I;CDCFOP_A;DSCFOP")
+                                     << QStringList() << L("DTINICIAL;CDCFOP_I");
 }
 
-void TestEsquema::conferencias()
-{
+void TestEsquema::conferencias() {
     QFETCH(QString, tabela);
     QFETCH(int, quantidade);
     QFETCH(QStringList, iniciais);
@@ -175,8 +181,7 @@ void TestEsquema::conferencias()
     if (tabela == QLatin1String("DIASIMPL")) QVERIFY(!nomes.contains(QStringLiteral("VLVENC45")));
 }
 
-void TestEsquema::tiposETamanhos_data()
-{
+void TestEsquema::tiposETamanhos_data() {
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<QString>("coluna");
     QTest::addColumn<int>("tipo");
@@ -210,8 +215,7 @@ void TestEsquema::tiposETamanhos_data()
     linha("MUNICIP", "NMMUNICIP", ColumnType::Text, 50);
 }
 
-void TestEsquema::tiposETamanhos()
-{
+void TestEsquema::tiposETamanhos() {
     QFETCH(QString, tabela);
     QFETCH(QString, coluna);
     QFETCH(int, tipo);
@@ -223,16 +227,18 @@ void TestEsquema::tiposETamanhos()
     QCOMPARE(c->size, tamanho);
 }
 
-void TestEsquema::catalogoCompleto()
-{
+void TestEsquema::catalogoCompleto() {
     // Every table the bulk operations walk, plus those outside that list.
-    const QStringList nomes = QStringLiteral(
-        "MRESC MVMRESC ESTMRESC TPCOMBLIM LIMMRESC ESTABMRESC CERTIFIC CFOP CODICMS CODIGOS DECCAFE DEDEMPRE "
-        "DEDVLRRC DIASIMPL ESTADOS LIGAS LOCAIS MOVCAFE MOVIMENT MUNICIP SITCONTR SITDIA SITDIA2 UFIR DOCSTRAN "
-        "PROTOCS SAIDAS ESTIMMEE DEFSCFOP INFESP TPOPERACAONF TIPOPERA NATUREZAS NATOPERA DMCAS DMCASTRN DMCASRCB "
-        "DMCASUTL PRODUTORRURAL DETENERGIA DETTRANSP DETCOMUNIC DETVLADICIONADO DETMUDANCA GIICMS ESTOQUE "
-        "TPCOMBUST LIMENTRE LIMITMEE ADC")
-                                .split(QLatin1Char(' '));
+    const QStringList nomes = QStringLiteral("MRESC MVMRESC ESTMRESC TPCOMBLIM LIMMRESC ESTABMRESC CERTIFIC "
+                                             "CFOP CODICMS CODIGOS DECCAFE DEDEMPRE "
+                                             "DEDVLRRC DIASIMPL ESTADOS LIGAS LOCAIS MOVCAFE MOVIMENT "
+                                             "MUNICIP SITCONTR SITDIA SITDIA2 UFIR DOCSTRAN "
+                                             "PROTOCS SAIDAS ESTIMMEE DEFSCFOP INFESP TPOPERACAONF TIPOPERA "
+                                             "NATUREZAS NATOPERA DMCAS DMCASTRN DMCASRCB "
+                                             "DMCASUTL PRODUTORRURAL DETENERGIA DETTRANSP DETCOMUNIC "
+                                             "DETVLADICIONADO DETMUDANCA GIICMS ESTOQUE "
+                                             "TPCOMBUST LIMENTRE LIMITMEE ADC")
+                                  .split(QLatin1Char(' '));
     QCOMPARE(nomes.size(), 50);
     for (const QString& n : nomes) {
         QVERIFY2(Schema::table(n), qPrintable(n));
@@ -243,15 +249,17 @@ void TestEsquema::catalogoCompleto()
     QVERIFY(Schema::table(QStringLiteral("Codigos")));
 }
 
-void TestEsquema::indicesSemCaixa()
-{
+void TestEsquema::indicesSemCaixa() {
     // The second index of LOCAIS finds a place by name whatever its case.
     executa(m_db, QStringLiteral("INSERT INTO LOCAIS (SGLOCAL, STLOCAL, DSLOCAL) VALUES (?, ?, ?)"),
             {QStringLiteral("XX"), QStringLiteral("E"), QStringLiteral("Lugar Qualquer")});
-    QSqlQuery q = executa(m_db, QStringLiteral("EXPLAIN QUERY PLAN SELECT SGLOCAL FROM LOCAIS WHERE DSLOCAL = ? COLLATE NOCASE"),
-                          {QStringLiteral("LUGAR QUALQUER")});
+    QSqlQuery q = executa(
+        m_db,
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT SGLOCAL FROM LOCAIS WHERE DSLOCAL = ? COLLATE NOCASE"),
+        {QStringLiteral("LUGAR QUALQUER")});
     QString plano;
-    while (q.next()) plano += q.value(3).toString();
+    while (q.next())
+        plano += q.value(3).toString();
     QVERIFY2(plano.contains(QStringLiteral("LOCAIS_IND_DSLOCAL")), qPrintable(plano));
     QCOMPARE(valorUnico(m_db, QStringLiteral("SELECT SGLOCAL FROM LOCAIS WHERE DSLOCAL = ? COLLATE NOCASE"),
                         {QStringLiteral("LUGAR QUALQUER")})
@@ -260,11 +268,12 @@ void TestEsquema::indicesSemCaixa()
     executa(m_db, QStringLiteral("DELETE FROM LOCAIS"));
 }
 
-void TestEsquema::reaberturaNaoAltera()
-{
-    const QString antes = valorUnico(m_db, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+void TestEsquema::reaberturaNaoAltera() {
+    const QString antes =
+        valorUnico(m_db, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
     QSqlDatabase outra = Banco::abre(m_dir.path(), QStringLiteral("esquema2"));
-    const QString depois = valorUnico(outra, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    const QString depois =
+        valorUnico(outra, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
     outra = QSqlDatabase();
     Banco::fecha(QStringLiteral("esquema2"));
     QCOMPARE(depois, antes);

@@ -274,12 +274,14 @@ void TestExclusao::secaoInterrompidaFicaInteiraSemCodigo() {
     falhaAoExcluir(QStringLiteral("CERTIFIC"));
     const QMap<QString, int> antes = fotografia();
     // The sections add no code of their own: the caller's code goes first.
-    QVERIFY(mensagemDe([] {
-                ExcluiCreditoAcumulado(Inscricao, QStringLiteral("05/2006"));
-            }).startsWith(QStringLiteral("Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
-    QVERIFY(mensagemDe([] {
-                ExcluiMovimentoCafe(Inscricao, QStringLiteral("05/2006"));
-            }).startsWith(QStringLiteral("Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
+    QVERIFY(mensagemDe([] { ExcluiCreditoAcumulado(Inscricao, QStringLiteral("05/2006")); })
+                .startsWith(QStringLiteral(
+                    "Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por "
+                    "uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
+    QVERIFY(mensagemDe([] { ExcluiMovimentoCafe(Inscricao, QStringLiteral("05/2006")); })
+                .startsWith(QStringLiteral(
+                    "Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por "
+                    "uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
     QCOMPARE(fotografia(), antes);
 }
 
@@ -340,7 +342,12 @@ void TestExclusao::documentosDSePRuralInterrompidos() {
         else
             ExcluiDocumentoPRural(Inscricao, QStringLiteral("05/2006"));
     });
-    QVERIFY2(msg.startsWith(codigo + QStringLiteral("\rNão foi possível concluir a operação no banco de dados.\nOs dados foram recusados por uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")), qPrintable(msg));
+    QVERIFY2(msg.startsWith(
+                 codigo +
+                 QStringLiteral(
+                     "\rNão foi possível concluir a operação no banco de dados.\nOs dados foram recusados "
+                     "por uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")),
+             qPrintable(msg));
     QCOMPARE(fotografia(), antes);
 }
 

@@ -2,11 +2,11 @@
 
 #include "Ajuda.h"
 #include "AmbienteTeste.h"
-#include "JanelaTeste.h"
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
 #include "GanchoModalTeste.h"
+#include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
@@ -578,7 +578,8 @@ private slots:
         amb.adicionaContribuinte(Inscricao, QStringLiteral("RAZAO ANTIGA"), contribuinteCompleto());
         RoteiroInstalado roteiro;
         executa(amb.db(), QStringLiteral("PRAGMA busy_timeout = 50"));
-        QSqlDatabase outro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
+        QSqlDatabase outro =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro_programa"));
         outro.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
         QVERIFY(outro.open());
         QSqlQuery trava(outro);
@@ -591,10 +592,12 @@ private slots:
                 QVERIFY(f.isVisible());
                 QCOMPARE(roteiro->exibidas().size(), 1);
                 const QString texto = roteiro->ultimo();
-                QVERIFY2(texto.startsWith(S("Não foi possível gravar o registro.\nO banco de dados está em uso por "
-                                            "outro programa.")),
+                QVERIFY2(texto.startsWith(
+                             S("Não foi possível gravar o registro.\nO banco de dados está em uso por "
+                               "outro programa.")),
                          qPrintable(texto));
-                QVERIFY2(texto.contains(S("\n\nMensagem do banco de dados: database is locked")), qPrintable(texto));
+                QVERIFY2(texto.contains(S("\n\nMensagem do banco de dados: database is locked")),
+                         qPrintable(texto));
                 QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
                 QCOMPARE(f.DBEdit2->text(), QStringLiteral("RAZAO NOVA"));
                 QCOMPARE(linha(amb, Inscricao).value(QStringLiteral("DSRAZAOSOC")).toString(),
@@ -606,7 +609,8 @@ private slots:
         });
         QVERIFY(CadastraContribuinte(nullptr, Inscricao));
         QCOMPARE(roteiro->exibidas().size(), 1);
-        QCOMPARE(linha(amb, Inscricao).value(QStringLiteral("DSRAZAOSOC")).toString(), QStringLiteral("RAZAO NOVA"));
+        QCOMPARE(linha(amb, Inscricao).value(QStringLiteral("DSRAZAOSOC")).toString(),
+                 QStringLiteral("RAZAO NOVA"));
         trava = QSqlQuery();
         outro.close();
         outro = QSqlDatabase();
@@ -622,7 +626,8 @@ private slots:
             f.T_Contribuinte->field(QStringLiteral("DSRAZAOSOC")).setValue(QString(300, QLatin1Char('A')));
             QFAIL("texto longo aceito");
         } catch (const ErroRegra& e) {
-            QVERIFY2(e.mensagem().startsWith(S("O campo Razão Social aceita no máximo ")), qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().startsWith(S("O campo Razão Social aceita no máximo ")),
+                     qPrintable(e.mensagem()));
         }
         f.Descarta();
     }

@@ -403,9 +403,10 @@ void TestLinhas::converteInterrompidaNaoMudaNada() {
     // The renumbering and the clean-up run first; the added lines fail.
     executa(QStringLiteral(
         "CREATE TRIGGER falha BEFORE INSERT ON SITDIA2 BEGIN SELECT RAISE(ABORT, 'falha simulada'); END"));
-    QVERIFY(mensagemDe([&] {
-                ConverteLinhasSitdia2(Inscricao, ref);
-            }).startsWith(QStringLiteral("Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
+    QVERIFY(mensagemDe([&] { ConverteLinhasSitdia2(Inscricao, ref); })
+                .startsWith(QStringLiteral(
+                    "Não foi possível concluir a operação no banco de dados.\nOs dados foram recusados por "
+                    "uma regra do banco de dados.\n\nMensagem do banco de dados: falha simulada")));
     QCOMPARE(linhas(ref), antes);
 }
 

@@ -18,7 +18,9 @@
 namespace {
 const QString Inscricao = QStringLiteral("080.123.45-7");
 
-void hoje(const QDate& d) { Relogio::fixa(QDateTime(d, QTime(10, 30))); }
+void hoje(const QDate& d) {
+    Relogio::fixa(QDateTime(d, QTime(10, 30)));
+}
 
 } // namespace
 
@@ -48,27 +50,23 @@ private slots:
 
 private:
     std::unique_ptr<AmbienteTeste> m_amb;
-    void prazo(const QString& aaaamm, const QVariant& data) const
-    {
+    void prazo(const QString& aaaamm, const QVariant& data) const {
         m_amb->insere(QStringLiteral("LIMENTRE"), {{"AAMMREF", aaaamm}, {"DTENTREGA", data}});
     }
     int linhasSaidas() const { return m_amb->conta(QStringLiteral("SAIDAS")); }
 };
 
-void TestPrazos::init()
-{
+void TestPrazos::init() {
     m_amb = std::make_unique<AmbienteTeste>();
     QVERIFY(m_amb->valido());
 }
 
-void TestPrazos::cleanup()
-{
+void TestPrazos::cleanup() {
     m_amb.reset();
     Relogio::restaura();
 }
 
-void TestPrazos::prazoExcedido_data()
-{
+void TestPrazos::prazoExcedido_data() {
     QTest::addColumn<QString>("referencia");
     QTest::addColumn<QDate>("hoje");
     QTest::addColumn<bool>("excedido");
@@ -84,8 +82,7 @@ void TestPrazos::prazoExcedido_data()
     QTest::newRow("linha sem data, 41 dias") << "10/2016" << QDate(2016, 12, 26) << true;
 }
 
-void TestPrazos::prazoExcedido()
-{
+void TestPrazos::prazoExcedido() {
     QFETCH(QString, referencia);
     QFETCH(QDate, hoje);
     QFETCH(bool, excedido);
@@ -95,8 +92,7 @@ void TestPrazos::prazoExcedido()
     QCOMPARE(VerificaPrazoExcedido(referencia), excedido);
 }
 
-void TestPrazos::multaDias_data()
-{
+void TestPrazos::multaDias_data() {
     QTest::addColumn<int>("diasAposPrazo");
     QTest::addColumn<double>("multa");
     QTest::newRow("antes do prazo") << -10 << 5.0;
@@ -108,8 +104,7 @@ void TestPrazos::multaDias_data()
     QTest::newRow("um ano depois") << 365 << 20.0;
 }
 
-void TestPrazos::multaDias()
-{
+void TestPrazos::multaDias() {
     QFETCH(int, diasAposPrazo);
     QFETCH(double, multa);
     // One reference with a deadline row, one without (15/01/2017).
@@ -120,8 +115,7 @@ void TestPrazos::multaDias()
     QCOMPARE(CalculaMultaDias(QStringLiteral("201612")), multa);
 }
 
-void TestPrazos::multaForma_data()
-{
+void TestPrazos::multaForma_data() {
     QTest::addColumn<QString>("aammref");
     QTest::addColumn<int>("forma");
     QTest::addColumn<QDate>("hoje");
@@ -138,8 +132,7 @@ void TestPrazos::multaForma_data()
     QTest::newRow("forma 3 no prazo") << "201707" << 3 << QDate(2017, 8, 1) << 50.0;
 }
 
-void TestPrazos::multaForma()
-{
+void TestPrazos::multaForma() {
     QFETCH(QString, aammref);
     QFETCH(int, forma);
     QFETCH(QDate, hoje);
@@ -148,23 +141,30 @@ void TestPrazos::multaForma()
     QCOMPARE(CalculaMultaForma(aammref, forma), multa);
 }
 
-void TestPrazos::referenciaInvalida_data()
-{
+void TestPrazos::referenciaInvalida_data() {
     QTest::addColumn<QString>("rotina");
     QTest::addColumn<QString>("referencia");
-    QTest::newRow("dias, letras") << "dias" << "2016AB";
-    QTest::newRow("dias, curta") << "dias" << "2016";
-    QTest::newRow("dias, vazia") << "dias" << "";
-    QTest::newRow("dias, mes 13") << "dias" << "201613";
-    QTest::newRow("dias, mes 00") << "dias" << "201600";
-    QTest::newRow("forma, letras") << "forma" << "abcdef";
-    QTest::newRow("prazo, letras") << "prazo" << "ab/2016";
-    QTest::newRow("prazo, ordem trocada") << "prazo" << "201612";
-    QTest::newRow("prazo, sem barra") << "prazo" << "12-2016";
+    QTest::newRow("dias, letras") << "dias"
+                                  << "2016AB";
+    QTest::newRow("dias, curta") << "dias"
+                                 << "2016";
+    QTest::newRow("dias, vazia") << "dias"
+                                 << "";
+    QTest::newRow("dias, mes 13") << "dias"
+                                  << "201613";
+    QTest::newRow("dias, mes 00") << "dias"
+                                  << "201600";
+    QTest::newRow("forma, letras") << "forma"
+                                   << "abcdef";
+    QTest::newRow("prazo, letras") << "prazo"
+                                   << "ab/2016";
+    QTest::newRow("prazo, ordem trocada") << "prazo"
+                                          << "201612";
+    QTest::newRow("prazo, sem barra") << "prazo"
+                                      << "12-2016";
 }
 
-void TestPrazos::referenciaInvalida()
-{
+void TestPrazos::referenciaInvalida() {
     QFETCH(QString, rotina);
     QFETCH(QString, referencia);
     hoje(QDate(2017, 1, 1));
@@ -173,11 +173,11 @@ void TestPrazos::referenciaInvalida()
         if (rotina == QLatin1String("forma")) CalculaMultaForma(referencia, 0);
         if (rotina == QLatin1String("prazo")) VerificaPrazoExcedido(referencia);
     });
-    QVERIFY2(msg.startsWith(QStringLiteral("A referência \"%1\" não é válida").arg(referencia)), qPrintable(msg));
+    QVERIFY2(msg.startsWith(QStringLiteral("A referência \"%1\" não é válida").arg(referencia)),
+             qPrintable(msg));
 }
 
-void TestPrazos::inicioAtividadeCriaLinhaDoMes()
-{
+void TestPrazos::inicioAtividadeCriaLinhaDoMes() {
     QVERIFY(!LeDataInicioAtividade(Inscricao).isValid());
     GravaDataInicioAtividade(Inscricao, QDate(2005, 3, 10));
     QCOMPARE(LeDataInicioAtividade(Inscricao), QDate(2005, 3, 10));
@@ -191,55 +191,59 @@ void TestPrazos::inicioAtividadeCriaLinhaDoMes()
     QVERIFY(!q.next());
 }
 
-void TestPrazos::inicioAtividadeMudaDeMes()
-{
+void TestPrazos::inicioAtividadeMudaDeMes() {
     const QString outro = QStringLiteral("082.000.00-0");
-    m_amb->insere(QStringLiteral("SAIDAS"), {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0},
-                                             {"DtIni", "2005-03-10"}});
-    m_amb->insere(QStringLiteral("SAIDAS"), {{"CDINSCEST", Inscricao}, {"AAMMREF", "200606"}, {"VLTTSAI", 123.45}});
-    m_amb->insere(QStringLiteral("SAIDAS"), {{"CDINSCEST", outro}, {"AAMMREF", "200503"}, {"VLTTSAI", 1.0},
-                                             {"DtIni", "2005-03-01"}});
+    m_amb->insere(
+        QStringLiteral("SAIDAS"),
+        {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0}, {"DtIni", "2005-03-10"}});
+    m_amb->insere(QStringLiteral("SAIDAS"),
+                  {{"CDINSCEST", Inscricao}, {"AAMMREF", "200606"}, {"VLTTSAI", 123.45}});
+    m_amb->insere(QStringLiteral("SAIDAS"),
+                  {{"CDINSCEST", outro}, {"AAMMREF", "200503"}, {"VLTTSAI", 1.0}, {"DtIni", "2005-03-01"}});
 
     GravaDataInicioAtividade(Inscricao, QDate(2006, 6, 5));
 
     QCOMPARE(LeDataInicioAtividade(Inscricao), QDate(2006, 6, 5));
     QCOMPARE(linhasSaidas(), 3);
-    QCOMPARE(m_amb->conta(QStringLiteral("SAIDAS"), QStringLiteral("CDINSCEST = ? AND DtIni IS NOT NULL"), {Inscricao}), 1);
-    QCOMPARE(valorUnico(QStringLiteral("SELECT VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? AND AAMMREF = '200606'"),
-                        {Inscricao})
-                 .toDouble(),
-             123.45);
-    QCOMPARE(valorUnico(QStringLiteral("SELECT VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? AND AAMMREF = '200503'"),
-                        {Inscricao})
-                 .toDouble(),
-             10.0);
+    QCOMPARE(m_amb->conta(QStringLiteral("SAIDAS"), QStringLiteral("CDINSCEST = ? AND DtIni IS NOT NULL"),
+                          {Inscricao}),
+             1);
+    QCOMPARE(
+        valorUnico(QStringLiteral("SELECT VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? AND AAMMREF = '200606'"),
+                   {Inscricao})
+            .toDouble(),
+        123.45);
+    QCOMPARE(
+        valorUnico(QStringLiteral("SELECT VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? AND AAMMREF = '200503'"),
+                   {Inscricao})
+            .toDouble(),
+        10.0);
     // Another taxpayer's start date is left alone.
     QCOMPARE(LeDataInicioAtividade(outro), QDate(2005, 3, 1));
 }
 
-void TestPrazos::inicioAtividadeVaziaLimpaSemCriar()
-{
+void TestPrazos::inicioAtividadeVaziaLimpaSemCriar() {
     GravaDataInicioAtividade(Inscricao, QDate());
     QCOMPARE(linhasSaidas(), 0);
 
-    m_amb->insere(QStringLiteral("SAIDAS"), {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0},
-                                             {"DtIni", "2005-03-10"}});
+    m_amb->insere(
+        QStringLiteral("SAIDAS"),
+        {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0}, {"DtIni", "2005-03-10"}});
     GravaDataInicioAtividade(Inscricao, QDate());
     QVERIFY(!LeDataInicioAtividade(Inscricao).isValid());
     QCOMPARE(linhasSaidas(), 1);
 }
 
-void TestPrazos::inicioAtividadeIgualNaoMudaNada()
-{
-    m_amb->insere(QStringLiteral("SAIDAS"), {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0},
-                                             {"DtIni", "2005-03-10"}});
+void TestPrazos::inicioAtividadeIgualNaoMudaNada() {
+    m_amb->insere(
+        QStringLiteral("SAIDAS"),
+        {{"CDINSCEST", Inscricao}, {"AAMMREF", "200503"}, {"VLTTSAI", 10.0}, {"DtIni", "2005-03-10"}});
     GravaDataInicioAtividade(Inscricao, QDate(2005, 3, 10));
     QCOMPARE(linhasSaidas(), 1);
     QCOMPARE(LeDataInicioAtividade(Inscricao), QDate(2005, 3, 10));
 }
 
-void TestPrazos::dataHoraConexao()
-{
+void TestPrazos::dataHoraConexao() {
     QTemporaryDir dir;
     {
         QSqlDatabase db = Banco::abre(dir.path(), QStringLiteral("teste_adc"));
@@ -249,8 +253,7 @@ void TestPrazos::dataHoraConexao()
     QCOMPARE(LeDataHoraConexao(dir.path()), QDateTime(QDate(2017, 2, 3), QTime(14, 5, 6)));
 }
 
-void TestPrazos::dataHoraConexaoFalhas()
-{
+void TestPrazos::dataHoraConexaoFalhas() {
     // No database: an error, and nothing is created in the folder.
     QTemporaryDir vazio;
     QVERIFY(!mensagemDe([&] { LeDataHoraConexao(vazio.path()); }).isEmpty());

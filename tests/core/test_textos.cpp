@@ -1,8 +1,8 @@
 #include "UTools.h"
 
 #include "Ajuda.h"
-#include "Pastas.h"
 #include "GuardasTeste.h"
+#include "Pastas.h"
 #include "UComandDocumento.h"
 
 #include <QTemporaryDir>
@@ -23,21 +23,25 @@ private slots:
     void restauraArquivoAjuda();
 };
 
-void TestTextos::separaTexto_data()
-{
+void TestTextos::separaTexto_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("separador");
     QTest::addColumn<QStringList>("pecas");
-    QTest::newRow("pecas vazias") << "A;;B" << ";" << QStringList{"X", "A", "B"};
-    QTest::newRow("separador nas pontas") << ";A;B;" << ";" << QStringList{"X", "A", "B"};
-    QTest::newRow("separador longo") << "1<>2<><>3" << "<>" << QStringList{"X", "1", "2", "3"};
-    QTest::newRow("sem separador") << "ABC" << ";" << QStringList{"X", "ABC"};
-    QTest::newRow("texto vazio") << "" << ";" << QStringList{"X"};
-    QTest::newRow("separador vazio") << "A;B" << "" << QStringList{"X", "A;B"};
+    QTest::newRow("pecas vazias") << "A;;B"
+                                  << ";" << QStringList{"X", "A", "B"};
+    QTest::newRow("separador nas pontas") << ";A;B;"
+                                          << ";" << QStringList{"X", "A", "B"};
+    QTest::newRow("separador longo") << "1<>2<><>3"
+                                     << "<>" << QStringList{"X", "1", "2", "3"};
+    QTest::newRow("sem separador") << "ABC"
+                                   << ";" << QStringList{"X", "ABC"};
+    QTest::newRow("texto vazio") << ""
+                                 << ";" << QStringList{"X"};
+    QTest::newRow("separador vazio") << "A;B"
+                                     << "" << QStringList{"X", "A;B"};
 }
 
-void TestTextos::separaTexto()
-{
+void TestTextos::separaTexto() {
     QFETCH(QString, texto);
     QFETCH(QString, separador);
     QFETCH(QStringList, pecas);
@@ -46,30 +50,33 @@ void TestTextos::separaTexto()
     QCOMPARE(lista, pecas);
 }
 
-void TestTextos::juntaLista()
-{
+void TestTextos::juntaLista() {
     QCOMPARE(JuntaLista({"A", "B", "C"}, QStringLiteral(", ")), QStringLiteral("A, B, C"));
     QCOMPARE(JuntaLista({"A"}, QStringLiteral(",")), QStringLiteral("A"));
     QCOMPARE(JuntaLista({}, QStringLiteral(",")), QString());
 }
 
-void TestTextos::completaTexto_data()
-{
+void TestTextos::completaTexto_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("preenchimento");
     QTest::addColumn<int>("tamanho");
     QTest::addColumn<bool>("esquerda");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("esquerda") << "7" << "0" << 2 << true << "07";
-    QTest::newRow("direita") << "7" << "0" << 2 << false << "70";
-    QTest::newRow("ordem de tres") << "5" << "0" << 3 << true << "005";
-    QTest::newRow("ja maior") << "12345" << "0" << 3 << true << "12345";
-    QTest::newRow("preenchimento vazio") << "7" << "" << 5 << true << "7";
-    QTest::newRow("preenchimento longo passa") << "7" << "ab" << 4 << false << "7abab";
+    QTest::newRow("esquerda") << "7"
+                              << "0" << 2 << true << "07";
+    QTest::newRow("direita") << "7"
+                             << "0" << 2 << false << "70";
+    QTest::newRow("ordem de tres") << "5"
+                                   << "0" << 3 << true << "005";
+    QTest::newRow("ja maior") << "12345"
+                              << "0" << 3 << true << "12345";
+    QTest::newRow("preenchimento vazio") << "7"
+                                         << "" << 5 << true << "7";
+    QTest::newRow("preenchimento longo passa") << "7"
+                                               << "ab" << 4 << false << "7abab";
 }
 
-void TestTextos::completaTexto()
-{
+void TestTextos::completaTexto() {
     QFETCH(QString, texto);
     QFETCH(QString, preenchimento);
     QFETCH(int, tamanho);
@@ -78,8 +85,7 @@ void TestTextos::completaTexto()
     QCOMPARE(CompletaTexto(texto, preenchimento, tamanho, esquerda), esperado);
 }
 
-void TestTextos::extracoes()
-{
+void TestTextos::extracoes() {
     QCOMPARE(ExtraiNumero(QStringLiteral("R$ 1.234,56")), QStringLiteral("1234,56"));
     QCOMPARE(ExtraiNumero(QStringLiteral("abc")), QString());
     QCOMPARE(ExtraiDigitos(QStringLiteral("080.123.45-7")), QStringLiteral("080123457"));
@@ -90,28 +96,30 @@ void TestTextos::extracoes()
     QCOMPARE(CompletaZerosEsquerda(QStringLiteral("123456"), 5), QStringLiteral("123456"));
 }
 
-void TestTextos::mascaras_data()
-{
+void TestTextos::mascaras_data() {
     QTest::addColumn<bool>("cnpj");
     QTest::addColumn<QString>("valor");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("cnpj") << true << "11222333000181" << "11.222.333/0001-81";
-    QTest::newRow("cnpj ja formatado") << true << "11.222.333/0001-81" << "11.222.333/0001-81";
-    QTest::newRow("cnpj curto") << true << "1122" << "11.22*.***/****-**";
-    QTest::newRow("cpf") << false << "12345678909" << "123.456.789-09";
-    QTest::newRow("cpf ja formatado") << false << "123.456.789-09" << "123.456.789-09";
+    QTest::newRow("cnpj") << true << "11222333000181"
+                          << "11.222.333/0001-81";
+    QTest::newRow("cnpj ja formatado") << true << "11.222.333/0001-81"
+                                       << "11.222.333/0001-81";
+    QTest::newRow("cnpj curto") << true << "1122"
+                                << "11.22*.***/****-**";
+    QTest::newRow("cpf") << false << "12345678909"
+                         << "123.456.789-09";
+    QTest::newRow("cpf ja formatado") << false << "123.456.789-09"
+                                      << "123.456.789-09";
 }
 
-void TestTextos::mascaras()
-{
+void TestTextos::mascaras() {
     QFETCH(bool, cnpj);
     QFETCH(QString, valor);
     QFETCH(QString, esperado);
     QCOMPARE(cnpj ? FormataCNPJ(valor) : FormataCPF(valor), esperado);
 }
 
-void TestTextos::restauraArquivoAjuda()
-{
+void TestTextos::restauraArquivoAjuda() {
     QTemporaryDir dir;
     Pastas::InicializaPastas(dir.path());
     GanchosDocumentoGuardados ganchos;

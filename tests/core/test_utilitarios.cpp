@@ -28,16 +28,14 @@ private slots:
     void numeroVersao();
 
 private:
-    static void cria(const QString& caminho, const QByteArray& conteudo = "x")
-    {
+    static void cria(const QString& caminho, const QByteArray& conteudo = "x") {
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(conteudo);
     }
 };
 
-void TestUtilitarios::extraiParteData_data()
-{
+void TestUtilitarios::extraiParteData_data() {
     QTest::addColumn<QString>("parte");
     QTest::addColumn<int>("esperado");
     QTest::newRow("a") << "a" << 2006;
@@ -50,15 +48,13 @@ void TestUtilitarios::extraiParteData_data()
     QTest::newRow("y") << "y" << 0;
 }
 
-void TestUtilitarios::extraiParteData()
-{
+void TestUtilitarios::extraiParteData() {
     QFETCH(QString, parte);
     QFETCH(int, esperado);
     QCOMPARE(int(ExtraiParteData(parte.at(0), QDate(2006, 11, 15))), esperado);
 }
 
-void TestUtilitarios::copiaEsquerda_data()
-{
+void TestUtilitarios::copiaEsquerda_data() {
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("maior") << 9 << "ABCDE";
@@ -68,15 +64,13 @@ void TestUtilitarios::copiaEsquerda_data()
     QTest::newRow("negativo") << -1 << "";
 }
 
-void TestUtilitarios::copiaEsquerda()
-{
+void TestUtilitarios::copiaEsquerda() {
     QFETCH(int, n);
     QFETCH(QString, esperado);
     QCOMPARE(CopiaEsquerda(QStringLiteral("ABCDE"), n), esperado);
 }
 
-void TestUtilitarios::ehZeroOuVazio_data()
-{
+void TestUtilitarios::ehZeroOuVazio_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("esperado");
     QTest::newRow("vazio") << "" << true;
@@ -90,21 +84,18 @@ void TestUtilitarios::ehZeroOuVazio_data()
     QTest::newRow("ponto decimal nao e numero") << "0.5" << false;
 }
 
-void TestUtilitarios::ehZeroOuVazio()
-{
+void TestUtilitarios::ehZeroOuVazio() {
     QFETCH(QString, texto);
     QFETCH(bool, esperado);
     QCOMPARE(EhZeroOuVazio(texto), esperado);
 }
 
-void TestUtilitarios::removeEspacos()
-{
+void TestUtilitarios::removeEspacos() {
     QCOMPARE(RemoveEspacos(QStringLiteral("  12  34 ")), QStringLiteral("1234"));
     QCOMPARE(RemoveEspacos(QString()), QString());
 }
 
-void TestUtilitarios::aguardaSegundosDeixaOLacoCorrer()
-{
+void TestUtilitarios::aguardaSegundosDeixaOLacoCorrer() {
     bool disparou = false;
     QTimer::singleShot(20, this, [&] { disparou = true; });
     QElapsedTimer relogio;
@@ -114,16 +105,15 @@ void TestUtilitarios::aguardaSegundosDeixaOLacoCorrer()
     QVERIFY2(relogio.elapsed() >= 1000, qPrintable(QString::number(relogio.elapsed())));
 }
 
-void TestUtilitarios::aguardaZeroSegundos()
-{
+void TestUtilitarios::aguardaZeroSegundos() {
     bool rodou = false;
-    QMetaObject::invokeMethod(this, [&] { rodou = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { rodou = true; }, Qt::QueuedConnection);
     AguardaSegundos(0);
     QVERIFY(rodou);
 }
 
-void TestUtilitarios::limpaPasta()
-{
+void TestUtilitarios::limpaPasta() {
     QTemporaryDir raiz;
     // A mixed-case name: the path must be used as given.
     const QString pasta = raiz.path() + QStringLiteral("/Envio Temp");
@@ -141,8 +131,8 @@ void TestUtilitarios::limpaPasta()
 
     LimpaPasta(pasta + QLatin1Char('/'));
 
-    const QStringList restam =
-        QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList restam = QDir(pasta).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QCOMPARE(restam, (QStringList{"SubPasta", "atalhoPasta"}));
     QVERIFY(QFile::exists(pasta + QStringLiteral("/SubPasta/fica.txt")));
     // The link went, its target stayed as it was.
@@ -150,8 +140,7 @@ void TestUtilitarios::limpaPasta()
     QCOMPARE(QFile::permissions(fora) & QFile::WriteOwner, QFile::Permissions());
 }
 
-void TestUtilitarios::limpaPastaSemCaminhoNaoTocaNada()
-{
+void TestUtilitarios::limpaPastaSemCaminhoNaoTocaNada() {
     QTemporaryDir dir;
     const QString anterior = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -163,8 +152,7 @@ void TestUtilitarios::limpaPastaSemCaminhoNaoTocaNada()
     QVERIFY(QFile::exists(dir.path() + QStringLiteral("/fica.txt")));
 }
 
-void TestUtilitarios::versaoDoPrograma()
-{
+void TestUtilitarios::versaoDoPrograma() {
     const QString programa = QCoreApplication::applicationFilePath();
     QCOMPARE(ObtemVersaoPrograma(programa), 20230100);
     quint16 maior = 7, menor = 7, release = 7;
@@ -186,8 +174,7 @@ void TestUtilitarios::versaoDoPrograma()
     QCOMPARE(release, quint16(7));
 }
 
-void TestUtilitarios::numeroVersao_data()
-{
+void TestUtilitarios::numeroVersao_data() {
     QTest::addColumn<int>("maior");
     QTest::addColumn<int>("menor");
     QTest::addColumn<int>("release");
@@ -199,8 +186,7 @@ void TestUtilitarios::numeroVersao_data()
     QTest::newRow("3 digitos no menor") << 1 << 100 << 2 << 110002;
 }
 
-void TestUtilitarios::numeroVersao()
-{
+void TestUtilitarios::numeroVersao() {
     QFETCH(int, maior);
     QFETCH(int, menor);
     QFETCH(int, release);

@@ -15,27 +15,27 @@
 
 namespace {
 
-const QString A = "080.000.01-1", B = "080.000.02-2", C = "080.000.03-3", D = "080.000.04-4", E = "080.000.05-5";
+const QString A = "080.000.01-1", B = "080.000.02-2", C = "080.000.03-3", D = "080.000.04-4",
+              E = "080.000.05-5";
 const QStringList kContribuintes{A, B, C, D, E};
 const QStringList kReferencias{"12/2005", "03/2010", "04/2010"};
 
-QString aaaamm(const QString& ref) { return ref.mid(3, 4) + ref.left(2); }
+QString aaaamm(const QString& ref) {
+    return ref.mid(3, 4) + ref.left(2);
+}
 
-QString colunaInscricao(const TableDef& t)
-{
+QString colunaInscricao(const TableDef& t) {
     if (t.column("NRINSCEST")) return "NRINSCEST";
     if (t.column("CDINSCEST")) return "CDINSCEST";
     return {};
 }
-QString colunaMes(const TableDef& t)
-{
+QString colunaMes(const TableDef& t) {
     if (t.column("DTREF")) return "DTREF";
     if (t.column("AAMMREF")) return "AAMMREF";
     return {};
 }
 
-QVariant valorGenerico(const ColumnDef& c)
-{
+QVariant valorGenerico(const ColumnDef& c) {
     switch (c.type) {
     case ColumnType::Text:
         return QString("V" + c.name).left(qMax(1, c.size));
@@ -56,8 +56,7 @@ QVariant valorGenerico(const ColumnDef& c)
 }
 
 // One row of a table with every column filled; the given values win.
-void insereCompleta(QSqlDatabase db, const QString& tabela, const QVariantMap& valores)
-{
+void insereCompleta(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
     const TableDef& t = Schema::require(tabela);
     QVariantMap linha;
     for (const ColumnDef& c : t.columns)
@@ -69,8 +68,7 @@ void insereCompleta(QSqlDatabase db, const QString& tabela, const QVariantMap& v
 
 // Every table of the backup or the delivery filled: per taxpayer and month, per
 // taxpayer, and shared rows. A second injunction of each taxpayer was revoked in 2009.
-void preencheOrigem(QSqlDatabase db)
-{
+void preencheOrigem(QSqlDatabase db) {
     Transacao tr(db);
     for (const TInfoTable& linha : CatalogoTabelas()) {
         if (!linha.NaCopia && !linha.NaEntrega) continue;
@@ -94,8 +92,10 @@ void preencheOrigem(QSqlDatabase db)
         if (mes.isEmpty()) {
             for (const QString& c : kContribuintes) {
                 if (t.name == "LIMMRESC") {
-                    insereCompleta(db, t.name, {{insc, c}, {"DTCASSACAO", QVariant()}, {"NRLIMINAR", "VIGENTE"}});
-                    insereCompleta(db, t.name, {{insc, c}, {"DTCASSACAO", "2009-12-31"}, {"NRLIMINAR", "CASSADA"}});
+                    insereCompleta(db, t.name,
+                                   {{insc, c}, {"DTCASSACAO", QVariant()}, {"NRLIMINAR", "VIGENTE"}});
+                    insereCompleta(db, t.name,
+                                   {{insc, c}, {"DTCASSACAO", "2009-12-31"}, {"NRLIMINAR", "CASSADA"}});
                 } else if (t.name == "TPCOMBLIM") {
                     insereCompleta(db, t.name, {{insc, c}, {"NRLIMINAR", "VIGENTE"}});
                     insereCompleta(db, t.name, {{insc, c}, {"NRLIMINAR", "CASSADA"}});
@@ -109,8 +109,8 @@ void preencheOrigem(QSqlDatabase db)
 }
 
 // Every row of a table, each written "value|value|...", sorted.
-QStringList linhas(QSqlDatabase db, const QString& tabela, const QString& where = {}, const QVariantList& v = {})
-{
+QStringList linhas(QSqlDatabase db, const QString& tabela, const QString& where = {},
+                   const QVariantList& v = {}) {
     const TableDef& t = Schema::require(tabela);
     QStringList colunas;
     for (const ColumnDef& c : t.columns)
@@ -129,8 +129,8 @@ QStringList linhas(QSqlDatabase db, const QString& tabela, const QString& where 
 // A connection to another folder's kova.db that creates nothing.
 class Pasta {
 public:
-    explicit Pasta(const QString& pasta) : m_nome("teste_" + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
+    explicit Pasta(const QString& pasta)
+        : m_nome("teste_" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_nome);
         db.setDatabaseName(Banco::arquivo(pasta));
         db.open();
@@ -143,8 +143,7 @@ private:
     QString m_nome;
 };
 
-QString emLista(int n)
-{
+QString emLista(int n) {
     QStringList m;
     for (int i = 0; i < n; ++i)
         m << "?";
@@ -196,8 +195,7 @@ private:
     QString dadosCopia(const QString& pasta, const QString& tabela) const;
 };
 
-void TestUtilitariosTabelas::diasMes_data()
-{
+void TestUtilitariosTabelas::diasMes_data() {
     QTest::addColumn<int>("mes");
     QTest::addColumn<int>("ano");
     QTest::addColumn<int>("dias");
@@ -211,22 +209,19 @@ void TestUtilitariosTabelas::diasMes_data()
     QTest::newRow("dezembro") << 12 << 2010 << 31;
 }
 
-void TestUtilitariosTabelas::diasMes()
-{
+void TestUtilitariosTabelas::diasMes() {
     QFETCH(int, mes);
     QFETCH(int, ano);
     QFETCH(int, dias);
     QCOMPARE(CalculaDiasMes(mes, ano), dias);
 }
 
-void TestUtilitariosTabelas::diasMesForaDoAnoRecusa()
-{
+void TestUtilitariosTabelas::diasMesForaDoAnoRecusa() {
     for (int mes : {-1, 13, 255})
         QVERIFY_THROWS_EXCEPTION(ErroRegra, CalculaDiasMes(mes, 2010));
 }
 
-void TestUtilitariosTabelas::referencias()
-{
+void TestUtilitariosTabelas::referencias() {
     QString r;
     CalculaMesAnterior("01/2010", r);
     QCOMPARE(r, QString("12/2009"));
@@ -239,8 +234,7 @@ void TestUtilitariosTabelas::referencias()
         QVERIFY_THROWS_EXCEPTION(ErroRegra, CalculaInicioReferencia(ruim));
 }
 
-void TestUtilitariosTabelas::montaParametros()
-{
+void TestUtilitariosTabelas::montaParametros() {
     TParametros p;
     MontaParametros(4, {"\"080.000.01-1\"", "080.000.02-2"}, "", p);
     QCOMPARE(p.size(), 2);
@@ -257,8 +251,7 @@ void TestUtilitariosTabelas::montaParametros()
     QVERIFY_THROWS_EXCEPTION(ErroRegra, MontaParametrosInscricao(0, A, "13/2010", p));
 }
 
-void TestUtilitariosTabelas::substituiParametrosLigaValores()
-{
+void TestUtilitariosTabelas::substituiParametrosLigaValores() {
     TParametros p;
     MontaParametros(0, {A, B}, "03/2010", p);
     TFiltroSQL f;
@@ -277,23 +270,21 @@ void TestUtilitariosTabelas::substituiParametrosLigaValores()
     QCOMPARE(valorUnico(db(), "select count(*) from SITCONTR where " + f.SQL, f.Valores).toInt(), 0);
 }
 
-QString TestUtilitariosTabelas::dadosCopia(const QString& pasta, const QString& tabela) const
-{
+QString TestUtilitariosTabelas::dadosCopia(const QString& pasta, const QString& tabela) const {
     Pasta p(pasta);
     return linhas(p.db(), tabela).join('\n');
 }
 
 // Delivery of 03/2010: DIA list {A, B}, DS list {C}, no producer. Every staged table
 // holds exactly the rows its kind's list selects for the month, with every value.
-void TestUtilitariosTabelas::copiaEntregaDeUmMes()
-{
+void TestUtilitariosTabelas::copiaEntregaDeUmMes() {
     preencheOrigem(db());
     const QString destino = Pastas::DirTemp();
     QFile::remove(Banco::arquivo(destino));
     int passos = 0;
     CopiaTabelasContribuintes(
-        Pastas::DirTabelas(), destino, {{"\"" + A + "\"", "\"" + B + "\""}, {"\"" + C + "\""}, {}}, "03/2010", 2,
-        ModoEntrega, [&](int v) { passos += v; }, 1);
+        Pastas::DirTabelas(), destino, {{"\"" + A + "\"", "\"" + B + "\""}, {"\"" + C + "\""}, {}}, "03/2010",
+        2, ModoEntrega, [&](int v) { passos += v; }, 1);
     QCOMPARE(passos, 48 + 26 + 48);
 
     Pasta staged(destino);
@@ -337,8 +328,7 @@ void TestUtilitariosTabelas::copiaEntregaDeUmMes()
 
 // Backup: every reference of the listed taxpayers (from 01/2006 where the table has a
 // DTREF of month and year), and the shared tables whole.
-void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses_data()
-{
+void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses_data() {
     QTest::addColumn<QStringList>("lista");
     QTest::newRow("três contribuintes") << QStringList{A, C, E};
     // Every taxpayer: tables whose filter keeps every row are copied whole.
@@ -350,8 +340,7 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses_data()
     QTest::newRow("lista longa") << longa;
 }
 
-void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
-{
+void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses() {
     QFETCH(QStringList, lista);
     preencheOrigem(db());
     const QString destino = Pastas::DirSegTmp();
@@ -378,8 +367,7 @@ void TestUtilitariosTabelas::copiaBackupDeTodosOsMeses()
     QCOMPARE(linhas(copia.db(), "DECCAFE", "AAMMREF = '200512'").size(), qMin(lista.size(), 5));
 }
 
-void TestUtilitariosTabelas::copiaSemFiltroLevaTudo()
-{
+void TestUtilitariosTabelas::copiaSemFiltroLevaTudo() {
     preencheOrigem(db());
     CopiaTabelasContribuintes(Pastas::DirTabelas(), Pastas::DirSegTmp(), {{A}, {}, {}}, "", 0, ModoCopia);
     Pasta copia(Pastas::DirSegTmp());
@@ -389,8 +377,7 @@ void TestUtilitariosTabelas::copiaSemFiltroLevaTudo()
 
 // Staging again without producers empties the producer notes staged before; the DS
 // list stages nothing into the Regime Normal tables.
-void TestUtilitariosTabelas::entregaEsvaziaTabelaSemLista()
-{
+void TestUtilitariosTabelas::entregaEsvaziaTabelaSemLista() {
     preencheOrigem(db());
     const QString destino = Pastas::DirTemp();
     CopiaTabelasContribuintes(Pastas::DirTabelas(), destino, {{A}, {}, {D}}, "04/2010", 2, ModoEntrega);
@@ -401,12 +388,12 @@ void TestUtilitariosTabelas::entregaEsvaziaTabelaSemLista()
     QCOMPARE(valorUnico(staged.db(), "select count(*) from PRODUTORRURAL").toInt(), 0);
     QCOMPARE(valorUnico(staged.db(), "select count(*) from SITDIA").toInt(), 0);
     QCOMPARE(valorUnico(staged.db(), "select count(*) from UFIR").toInt(), 1);
-    QCOMPARE(linhas(staged.db(), "DIASIMPL"), linhas(db(), "DIASIMPL", "NRINSCEST = ? AND DTREF = ?", {B, "201004"}));
+    QCOMPARE(linhas(staged.db(), "DIASIMPL"),
+             linhas(db(), "DIASIMPL", "NRINSCEST = ? AND DTREF = ?", {B, "201004"}));
     QCOMPARE(linhas(staged.db(), "SITCONTR"), linhas(db(), "SITCONTR", "NRINSCEST = ?", {B}));
 }
 
-void TestUtilitariosTabelas::copiaRecusaListasAntesDeEscrever()
-{
+void TestUtilitariosTabelas::copiaRecusaListasAntesDeEscrever() {
     preencheOrigem(db());
     try {
         CopiaTabelasContribuintes(Pastas::DirTabelas(), Pastas::DirSegTmp(), {{A}, {}}, "", 1, ModoCopia);
@@ -420,8 +407,7 @@ void TestUtilitariosTabelas::copiaRecusaListasAntesDeEscrever()
 }
 
 // A statement that fails in the middle leaves every staged table as it was.
-void TestUtilitariosTabelas::copiaQueFalhaNaoMudaODestino()
-{
+void TestUtilitariosTabelas::copiaQueFalhaNaoMudaODestino() {
     preencheOrigem(db());
     const QString destino = Pastas::DirSegTmp();
     CopiaTabelasContribuintes(Pastas::DirTabelas(), destino, {{A}, {}, {}}, "", 1, ModoCopia);
@@ -433,14 +419,14 @@ void TestUtilitariosTabelas::copiaQueFalhaNaoMudaODestino()
         CopiaTabelasContribuintes(Pastas::DirTabelas(), destino, {{B}, {}, {}}, "", 1, ModoCopia);
         QFAIL("a cópia não falhou");
     } catch (const ErroRegra& e) {
-        QVERIFY2(e.mensagem().startsWith("[KOVA-ERR001]\rProblemas com a instrução SQL: "), qPrintable(e.mensagem()));
+        QVERIFY2(e.mensagem().startsWith("[KOVA-ERR001]\rProblemas com a instrução SQL: "),
+                 qPrintable(e.mensagem()));
         QVERIFY(e.mensagem().contains("DETENERGIA"));
     }
     QCOMPARE(dadosCopia(destino, "SITDIA") + dadosCopia(destino, "MRESC"), antes);
 }
 
-void TestUtilitariosTabelas::restaura_data()
-{
+void TestUtilitariosTabelas::restaura_data() {
     QTest::addColumn<int>("modo");
     QTest::addColumn<double>("valorA");
     QTest::addColumn<bool>("ficaD");
@@ -450,8 +436,7 @@ void TestUtilitariosTabelas::restaura_data()
 }
 
 // The data folder has A (value 1) and D; the backup has A (value 9) and C.
-void TestUtilitariosTabelas::restaura()
-{
+void TestUtilitariosTabelas::restaura() {
     QFETCH(int, modo);
     QFETCH(double, valorA);
     QFETCH(bool, ficaD);
@@ -473,7 +458,8 @@ void TestUtilitariosTabelas::restaura()
     QCOMPARE(passos, 96);
     QCOMPARE(valorUnico(db(), "select VLDEBPER from SITDIA where CDINSCEST = ?", {A}).toDouble(), valorA);
     // Overwriting replaces the whole row: a field the backup left empty is emptied.
-    QCOMPARE(valorUnico(db(), "select DSOBSER from SITDIA where CDINSCEST = ?", {A}).isNull(), modo != RestauraMantem);
+    QCOMPARE(valorUnico(db(), "select DSOBSER from SITDIA where CDINSCEST = ?", {A}).isNull(),
+             modo != RestauraMantem);
     QCOMPARE(valorUnico(db(), "select DSRAZAOSOC from SITCONTR where NRINSCEST = ?", {A}).toString(),
              QString(modo == RestauraMantem ? "ANTIGA" : "NOVA"));
     QCOMPARE(m_amb->conta("SITDIA", "CDINSCEST = ?", {C}), 1);
@@ -483,8 +469,7 @@ void TestUtilitariosTabelas::restaura()
 
 // A backup that lacks tables restores those it has; the others keep their rows, also
 // when each table is emptied first.
-void TestUtilitariosTabelas::restauraSoTabelasDaCopia()
-{
+void TestUtilitariosTabelas::restauraSoTabelasDaCopia() {
     m_amb->adicionaDocumento(A, "03/2010");
     m_amb->adicionaLinha(A, "03/2010", "5100", 10);
     m_amb->insere("DMCAS", {{"NRINSCEST", A}, {"DTREF", "03/2010"}});
@@ -511,15 +496,14 @@ void TestUtilitariosTabelas::restauraSoTabelasDaCopia()
     QVERIFY(lixo.open(QIODevice::WriteOnly));
     lixo.write(QByteArray(4096, 'x'));
     lixo.close();
-    QVERIFY_THROWS_EXCEPTION(ErroRegra,
-                             RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(), RestauraLimpa, ModoCopia));
+    QVERIFY_THROWS_EXCEPTION(
+        ErroRegra, RestauraTabelas(Pastas::DirRestauracao(), Pastas::DirTabelas(), RestauraLimpa, ModoCopia));
     QCOMPARE(m_amb->conta("SITDIA"), 1);
 }
 
 // SITCONTR is merged before SITDIA; SITDIA of the backup holds a row without
 // reference, which the data folder refuses: nothing of the restore stays.
-void TestUtilitariosTabelas::restauraQueFalhaNaoMudaNada()
-{
+void TestUtilitariosTabelas::restauraQueFalhaNaoMudaNada() {
     m_amb->adicionaContribuinte(A, "ANTIGA");
     m_amb->adicionaDocumento(A, "03/2010", 0, 0, {{"VLDEBPER", 1.0}});
     m_amb->adicionaLinha(A, "03/2010", "5100", 10);
@@ -546,8 +530,7 @@ void TestUtilitariosTabelas::restauraQueFalhaNaoMudaNada()
 
 // Plain files are copied over; a database goes through SQLite, with what its journal
 // holds, and stale journals at the target go away.
-void TestUtilitariosTabelas::copiaArquivosPasta()
-{
+void TestUtilitariosTabelas::copiaArquivosPasta() {
     const QString origem = Pastas::DirSegTmp(), destino = Pastas::DirSeguranca();
     CopiaTabelasContribuintes(Pastas::DirTabelas(), origem, {{A}, {}, {}}, "", 1, ModoCopia);
     QFile f(origem + "LEIAME.txt");
@@ -586,8 +569,7 @@ void TestUtilitariosTabelas::copiaArquivosPasta()
     QCOMPARE(valorUnico(copia.db(), "pragma integrity_check").toString(), QString("ok"));
 }
 
-void TestUtilitariosTabelas::copiaArquivosPastaInformaFalha()
-{
+void TestUtilitariosTabelas::copiaArquivosPastaInformaFalha() {
     QFile f(Pastas::DirSegTmp() + "A.txt");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
@@ -599,8 +581,7 @@ void TestUtilitariosTabelas::copiaArquivosPastaInformaFalha()
     }
 }
 
-void TestUtilitariosTabelas::cargaCabecalho()
-{
+void TestUtilitariosTabelas::cargaCabecalho() {
     TParametros p;
     MontaParametrosInscricao(0, "\"" + A + "\"", "03/2010", p);
     QString sql;
@@ -616,15 +597,16 @@ void TestUtilitariosTabelas::cargaCabecalho()
     }
 }
 
-void TestUtilitariosTabelas::cargaComAspasNoTexto()
-{
+void TestUtilitariosTabelas::cargaComAspasNoTexto() {
     TParametros p;
     MontaParametrosInscricao(0, A, "03/2010", p);
     const QString razao = "POSTO D'AGUA \"BOM\" LTDA'); DELETE FROM SITCONTR; --";
-    QString linha = "PJ" + QString("12345678000195").leftJustified(14) + razao.leftJustified(46).left(46) + "MG";
+    QString linha =
+        "PJ" + QString("12345678000195").leftJustified(14) + razao.leftJustified(46).left(46) + "MG";
     QString sql;
     InsereLinhaCarga(db(), linha, p, sql);
-    QCOMPARE(valorUnico(db(), "select DSRAZAOSOC from ESTABMRESC where NRIDENT = ?", {"12345678000195"}).toString(),
+    QCOMPARE(valorUnico(db(), "select DSRAZAOSOC from ESTABMRESC where NRIDENT = ?", {"12345678000195"})
+                 .toString(),
              razao.left(46).trimmed());
     QCOMPARE(valorUnico(db(), "select CDUF from ESTABMRESC").toString(), QString("MG"));
     QVERIFY(sql.contains("'POSTO D''AGUA \"BOM\" LTDA'');"));
@@ -639,9 +621,9 @@ void TestUtilitariosTabelas::cargaComAspasNoTexto()
     QCOMPARE(q.value(2).toString(), obs);
 }
 
-void TestUtilitariosTabelas::cargaMovimentoComCombustivel()
-{
-    m_amb->insere("TPCOMBUST", {{"CDCOMBUST", "01"}, {"DTINICOMB", "2009-01-01"}, {"DTFIMCOMB", "2010-02-28"}});
+void TestUtilitariosTabelas::cargaMovimentoComCombustivel() {
+    m_amb->insere("TPCOMBUST",
+                  {{"CDCOMBUST", "01"}, {"DTINICOMB", "2009-01-01"}, {"DTFIMCOMB", "2010-02-28"}});
     m_amb->insere("TPCOMBUST", {{"CDCOMBUST", "01"}, {"DTINICOMB", "2010-03-01"}});
     TParametros p;
     MontaParametrosInscricao(0, A, "03/2010", p);
@@ -656,8 +638,8 @@ void TestUtilitariosTabelas::cargaMovimentoComCombustivel()
                           "E" +
                           QString("LIM-1").leftJustified(12);
     InsereLinhaCarga(db(), linha, p, sql);
-    QSqlQuery q =
-        executa(db(), "select NRORDEM, NRVOLUME, DTINICOMB, TPAMBITO, NRLIMINAR, typeof(NRORDEM) from MVMRESC");
+    QSqlQuery q = executa(
+        db(), "select NRORDEM, NRVOLUME, DTINICOMB, TPAMBITO, NRLIMINAR, typeof(NRORDEM) from MVMRESC");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 12);
     QCOMPARE(q.value(1).toDouble(), 123.456);
@@ -671,8 +653,7 @@ void TestUtilitariosTabelas::cargaMovimentoComCombustivel()
     QCOMPARE(m_amb->conta("MVMRESC", "NRORDEM = 13 AND DTINICOMB IS NULL"), 1);
 }
 
-void TestUtilitariosTabelas::cargaRecusa_data()
-{
+void TestUtilitariosTabelas::cargaRecusa_data() {
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<QString>("trecho");
@@ -723,8 +704,7 @@ void TestUtilitariosTabelas::cargaRecusa_data()
 }
 
 // A line that cannot be read is refused with the family's code and stores nothing.
-void TestUtilitariosTabelas::cargaRecusa()
-{
+void TestUtilitariosTabelas::cargaRecusa() {
     QFETCH(QString, linha);
     QFETCH(QString, tabela);
     QFETCH(QString, trecho);
@@ -742,8 +722,7 @@ void TestUtilitariosTabelas::cargaRecusa()
     QCOMPARE(m_amb->conta(tabela), 0);
 }
 
-void TestUtilitariosTabelas::cargaLetraDesconhecida()
-{
+void TestUtilitariosTabelas::cargaLetraDesconhecida() {
     TParametros p;
     MontaParametrosInscricao(0, A, "03/2010", p);
     QString sql = "antes";

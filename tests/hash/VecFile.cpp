@@ -6,13 +6,11 @@
 
 #include <stdexcept>
 
-QVector<HashVector> ReadVecFiles(const QString& Folder)
-{
+QVector<HashVector> ReadVecFiles(const QString& Folder) {
     QVector<HashVector> vectors;
     const QDir dir(Folder);
     const auto files = dir.entryList({"*.vec"}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        throw std::runtime_error("no vector files in " + Folder.toStdString());
+    if (files.isEmpty()) throw std::runtime_error("no vector files in " + Folder.toStdString());
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -24,16 +22,14 @@ QVector<HashVector> ReadVecFiles(const QString& Folder)
         while (!in.atEnd()) {
             const QString line = in.readLine().trimmed();
             ++lineNo;
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
+            if (line.isEmpty() || line.startsWith('#')) continue;
             const QString where = name + ":" + QString::number(lineNo);
             if (line.startsWith('[') && line.endsWith(']')) {
                 section = line.mid(1, line.size() - 2);
                 continue;
             }
             const int eq = line.indexOf('=');
-            if (eq < 0 || section.isEmpty())
-                throw std::runtime_error("bad line " + where.toStdString());
+            if (eq < 0 || section.isEmpty()) throw std::runtime_error("bad line " + where.toStdString());
             const QString key = line.left(eq).trimmed();
             const QByteArray value = line.mid(eq + 1).trimmed().toLatin1();
             if (key == "In") {

@@ -16,7 +16,7 @@ struct HashVector {
     QByteArray input;
     long repeat = 1;
     QByteArray expected;
-    QString where;  // file:line of the Out line
+    QString where; // file:line of the Out line
 };
 
 QVector<HashVector> ReadVecFiles(const QString& Folder);

@@ -6,16 +6,14 @@
 
 namespace {
 
-quint32 ValueOf(THash& Hash)
-{
+quint32 ValueOf(THash& Hash) {
     quint32 value = 0;
     for (int i = Hash.DigestSize() - 1; i >= 0; --i)
-        value = (value << 8) | Hash.DigestPtr()[i];  // least significant byte first
+        value = (value << 8) | Hash.DigestPtr()[i]; // least significant byte first
     return value;
 }
 
-quint32 Checksum(THashClass Class, const QList<QByteArray>& Pieces)
-{
+quint32 Checksum(THashClass Class, const QList<QByteArray>& Pieces) {
     auto hash = Class->Create(nullptr);
     hash->Init();
     for (const auto& piece : Pieces)
@@ -24,7 +22,7 @@ quint32 Checksum(THashClass Class, const QList<QByteArray>& Pieces)
     return ValueOf(*hash);
 }
 
-}  // namespace
+} // namespace
 
 class TestHashChecksums : public QObject {
     Q_OBJECT
@@ -35,8 +33,7 @@ private slots:
     void sizesAndNames();
 };
 
-void TestHashChecksums::values_data()
-{
+void TestHashChecksums::values_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<quint32>("expected");
@@ -59,7 +56,8 @@ void TestHashChecksums::values_data()
     // CRC-16 CCITT from 0xFFFF: ((0xFFFF << 8) | 0x41) = 0xFF41 XOR table[0xFF] (0x1EF0).
     QTest::newRow("ccitt empty") << "THash_CRC16_CCITT" << QList<QByteArray>{} << quint32(0xFFFF);
     QTest::newRow("ccitt A") << "THash_CRC16_CCITT" << QList<QByteArray>{"A"} << quint32(0xE1B1);
-    QTest::newRow("ccitt digits") << "THash_CRC16_CCITT" << QList<QByteArray>{"1234", "56789"} << quint32(0xA69D);
+    QTest::newRow("ccitt digits") << "THash_CRC16_CCITT" << QList<QByteArray>{"1234", "56789"}
+                                  << quint32(0xA69D);
     // Published check values.
     QTest::newRow("crc16 check") << "CRC-16 Standard" << QList<QByteArray>{"123456789"} << quint32(0xBB3D);
     QTest::newRow("crc16 abc") << "Thash_CRC16_Standard" << QList<QByteArray>{"a", "bc"} << quint32(0x9738);
@@ -67,8 +65,7 @@ void TestHashChecksums::values_data()
     QTest::newRow("crc32 empty") << "CRC-32" << QList<QByteArray>{} << quint32(0);
 }
 
-void TestHashChecksums::values()
-{
+void TestHashChecksums::values() {
     QFETCH(QString, className);
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(quint32, expected);
@@ -77,8 +74,7 @@ void TestHashChecksums::values()
     QCOMPARE(Checksum(cls, pieces), expected);
 }
 
-void TestHashChecksums::sizesAndNames()
-{
+void TestHashChecksums::sizesAndNames() {
     QCOMPARE(FindHashClass("CRC32"), THash_CRC32::Class());
     QCOMPARE(FindHashClass("crc-16 ccitt"), THash_CRC16_CCITT::Class());
     // Only the part after the first "_" of a name is compared with the short
@@ -90,7 +86,8 @@ void TestHashChecksums::sizesAndNames()
     QCOMPARE(Thash_CRC16_Standard::Class()->DigestSize, 2);
     QCOMPARE(THash_CRC32::Class()->DigestSize, 4);
     for (const auto& entry : HashList())
-        if (QString(entry.Class->ClassName).contains("CRC") || QString(entry.Class->ClassName).contains("XOR"))
+        if (QString(entry.Class->ClassName).contains("CRC") ||
+            QString(entry.Class->ClassName).contains("XOR"))
             QCOMPARE(entry.Kind, std::string("Checksum"));
 }
 

@@ -14,18 +14,15 @@
 
 namespace {
 
-std::string Hex(const QByteArray& Text)
-{
+std::string Hex(const QByteArray& Text) {
     return QByteArray::fromHex(Text).toStdString();
 }
 
-QByteArray ToHex(const void* Data, int Size)
-{
+QByteArray ToHex(const void* Data, int Size) {
     return QByteArray(static_cast<const char*>(Data), Size).toHex();
 }
 
-QByteArray ToHex(const std::string& Data)
-{
+QByteArray ToHex(const std::string& Data) {
     return QByteArray::fromStdString(Data).toHex();
 }
 
@@ -38,10 +35,9 @@ public:
 
 const QByteArray kTeaKey = "000102030405060708090a0b0c0d0e0f";
 const QByteArray kTeaIV = "0011223344556677";
-const QByteArray kMessage = "404142434445464748494a4b4c4d4e4f505152";  // two blocks and a tail of 3
+const QByteArray kMessage = "404142434445464748494a4b4c4d4e4f505152"; // two blocks and a tail of 3
 
-std::unique_ptr<TCipher> KeyedTEA(TChainingMode Mode, bool WithIV = true)
-{
+std::unique_ptr<TCipher> KeyedTEA(TChainingMode Mode, bool WithIV = true) {
     auto cipher = std::make_unique<TCipher_TEA>();
     cipher->SetMode(Mode);
     const std::string key = Hex(kTeaKey), iv = Hex(kTeaIV);
@@ -49,7 +45,7 @@ std::unique_ptr<TCipher> KeyedTEA(TChainingMode Mode, bool WithIV = true)
     return cipher;
 }
 
-}  // namespace
+} // namespace
 
 class TestHashCipher : public QObject {
     Q_OBJECT
@@ -86,8 +82,7 @@ private:
     int lastRegistryIndex = -1;
 };
 
-void TestHashCipher::registry_data()
-{
+void TestHashCipher::registry_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("blockSize");
@@ -129,16 +124,16 @@ void TestHashCipher::registry_data()
                              << "Twofish=" << 16 << 32 << 4256;
 }
 
-void TestHashCipher::registry()
-{
+void TestHashCipher::registry() {
     QFETCH(QString, className);
     QFETCH(QString, text);
     QFETCH(int, blockSize);
     QFETCH(int, keySize);
     QFETCH(int, userSize);
     const auto& list = CipherList();
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&](const TCipherEntry& e) { return QString(e.Class->ClassName) == className; });
+    const auto it = std::find_if(list.begin(), list.end(), [&](const TCipherEntry& e) {
+        return QString(e.Class->ClassName) == className;
+    });
     QVERIFY(it != list.end());
     // Registered in the order of the table above.
     const int at = int(it - list.begin());
@@ -159,8 +154,7 @@ void TestHashCipher::registry()
     QVERIFY(!cipher->Initialized());
 }
 
-void TestHashCipher::registerCipher()
-{
+void TestHashCipher::registerCipher() {
     const std::size_t count = CipherList().size();
     RegisterCipher(TCipher_SAFER::Class(), "", "base");
     QCOMPARE(CipherList().size(), count + 1);
@@ -172,8 +166,7 @@ void TestHashCipher::registerCipher()
 
 // Worked out from the round rules: TEA adds the key before XORing with the
 // word and the sum after; TEAN XORs the sum with the word before adding.
-void TestHashCipher::teaVariants_data()
-{
+void TestHashCipher::teaVariants_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<int>("rounds");
@@ -187,8 +180,8 @@ void TestHashCipher::teaVariants_data()
                             << QByteArray("0123456789abcdef") << QByteArray("c96022ff379459c4");
     QTest::newRow("TEA 40 clamped") << "TCipher_TEA" << QByteArray("0102030405060708090a0b0c0d0e0f10") << 40
                                     << QByteArray("0123456789abcdef") << QByteArray("011374c506cac830");
-    QTest::newRow("TEA short key") << "TCipher_TEA" << QByteArray("80017f") << 5 << QByteArray("ffffffff00000001")
-                                   << QByteArray("96245929773fdca7");
+    QTest::newRow("TEA short key") << "TCipher_TEA" << QByteArray("80017f") << 5
+                                   << QByteArray("ffffffff00000001") << QByteArray("96245929773fdca7");
     QTest::newRow("TEAN zero") << "TCipher_TEAN" << QByteArray(32, '0') << 0 << QByteArray("0000000000000000")
                                << QByteArray("435d239d65c83288");
     QTest::newRow("TEAN 16") << "TCipher_TEAN" << QByteArray("0102030405060708090a0b0c0d0e0f10") << 0
@@ -197,12 +190,11 @@ void TestHashCipher::teaVariants_data()
                              << QByteArray("0123456789abcdef") << QByteArray("24f1b596bd5909ba");
     QTest::newRow("TEAN 40 clamped") << "TCipher_TEAN" << QByteArray("0102030405060708090a0b0c0d0e0f10") << 40
                                      << QByteArray("0123456789abcdef") << QByteArray("bb349b50b7d449fd");
-    QTest::newRow("TEAN short key") << "TCipher_TEAN" << QByteArray("80017f") << 5 << QByteArray("ffffffff00000001")
-                                    << QByteArray("daad032e053dd4b4");
+    QTest::newRow("TEAN short key") << "TCipher_TEAN" << QByteArray("80017f") << 5
+                                    << QByteArray("ffffffff00000001") << QByteArray("daad032e053dd4b4");
 }
 
-void TestHashCipher::teaVariants()
-{
+void TestHashCipher::teaVariants() {
     QFETCH(QString, className);
     QFETCH(QByteArray, key);
     QFETCH(int, rounds);
@@ -226,8 +218,7 @@ void TestHashCipher::teaVariants()
 
 // TEA, key 00..0F, vector 0011223344556677, message 40..52: worked out from the
 // mode rules (whole blocks, then the tail XORed with the encrypted feedback).
-void TestHashCipher::modeTables_data()
-{
+void TestHashCipher::modeTables_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("ChainXor") << int(mcChainXor) << QByteArray("f5e3465ebff02cb98f96cf14ee3d38dc510adf");
@@ -235,8 +226,7 @@ void TestHashCipher::modeTables_data()
     QTest::newRow("ECB") << int(mcECB) << QByteArray("c95b39705a7077d0b0a89d170346b76ed5e150");
 }
 
-void TestHashCipher::modeTables()
-{
+void TestHashCipher::modeTables() {
     QFETCH(int, mode);
     QFETCH(QByteArray, expected);
     auto cipher = KeyedTEA(TChainingMode(mode));
@@ -250,8 +240,7 @@ void TestHashCipher::modeTables()
     QCOMPARE(ToHex(data), kMessage);
 }
 
-void TestHashCipher::macModes_data()
-{
+void TestHashCipher::macModes_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QByteArray>("mac");
     QTest::newRow("ChainXorMAC") << int(mcChainXorMAC) << QByteArray("2b6e74c2ea84429f");
@@ -261,8 +250,7 @@ void TestHashCipher::macModes_data()
 
 // The MAC modes leave the data alone; Done leaves the final feedback in the
 // work buffer; decoding does nothing.
-void TestHashCipher::macModes()
-{
+void TestHashCipher::macModes() {
     QFETCH(int, mode);
     QFETCH(QByteArray, mac);
     auto cipher = KeyedTEA(TChainingMode(mode));
@@ -277,8 +265,7 @@ void TestHashCipher::macModes()
 }
 
 // The bytes after the last whole block change the code too.
-void TestHashCipher::macCoversTail()
-{
+void TestHashCipher::macCoversTail() {
     for (auto mode : {mcChainXorMAC, mcCBCMAC}) {
         QByteArray codes[2];
         for (int i = 0; i < 2; ++i) {
@@ -293,28 +280,26 @@ void TestHashCipher::macCoversTail()
 }
 
 // Without a vector the wiped one (all 0xFF) is encrypted in place.
-void TestHashCipher::defaultVector()
-{
+void TestHashCipher::defaultVector() {
     auto cipher = KeyedTEA(mcCBC, false);
     QCOMPARE(ToHex(cipher->InitVector(), 8), QByteArray("ac6bb9edd0d07b21"));
     QCOMPARE(ToHex(cipher->Feedback(), 8), QByteArray("ac6bb9edd0d07b21"));
 }
 
-void TestHashCipher::roundTrip_data()
-{
+void TestHashCipher::roundTrip_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("mode");
     const char* modes[] = {"ChainXor", "CBC", "CFB8", "OFB8", "ECB"};
     for (const auto& entry : CipherList())
         if (entry.Class->TestVector)
             for (int mode = 0; mode < 5; ++mode)
-                QTest::addRow("%s %s", entry.Class->ClassName, modes[mode]) << QString(entry.Class->ClassName) << mode;
+                QTest::addRow("%s %s", entry.Class->ClassName, modes[mode])
+                    << QString(entry.Class->ClassName) << mode;
 }
 
 // Encode then decode returns the input for 0 to 3 blocks and a tail, in place
 // and between two buffers; whatever is coded differs from its input.
-void TestHashCipher::roundTrip()
-{
+void TestHashCipher::roundTrip() {
     QFETCH(QString, className);
     QFETCH(int, mode);
     const TCipherClass cls = FindCipher(className);
@@ -334,8 +319,7 @@ void TestHashCipher::roundTrip()
         std::string coded(plain.size(), '\0');
         cipher->EncodeBuffer(plain.data(), coded.data(), size);
         cipher->Done();
-        if (size >= 8)
-            QVERIFY2(coded != plain, qPrintable(QString("size %1").arg(size)));
+        if (size >= 8) QVERIFY2(coded != plain, qPrintable(QString("size %1").arg(size)));
         std::string inPlace = plain;
         cipher->ProcessBuffer(inPlace.data(), size, caEncode);
         QVERIFY(inPlace == coded);
@@ -348,8 +332,7 @@ void TestHashCipher::roundTrip()
     }
 }
 
-void TestHashCipher::everyCallStartsFromTheVector()
-{
+void TestHashCipher::everyCallStartsFromTheVector() {
     auto cipher = KeyedTEA(mcCBC);
     std::string a = Hex(kMessage), b = Hex(kMessage);
     cipher->ProcessBuffer(a.data(), std::ptrdiff_t(a.size()), caEncode);
@@ -358,8 +341,7 @@ void TestHashCipher::everyCallStartsFromTheVector()
     QCOMPARE(ToHex(cipher->Feedback(), 8), kTeaIV);
 }
 
-void TestHashCipher::processString()
-{
+void TestHashCipher::processString() {
     auto cipher = KeyedTEA(mcCBC);
     const std::string message = Hex(kMessage);
     const std::string text = cipher->ProcessString(message, caEncode, 16);
@@ -367,8 +349,7 @@ void TestHashCipher::processString()
     QCOMPARE(ToHex(cipher->ProcessString(text, caDecode, 16)), kMessage);
 }
 
-void TestHashCipher::notInitialized()
-{
+void TestHashCipher::notInitialized() {
     TCipher_TEA cipher;
     std::string data = "12345678";
     try {
@@ -376,15 +357,15 @@ void TestHashCipher::notInitialized()
         QFAIL("no exception");
     } catch (const ECipherException& e) {
         QCOMPARE(e.ErrorCode(), 3);
-        QCOMPARE(QString(e.what()), QString("TCipher_TEA is not initialized call Init() or InitKey() before."));
+        QCOMPARE(QString(e.what()),
+                 QString("TCipher_TEA is not initialized call Init() or InitKey() before."));
     }
     QVERIFY_THROWS_EXCEPTION(ECipherException, cipher.EncodeBuffer(data.data(), data.data(), 8));
     QVERIFY_THROWS_EXCEPTION(ECipherException, cipher.DecodeBuffer(data.data(), data.data(), 8));
     QCOMPARE(data, std::string("12345678"));
 }
 
-void TestHashCipher::strictKeySize()
-{
+void TestHashCipher::strictKeySize() {
     auto cls = FindCipher("TCipher_IDEA");
     QVERIFY(cls);
     auto cipher = cls->Create(nullptr);
@@ -397,16 +378,17 @@ void TestHashCipher::strictKeySize()
     } catch (const ECipherException& e) {
         StrictCipherKeySize() = false;
         QCOMPARE(e.ErrorCode(), 2);
-        QCOMPARE(QString(e.what()),
-                 QString("Length from Encryptionkey is invalid.\r\nKeysize for TCipher_IDEA must be to 0-16 bytes"));
+        QCOMPARE(
+            QString(e.what()),
+            QString(
+                "Length from Encryptionkey is invalid.\r\nKeysize for TCipher_IDEA must be to 0-16 bytes"));
     }
     QVERIFY(!cipher->Initialized());
-    cipher->Init(key.data(), 17, nullptr);  // cut to 16 with the switch off
+    cipher->Init(key.data(), 17, nullptr); // cut to 16 with the switch off
     QVERIFY(cipher->Initialized());
 }
 
-void TestHashCipher::protectWipes()
-{
+void TestHashCipher::protectWipes() {
     OpenTEA cipher;
     cipher.SetMode(mcCBCMAC);
     const std::string key = Hex(kTeaKey), iv = Hex(kTeaIV);
@@ -426,8 +408,7 @@ void TestHashCipher::protectWipes()
 
 // A second Init starts from wiped state: a short key leaves no trace of a
 // longer one given before.
-void TestHashCipher::reinitForgetsOldKey()
-{
+void TestHashCipher::reinitForgetsOldKey() {
     const std::string longKey(16, '\x5A'), shortKey = "ab";
     TCipher_TEA a, b;
     a.Init(longKey.data(), 16, nullptr);
@@ -439,8 +420,7 @@ void TestHashCipher::reinitForgetsOldKey()
     QVERIFY(x == y);
 }
 
-void TestHashCipher::saferVariantChoice_data()
-{
+void TestHashCipher::saferVariantChoice_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("keyLength");
     QTest::addColumn<int>("variant");
@@ -457,8 +437,7 @@ void TestHashCipher::saferVariantChoice_data()
     QTest::newRow("SK128") << "TCipher_SAFER_SK128" << 16 << 7 << 10 << "";
 }
 
-void TestHashCipher::saferVariantChoice()
-{
+void TestHashCipher::saferVariantChoice() {
     QFETCH(QString, className);
     QFETCH(int, keyLength);
     QFETCH(int, variant);
@@ -474,8 +453,7 @@ void TestHashCipher::saferVariantChoice()
     auto& safer = dynamic_cast<TCipher_SAFER&>(*cipher);
     QCOMPARE(safer.Variant(), variant);
     QCOMPARE(safer.Rounds(), rounds);
-    if (sameAs.isEmpty())
-        return;
+    if (sameAs.isEmpty()) return;
     // The same output as the chosen class given the key cut to its size.
     const TCipherClass other = FindCipher(sameAs);
     QVERIFY(other);
@@ -488,8 +466,7 @@ void TestHashCipher::saferVariantChoice()
 }
 
 // A chained protection codes first when encoding and last when decoding.
-void TestHashCipher::chainedProtection()
-{
+void TestHashCipher::chainedProtection() {
     auto inner = std::shared_ptr<TCipher>(KeyedTEA(mcCBC));
     auto outer = std::make_unique<TCipher_TEAN>(inner);
     const std::string key = "outer key", iv(8, '\x11');
@@ -508,8 +485,7 @@ void TestHashCipher::chainedProtection()
     QVERIFY(both == message);
 }
 
-void TestHashCipher::initKeyTakesTheTextBytes()
-{
+void TestHashCipher::initKeyTakesTheTextBytes() {
     TCipher_TEA a, b;
     a.InitKey("secret");
     b.Init("secret", 6, nullptr);
@@ -521,8 +497,7 @@ void TestHashCipher::initKeyTakesTheTextBytes()
 }
 
 // caWipe codes from a pseudo-random feedback instead of the vector.
-void TestHashCipher::wipeScramblesTheFeedback()
-{
+void TestHashCipher::wipeScramblesTheFeedback() {
     auto cipher = KeyedTEA(mcCBC);
     const std::string message = Hex(kMessage);
     std::string encoded = message, wiped = message;
@@ -534,8 +509,7 @@ void TestHashCipher::wipeScramblesTheFeedback()
     QCOMPARE(ToHex(cipher->InitVector(), 8), kTeaIV);
 }
 
-void TestHashCipher::undefinedClassesRefuse_data()
-{
+void TestHashCipher::undefinedClassesRefuse_data() {
     QTest::addColumn<QString>("className");
     QTest::newRow("Q128") << "TCipher_Q128";
     QTest::newRow("SCOP") << "TCipher_SCOP";
@@ -543,8 +517,7 @@ void TestHashCipher::undefinedClassesRefuse_data()
 
 // Classes whose algorithm the library cannot follow refuse a key instead of
 // coding with an invented one, and so never code.
-void TestHashCipher::undefinedClassesRefuse()
-{
+void TestHashCipher::undefinedClassesRefuse() {
     QFETCH(QString, className);
     const TCipherClass cls = FindCipher(className);
     QVERIFY(cls);

@@ -29,8 +29,7 @@ using Oracle = std::function<Block(const std::string& Key, bool Encrypt)>;
 // Our key as the oracle takes it.
 using KeyMap = std::function<std::string(const std::string& Key)>;
 
-template <class C> Oracle Make(int Rounds = 0)
-{
+template <class C> Oracle Make(int Rounds = 0) {
     return [Rounds](const std::string& Key, bool Encrypt) -> Block {
         Block cipher;
         if (Encrypt)
@@ -47,8 +46,7 @@ template <class C> Oracle Make(int Rounds = 0)
 }
 
 // Cut to the class's key size, zero-padded to Length.
-KeyMap Padded(int Length)
-{
+KeyMap Padded(int Length) {
     return [Length](const std::string& Key) {
         std::string key = Key.substr(0, std::size_t(Length));
         key.resize(std::size_t(Length), '\0');
@@ -58,8 +56,7 @@ KeyMap Padded(int Length)
 
 // The 40-bit SAFER variants: five key bytes extended to eight by the
 // library's rule, then the 64-bit schedule.
-std::string Extend40(const std::string& Key)
-{
+std::string Extend40(const std::string& Key) {
     std::string k = Key.substr(0, 5);
     k.resize(8, '\0');
     auto b = [&](int i) { return std::uint8_t(k[std::size_t(i)]); };
@@ -77,22 +74,19 @@ struct Row {
     bool primary = true;
 };
 
-std::string RandomBytes(std::mt19937& Rng, std::size_t Size)
-{
+std::string RandomBytes(std::mt19937& Rng, std::size_t Size) {
     std::string bytes(Size, '\0');
     for (auto& c : bytes)
         c = char(Rng() & 0xFF);
     return bytes;
 }
 
-std::string OracleBlock(CryptoPP::BlockCipher& Cipher, std::string Data)
-{
+std::string OracleBlock(CryptoPP::BlockCipher& Cipher, std::string Data) {
     Cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte*>(Data.data()));
     return Data;
 }
 
-std::string Xor(const std::string& A, const std::string& B)
-{
+std::string Xor(const std::string& A, const std::string& B) {
     std::string out(A.size(), '\0');
     for (std::size_t i = 0; i < A.size(); ++i)
         out[i] = char(A[i] ^ B[i]);
@@ -100,33 +94,32 @@ std::string Xor(const std::string& A, const std::string& B)
 }
 
 // A tail after the whole blocks: XOR with the encrypted feedback.
-std::string Tail(CryptoPP::BlockCipher& Encryptor, const std::string& Feedback, const std::string& Input)
-{
+std::string Tail(CryptoPP::BlockCipher& Encryptor, const std::string& Feedback, const std::string& Input) {
     return Xor(Input, OracleBlock(Encryptor, Feedback).substr(0, Input.size()));
 }
 
-std::string OracleCBC(const Oracle& Make, const std::string& Key, const std::string& IV, const std::string& Input)
-{
+std::string OracleCBC(const Oracle& Make, const std::string& Key, const std::string& IV,
+                      const std::string& Input) {
     auto encryptor = Make(Key, true);
     const std::size_t n = encryptor->BlockSize();
     const std::size_t whole = Input.size() / n * n;
     std::string out(whole, '\0');
-    CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(*encryptor, reinterpret_cast<const CryptoPP::byte*>(IV.data()));
+    CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(*encryptor,
+                                                      reinterpret_cast<const CryptoPP::byte*>(IV.data()));
     if (whole)
         cbc.ProcessData(reinterpret_cast<CryptoPP::byte*>(out.data()),
                         reinterpret_cast<const CryptoPP::byte*>(Input.data()), whole);
     const std::string feedback = whole ? out.substr(whole - n) : IV;
-    if (whole < Input.size())
-        out += Tail(*encryptor, feedback, Input.substr(whole));
+    if (whole < Input.size()) out += Tail(*encryptor, feedback, Input.substr(whole));
     return out;
 }
 
-std::string OracleCFB8(const Oracle& Make, const std::string& Key, const std::string& IV, const std::string& Input)
-{
+std::string OracleCFB8(const Oracle& Make, const std::string& Key, const std::string& IV,
+                       const std::string& Input) {
     auto encryptor = Make(Key, true);
     std::string out(Input.size(), '\0');
-    CryptoPP::CFB_Mode_ExternalCipher::Encryption cfb(*encryptor, reinterpret_cast<const CryptoPP::byte*>(IV.data()),
-                                                      1);
+    CryptoPP::CFB_Mode_ExternalCipher::Encryption cfb(*encryptor,
+                                                      reinterpret_cast<const CryptoPP::byte*>(IV.data()), 1);
     if (!Input.empty())
         cfb.ProcessData(reinterpret_cast<CryptoPP::byte*>(out.data()),
                         reinterpret_cast<const CryptoPP::byte*>(Input.data()), Input.size());
@@ -135,8 +128,8 @@ std::string OracleCFB8(const Oracle& Make, const std::string& Key, const std::st
 
 // OFB with 8-bit feedback has no ready mode in the oracle: the register of
 // the last block-size key bytes, shifted one byte at a time.
-std::string OracleOFB8(const Oracle& Make, const std::string& Key, const std::string& IV, const std::string& Input)
-{
+std::string OracleOFB8(const Oracle& Make, const std::string& Key, const std::string& IV,
+                       const std::string& Input) {
     auto encryptor = Make(Key, true);
     std::string reg = IV, out = Input;
     for (auto& c : out) {
@@ -147,18 +140,16 @@ std::string OracleOFB8(const Oracle& Make, const std::string& Key, const std::st
     return out;
 }
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Row)
 
 // One row per class and, unless PrimaryOnly, more rows for other key sizes.
-void AddOracleRows(bool PrimaryOnly)
-{
+void AddOracleRows(bool PrimaryOnly) {
     QTest::addColumn<QString>("className");
     QTest::addColumn<Row>("row");
     const auto add = [PrimaryOnly](const char* Tag, const char* ClassName, const Row& Value) {
-        if (Value.primary || !PrimaryOnly)
-            QTest::newRow(Tag) << QString(ClassName) << Value;
+        if (Value.primary || !PrimaryOnly) QTest::newRow(Tag) << QString(ClassName) << Value;
     };
     add("3Way", "TCipher_3Way", Row{Make<CryptoPP::ThreeWay>(), Padded(12), {12, 5, 20}});
     add("Blowfish", "TCipher_Blowfish",
@@ -193,8 +184,7 @@ private slots:
     void published();
 };
 
-void TestHashCipherOracle::blocks()
-{
+void TestHashCipherOracle::blocks() {
     QFETCH(QString, className);
     QFETCH(Row, row);
     const TCipherClass cls = FindCipher(className);
@@ -221,8 +211,7 @@ void TestHashCipherOracle::blocks()
     }
 }
 
-void TestHashCipherOracle::modes()
-{
+void TestHashCipherOracle::modes() {
     QFETCH(QString, className);
     QFETCH(Row, row);
     const TCipherClass cls = FindCipher(className);
@@ -260,8 +249,7 @@ void TestHashCipherOracle::modes()
         } macs[] = {{mcCBCMAC, cases[0].expected, size >= n && size % n == 0},
                     {mcCFB8MAC, cases[1].expected, size >= n}};
         for (const auto& m : macs) {
-            if (!m.applies)
-                continue;
+            if (!m.applies) continue;
             auto cipher = cls->Create(nullptr);
             cipher->SetMode(m.mode);
             cipher->Init(key.data(), keyLength, iv.data());
@@ -277,8 +265,7 @@ void TestHashCipherOracle::modes()
 
 // The class's self-test output: the library test vector in CBC, keyed with the
 // vector's first bytes, from the default initial vector E(all 0xFF).
-void TestHashCipherOracle::selfTest()
-{
+void TestHashCipherOracle::selfTest() {
     QFETCH(QString, className);
     QFETCH(Row, row);
     const TCipherClass cls = FindCipher(className);
@@ -304,8 +291,7 @@ void TestHashCipherOracle::selfTest()
     QVERIFY(data == expected);
 }
 
-void TestHashCipherOracle::published_data()
-{
+void TestHashCipherOracle::published_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("plain");
@@ -318,8 +304,7 @@ void TestHashCipherOracle::published_data()
                                   << QByteArray::fromHex("9F589F5CF6122C32B6BFEC2F2AE8C35A");
 }
 
-void TestHashCipherOracle::published()
-{
+void TestHashCipherOracle::published() {
     QFETCH(QString, className);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, plain);

@@ -5,10 +5,8 @@
 #include <QString>
 
 // The registered cipher class of that class name, or nullptr.
-inline TCipherClass FindCipher(const QString& ClassName)
-{
+inline TCipherClass FindCipher(const QString& ClassName) {
     for (const auto& entry : CipherList())
-        if (QString::fromStdString(entry.Class->ClassName) == ClassName)
-            return entry.Class;
+        if (QString::fromStdString(entry.Class->ClassName) == ClassName) return entry.Class;
     return nullptr;
 }

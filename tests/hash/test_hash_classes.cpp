@@ -19,8 +19,7 @@ private slots:
     void squareRefuses();
 };
 
-void TestHashClasses::registry()
-{
+void TestHashClasses::registry() {
     struct Row {
         const char* className;
         const char* description;
@@ -68,20 +67,24 @@ void TestHashClasses::registry()
     }
 }
 
-void TestHashClasses::lookups_data()
-{
+void TestHashClasses::lookups_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::newRow("haval description") << "Haval-192" << "THash_Haval192";
-    QTest::newRow("haval short name") << "Haval192" << "THash_Haval192";
-    QTest::newRow("crc32") << "CRC32" << "THash_CRC32";
-    QTest::newRow("sha is not sha1") << "SHA" << "THash_SHA";
-    QTest::newRow("sha1") << "sha1" << "THash_SHA1";
-    QTest::newRow("lower-case class") << "thash_crc16_standard" << "Thash_CRC16_Standard";
+    QTest::newRow("haval description") << "Haval-192"
+                                       << "THash_Haval192";
+    QTest::newRow("haval short name") << "Haval192"
+                                      << "THash_Haval192";
+    QTest::newRow("crc32") << "CRC32"
+                           << "THash_CRC32";
+    QTest::newRow("sha is not sha1") << "SHA"
+                                     << "THash_SHA";
+    QTest::newRow("sha1") << "sha1"
+                          << "THash_SHA1";
+    QTest::newRow("lower-case class") << "thash_crc16_standard"
+                                      << "Thash_CRC16_Standard";
 }
 
-void TestHashClasses::lookups()
-{
+void TestHashClasses::lookups() {
     QFETCH(QString, name);
     QFETCH(QString, className);
     const THashClass cls = FindHashClass(name.toStdString());
@@ -89,8 +92,7 @@ void TestHashClasses::lookups()
     QCOMPARE(QString(cls->ClassName), className);
 }
 
-void TestHashClasses::havalPasses()
-{
+void TestHashClasses::havalPasses() {
     // The default count follows the digest size; a set count stays over Init.
     THash_Haval160 h160;
     h160.Init();
@@ -107,7 +109,7 @@ void TestHashClasses::havalPasses()
     h192.Init();
     h192.Init();
     QCOMPARE(h192.Passes(), 5);
-    h192.SetPasses(9);  // not a HAVAL pass count: chosen again from the size
+    h192.SetPasses(9); // not a HAVAL pass count: chosen again from the size
     h192.Init();
     QCOMPARE(h192.Passes(), 4);
 
@@ -123,8 +125,7 @@ void TestHashClasses::havalPasses()
     QVERIFY(three.Digest() != THash::DigestOfString(THash_Haval192::Class(), "abc"));
 }
 
-void TestHashClasses::tigerPasses()
-{
+void TestHashClasses::tigerPasses() {
     THash_Tiger tiger;
     tiger.Init();
     QCOMPARE(tiger.Passes(), 3);
@@ -136,8 +137,7 @@ void TestHashClasses::tigerPasses()
     QCOMPARE(tiger.Passes(), 3);
 }
 
-void TestHashClasses::squareRefuses()
-{
+void TestHashClasses::squareRefuses() {
     const THashClass square = FindHashClass("Square");
     QVERIFY(square);
     QCOMPARE(square->DigestSize, 16);

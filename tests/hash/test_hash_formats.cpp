@@ -9,13 +9,11 @@
 
 namespace {
 
-std::string Bytes(const QByteArray& Data)
-{
+std::string Bytes(const QByteArray& Data) {
     return Data.toStdString();
 }
 
-QString ErrorOf(const std::function<void()>& Call)
-{
+QString ErrorOf(const std::function<void()>& Call) {
     try {
         Call();
     } catch (const EStringFormat& e) {
@@ -24,7 +22,7 @@ QString ErrorOf(const std::function<void()>& Call)
     return QString();
 }
 
-}  // namespace
+} // namespace
 
 class TestHashFormats : public QObject {
     Q_OBJECT
@@ -43,8 +41,7 @@ private slots:
     void registry();
 };
 
-void TestHashFormats::encode_data()
-{
+void TestHashFormats::encode_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("text");
@@ -63,16 +60,14 @@ void TestHashFormats::encode_data()
     QTest::newRow("uu short group") << fmtUU << QByteArray("C") << QByteArray("!0P``");
 }
 
-void TestHashFormats::encode()
-{
+void TestHashFormats::encode() {
     QFETCH(int, format);
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, text);
     QCOMPARE(QByteArray::fromStdString(FormatBytes(Bytes(data), format)), text);
 }
 
-void TestHashFormats::decode_data()
-{
+void TestHashFormats::decode_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("data");
@@ -99,23 +94,20 @@ void TestHashFormats::decode_data()
     QTest::newRow("xx Cat") << fmtXX << QByteArray("1Eq3o") << QByteArray("Cat");
 }
 
-void TestHashFormats::decode()
-{
+void TestHashFormats::decode() {
     QFETCH(int, format);
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, data);
     QCOMPARE(QByteArray::fromStdString(ParseFormat(Bytes(text), format)), data);
 }
 
-void TestHashFormats::roundTrip_data()
-{
+void TestHashFormats::roundTrip_data() {
     QTest::addColumn<int>("format");
     for (int id : {fmtCopy, fmtHEX, fmtHEXL, fmtMIME64, fmtUU, fmtXX})
         QTest::newRow(qPrintable(QString::number(id))) << id;
 }
 
-void TestHashFormats::roundTrip()
-{
+void TestHashFormats::roundTrip() {
     // Every size, so that every short last group and line length is met.
     QFETCH(int, format);
     std::mt19937 rng(99);
@@ -128,32 +120,35 @@ void TestHashFormats::roundTrip()
     }
 }
 
-void TestHashFormats::refused_data()
-{
+void TestHashFormats::refused_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("b64 foreign char") << fmtMIME64 << QByteArray("Zm9v!") << "Input is not an valid MIME Base 64 Format.";
-    QTest::newRow("b64 zero byte") << fmtMIME64 << QByteArray("Zm\0v", 4) << "Input is not an valid MIME Base 64 Format.";
-    QTest::newRow("hex foreign char") << fmtHEX << QByteArray("12G4") << "Input is not an valid Hexadecimal Format.";
-    QTest::newRow("hexl foreign char") << fmtHEXL << QByteArray("12g4") << "Input is not an valid Hexadecimal lowercase Format.";
-    QTest::newRow("uu count above 45") << fmtUU << QByteArray("N0V%T") << "Input is not an valid UU Coding Format.";
+    QTest::newRow("b64 foreign char")
+        << fmtMIME64 << QByteArray("Zm9v!") << "Input is not an valid MIME Base 64 Format.";
+    QTest::newRow("b64 zero byte") << fmtMIME64 << QByteArray("Zm\0v", 4)
+                                   << "Input is not an valid MIME Base 64 Format.";
+    QTest::newRow("hex foreign char")
+        << fmtHEX << QByteArray("12G4") << "Input is not an valid Hexadecimal Format.";
+    QTest::newRow("hexl foreign char")
+        << fmtHEXL << QByteArray("12g4") << "Input is not an valid Hexadecimal lowercase Format.";
+    QTest::newRow("uu count above 45")
+        << fmtUU << QByteArray("N0V%T") << "Input is not an valid UU Coding Format.";
     QTest::newRow("uu truncated") << fmtUU << QByteArray("#0V%") << "Input is not an valid UU Coding Format.";
-    QTest::newRow("uu foreign char") << fmtUU << QByteArray("#0v%T") << "Input is not an valid UU Coding Format.";
+    QTest::newRow("uu foreign char") << fmtUU << QByteArray("#0v%T")
+                                     << "Input is not an valid UU Coding Format.";
     QTest::newRow("xx truncated") << fmtXX << QByteArray("1Eq") << "Input is not an valid XX Coding Format.";
     QTest::newRow("unknown id") << 2 << QByteArray("12") << "String Format \"2\" not exists.";
 }
 
-void TestHashFormats::refused()
-{
+void TestHashFormats::refused() {
     QFETCH(int, format);
     QFETCH(QByteArray, text);
     QFETCH(QString, message);
     QCOMPARE(ErrorOf([&] { ParseFormat(Bytes(text), format); }), message);
 }
 
-void TestHashFormats::sizes()
-{
+void TestHashFormats::sizes() {
     const std::string b32(32, '\x5a');
     const std::string text = FormatBytes(b32, fmtMIME64);
     QCOMPARE(text.size(), std::size_t(44));
@@ -169,8 +164,7 @@ void TestHashFormats::sizes()
     QCOMPARE(ErrorOf([] { FormatBytes(std::string("ab"), 2); }), QString("String Format \"2\" not exists."));
 }
 
-void TestHashFormats::emptyAndZero()
-{
+void TestHashFormats::emptyAndZero() {
     QCOMPARE(FormatBytes(std::string("abc"), 0), std::string());
     QCOMPARE(FormatBytes(std::string(), fmtMIME64), std::string());
     QCOMPARE(FormatBytes(nullptr, 5, fmtMIME64), std::string());
@@ -181,8 +175,7 @@ void TestHashFormats::emptyAndZero()
     QCOMPARE(FormatBytes("ab\0cd", -1, fmtHEX), std::string("6162"));
 }
 
-void TestHashFormats::registry()
-{
+void TestHashFormats::registry() {
     const auto formats = StringFormats();
     QCOMPARE(int(formats.size()), 6);
     const int ids[] = {fmtCopy, fmtHEX, fmtHEXL, fmtMIME64, fmtUU, fmtXX};

@@ -13,8 +13,7 @@ namespace {
 class TFlip : public TProtection {
 public:
     explicit TFlip(std::uint8_t Mask) : mask(Mask) {}
-    void ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action) override
-    {
+    void ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action) override {
         auto p = static_cast<std::uint8_t*>(Buffer);
         for (std::ptrdiff_t i = 0; i < Size; ++i)
             p[i] ^= mask;
@@ -26,19 +25,17 @@ private:
 };
 
 std::string Keyed(THashClass Class, const std::string& Key, const std::string& Data,
-                  std::shared_ptr<TProtection> MacChain = nullptr)
-{
+                  std::shared_ptr<TProtection> MacChain = nullptr) {
     return THash::DigestOfString(Class, Data, std::make_shared<TMAC>(Key, std::move(MacChain)));
 }
 
-std::string Flipped(std::string Bytes, std::uint8_t Mask)
-{
+std::string Flipped(std::string Bytes, std::uint8_t Mask) {
     for (auto& c : Bytes)
         c = char(std::uint8_t(c) ^ Mask);
     return Bytes;
 }
 
-}  // namespace
+} // namespace
 
 class TestHashMac : public QObject {
     Q_OBJECT
@@ -53,8 +50,7 @@ private slots:
     void plainProtectionScramblesDigest();
 };
 
-void TestHashMac::checksumStartValues_data()
-{
+void TestHashMac::checksumStartValues_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("data");
@@ -64,13 +60,14 @@ void TestHashMac::checksumStartValues_data()
     QTest::newRow("xor16") << "XOR16" << QByteArray("a") << QByteArray("b") << QByteArray("\x42\x0c");
     // CRC-32 starts at all ones; XORed with the key's CRC 0xCBF43926 it is
     // 0x340BC6D9, and with no data the inverted value is the key's CRC again.
-    QTest::newRow("crc32") << "CRC32" << QByteArray("123456789") << QByteArray() << QByteArray("\x26\x39\xf4\xcb");
+    QTest::newRow("crc32") << "CRC32" << QByteArray("123456789") << QByteArray()
+                           << QByteArray("\x26\x39\xf4\xcb");
     // CRC-16 Standard starts at 0: the key's CRC (0xBB3D) is the start value.
-    QTest::newRow("crc16") << "CRC-16 Standard" << QByteArray("123456789") << QByteArray() << QByteArray("\x3d\xbb");
+    QTest::newRow("crc16") << "CRC-16 Standard" << QByteArray("123456789") << QByteArray()
+                           << QByteArray("\x3d\xbb");
 }
 
-void TestHashMac::checksumStartValues()
-{
+void TestHashMac::checksumStartValues() {
     QFETCH(QString, className);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, data);
@@ -80,8 +77,7 @@ void TestHashMac::checksumStartValues()
     QCOMPARE(QByteArray::fromStdString(Keyed(cls, key.toStdString(), data.toStdString())), expected);
 }
 
-void TestHashMac::startStateOfRipeMD256()
-{
+void TestHashMac::startStateOfRipeMD256() {
     const std::string key = "secret key", data = "the message";
     // By the rule: the start chaining words XOR the key's digest, then the data.
     THash_RipeMD256 manual;
@@ -106,8 +102,7 @@ void TestHashMac::startStateOfRipeMD256()
     }
 }
 
-void TestHashMac::macChain()
-{
+void TestHashMac::macChain() {
     // The MAC's own chained protection scrambles the key's digest (as the
     // protection of the key's hash) and the finished digest.
     const std::string key = "k", data = "payload";
@@ -122,15 +117,13 @@ void TestHashMac::macChain()
     QCOMPARE(Keyed(THash_RipeMD256::Class(), key, data, flip), Flipped(manual.Digest(), 0x01));
 }
 
-void TestHashMac::emptyKey_data()
-{
+void TestHashMac::emptyKey_data() {
     QTest::addColumn<QString>("className");
     for (const char* name : {"THash_RipeMD256", "THash_Sapphire320", "THash_CRC32"})
         QTest::newRow(name) << name;
 }
 
-void TestHashMac::emptyKey()
-{
+void TestHashMac::emptyKey() {
     // No key: the plain digest; a key: another digest, for every kind of state.
     QFETCH(QString, className);
     const THashClass cls = FindHashClass(className.toStdString());
@@ -141,8 +134,7 @@ void TestHashMac::emptyKey()
     QVERIFY(Keyed(cls, "key one", data) != Keyed(cls, "key two", data));
 }
 
-void TestHashMac::plainProtectionScramblesDigest()
-{
+void TestHashMac::plainProtectionScramblesDigest() {
     // Any other protection chained to a hash scrambles the finished digest.
     const std::string data = "abc";
     const std::string digest =

@@ -1,27 +1,25 @@
 // The hash manager, the road of the control code: RIPEMD-256 of exactly the
 // given bytes, written as 44 characters of Base64; and the hash registry.
 #include "hash/HashErrors.h"
-#include "hash/HashManager.h"
 #include "hash/HashMD4.h"
+#include "hash/HashManager.h"
 #include "hash/HashRipeMD256.h"
 
 #include <QtTest>
 
 namespace {
 
-QByteArray Rmd256(const QByteArray& Data)
-{
+QByteArray Rmd256(const QByteArray& Data) {
     return QByteArray::fromStdString(THash::DigestOfString(THash_RipeMD256::Class(), Data.toStdString()));
 }
 
-std::string Formatted(THashManager& Manager, int Id)
-{
+std::string Formatted(THashManager& Manager, int Id) {
     std::string text = "untouched";
     Manager.FormatDigest(Id, text);
     return text;
 }
 
-}  // namespace
+} // namespace
 
 class TestHashManager : public QObject {
     Q_OBJECT
@@ -40,18 +38,21 @@ private slots:
     void registry();
 };
 
-void TestHashManager::controlCode_data()
-{
+void TestHashManager::controlCode_data() {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("digest");  // published RIPEMD-256 values
-    QTest::newRow("empty") << QByteArray() << QByteArray::fromHex("02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d");
-    QTest::newRow("abc") << QByteArray("abc") << QByteArray::fromHex("afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65");
-    QTest::newRow("message digest") << QByteArray("message digest")
-                                    << QByteArray::fromHex("87e971759a1ce47a514d5c914c392c9018c7c46bc14465554afcdf54a5070c0e");
+    QTest::addColumn<QByteArray>("digest"); // published RIPEMD-256 values
+    QTest::newRow("empty") << QByteArray()
+                           << QByteArray::fromHex(
+                                  "02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d");
+    QTest::newRow("abc") << QByteArray("abc")
+                         << QByteArray::fromHex(
+                                "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65");
+    QTest::newRow("message digest")
+        << QByteArray("message digest")
+        << QByteArray::fromHex("87e971759a1ce47a514d5c914c392c9018c7c46bc14465554afcdf54a5070c0e");
 }
 
-void TestHashManager::controlCode()
-{
+void TestHashManager::controlCode() {
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, digest);
     THashManager manager;
@@ -67,8 +68,7 @@ void TestHashManager::controlCode()
     QCOMPARE(Formatted(fromBuffer, 4196), code);
 }
 
-void TestHashManager::freshManager()
-{
+void TestHashManager::freshManager() {
     THashManager manager;
     QCOMPARE(manager.StoredHash(), std::string());
     QCOMPARE(manager.Algorithm(), std::string("Ripe Message Digest 256"));
@@ -77,11 +77,10 @@ void TestHashManager::freshManager()
     QCOMPARE(DefaultHashClass(), THash_RipeMD256::Class());
 }
 
-void TestHashManager::digestReplacedAndFormats()
-{
+void TestHashManager::digestReplacedAndFormats() {
     THashManager manager;
     // A zero byte is hashed like any other: the whole length counts.
-    const std::string withZero("A\0\xC7\xE3", 4);  // Windows-1252 bytes
+    const std::string withZero("A\0\xC7\xE3", 4); // Windows-1252 bytes
     manager.ComputeDigest("first");
     manager.ComputeDigest(withZero);
     const QByteArray expected = Rmd256(QByteArray(withZero.data(), 4));
@@ -91,16 +90,14 @@ void TestHashManager::digestReplacedAndFormats()
     QCOMPARE(QByteArray::fromStdString(Formatted(manager, 1016)), expected.toHex());
 }
 
-void TestHashManager::emptyTexts()
-{
+void TestHashManager::emptyTexts() {
     THashManager manager;
     QCOMPARE(Formatted(manager, 4196), std::string());
     manager.ComputeDigest("abc");
     QCOMPARE(Formatted(manager, 0), std::string());
 }
 
-void TestHashManager::unknownFormat()
-{
+void TestHashManager::unknownFormat() {
     THashManager manager;
     manager.ComputeDigest("abc");
     try {
@@ -112,24 +109,32 @@ void TestHashManager::unknownFormat()
     QCOMPARE(QByteArray::fromStdString(Formatted(manager, 1)), Rmd256("abc"));
 }
 
-void TestHashManager::algorithmNames_data()
-{
+void TestHashManager::algorithmNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("class name") << "THash_RipeMD256" << "THash_RipeMD256";
-    QTest::newRow("short name") << "RipeMD256" << "THash_RipeMD256";
-    QTest::newRow("short upper") << "RIPEMD256" << "THash_RipeMD256";
-    QTest::newRow("description") << "Ripe Message Digest 256" << "THash_RipeMD256";
-    QTest::newRow("description lower") << "ripe message digest 256" << "THash_RipeMD256";
-    QTest::newRow("empty") << "" << "THash_RipeMD256";
-    QTest::newRow("unknown") << "Nonsense" << "THash_RipeMD256";
-    QTest::newRow("md4") << "md4" << "THash_MD4";
-    QTest::newRow("md4 description") << "Message Digest 4" << "THash_MD4";
-    QTest::newRow("any prefix") << "X_MD4" << "THash_MD4";
+    QTest::newRow("class name") << "THash_RipeMD256"
+                                << "THash_RipeMD256";
+    QTest::newRow("short name") << "RipeMD256"
+                                << "THash_RipeMD256";
+    QTest::newRow("short upper") << "RIPEMD256"
+                                 << "THash_RipeMD256";
+    QTest::newRow("description") << "Ripe Message Digest 256"
+                                 << "THash_RipeMD256";
+    QTest::newRow("description lower") << "ripe message digest 256"
+                                       << "THash_RipeMD256";
+    QTest::newRow("empty") << ""
+                           << "THash_RipeMD256";
+    QTest::newRow("unknown") << "Nonsense"
+                             << "THash_RipeMD256";
+    QTest::newRow("md4") << "md4"
+                         << "THash_MD4";
+    QTest::newRow("md4 description") << "Message Digest 4"
+                                     << "THash_MD4";
+    QTest::newRow("any prefix") << "X_MD4"
+                                << "THash_MD4";
 }
 
-void TestHashManager::algorithmNames()
-{
+void TestHashManager::algorithmNames() {
     QFETCH(QString, name);
     QFETCH(QString, expected);
     THashManager manager;
@@ -138,26 +143,25 @@ void TestHashManager::algorithmNames()
     QCOMPARE(QString(manager.HashClass()->ClassName), expected);
 }
 
-void TestHashManager::changingClassEmptiesDigest()
-{
+void TestHashManager::changingClassEmptiesDigest() {
     THashManager manager;
     manager.ComputeDigest("abc");
-    manager.SetHashClass(THash_RipeMD256::Class());  // the same class changes nothing
+    manager.SetHashClass(THash_RipeMD256::Class()); // the same class changes nothing
     QCOMPARE(QByteArray::fromStdString(Formatted(manager, 1)), Rmd256("abc"));
     manager.SetAlgorithm("Message Digest 4");
     QCOMPARE(Formatted(manager, 4196), std::string());
     QCOMPARE(manager.Algorithm(), std::string("Message Digest 4"));
     QCOMPARE(manager.Description(), std::string("Hash, 128bit Digestsize"));
     manager.ComputeDigest("abc");
-    QCOMPARE(QByteArray::fromStdString(Formatted(manager, 16)), QByteArray("A448017AAF21D8525FC10AE87AA6729D"));
+    QCOMPARE(QByteArray::fromStdString(Formatted(manager, 16)),
+             QByteArray("A448017AAF21D8525FC10AE87AA6729D"));
     manager.SetHashClass(nullptr);
     QCOMPARE(manager.HashClass(), DefaultHashClass());
 }
 
-void TestHashManager::storedHash()
-{
+void TestHashManager::storedHash() {
     THashManager manager;
-    manager.LoadStoredHash("thash_md4");  // case-sensitive: no match, class stays unset
+    manager.LoadStoredHash("thash_md4"); // case-sensitive: no match, class stays unset
     QCOMPARE(manager.StoredHash(), std::string());
     manager.LoadStoredHash("THash_MD4");
     QCOMPARE(manager.StoredHash(), std::string("THash_MD4"));
@@ -165,8 +169,7 @@ void TestHashManager::storedHash()
     QCOMPARE(manager.HashClass(), THash_MD4::Class());
 }
 
-void TestHashManager::registry()
-{
+void TestHashManager::registry() {
     QCOMPARE(ShortClassName(THash_RipeMD256::Class()), std::string("RipeMD256"));
     QCOMPARE(HashClassName(THash_MD4::Class()), std::string("Message Digest 4"));
     QCOMPARE(FindHashClass("Nothing"), nullptr);

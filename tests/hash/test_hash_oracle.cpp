@@ -20,13 +20,11 @@ namespace {
 
 using Oracle = std::function<std::unique_ptr<CryptoPP::HashTransformation>()>;
 
-template <class H>
-Oracle Make()
-{
+template <class H> Oracle Make() {
     return [] { return std::make_unique<H>(); };
 }
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Oracle)
 
@@ -38,8 +36,7 @@ private slots:
     void randomMessages();
 };
 
-void TestHashOracle::randomMessages_data()
-{
+void TestHashOracle::randomMessages_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<Oracle>("oracle");
     QTest::newRow("MD4") << "THash_MD4" << Make<CryptoPP::Weak::MD4>();
@@ -53,8 +50,7 @@ void TestHashOracle::randomMessages_data()
     QTest::newRow("CRC32") << "THash_CRC32" << Make<CryptoPP::CRC32>();
 }
 
-void TestHashOracle::randomMessages()
-{
+void TestHashOracle::randomMessages() {
     QFETCH(QString, className);
     QFETCH(Oracle, oracle);
     const THashClass cls = FindHashClass(className.toStdString());
@@ -73,8 +69,7 @@ void TestHashOracle::randomMessages()
         std::string expected(reference->DigestSize(), '\0');
         reference->Final(reinterpret_cast<CryptoPP::byte*>(expected.data()));
         const std::string got = THash::DigestOfString(cls, message);
-        if (got != expected)
-            QFAIL(qPrintable(QString("length %1").arg(n)));
+        if (got != expected) QFAIL(qPrintable(QString("length %1").arg(n)));
     }
 }
 

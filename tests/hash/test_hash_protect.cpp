@@ -17,18 +17,15 @@ namespace {
 class TRecorder : public TProtection {
 public:
     explicit TRecorder(char Mark, std::string* Log) : mark(Mark), log(Log) {}
-    void StartAction(TCodingAction Action) override
-    {
+    void StartAction(TCodingAction Action) override {
         *log += std::string("S") + mark;
         TProtection::StartAction(Action);
     }
-    void FinishAction(TCodingAction Action) override
-    {
+    void FinishAction(TCodingAction Action) override {
         *log += std::string("F") + mark;
         TProtection::FinishAction(Action);
     }
-    void ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action) override
-    {
+    void ProcessChunk(void* Buffer, std::ptrdiff_t Size, TCodingAction Action) override {
         *log += std::string("P") + mark;
         auto p = static_cast<char*>(Buffer);
         seen.emplace_back(p, std::size_t(Size));
@@ -47,30 +44,26 @@ private:
     std::vector<std::string> seen;
 };
 
-std::string Rmd256(const std::string& Data)
-{
+std::string Rmd256(const std::string& Data) {
     return THash::DigestOfString(THash_RipeMD256::Class(), Data);
 }
 
-std::string InitialWords()
-{
+std::string InitialWords() {
     THash_RipeMD256 hash;
     hash.Init();
     return hash.Digest();
 }
 
-std::string ReadFile(const QString& Name)
-{
+std::string ReadFile(const QString& Name) {
     std::ifstream in(Name.toStdString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const QString& Name, const std::string& Data)
-{
+void WriteFile(const QString& Name, const std::string& Data) {
     std::ofstream(Name.toStdString(), std::ios::binary) << Data;
 }
 
-}  // namespace
+} // namespace
 
 class TestHashProtect : public QObject {
     Q_OBJECT
@@ -90,8 +83,7 @@ private slots:
     void utilities();
 };
 
-void TestHashProtect::cycles()
-{
+void TestHashProtect::cycles() {
     std::string log;
     auto a = std::make_shared<TRecorder>('a', &log);
     auto b = std::make_shared<TRecorder>('b', &log);
@@ -113,13 +105,12 @@ void TestHashProtect::cycles()
     }
     QCOMPARE(a->Protection(), b);
     a->SetProtection(nullptr);
-    b->SetProtection(a);  // no longer a cycle
+    b->SetProtection(a); // no longer a cycle
     QCOMPARE(b->Protection(), a);
     b->SetProtection(nullptr);
 }
 
-void TestHashProtect::chainOrder_data()
-{
+void TestHashProtect::chainOrder_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("chainSeesPlain");
     // The chained protection codes first, except when decoding.
@@ -127,8 +118,7 @@ void TestHashProtect::chainOrder_data()
     QTest::newRow("decode") << int(caDecode) << false;
 }
 
-void TestHashProtect::chainOrder()
-{
+void TestHashProtect::chainOrder() {
     QFETCH(int, action);
     QFETCH(bool, chainSeesPlain);
     std::string log;
@@ -146,8 +136,7 @@ void TestHashProtect::chainOrder()
     QCOMPARE(data3, chainSeesPlain ? std::string("xyz") : coded);
 }
 
-void TestHashProtect::disabledAction()
-{
+void TestHashProtect::disabledAction() {
     // An action outside Actions is passed on to the chain but not applied here.
     std::string log;
     auto chained = std::make_shared<TRecorder>('c', &log);
@@ -159,18 +148,16 @@ void TestHashProtect::disabledAction()
     QCOMPARE(data[1], char('q' ^ 'c'));
 }
 
-void TestHashProtect::calculate()
-{
+void TestHashProtect::calculate() {
     THash_RipeMD256 hash;
     std::string data = "some bytes to hash";
     const std::string before = data;
     hash.ProcessBuffer(data.data(), std::ptrdiff_t(data.size()), caCalculate);
-    QCOMPARE(data, before);  // calculating leaves the buffer as it was
+    QCOMPARE(data, before); // calculating leaves the buffer as it was
     QCOMPARE(hash.Digest(), Rmd256(before));
 }
 
-void TestHashProtect::keyStream()
-{
+void TestHashProtect::keyStream() {
     // Encoding XORs with repeatedly hashed digests, starting from the start
     // state; decoding is the same operation.
     THash_RipeMD256 hash;
@@ -193,20 +180,18 @@ void TestHashProtect::keyStream()
     QCOMPARE(text, std::string(100, 'k'));
 }
 
-void TestHashProtect::scramble()
-{
+void TestHashProtect::scramble() {
     THash_RipeMD256 hash;
     std::string data = "0123456789abcdef0123456789abcdef0123";
     hash.ProcessBuffer(data.data(), std::ptrdiff_t(data.size()), caScramble);
     QCOMPARE(data.substr(0, 32), Rmd256("0123456789abcdef0123456789abcdef"));
 }
 
-void TestHashProtect::processString()
-{
+void TestHashProtect::processString() {
     std::string log;
     auto recorder = std::make_shared<TRecorder>('r', &log);
     QCOMPARE(recorder->ProcessString("", caEncode, fmtMIME64), std::string());
-    QCOMPARE(log, std::string());  // nothing started for an empty string
+    QCOMPARE(log, std::string()); // nothing started for an empty string
 
     THash_RipeMD256 hash;
     const std::string plain = "A text long enough to need more than one digest of key stream.";
@@ -215,12 +200,11 @@ void TestHashProtect::processString()
     QCOMPARE(hash.ProcessString(coded, caDecode, fmtMIME64), plain);
 
     const std::string calculated = hash.ProcessString("abc", caCalculate, fmtHEXL);
-    QCOMPARE(calculated, std::string("616263"));  // the bytes are read, not changed
+    QCOMPARE(calculated, std::string("616263")); // the bytes are read, not changed
     QCOMPARE(hash.Digest(), Rmd256("abc"));
 }
 
-void TestHashProtect::processStreamSameStream()
-{
+void TestHashProtect::processStreamSameStream() {
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     ProgressHook() = [&](TProtection*, std::int64_t Current, std::int64_t Maximal) {
         progress.emplace_back(Current, Maximal);
@@ -229,7 +213,7 @@ void TestHashProtect::processStreamSameStream()
     TRecorder recorder('\x01', &log);
     std::string data(10000, 'a');
     std::stringstream stream(data, std::ios::in | std::ios::out | std::ios::binary);
-    stream.seekg(123);  // a negative size means from the start, whatever the position
+    stream.seekg(123); // a negative size means from the start, whatever the position
     recorder.ProcessStream(&stream, nullptr, -1, caEncode);
     ProgressHook() = nullptr;
     QCOMPARE(stream.str(), std::string(10000, char('a' ^ 1)));
@@ -238,8 +222,7 @@ void TestHashProtect::processStreamSameStream()
     QCOMPARE(progress, expected);
 }
 
-void TestHashProtect::processFile()
-{
+void TestHashProtect::processFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::string log;
@@ -279,8 +262,7 @@ void TestHashProtect::processFile()
                              hash.ProcessFile(dir.filePath("missing").toStdString(), "", caCalculate));
 }
 
-void TestHashProtect::crc()
-{
+void TestHashProtect::crc() {
     const char digits[] = "123456789";
     QCOMPARE(~hashutil::CRC32Update(0xFFFFFFFFu, digits, 9), 0xCBF43926u);
     QCOMPARE(hashutil::CRC16Update(0, digits, 9), std::uint16_t(0xBB3D));
@@ -291,8 +273,7 @@ void TestHashProtect::crc()
              hashutil::CRC32Update(0xFFFFFFFFu, digits, 9));
 }
 
-void TestHashProtect::utilities()
-{
+void TestHashProtect::utilities() {
     QCOMPARE(hashutil::SwapBytes32(0x12345678u), 0x78563412u);
     QCOMPARE(hashutil::BitReverse32(1u), 0x80000000u);
     QCOMPARE(hashutil::BitReverse32(0x12345678u), 0x1E6A2C48u);

@@ -14,25 +14,21 @@
 
 namespace {
 
-QString VecFolder()
-{
+QString VecFolder() {
     const QString source = qEnvironmentVariable("KOVA_SOURCE_DIR");
     return source.isEmpty() ? QStringLiteral(KOVA_HASH_VEC_DIR) : source + "/tests/data/hash";
 }
 
-QByteArray DigestOf(THash& Hash)
-{
+QByteArray DigestOf(THash& Hash) {
     Hash.FinishDigest();
     return QByteArray(reinterpret_cast<const char*>(Hash.DigestPtr()), Hash.DigestSize());
 }
 
-void Feed(THash& Hash, const QByteArray& Data, qsizetype From, qsizetype To)
-{
+void Feed(THash& Hash, const QByteArray& Data, qsizetype From, qsizetype To) {
     Hash.HashData(Data.constData() + From, To - From);
 }
 
-QByteArray OneShot(THashClass Class, const QByteArray& Data)
-{
+QByteArray OneShot(THashClass Class, const QByteArray& Data) {
     auto hash = Class->Create(nullptr);
     hash->Init();
     Feed(*hash, Data, 0, Data.size());
@@ -45,14 +41,12 @@ struct Section {
     int passes = 0;
 };
 
-Section ParseSection(const QString& Name)
-{
+Section ParseSection(const QString& Name) {
     const QStringList parts = Name.split(':');
     return Section{FindHashClass(parts.front().toStdString()), parts.size() > 1 ? parts[1].toInt() : 0};
 }
 
-std::unique_ptr<THash> Create(const Section& S)
-{
+std::unique_ptr<THash> Create(const Section& S) {
     auto hash = S.cls->Create(nullptr);
     if (S.passes != 0) {
         if (auto haval = dynamic_cast<THash_Haval256*>(hash.get()))
@@ -65,15 +59,14 @@ std::unique_ptr<THash> Create(const Section& S)
     return hash;
 }
 
-QByteArray RandomBytes(std::mt19937& Rng, qsizetype Size)
-{
+QByteArray RandomBytes(std::mt19937& Rng, qsizetype Size) {
     QByteArray bytes(Size, '\0');
     for (auto& b : bytes)
         b = char(Rng() & 0xFF);
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 class TestHashVectors : public QObject {
     Q_OBJECT
@@ -87,8 +80,7 @@ private slots:
     void blockBoundary();
 };
 
-void TestHashVectors::vectors_data()
-{
+void TestHashVectors::vectors_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("expected");
@@ -101,8 +93,7 @@ void TestHashVectors::vectors_data()
     }
 }
 
-void TestHashVectors::vectors()
-{
+void TestHashVectors::vectors() {
     QFETCH(QString, className);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
@@ -151,8 +142,7 @@ void TestHashVectors::vectors()
     QCOMPARE(DigestOf(*hash), expected);
 }
 
-void TestHashVectors::selfTest_data()
-{
+void TestHashVectors::selfTest_data() {
     // Every class that computes (the Square hash has no construction).
     QTest::addColumn<QString>("description");
     for (const auto& entry : HashList())
@@ -160,21 +150,20 @@ void TestHashVectors::selfTest_data()
             QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
 }
 
-void TestHashVectors::selfTest()
-{
+void TestHashVectors::selfTest() {
     QFETCH(QString, description);
     const THashClass cls = FindHashClass(description.toStdString());
     QVERIFY(cls);
     auto hash = cls->Create(nullptr);
     QCOMPARE(hash->DigestSize(), cls->DigestSize);
     QCOMPARE(hash->ClassType(), cls);
-    const QByteArray vector(reinterpret_cast<const char*>(hashutil::TestVector()), int(hashutil::TestVectorSize));
+    const QByteArray vector(reinterpret_cast<const char*>(hashutil::TestVector()),
+                            int(hashutil::TestVectorSize));
     const QByteArray expected(reinterpret_cast<const char*>(cls->SelfTestVector), cls->DigestSize);
     QCOMPARE(OneShot(cls, vector), expected);
 }
 
-void TestHashVectors::blockBoundary_data()
-{
+void TestHashVectors::blockBoundary_data() {
     // XOR-32 folds an odd call's first word differently, so its value depends
     // on the division of the data by definition (see its own test).
     QTest::addColumn<QString>("description");
@@ -183,8 +172,7 @@ void TestHashVectors::blockBoundary_data()
             QTest::newRow(entry.Class->ClassName) << QString::fromStdString(entry.Description);
 }
 
-void TestHashVectors::blockBoundary()
-{
+void TestHashVectors::blockBoundary() {
     // Every split of messages up to past two 64-byte blocks, and around the
     // 128-byte blocks, gives the one-shot digest; so do empty pieces.
     QFETCH(QString, description);
@@ -207,8 +195,7 @@ void TestHashVectors::blockBoundary()
             hash->HashData(message.constData(), 0);
             Feed(*hash, message, cut, n);
             const QByteArray got = DigestOf(*hash);
-            if (got != expected)
-                QFAIL(qPrintable(QString("length %1 split at %2").arg(n).arg(cut)));
+            if (got != expected) QFAIL(qPrintable(QString("length %1 split at %2").arg(n).arg(cut)));
         }
     }
 }

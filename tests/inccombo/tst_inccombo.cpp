@@ -25,19 +25,16 @@ namespace {
 const QString kBonus = QStringLiteral("Bônus MEE (Art.150/RICMS)");
 const QString kOutros = QStringLiteral("Outros");
 
-QStringList AbonoItems()
-{
+QStringList AbonoItems() {
     return {kBonus, kOutros};
 }
 
-QStringList Names()
-{
-    return {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
-            QStringLiteral("Delta")};
+QStringList Names() {
+    return {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Bravo"),
+            QStringLiteral("Charlie"), QStringLiteral("Delta")};
 }
 
-QStringList Numbered(int Count)
-{
+QStringList Numbered(int Count) {
     QStringList Items;
     for (int I = 0; I < Count; ++I)
         Items << QStringLiteral("Item %1").arg(I, 2, 10, QLatin1Char('0'));
@@ -55,8 +52,8 @@ struct Form {
     int CloseUps = 0;
     QList<int> DropDownStates;
 
-    explicit Form(const QStringList& Items = AbonoItems(), const QStringList& Values = {QStringLiteral("B"), QStringLiteral("O")})
-    {
+    explicit Form(const QStringList& Items = AbonoItems(),
+                  const QStringList& Values = {QStringLiteral("B"), QStringLiteral("O")}) {
         auto* Layout = new QVBoxLayout(&Window);
         Other = new QLineEdit(&Window);
         Other->setObjectName(QStringLiteral("dsvl10"));
@@ -80,23 +77,18 @@ struct Form {
     }
 
     // Shows the window with the focus on the plain edit.
-    [[nodiscard]] bool Show()
-    {
+    [[nodiscard]] bool Show() {
         Window.show();
-        if (!QTest::qWaitForWindowExposed(&Window))
-            return false;
+        if (!QTest::qWaitForWindowExposed(&Window)) return false;
         Window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&Window))
-            return false;
+        if (!QTest::qWaitForWindowActive(&Window)) return false;
         return FocusOn(Other);
     }
 
-    [[nodiscard]] bool FocusOn(QWidget* Target)
-    {
+    [[nodiscard]] bool FocusOn(QWidget* Target) {
         if (!Window.isActiveWindow()) {
             Window.activateWindow();
-            if (!QTest::qWaitForWindowActive(&Window))
-                return false;
+            if (!QTest::qWaitForWindowActive(&Window)) return false;
         }
         Target->setFocus(Qt::TabFocusReason);
         return QTest::qWaitFor([Target] { return Target->hasFocus(); });
@@ -106,21 +98,16 @@ struct Form {
 
     TIncDropDownList* List() const { return Combo->DropDownList(); }
 
-    QPoint RowCenter(int Row) const
-    {
-        return List()->CellRect(0, Row + List()->FixedRows()).center();
-    }
+    QPoint RowCenter(int Row) const { return List()->CellRect(0, Row + List()->FixedRows()).center(); }
 };
 
-int SelStart(const QLineEdit* Edit)
-{
+int SelStart(const QLineEdit* Edit) {
     return Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
 }
 
 } // namespace
 
-class TestIncCombo : public QObject
-{
+class TestIncCombo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -177,24 +164,29 @@ private slots:
     void dropDownPlacement();
 };
 
-void TestIncCombo::typingNarrowsAndCompletes_data()
-{
+void TestIncCombo::typingNarrowsAndCompletes_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("selStart");
     QTest::addColumn<int>("itemIndex");
 
-    QTest::newRow("b: first of two") << "b" << "Beta" << 1 << 1;
-    QTest::newRow("br narrows") << "br" << "Bravo" << 2 << 2;
-    QTest::newRow("upper case") << "BRA" << "Bravo" << 3 << 2;
-    QTest::newRow("whole word") << "delta" << "Delta" << 5 << 4;
-    QTest::newRow("x refused") << "x" << "" << 0 << -1;
-    QTest::newRow("bx keeps b") << "bx" << "Beta" << 1 << 1;
-    QTest::newRow("brx keeps br") << "brx" << "Bravo" << 2 << 2;
+    QTest::newRow("b: first of two") << "b"
+                                     << "Beta" << 1 << 1;
+    QTest::newRow("br narrows") << "br"
+                                << "Bravo" << 2 << 2;
+    QTest::newRow("upper case") << "BRA"
+                                << "Bravo" << 3 << 2;
+    QTest::newRow("whole word") << "delta"
+                                << "Delta" << 5 << 4;
+    QTest::newRow("x refused") << "x"
+                               << "" << 0 << -1;
+    QTest::newRow("bx keeps b") << "bx"
+                                << "Beta" << 1 << 1;
+    QTest::newRow("brx keeps br") << "brx"
+                                  << "Bravo" << 2 << 2;
 }
 
-void TestIncCombo::typingNarrowsAndCompletes()
-{
+void TestIncCombo::typingNarrowsAndCompletes() {
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(int, selStart);
@@ -214,8 +206,7 @@ void TestIncCombo::typingNarrowsAndCompletes()
     }
 }
 
-void TestIncCombo::refusedKeystrokeChangesNothing()
-{
+void TestIncCombo::refusedKeystrokeChangesNothing() {
     Form F;
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -239,8 +230,7 @@ void TestIncCombo::refusedKeystrokeChangesNothing()
     QCOMPARE(F.Changes, 1);
 }
 
-void TestIncCombo::freeTextStyleKeepsUnmatchedText()
-{
+void TestIncCombo::freeTextStyleKeepsUnmatchedText() {
     Form F(Names(), {});
     F.Combo->SetStyle(csIncSearchEdit);
     QVERIFY(F.Show());
@@ -263,8 +253,7 @@ void TestIncCombo::freeTextStyleKeepsUnmatchedText()
     QCOMPARE(F.Combo->ItemIndex(), 2);
 }
 
-void TestIncCombo::backspaceShortensTheSearch()
-{
+void TestIncCombo::backspaceShortensTheSearch() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -280,8 +269,7 @@ void TestIncCombo::backspaceShortensTheSearch()
     QCOMPARE(F.Combo->ItemIndex(), 1);
 }
 
-void TestIncCombo::clearingNeedsBlankAllowed_data()
-{
+void TestIncCombo::clearingNeedsBlankAllowed_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("canBeBlank");
     QTest::addColumn<bool>("emptyAtEntry");
@@ -295,8 +283,7 @@ void TestIncCombo::clearingNeedsBlankAllowed_data()
     }
 }
 
-void TestIncCombo::clearingNeedsBlankAllowed()
-{
+void TestIncCombo::clearingNeedsBlankAllowed() {
     QFETCH(int, key);
     QFETCH(bool, canBeBlank);
     QFETCH(bool, emptyAtEntry);
@@ -304,12 +291,10 @@ void TestIncCombo::clearingNeedsBlankAllowed()
 
     Form F;
     F.Combo->SetCanBeBlank(canBeBlank);
-    if (!emptyAtEntry)
-        F.Combo->SetItemIndex(1);
+    if (!emptyAtEntry) F.Combo->SetItemIndex(1);
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
-    if (emptyAtEntry)
-        QTest::keyClick(F.Combo, Qt::Key_O);
+    if (emptyAtEntry) QTest::keyClick(F.Combo, Qt::Key_O);
     QCOMPARE(F.Combo->text(), kOutros);
     const int ChangesBefore = F.Changes;
 
@@ -327,8 +312,7 @@ void TestIncCombo::clearingNeedsBlankAllowed()
     QCOMPARE(F.Changes, ChangesBefore + (cleared ? 1 : 0));
 }
 
-void TestIncCombo::maxLengthRefusesLongerText()
-{
+void TestIncCombo::maxLengthRefusesLongerText() {
     Form F(Names(), {});
     F.Combo->SetStyle(csIncSearchEdit);
     F.Combo->setMaxLength(3);
@@ -338,8 +322,7 @@ void TestIncCombo::maxLengthRefusesLongerText()
     QCOMPARE(F.Combo->text(), QStringLiteral("xyz"));
 }
 
-void TestIncCombo::escRevertsToEntryText()
-{
+void TestIncCombo::escRevertsToEntryText() {
     Form F;
     F.Combo->SetItemIndex(1);
     QVERIFY(F.Show());
@@ -373,8 +356,7 @@ void TestIncCombo::escRevertsToEntryText()
     QCOMPARE(F.Combo->ItemIndex(), 1);
 }
 
-void TestIncCombo::escAndEnterReachTheDialogWhenNothingIsOpen()
-{
+void TestIncCombo::escAndEnterReachTheDialogWhenNothingIsOpen() {
     QDialog Dialog;
     auto* Layout = new QVBoxLayout(&Dialog);
     auto* Combo = new TIncCombo(&Dialog);
@@ -411,8 +393,7 @@ void TestIncCombo::escAndEnterReachTheDialogWhenNothingIsOpen()
     QCOMPARE(Dialog.result(), int(QDialog::Rejected));
 }
 
-void TestIncCombo::keysOpenMoveAndEnterPicks()
-{
+void TestIncCombo::keysOpenMoveAndEnterPicks() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -433,7 +414,7 @@ void TestIncCombo::keysOpenMoveAndEnterPicks()
     QTest::keyClick(F.Combo, Qt::Key_Up);
     QCOMPARE(F.Combo->ItemIndex(), 1);
     QTest::keyClick(F.Combo, Qt::Key_PageDown);
-    QCOMPARE(F.Combo->ItemIndex(), 4);   // clamped to the last item
+    QCOMPARE(F.Combo->ItemIndex(), 4); // clamped to the last item
     QTest::keyClick(F.Combo, Qt::Key_Down);
     QCOMPARE(F.Combo->ItemIndex(), 4);
 
@@ -445,8 +426,7 @@ void TestIncCombo::keysOpenMoveAndEnterPicks()
     QCOMPARE(F.Combo->selectedText(), QStringLiteral("Delta"));
 }
 
-void TestIncCombo::pageKeysStepAtLeastOneRow()
-{
+void TestIncCombo::pageKeysStepAtLeastOneRow() {
     Form F(Numbered(5), {});
     F.Combo->DropDownOptions().SetMaxRows(1);
     QVERIFY(F.Show());
@@ -466,8 +446,7 @@ void TestIncCombo::pageKeysStepAtLeastOneRow()
     QCOMPARE(F.List()->TopRow(), 1);
 }
 
-void TestIncCombo::readOnlyKeysMoveOnlyTheListRow()
-{
+void TestIncCombo::readOnlyKeysMoveOnlyTheListRow() {
     Form F(Names(), {});
     F.Combo->SetItemIndex(1);
     F.Combo->SetReadOnly(true);
@@ -484,8 +463,7 @@ void TestIncCombo::readOnlyKeysMoveOnlyTheListRow()
     QCOMPARE(F.Combo->text(), QStringLiteral("Beta"));
 }
 
-void TestIncCombo::clickOnButtonTogglesAndClickOnRowPicks()
-{
+void TestIncCombo::clickOnButtonTogglesAndClickOnRowPicks() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QTest::mouseClick(F.Combo, Qt::LeftButton, {}, F.Combo->ButtonRect().center());
@@ -511,8 +489,7 @@ void TestIncCombo::clickOnButtonTogglesAndClickOnRowPicks()
     QVERIFY(F.Combo->hasFocus());
 }
 
-void TestIncCombo::pressInReadOnlyListOnlyCloses()
-{
+void TestIncCombo::pressInReadOnlyListOnlyCloses() {
     Form F(Names(), {});
     F.Combo->SetItemIndex(0);
     F.Combo->SetReadOnly(true);
@@ -526,8 +503,7 @@ void TestIncCombo::pressInReadOnlyListOnlyCloses()
     QCOMPARE(F.Combo->text(), QStringLiteral("Alpha"));
 }
 
-void TestIncCombo::typingGoesOnWhileListIsOpen()
-{
+void TestIncCombo::typingGoesOnWhileListIsOpen() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -548,8 +524,7 @@ void TestIncCombo::typingGoesOnWhileListIsOpen()
     QCOMPARE(F.List()->Row(), 4);
 }
 
-void TestIncCombo::outsideClickAndFocusLossClose()
-{
+void TestIncCombo::outsideClickAndFocusLossClose() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -568,8 +543,7 @@ void TestIncCombo::outsideClickAndFocusLossClose()
     QCOMPARE(F.CloseUps, 2);
 }
 
-void TestIncCombo::autoDropDownStates_data()
-{
+void TestIncCombo::autoDropDownStates_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("openAfterEntry");
     QTest::addColumn<QList<int>>("states");
@@ -579,8 +553,7 @@ void TestIncCombo::autoDropDownStates_data()
     QTest::newRow("changed") << int(adChanged) << false << QList<int>{dsTyping};
 }
 
-void TestIncCombo::autoDropDownStates()
-{
+void TestIncCombo::autoDropDownStates() {
     QFETCH(int, mode);
     QFETCH(bool, openAfterEntry);
     QFETCH(QList<int>, states);
@@ -596,25 +569,27 @@ void TestIncCombo::autoDropDownStates()
     QCOMPARE(F.DropDownStates, states);
 }
 
-void TestIncCombo::otherWaysOfEnteringTextAreSearched_data()
-{
+void TestIncCombo::otherWaysOfEnteringTextAreSearched_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("itemIndex");
 
     for (const QString& Way : {QStringLiteral("paste key"), QStringLiteral("input method")}) {
-        QTest::newRow(qPrintable(Way + QStringLiteral(": composed ô"))) << Way << QStringLiteral("ô") << kBonus << 0;
-        QTest::newRow(qPrintable(Way + QStringLiteral(": no candidate"))) << Way << QStringLiteral("x") << QString() << -1;
-        QTest::newRow(qPrintable(Way + QStringLiteral(": wrong accent"))) << Way << QStringLiteral("õ") << QString() << -1;
+        QTest::newRow(qPrintable(Way + QStringLiteral(": composed ô")))
+            << Way << QStringLiteral("ô") << kBonus << 0;
+        QTest::newRow(qPrintable(Way + QStringLiteral(": no candidate")))
+            << Way << QStringLiteral("x") << QString() << -1;
+        QTest::newRow(qPrintable(Way + QStringLiteral(": wrong accent")))
+            << Way << QStringLiteral("õ") << QString() << -1;
     }
-    QTest::newRow("paste key: several characters") << QStringLiteral("paste key") << QStringLiteral("ônus M") << kBonus << 0;
+    QTest::newRow("paste key: several characters")
+        << QStringLiteral("paste key") << QStringLiteral("ônus M") << kBonus << 0;
     QTest::newRow("paste key: second line dropped")
         << QStringLiteral("paste key") << QStringLiteral("ô\nzzz") << kBonus << 0;
 }
 
-void TestIncCombo::otherWaysOfEnteringTextAreSearched()
-{
+void TestIncCombo::otherWaysOfEnteringTextAreSearched() {
     QFETCH(QString, way);
     QFETCH(QString, input);
     QFETCH(QString, text);
@@ -645,8 +620,7 @@ void TestIncCombo::otherWaysOfEnteringTextAreSearched()
         QCOMPARE(F.Combo->selectedText(), text.mid(1 + input.section(QLatin1Char('\n'), 0, 0).size()));
 }
 
-void TestIncCombo::contextMenuGoesThroughSearch()
-{
+void TestIncCombo::contextMenuGoesThroughSearch() {
     Form F;
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -660,8 +634,7 @@ void TestIncCombo::contextMenuGoesThroughSearch()
             auto* Found = Menu->findChild<QAction*>(Action);
             QVERIFY(Found);
             WasEnabled = Found->isEnabled();
-            if (WasEnabled)
-                Found->trigger();
+            if (WasEnabled) Found->trigger();
             Menu->close();
         });
         QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(4, 4), F.Combo->mapToGlobal(QPoint(4, 4)));
@@ -707,8 +680,7 @@ void TestIncCombo::contextMenuGoesThroughSearch()
     QCOMPARE(F.Combo->text(), kOutros);
 }
 
-void TestIncCombo::itemIndexAsTheEditorUsesIt()
-{
+void TestIncCombo::itemIndexAsTheEditorUsesIt() {
     Form F;
     TIncCombo& Box = *F.Combo;
     QCOMPARE(Box.ItemIndex(), -1);
@@ -761,8 +733,7 @@ void TestIncCombo::itemIndexAsTheEditorUsesIt()
     QVERIFY(Box.isHidden());
 }
 
-void TestIncCombo::itemIndexOutOfRangeIsIgnored_data()
-{
+void TestIncCombo::itemIndexOutOfRangeIsIgnored_data() {
     QTest::addColumn<int>("index");
     QTest::newRow("count") << 2;
     QTest::newRow("beyond") << 7;
@@ -770,8 +741,7 @@ void TestIncCombo::itemIndexOutOfRangeIsIgnored_data()
     QTest::newRow("far below") << -1000;
 }
 
-void TestIncCombo::itemIndexOutOfRangeIsIgnored()
-{
+void TestIncCombo::itemIndexOutOfRangeIsIgnored() {
     QFETCH(int, index);
     Form F;
     F.Combo->SetItemIndex(1);
@@ -783,10 +753,9 @@ void TestIncCombo::itemIndexOutOfRangeIsIgnored()
     QCOMPARE(F.Changes, Changes);
 }
 
-void TestIncCombo::setValueChoosesByValue()
-{
+void TestIncCombo::setValueChoosesByValue() {
     Form F;
-    F.Combo->SetValue(QStringLiteral("o"));   // the values are searched without case
+    F.Combo->SetValue(QStringLiteral("o")); // the values are searched without case
     QCOMPARE(F.Combo->ItemIndex(), 1);
     QCOMPARE(F.Combo->text(), kOutros);
 
@@ -803,8 +772,7 @@ void TestIncCombo::setValueChoosesByValue()
     QCOMPARE(F.Combo->ItemIndex(), 1);
 }
 
-void TestIncCombo::enterAndExitEvents()
-{
+void TestIncCombo::enterAndExitEvents() {
     Form F;
     QVERIFY(F.Show());
     F.Enters = F.Exits = 0;
@@ -835,8 +803,7 @@ void TestIncCombo::enterAndExitEvents()
     QCOMPARE(F.Exits, 2);
 }
 
-void TestIncCombo::leavingWithUnmatchedText()
-{
+void TestIncCombo::leavingWithUnmatchedText() {
     Form F(Names(), {});
     F.Combo->SetStyle(csIncSearchEdit);
     F.Combo->SetItemIndex(1);
@@ -870,8 +837,7 @@ void TestIncCombo::leavingWithUnmatchedText()
     QCOMPARE(F.Combo->text(), QStringLiteral("zeta"));
 }
 
-void TestIncCombo::sortedSwapsValuesAlong()
-{
+void TestIncCombo::sortedSwapsValuesAlong() {
     Form F({QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("2"), QStringLiteral("1")});
     F.Combo->DropDownOptions().SetSorted(true);
     QCOMPARE(F.Combo->Items().List(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
@@ -880,7 +846,8 @@ void TestIncCombo::sortedSwapsValuesAlong()
     // Items added later are sorted in as well.
     F.Combo->Items().Add(QStringLiteral("Ab"));
     F.Combo->Values().Add(QStringLiteral("3"));
-    QCOMPARE(F.Combo->Items().List(), QStringList({QStringLiteral("a"), QStringLiteral("Ab"), QStringLiteral("b")}));
+    QCOMPARE(F.Combo->Items().List(),
+             QStringList({QStringLiteral("a"), QStringLiteral("Ab"), QStringLiteral("b")}));
 
     // With stored values of another length nothing is sorted.
     Form G({QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("2")});
@@ -888,8 +855,7 @@ void TestIncCombo::sortedSwapsValuesAlong()
     QCOMPARE(G.Combo->Items().List(), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
 }
 
-void TestIncCombo::samePrefixChoosesFirstItem()
-{
+void TestIncCombo::samePrefixChoosesFirstItem() {
     Form F({QStringLiteral("Abd"), QStringLiteral("Abc"), QStringLiteral("Ab")}, {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -900,8 +866,7 @@ void TestIncCombo::samePrefixChoosesFirstItem()
     QCOMPARE(F.Combo->ItemIndex(), 1);
 }
 
-void TestIncCombo::columnsSplitAtTabOrSemicolon_data()
-{
+void TestIncCombo::columnsSplitAtTabOrSemicolon_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("exists");
@@ -914,8 +879,7 @@ void TestIncCombo::columnsSplitAtTabOrSemicolon_data()
     QTest::newRow("negative") << "Alpha" << -1 << false << "";
 }
 
-void TestIncCombo::columnsSplitAtTabOrSemicolon()
-{
+void TestIncCombo::columnsSplitAtTabOrSemicolon() {
     QFETCH(QString, item);
     QFETCH(int, column);
     QFETCH(bool, exists);
@@ -931,8 +895,7 @@ void TestIncCombo::columnsSplitAtTabOrSemicolon()
     }
 }
 
-void TestIncCombo::dropDownRows_data()
-{
+void TestIncCombo::dropDownRows_data() {
     QTest::addColumn<int>("items");
     QTest::addColumn<int>("maxRows");
     QTest::addColumn<int>("rowsShown");
@@ -945,8 +908,7 @@ void TestIncCombo::dropDownRows_data()
     QTest::newRow("no items") << 0 << 7 << 1 << false;
 }
 
-void TestIncCombo::dropDownRows()
-{
+void TestIncCombo::dropDownRows() {
     QFETCH(int, items);
     QFETCH(int, maxRows);
     QFETCH(int, rowsShown);
@@ -971,8 +933,7 @@ void TestIncCombo::dropDownRows()
     QCOMPARE(List->geometry().topLeft(), F.Combo->mapToGlobal(QPoint(0, F.Combo->height())));
 }
 
-void TestIncCombo::dropDownWidthRule()
-{
+void TestIncCombo::dropDownWidthRule() {
     // A narrow box, as the editor's is: the columns set the width.
     Form F(Numbered(20), {});
     QVERIFY(F.Show());
@@ -1013,8 +974,7 @@ void TestIncCombo::dropDownWidthRule()
     QCOMPARE(List->geometry().right(), F.Combo->mapToGlobal(QPoint(F.Combo->width() - 1, 0)).x());
 }
 
-void TestIncCombo::titleRowAndColumns()
-{
+void TestIncCombo::titleRowAndColumns() {
     Form F({QStringLiteral("Alpha;A"), QStringLiteral("Beta;B;extra")}, {});
     TListBoxOptions& Options = F.Combo->DropDownOptions();
     Options.SetTitles(true);
@@ -1026,7 +986,7 @@ void TestIncCombo::titleRowAndColumns()
     TIncDropDownList* List = F.List();
     QCOMPARE(List->FixedRows(), 1);
     QCOMPARE(List->RowCount(), 3);
-    QCOMPARE(List->ColCount(), 3);   // the items have up to three columns
+    QCOMPARE(List->ColCount(), 3); // the items have up to three columns
     QCOMPARE(List->height(), 2 * (List->RowHeight() + 1) + 4 + List->TitleRowHeight() + 1);
 
     // Typing matches the first column only.
@@ -1048,8 +1008,7 @@ void TestIncCombo::titleRowAndColumns()
     QVERIFY(!F.Combo->IsDroppedDown());
 }
 
-void TestIncCombo::colWidthsRejectsBadEntries()
-{
+void TestIncCombo::colWidthsRejectsBadEntries() {
     Form F({QStringLiteral("Alpha;A"), QStringLiteral("Beta;B")}, {});
     TListBoxOptions& Options = F.Combo->DropDownOptions();
     Options.SetColWidths(QStringLiteral("10;"));
@@ -1064,22 +1023,22 @@ void TestIncCombo::colWidthsRejectsBadEntries()
             Options.SetColWidths(Bad);
             QFAIL(qPrintable(QStringLiteral("accepted ") + Bad));
         } catch (const std::invalid_argument& Error) {
-            QCOMPARE(QString::fromUtf8(Error.what()), QStringLiteral("Invalid integer value for a column width."));
+            QCOMPARE(QString::fromUtf8(Error.what()),
+                     QStringLiteral("Invalid integer value for a column width."));
         }
         QCOMPARE(Options.ColWidths(), QStringLiteral("10;"));
         QCOMPARE(List->ColWidth(0), 10 * Zero + 4);
     }
 }
 
-void TestIncCombo::scrollingFollowsKeysAndScrollBar()
-{
+void TestIncCombo::scrollingFollowsKeysAndScrollBar() {
     Form F(Numbered(20), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
     QTest::keyClick(F.Combo, Qt::Key_Down);
     TIncDropDownList* List = F.List();
     QCOMPARE(List->TopRow(), 0);
-    QTest::keyClick(F.Combo, Qt::Key_Down);   // item 0
+    QTest::keyClick(F.Combo, Qt::Key_Down); // item 0
     QTest::keyClick(F.Combo, Qt::Key_PageDown);
     QCOMPARE(F.Combo->ItemIndex(), 6);
     // The chosen row is centred.
@@ -1089,7 +1048,7 @@ void TestIncCombo::scrollingFollowsKeysAndScrollBar()
     QTest::keyClick(F.Combo, Qt::Key_PageDown);
     QTest::keyClick(F.Combo, Qt::Key_PageDown);
     QCOMPARE(F.Combo->ItemIndex(), 19);
-    QCOMPARE(List->TopRow(), 13);   // no rows run past the last item
+    QCOMPARE(List->TopRow(), 13); // no rows run past the last item
     QCOMPARE(List->VerticalScrollBar()->value(), 13);
 
     // Typing centres too.
@@ -1107,8 +1066,7 @@ void TestIncCombo::scrollingFollowsKeysAndScrollBar()
     QCOMPARE(F.Combo->ItemIndex(), 13);
 }
 
-void TestIncCombo::highlightAndFocusRectangle()
-{
+void TestIncCombo::highlightAndFocusRectangle() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     F.Combo->DoDropDown(dsButtonOrKey);
@@ -1129,8 +1087,7 @@ void TestIncCombo::highlightAndFocusRectangle()
     QVERIFY(!RowHighlighted(1));
 }
 
-void TestIncCombo::dragPastBottomScrollsAndPicks()
-{
+void TestIncCombo::dragPastBottomScrollsAndPicks() {
     Form F(Numbered(20), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -1174,8 +1131,7 @@ void TestIncCombo::dragPastBottomScrollsAndPicks()
     QCOMPARE(F.Combo->ItemIndex(), 7);
 }
 
-void TestIncCombo::scrollIntervalByDistance_data()
-{
+void TestIncCombo::scrollIntervalByDistance_data() {
     QTest::addColumn<int>("distance");
     QTest::addColumn<int>("interval");
     QTest::newRow("0") << 0 << 250;
@@ -1187,15 +1143,13 @@ void TestIncCombo::scrollIntervalByDistance_data()
     QTest::newRow("500") << 500 << 0;
 }
 
-void TestIncCombo::scrollIntervalByDistance()
-{
+void TestIncCombo::scrollIntervalByDistance() {
     QFETCH(int, distance);
     QFETCH(int, interval);
     QCOMPARE(TIncDropDown::ScrollInterval(distance), interval);
 }
 
-void TestIncCombo::parentFontFollowsFontChange()
-{
+void TestIncCombo::parentFontFollowsFontChange() {
     Form F(Names(), {});
     TListBoxOptions& Options = F.Combo->DropDownOptions();
     QVERIFY(Options.ParentFont());
@@ -1216,8 +1170,7 @@ void TestIncCombo::parentFontFollowsFontChange()
     QCOMPARE(F.List()->GridColor(), QColor(1, 2, 3));
 }
 
-void TestIncCombo::charCaseConvertsTypedText()
-{
+void TestIncCombo::charCaseConvertsTypedText() {
     Form F(Names(), {});
     F.Combo->SetCharCase(ecUpperCase);
     QVERIFY(F.Show());
@@ -1234,8 +1187,7 @@ void TestIncCombo::charCaseConvertsTypedText()
     QCOMPARE(F.Combo->text(), QStringLiteral("zq"));
 }
 
-void TestIncCombo::buttonShownByShowComboButton_data()
-{
+void TestIncCombo::buttonShownByShowComboButton_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("shownUnfocused");
     QTest::addColumn<bool>("shownFocused");
@@ -1244,8 +1196,7 @@ void TestIncCombo::buttonShownByShowComboButton_data()
     QTest::newRow("focused") << int(scFocused) << false << true;
 }
 
-void TestIncCombo::buttonShownByShowComboButton()
-{
+void TestIncCombo::buttonShownByShowComboButton() {
     QFETCH(int, mode);
     QFETCH(bool, shownUnfocused);
     QFETCH(bool, shownFocused);
@@ -1268,8 +1219,7 @@ void TestIncCombo::buttonShownByShowComboButton()
     QCOMPARE(F.Combo->IsButtonShown(), shownUnfocused);
 }
 
-void TestIncCombo::dragFromButtonIntoList()
-{
+void TestIncCombo::dragFromButtonIntoList() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QTest::mousePress(F.Combo, Qt::LeftButton, {}, F.Combo->ButtonRect().center());
@@ -1298,8 +1248,7 @@ void TestIncCombo::dragFromButtonIntoList()
     QCOMPARE(F.Combo->text(), QStringLiteral("Charlie"));
 }
 
-void TestIncCombo::listFollowsItemChangesWhileOpen()
-{
+void TestIncCombo::listFollowsItemChangesWhileOpen() {
     Form F(Names(), {});
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
@@ -1321,14 +1270,14 @@ void TestIncCombo::listFollowsItemChangesWhileOpen()
     QCOMPARE(F.List()->RowCount(), 7);
 }
 
-void TestIncCombo::freeTextTakesCodePageCharactersOnly()
-{
+void TestIncCombo::freeTextTakesCodePageCharactersOnly() {
     Form F(Names(), {});
     F.Combo->SetStyle(csIncSearchEdit);
     QVERIFY(F.Show());
     QVERIFY(F.FocusCombo());
     QInputMethodEvent Event(QString(), {});
-    Event.setCommitString(QStringLiteral("z€\u2192é\u0001") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\u201C"));
+    Event.setCommitString(QStringLiteral("z€\u2192é\u0001") + QString::fromUtf8("\xF0\x9F\x98\x80") +
+                          QStringLiteral("\u201C"));
     QCoreApplication::sendEvent(F.Combo, &Event);
     QCOMPARE(F.Combo->text(), QStringLiteral("z€é\u201C"));
     // Keys carrying a character of a keyboard layout go the same way.
@@ -1343,8 +1292,7 @@ void TestIncCombo::freeTextTakesCodePageCharactersOnly()
     QCOMPARE(F.Combo->text(), QStringLiteral("z€é\u201Cç"));
 }
 
-void TestIncCombo::dropDownPlacement_data()
-{
+void TestIncCombo::dropDownPlacement_data() {
     QTest::addColumn<bool>("nearBottom");
     QTest::addColumn<int>("alignVertically");
     QTest::addColumn<bool>("below");
@@ -1354,8 +1302,7 @@ void TestIncCombo::dropDownPlacement_data()
     QTest::newRow("asked above") << false << int(daTop) << false;
 }
 
-void TestIncCombo::dropDownPlacement()
-{
+void TestIncCombo::dropDownPlacement() {
     QFETCH(bool, nearBottom);
     QFETCH(int, alignVertically);
     QFETCH(bool, below);
@@ -1380,8 +1327,7 @@ void TestIncCombo::dropDownPlacement()
     // A list that grows while open is placed again.
     F.Combo->Items().Assign(Numbered(3));
     QVERIFY(F.List()->geometry().height() < List.height());
-    if (!below)
-        QCOMPARE(F.List()->geometry().bottom() + 1, F.Combo->mapToGlobal(QPoint(0, 0)).y());
+    if (!below) QCOMPARE(F.List()->geometry().bottom() + 1, F.Combo->mapToGlobal(QPoint(0, 0)).y());
 }
 
 QTEST_MAIN(TestIncCombo)

@@ -838,7 +838,8 @@ private slots:
         QCOMPARE(q.field(QStringLiteral("DOBRO")).asFloat(), 40.0);
         QCOMPARE(q.field(QStringLiteral("DOBRO")).displayText(), QStringLiteral("40,00"));
         QCOMPARE(q.field(0).name(), QStringLiteral("DOBRO")); // declared fields keep their place
-        QCOMPARE(textoDe([&] { q.edit(); }), QStringLiteral("<interno> O conjunto de dados é somente leitura."));
+        QCOMPARE(textoDe([&] { q.edit(); }),
+                 QStringLiteral("<interno> O conjunto de dados é somente leitura."));
         q.close();
         q.setParam(QStringLiteral("tipo"), QStringLiteral("1"));
         q.open();

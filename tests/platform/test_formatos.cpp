@@ -24,40 +24,54 @@ private slots:
     void datas();
 };
 
-void TestFormatos::mascara_data()
-{
+void TestFormatos::mascara_data() {
     QTest::addColumn<double>("valor");
     QTest::addColumn<QString>("mascara");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("milhares") << 1234.56 << "#,##0.00" << "1.234,56";
-    QTest::newRow("milhoes") << 1234567.891 << "#,##0.00" << "1.234.567,89";
-    QTest::newRow("tres digitos sem separador") << 999.0 << "#,##0.00" << "999,00";
-    QTest::newRow("zero") << 0.0 << "#,##0.00" << "0,00";
-    QTest::newRow("menor que um") << 0.5 << "#,##0.00" << "0,50";
-    QTest::newRow("negativo") << -1234.5 << "#,##0.00" << "-1.234,50";
-    QTest::newRow("negativo que vira zero") << -0.001 << "#,##0.00" << "0,00";
-    QTest::newRow("meio para cima") << 1.005 << "0.00" << "1,01";
-    QTest::newRow("meio 2,675") << 2.675 << "0.00" << "2,68";
-    QTest::newRow("meio negativo") << -2.675 << "0.00" << "-2,68";
-    QTest::newRow("abaixo do meio") << 2.67499 << "0.00" << "2,67";
-    QTest::newRow("vai um ate os milhares") << 999.995 << "#,##0.00" << "1.000,00";
-    QTest::newRow("edicao sem milhares") << 1234567.5 << "0.00" << "1234567,50";
-    QTest::newRow("vrte") << 2.0 << "#0.0000" << "2,0000";
-    QTest::newRow("vrte arredonda") << 1.23456 << "#0.0000" << "1,2346";
-    QTest::newRow("decimais opcionais") << 1.5 << "0.##" << "1,5";
-    QTest::newRow("inteiro sem decimais") << 1234.5 << "#,##0" << "1.235";
+    QTest::newRow("milhares") << 1234.56 << "#,##0.00"
+                              << "1.234,56";
+    QTest::newRow("milhoes") << 1234567.891 << "#,##0.00"
+                             << "1.234.567,89";
+    QTest::newRow("tres digitos sem separador") << 999.0 << "#,##0.00"
+                                                << "999,00";
+    QTest::newRow("zero") << 0.0 << "#,##0.00"
+                          << "0,00";
+    QTest::newRow("menor que um") << 0.5 << "#,##0.00"
+                                  << "0,50";
+    QTest::newRow("negativo") << -1234.5 << "#,##0.00"
+                              << "-1.234,50";
+    QTest::newRow("negativo que vira zero") << -0.001 << "#,##0.00"
+                                            << "0,00";
+    QTest::newRow("meio para cima") << 1.005 << "0.00"
+                                    << "1,01";
+    QTest::newRow("meio 2,675") << 2.675 << "0.00"
+                                << "2,68";
+    QTest::newRow("meio negativo") << -2.675 << "0.00"
+                                   << "-2,68";
+    QTest::newRow("abaixo do meio") << 2.67499 << "0.00"
+                                    << "2,67";
+    QTest::newRow("vai um ate os milhares") << 999.995 << "#,##0.00"
+                                            << "1.000,00";
+    QTest::newRow("edicao sem milhares") << 1234567.5 << "0.00"
+                                         << "1234567,50";
+    QTest::newRow("vrte") << 2.0 << "#0.0000"
+                          << "2,0000";
+    QTest::newRow("vrte arredonda") << 1.23456 << "#0.0000"
+                                    << "1,2346";
+    QTest::newRow("decimais opcionais") << 1.5 << "0.##"
+                                        << "1,5";
+    QTest::newRow("inteiro sem decimais") << 1234.5 << "#,##0"
+                                          << "1.235";
 }
 
-void TestFormatos::mascara()
-{
+void TestFormatos::mascara() {
     QFETCH(double, valor);
     QFETCH(QString, mascara);
     QFETCH(QString, esperado);
     QCOMPARE(Formatos::mascara(valor, mascara), esperado);
 }
 
-void TestFormatos::geral_data()
-{
+void TestFormatos::geral_data() {
     QTest::addColumn<double>("valor");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("inteiro") << 1500.0 << "1500";
@@ -77,21 +91,18 @@ void TestFormatos::geral_data()
     QTest::newRow("arredonda no decimo quinto") << 2.0 / 3.0 << "0,666666666666667";
 }
 
-void TestFormatos::geral()
-{
+void TestFormatos::geral() {
     QFETCH(double, valor);
     QFETCH(QString, esperado);
     QCOMPARE(Formatos::geral(valor), esperado);
 }
 
-void TestFormatos::geralSemExpoente()
-{
+void TestFormatos::geralSemExpoente() {
     QCOMPARE(Formatos::geral(1e-7, false), QStringLiteral("0,0000001"));
     QCOMPARE(Formatos::geral(1.5e17, false), QStringLiteral("150000000000000000"));
 }
 
-void TestFormatos::arredondaValor_data()
-{
+void TestFormatos::arredondaValor_data() {
     QTest::addColumn<QString>("mascara");
     QTest::addColumn<double>("valor");
     QTest::addColumn<double>("esperado");
@@ -111,8 +122,7 @@ void TestFormatos::arredondaValor_data()
     QTest::newRow("grande") << "0.00" << 99999999999.995 << 100000000000.0;
 }
 
-void TestFormatos::arredondaValor()
-{
+void TestFormatos::arredondaValor() {
     QFETCH(QString, mascara);
     QFETCH(double, valor);
     QFETCH(double, esperado);
@@ -120,8 +130,7 @@ void TestFormatos::arredondaValor()
     QCOMPARE(ArredondaValor(mascara, valor), esperado);
 }
 
-void TestFormatos::moeda_data()
-{
+void TestFormatos::moeda_data() {
     QTest::addColumn<int>("precisao");
     QTest::addColumn<int>("decimais");
     QTest::addColumn<double>("valor");
@@ -138,8 +147,7 @@ void TestFormatos::moeda_data()
     QTest::newRow("numero sem decimais") << 13 << 0 << 1234567.5 << "1.234.568";
 }
 
-void TestFormatos::moeda()
-{
+void TestFormatos::moeda() {
     QFETCH(int, precisao);
     QFETCH(int, decimais);
     QFETCH(double, valor);
@@ -149,8 +157,7 @@ void TestFormatos::moeda()
     if (decimais == 2 && precisao == 14) QCOMPARE(FormataMoedaLonga(valor), esperado);
 }
 
-void TestFormatos::leValor_data()
-{
+void TestFormatos::leValor_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("valido");
     QTest::addColumn<double>("esperado");
@@ -173,8 +180,7 @@ void TestFormatos::leValor_data()
     QTest::newRow("expoente sem digitos") << "1E" << false << 0.0;
 }
 
-void TestFormatos::leValor()
-{
+void TestFormatos::leValor() {
     QFETCH(QString, texto);
     QFETCH(bool, valido);
     QFETCH(double, esperado);
@@ -183,15 +189,13 @@ void TestFormatos::leValor()
     if (valido) QCOMPARE(*v, esperado);
 }
 
-void TestFormatos::leValorDevolveOQueGeralEscreve()
-{
+void TestFormatos::leValorDevolveOQueGeralEscreve() {
     for (double v : {0.1, 1234567.891, -3.25, 1e-7, 1.5e20, 99999999.99})
         QCOMPARE(*Formatos::leValor(Formatos::geral(v)), v);
     QCOMPARE(*Formatos::leValor(Formatos::mascara(1234567.891, Formatos::MascaraValor)), 1234567.89);
 }
 
-void TestFormatos::datas()
-{
+void TestFormatos::datas() {
     QCOMPARE(Formatos::data(QDate(2005, 3, 10)), QStringLiteral("10/03/2005"));
     QCOMPARE(Formatos::data(QDate()), QString());
     QCOMPARE(Formatos::leData(QStringLiteral("29/02/2008")), QDate(2008, 2, 29));

@@ -8,10 +8,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QHeaderView>
 #include <QTest>
 #include <QVBoxLayout>
 

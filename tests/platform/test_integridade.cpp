@@ -15,12 +15,14 @@ namespace {
 const QString kConexao = QStringLiteral("integridade");
 const QString kLeitura = QStringLiteral("integridade_leitura");
 
-QSqlDatabase db() { return QSqlDatabase::database(kConexao, false); }
+QSqlDatabase db() {
+    return QSqlDatabase::database(kConexao, false);
+}
 
 // What another connection sees: only what was committed.
-qint64 confirmadas(const QString& tabela)
-{
-    return valorUnico(QSqlDatabase::database(kLeitura, false), QStringLiteral("SELECT count(*) FROM %1").arg(tabela))
+qint64 confirmadas(const QString& tabela) {
+    return valorUnico(QSqlDatabase::database(kLeitura, false),
+                      QStringLiteral("SELECT count(*) FROM %1").arg(tabela))
         .toLongLong();
 }
 } // namespace
@@ -45,8 +47,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestIntegridade::init()
-{
+void TestIntegridade::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const QString arquivo = m_dir->filePath(QStringLiteral("t.db"));
@@ -58,12 +59,12 @@ void TestIntegridade::init()
     executa(db(), QStringLiteral("PRAGMA journal_mode=WAL"));
     executa(db(), QStringLiteral("PRAGMA foreign_keys=ON"));
     executa(db(), QStringLiteral("CREATE TABLE PAI (ID INTEGER PRIMARY KEY)"));
-    executa(db(), QStringLiteral("CREATE TABLE FILHO (ID INTEGER REFERENCES PAI (ID) DEFERRABLE INITIALLY DEFERRED)"));
+    executa(db(), QStringLiteral(
+                      "CREATE TABLE FILHO (ID INTEGER REFERENCES PAI (ID) DEFERRABLE INITIALLY DEFERRED)"));
     executa(db(), QStringLiteral("CREATE TABLE T (V TEXT)"));
 }
 
-void TestIntegridade::cleanup()
-{
+void TestIntegridade::cleanup() {
     Banco::fecha(kConexao);
     Banco::fecha(kLeitura);
     m_dir.reset();
@@ -72,8 +73,7 @@ void TestIntegridade::cleanup()
 // A commit the database refuses (here a deferred constraint checked at the end) must
 // leave nothing behind, and the connection must not stay inside a transaction that
 // swallows every later write.
-void TestIntegridade::confirmacaoRecusadaDesfazTudo()
-{
+void TestIntegridade::confirmacaoRecusadaDesfazTudo() {
     {
         Transacao t(db());
         executa(db(), QStringLiteral("INSERT INTO T VALUES ('antes')"));
@@ -98,8 +98,7 @@ void TestIntegridade::confirmacaoRecusadaDesfazTudo()
 
 // Units held by objects whose lifetimes overlap without nesting: ending one must never
 // undo or commit the work of a unit opened after it.
-void TestIntegridade::unidadesDestruidasForaDeOrdem()
-{
+void TestIntegridade::unidadesDestruidasForaDeOrdem() {
     auto a = std::make_unique<Transacao>(db());
     auto b = std::make_unique<Transacao>(db());
     a.reset(); // rolls back everything from a on, b's savepoint included
@@ -123,8 +122,7 @@ void TestIntegridade::unidadesDestruidasForaDeOrdem()
 }
 
 // Two connections interleave their units; each rolls back or commits only its own work.
-void TestIntegridade::unidadesEmConexoesDiferentes()
-{
+void TestIntegridade::unidadesEmConexoesDiferentes() {
     QTemporaryDir outra;
     QVERIFY(outra.isValid());
     const QString nome = QStringLiteral("integridade_outra");
@@ -147,7 +145,8 @@ void TestIntegridade::unidadesEmConexoesDiferentes()
         b2.reset();
         a1->confirma();
         b1->confirma();
-        QCOMPARE(valorUnico(o, QStringLiteral("SELECT group_concat(V) FROM T")).toString(), QStringLiteral("b1"));
+        QCOMPARE(valorUnico(o, QStringLiteral("SELECT group_concat(V) FROM T")).toString(),
+                 QStringLiteral("b1"));
     }
     Banco::fecha(nome);
     QCOMPARE(confirmadas(QStringLiteral("T")), 1);
@@ -159,8 +158,7 @@ struct Cadastro {
     Dataset ds;
     QLineEdit edit;
     FieldBinder binder;
-    Cadastro()
-    {
+    Cadastro() {
         ds.setMemory();
         ds.addField({QStringLiteral("NOME"), ColumnType::Text, 20});
         ds.createDataSet();
@@ -177,8 +175,7 @@ struct Cadastro {
 
 // Text typed into a bound control and not yet left is the user's: moving the dataset
 // from code (a menu shortcut, a window's own button) writes it, as the navigator does.
-void TestIntegridade::movimentoPorCodigoGravaODigitado_data()
-{
+void TestIntegridade::movimentoPorCodigoGravaODigitado_data() {
     QTest::addColumn<int>("acao");
     QTest::newRow("next") << 0;
     QTest::newRow("last") << 1;
@@ -187,27 +184,35 @@ void TestIntegridade::movimentoPorCodigoGravaODigitado_data()
     QTest::newRow("checkBrowseMode") << 4;
 }
 
-void TestIntegridade::movimentoPorCodigoGravaODigitado()
-{
+void TestIntegridade::movimentoPorCodigoGravaODigitado() {
     QFETCH(int, acao);
     Cadastro c;
     QTest::keyClick(&c.edit, Qt::Key_End);
     QTest::keyClicks(&c.edit, QStringLiteral(" Ltda"));
     QCOMPARE(c.ds.state(), Dataset::State::Edit);
     switch (acao) {
-    case 0: c.ds.next(); break;
-    case 1: c.ds.last(); break;
-    case 2: c.ds.setRecNo(2); break;
-    case 3: c.ds.append(); break;
-    default: c.ds.checkBrowseMode(); break;
+    case 0:
+        c.ds.next();
+        break;
+    case 1:
+        c.ds.last();
+        break;
+    case 2:
+        c.ds.setRecNo(2);
+        break;
+    case 3:
+        c.ds.append();
+        break;
+    default:
+        c.ds.checkBrowseMode();
+        break;
     }
     const int nome = c.ds.fieldIndex(QStringLiteral("NOME"));
     QCOMPARE(c.ds.displayTextAt(0, nome), QStringLiteral("Primeira Ltda"));
 }
 
 // A grid outlives the dataset it showed: painting, keys and its own end touch nothing freed.
-void TestIntegridade::conjuntoDestruidoAntesDaGrade()
-{
+void TestIntegridade::conjuntoDestruidoAntesDaGrade() {
     auto ds = std::make_unique<Dataset>();
     ds->setMemory();
     ds->addField({QStringLiteral("NOME"), ColumnType::Text, 20});
@@ -230,8 +235,7 @@ void TestIntegridade::conjuntoDestruidoAntesDaGrade()
 }
 
 // The same for a grid cell whose editor is still open.
-void TestIntegridade::celulaDigitadaGravadaNoMovimentoPorCodigo()
-{
+void TestIntegridade::celulaDigitadaGravadaNoMovimentoPorCodigo() {
     Cadastro c;
     DataGrid grade;
     grade.setDataset(&c.ds);
@@ -249,8 +253,7 @@ void TestIntegridade::celulaDigitadaGravadaNoMovimentoPorCodigo()
 
 // A post whose commit the database refuses keeps the new row with the user's values,
 // and the connection goes on committing what comes after it.
-void TestIntegridade::gravacaoComConfirmacaoRecusada()
-{
+void TestIntegridade::gravacaoComConfirmacaoRecusada() {
     TableDef filho;
     filho.name = QStringLiteral("FILHO");
     filho.columns = {{QStringLiteral("ID"), ColumnType::Integer, 0}};
@@ -274,15 +277,16 @@ void TestIntegridade::gravacaoComConfirmacaoRecusada()
 
 // A table without a primary key may hold two equal rows: deleting or editing one of
 // them in a dataset leaves the other as it was.
-void TestIntegridade::tabelaSemChaveAlteraUmaLinhaSo()
-{
+void TestIntegridade::tabelaSemChaveAlteraUmaLinhaSo() {
     TableDef livre;
     livre.name = QStringLiteral("LIVRE");
-    livre.columns = {{QStringLiteral("A"), ColumnType::Text, 5}, {QStringLiteral("V"), ColumnType::Amount, 0}};
+    livre.columns = {{QStringLiteral("A"), ColumnType::Text, 5},
+                     {QStringLiteral("V"), ColumnType::Amount, 0}};
     Schema::define({livre});
     executa(db(), QStringLiteral("CREATE TABLE LIVRE (A TEXT, V REAL)"));
     for (int i = 0; i < 4; ++i)
-        executa(db(), QStringLiteral("INSERT INTO LIVRE VALUES (?, 1.5)"), {i < 2 ? QVariant(QStringLiteral("x")) : QVariant()});
+        executa(db(), QStringLiteral("INSERT INTO LIVRE VALUES (?, 1.5)"),
+                {i < 2 ? QVariant(QStringLiteral("x")) : QVariant()});
     Dataset ds;
     ds.setDatabase(db());
     ds.setTableName(QStringLiteral("LIVRE"));
@@ -295,7 +299,9 @@ void TestIntegridade::tabelaSemChaveAlteraUmaLinhaSo()
     ds.edit();
     ds.field(QStringLiteral("V")).setValue(2.5);
     ds.post();
-    QCOMPARE(valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE WHERE A IS NULL AND V = 1.5")).toInt(), 1);
+    QCOMPARE(
+        valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE WHERE A IS NULL AND V = 1.5")).toInt(),
+        1);
     QCOMPARE(valorUnico(db(), QStringLiteral("SELECT count(*) FROM LIVRE")).toInt(), 3);
 }
 

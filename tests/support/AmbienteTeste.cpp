@@ -6,21 +6,25 @@
 
 #include <QStringList>
 
-AmbienteTeste::AmbienteTeste()
-{
+AmbienteTeste::AmbienteTeste() {
     Pastas::InicializaPastas(m_dir.path());
     RegistraEsquema();
     Banco::abrePrincipal(Pastas::DirTabelas());
 }
 
-AmbienteTeste::~AmbienteTeste() { Banco::fechaPrincipal(); }
+AmbienteTeste::~AmbienteTeste() {
+    Banco::fechaPrincipal();
+}
 
-QString AmbienteTeste::raiz() const { return Pastas::DirExe(); }
+QString AmbienteTeste::raiz() const {
+    return Pastas::DirExe();
+}
 
-QSqlDatabase AmbienteTeste::db() const { return Banco::principal(); }
+QSqlDatabase AmbienteTeste::db() const {
+    return Banco::principal();
+}
 
-void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap& valores)
-{
+void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
     QStringList colunas;
     QStringList marcas;
     QVariantList lista;
@@ -35,39 +39,37 @@ void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap&
             lista);
 }
 
-void AmbienteTeste::insere(const QString& tabela, const QVariantMap& valores) const
-{
+void AmbienteTeste::insere(const QString& tabela, const QVariantMap& valores) const {
     insereLinhaTeste(db(), tabela, valores);
 }
 
-int AmbienteTeste::conta(const QString& tabela, const QString& where, const QVariantList& valores) const
-{
+int AmbienteTeste::conta(const QString& tabela, const QString& where, const QVariantList& valores) const {
     QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela);
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     return valorUnico(db(), sql, valores).toInt();
 }
 
-void AmbienteTeste::adicionaContribuinte(const QString& inscricao, const QString& razao, const QVariantMap& extra) const
-{
+void AmbienteTeste::adicionaContribuinte(const QString& inscricao, const QString& razao,
+                                         const QVariantMap& extra) const {
     QVariantMap v{{QStringLiteral("NRINSCEST"), inscricao}, {QStringLiteral("DSRAZAOSOC"), razao}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v.insert(it.key(), it.value());
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v.insert(it.key(), it.value());
     insere(QStringLiteral("SITCONTR"), v);
 }
 
-void AmbienteTeste::adicionaDocumento(const QString& inscricao, const QString& referencia, int diatipo, int sttipo,
-                                      const QVariantMap& extra) const
-{
+void AmbienteTeste::adicionaDocumento(const QString& inscricao, const QString& referencia, int diatipo,
+                                      int sttipo, const QVariantMap& extra) const {
     QVariantMap v{{QStringLiteral("CDINSCEST"), inscricao},
                   {QStringLiteral("DTREF"), referencia},
                   {QStringLiteral("DIATIPO"), diatipo},
                   {QStringLiteral("STTIPO"), sttipo}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v.insert(it.key(), it.value());
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v.insert(it.key(), it.value());
     insere(QStringLiteral("SITDIA"), v);
 }
 
 void AmbienteTeste::adicionaLinha(const QString& inscricao, const QString& referencia, const QString& linha,
-                                  double contabil) const
-{
+                                  double contabil) const {
     insere(QStringLiteral("SITDIA2"), {{QStringLiteral("CDINSCEST"), inscricao},
                                        {QStringLiteral("DTREF"), referencia},
                                        {QStringLiteral("NRLINHA"), linha},

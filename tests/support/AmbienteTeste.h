@@ -21,14 +21,16 @@ public:
 
     // Inserts one row; columns not given stay NULL.
     void insere(const QString& tabela, const QVariantMap& valores) const;
-    int conta(const QString& tabela, const QString& where = QString(), const QVariantList& valores = {}) const;
+    int conta(const QString& tabela, const QString& where = QString(),
+              const QVariantList& valores = {}) const;
 
     // A contributor with a valid-looking registration and company name.
-    void adicionaContribuinte(const QString& inscricao, const QString& razao = QStringLiteral("EMPRESA TESTE LTDA"),
+    void adicionaContribuinte(const QString& inscricao,
+                              const QString& razao = QStringLiteral("EMPRESA TESTE LTDA"),
                               const QVariantMap& extra = {}) const;
     // A Regime Normal (or other kind) header in SITDIA.
-    void adicionaDocumento(const QString& inscricao, const QString& referencia, int diatipo = 0, int sttipo = 0,
-                           const QVariantMap& extra = {}) const;
+    void adicionaDocumento(const QString& inscricao, const QString& referencia, int diatipo = 0,
+                           int sttipo = 0, const QVariantMap& extra = {}) const;
     // A line of the summary of operations.
     void adicionaLinha(const QString& inscricao, const QString& referencia, const QString& linha,
                        double contabil = 0) const;

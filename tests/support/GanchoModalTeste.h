@@ -11,8 +11,7 @@
 // dialog's result (by default the dialog is rejected).
 class GanchoModalTeste {
 public:
-    explicit GanchoModalTeste(std::function<int(QDialog&)> fn = {}) : m_fn(std::move(fn))
-    {
+    explicit GanchoModalTeste(std::function<int(QDialog&)> fn = {}) : m_fn(std::move(fn)) {
         m_anterior = instalaGanchoModal([this](QDialog& d) {
             classes << QString::fromLatin1(d.metaObject()->className());
             return m_fn ? m_fn(d) : int(QDialog::Rejected);

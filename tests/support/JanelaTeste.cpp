@@ -7,9 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 
 void JanelaTeste::falha(const QString& mensagem) {
@@ -49,7 +49,8 @@ bool JanelaTeste::clica(const QString& nome) {
     // A radio button or check box takes clicks on its indicator and text only, not
     // on the whole width a layout gave it.
     const bool indicador = qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b);
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, indicador ? QPoint(6, b->height() / 2) : b->rect().center());
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                      indicador ? QPoint(6, b->height() / 2) : b->rect().center());
     return true;
 }
 

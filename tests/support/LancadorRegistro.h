@@ -18,13 +18,11 @@ public:
     bool resultado = true;
 
 protected:
-    bool iniciaPrograma(const QString& programa, const QStringList& argumentos) override
-    {
+    bool iniciaPrograma(const QString& programa, const QStringList& argumentos) override {
         iniciados << Chamada{programa, argumentos};
         return resultado;
     }
-    bool abreCaminho(const QString& caminho) override
-    {
+    bool abreCaminho(const QString& caminho) override {
         abertos << caminho;
         return resultado;
     }
@@ -33,8 +31,7 @@ protected:
 // Installs a LancadorRegistro for the lifetime of the guard.
 class LancadorInstalado {
 public:
-    LancadorInstalado()
-    {
+    LancadorInstalado() {
         auto l = std::make_unique<LancadorRegistro>();
         m_lancador = l.get();
         Lancador::instala(std::move(l));

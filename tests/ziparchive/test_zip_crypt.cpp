@@ -20,8 +20,7 @@ class TestZipCrypt : public QObject {
     QByteArray secret() const { return textCorpus(30000, 21); }
 
 private slots:
-    void headerAndRoundTrip()
-    {
+    void headerAndRoundTrip() {
         TZipCrypt c;
         uint8_t h[12];
         const uint32_t crc = 0xA1B2C3D4;
@@ -51,10 +50,8 @@ private slots:
         QVERIFY(!d.CheckPassword(copy, 12, 0x00, timeDate, 0, "senha"));
     }
 
-    void initTestCase()
-    {
-        if (!hasTool("zip") || !hasTool("unzip"))
-            return;
+    void initTestCase() {
+        if (!hasTool("zip") || !hasTool("unzip")) return;
         QVERIFY(writeFile(m_tmp.filePath("src/aberto.txt"), textCorpus(2000, 3)));
         QVERIFY(writeFile(m_tmp.filePath("src/secreto.txt"), secret()));
         QVERIFY(writeFile(m_tmp.filePath("src/guardado.bin"), randomCorpus(3000, 8)));
@@ -65,26 +62,23 @@ private slots:
         QCOMPARE(run("unzip", {"-q", "-P", "s3nh@", m_arc, "-d", m_tmp.filePath("oracle")}, m_tmp.path()), 0);
     }
 
-    void passwordsList()
-    {
-        if (m_arc.isEmpty())
-            QSKIP("zip or unzip is not installed");
+    void passwordsList() {
+        if (m_arc.isEmpty()) QSKIP("zip or unzip is not installed");
         QTemporaryDir out;
         TUnZIP z;
         z.SetArchiveFile(m_arc);
         z.SetExtractDir(out.path());
         z.FileSpec() << "*.*";
-        z.Passwords() << "errada" << "s3nh@";
+        z.Passwords() << "errada"
+                      << "s3nh@";
         QCOMPARE(z.Extract(), 3);
         for (const char* f : {"aberto.txt", "secreto.txt", "guardado.bin"})
             QCOMPARE(readFile(out.filePath(f)), readFile(m_tmp.filePath(QStringLiteral("oracle/") + f)));
         QCOMPARE(z.Password, QString("s3nh@"));
     }
 
-    void askedThroughEvent()
-    {
-        if (m_arc.isEmpty())
-            QSKIP("zip or unzip is not installed");
+    void askedThroughEvent() {
+        if (m_arc.isEmpty()) QSKIP("zip or unzip is not installed");
         QTemporaryDir out;
         TUnZIP z;
         z.SetArchiveFile(m_arc);
@@ -95,8 +89,7 @@ private slots:
         z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int c) { errors << c; };
         z.OnGetPassword = [&](TZipCommon&, const QString&, QString& pw, bool& again) {
             again = !answers.isEmpty();
-            if (again)
-                pw = answers.takeFirst();
+            if (again) pw = answers.takeFirst();
         };
         QCOMPARE(z.Extract(), 1);
         QCOMPARE(errors, QList<int>{25289});
@@ -104,10 +97,8 @@ private slots:
         QCOMPARE(z.Passwords().value(0), QString("s3nh@"));
     }
 
-    void noPasswordFails()
-    {
-        if (m_arc.isEmpty())
-            QSKIP("zip or unzip is not installed");
+    void noPasswordFails() {
+        if (m_arc.isEmpty()) QSKIP("zip or unzip is not installed");
         QTemporaryDir out;
         TUnZIP z;
         z.SetArchiveFile(m_arc);
@@ -116,8 +107,7 @@ private slots:
         QList<int> errors;
         z.OnError = [&](TZipCommon&, const QString&, const QString& msgEx, const QString&, int c) {
             errors << c;
-            if (c == 25270)
-                QCOMPARE(msgEx, QString("OnGetPassword"));
+            if (c == 25270) QCOMPARE(msgEx, QString("OnGetPassword"));
         };
         try {
             z.Extract();

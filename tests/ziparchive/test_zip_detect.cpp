@@ -13,23 +13,19 @@ using namespace ziptest;
 
 namespace {
 
-QByteArray le32(uint32_t v)
-{
+QByteArray le32(uint32_t v) {
     QByteArray b;
     for (int i = 0; i < 4; ++i)
         b += char((v >> (8 * i)) & 0xFF);
     return b;
 }
 
-QByteArray padTo(QByteArray b, int size, char fill = 'q')
-{
-    if (b.size() < size)
-        b += QByteArray(size - b.size(), fill);
+QByteArray padTo(QByteArray b, int size, char fill = 'q') {
+    if (b.size() < size) b += QByteArray(size - b.size(), fill);
     return b;
 }
 
-QByteArray smallZip(const QByteArray& comment = {})
-{
+QByteArray smallZip(const QByteArray& comment = {}) {
     ZipBuilder b;
     b.entries = {{"a.txt", "conteudo"}};
     b.comment = comment;
@@ -37,8 +33,7 @@ QByteArray smallZip(const QByteArray& comment = {})
 }
 
 // A program stub whose image ends at `end` (page count and last-page bytes).
-QByteArray mzStub(int size, int end = 0)
-{
+QByteArray mzStub(int size, int end = 0) {
     QByteArray b = padTo("MZ", size, '\x01');
     const int pages = end / 512 + 1;
     const int last = end % 512;
@@ -49,8 +44,7 @@ QByteArray mzStub(int size, int end = 0)
     return b;
 }
 
-QByteArray withAt(QByteArray b, int offset, const QByteArray& what)
-{
+QByteArray withAt(QByteArray b, int offset, const QByteArray& what) {
     b.replace(offset, what.size(), what);
     return b;
 }
@@ -61,8 +55,7 @@ public:
     uint8_t type = DRIVE_FIXED;
     int volumeCalls = 0;
     QString DriveOf(const QString&) override { return QStringLiteral("/media/disk"); }
-    bool VolumeInformation(const QString&, TVolumeInfo& info, QString&) override
-    {
+    bool VolumeInformation(const QString&, TVolumeInfo& info, QString&) override {
         ++volumeCalls;
         info.Label = label;
         info.Serial = 0xABCD1234;
@@ -70,8 +63,7 @@ public:
         return true;
     }
     uint8_t DriveType(const QString&) override { return type; }
-    bool DiskFree(const QString&, TDiskFreeRec& rec) override
-    {
+    bool DiskFree(const QString&, TDiskFreeRec& rec) override {
         rec = {};
         rec.FreeBytes = 1440 * 1024;
         return true;
@@ -84,8 +76,7 @@ public:
 class TestZipDetect : public QObject {
     Q_OBJECT
 private slots:
-    void detect_data()
-    {
+    void detect_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
@@ -97,7 +88,8 @@ private slots:
         QTest::newRow("zip with comment") << smallZip("comentario") << "c.zip" << int(atZip) << qint64(0);
         QTest::newRow("zip at 7612") << withAt(padTo("XY", 9000), 7612, zip) << "s.exe" << int(atZipExe)
                                      << qint64(7612);
-        QTest::newRow("zip after program") << mzStub(26000) + zip << "p.exe" << int(atZipExe) << qint64(26000);
+        QTest::newRow("zip after program")
+            << mzStub(26000) + zip << "p.exe" << int(atZipExe) << qint64(26000);
         QTest::newRow("cab") << padTo("MSCF", 100) << "x.cab" << int(atCab) << qint64(-1);
         QTest::newRow("bh") << padTo(le32(0x07054842), 100) << "x.bh" << int(atBh) << qint64(-1);
         QTest::newRow("msgz") << padTo(le32(0x8C655D13), 100) << "x.gz" << int(atMsGZ) << qint64(-1);
@@ -112,11 +104,12 @@ private slots:
         QTest::newRow("arc") << padTo("\x1a\x08", 100) << "x.arc" << int(atArc) << qint64(-1);
         QTest::newRow("arc old") << padTo("\x1a\x1e", 100) << "x.arc" << int(atArc) << qint64(-1);
         QTest::newRow("arc b7") << padTo("\xb7\x92", 100) << "x.arc" << int(atArc) << qint64(-1);
-        QTest::newRow("zip after zeros") << QByteArray(10, '\0') + padTo(le32(0x04034B50), 60) << "z.zip"
-                                         << int(atZip) << qint64(10);
+        QTest::newRow("zip after zeros")
+            << QByteArray(10, '\0') + padTo(le32(0x04034B50), 60) << "z.zip" << int(atZip) << qint64(10);
         QTest::newRow("ace") << withAt(padTo("\x11\x22\x33\x44", 100), 7, "**ACE**") << "x.ace" << int(atACE)
                              << qint64(-1);
-        QTest::newRow("uue") << padTo("texto\nbegin 644 arquivo.txt\n", 200) << "x.uue" << int(atUue) << qint64(1);
+        QTest::newRow("uue") << padTo("texto\nbegin 644 arquivo.txt\n", 200) << "x.uue" << int(atUue)
+                             << qint64(1);
         {
             QByteArray tar(1024, '\0');
             std::memcpy(tar.data(), "arquivo.txt", 11);
@@ -131,31 +124,30 @@ private slots:
         QTest::newRow("unknown") << QByteArray(100, 'q') << "x.bin" << int(atUnknown) << qint64(-1);
         QTest::newRow("19 bytes") << QByteArray(19, 'q') << "x.bin" << int(atFileOpenErr) << qint64(-1);
         // Programs: the archive that follows the image, and the body scan from 17,000.
-        QTest::newRow("image end bh") << withAt(mzStub(9000, 6000), 6000, le32(0x07054842)) << "p.exe"
-                                      << int(atBhExe) << qint64(6001);
-        QTest::newRow("image end rar") << withAt(mzStub(9000, 6000), 6000, "Rar!") << "p.exe" << int(atRarExe)
-                                       << qint64(6001);
-        QTest::newRow("image end pak") << withAt(mzStub(9000, 6000), 6000, "\x1a\x0b") << "p.exe" << int(atPakExe)
-                                       << qint64(6001);
-        QTest::newRow("image end arc") << withAt(mzStub(9000, 6000), 6000, "\x1a\x09") << "p.exe" << int(atArcExe)
-                                       << qint64(6001);
-        QTest::newRow("image end arj") << withAt(mzStub(9000, 6000), 6002, "\x60\xea") << "p.exe" << int(atArjExe)
-                                       << qint64(6003);
-        QTest::newRow("image end lha") << withAt(mzStub(9000, 6000), 6000, "\x20\x10-l") << "p.exe"
-                                       << int(atLhaExe) << qint64(6001);
+        QTest::newRow("image end bh")
+            << withAt(mzStub(9000, 6000), 6000, le32(0x07054842)) << "p.exe" << int(atBhExe) << qint64(6001);
+        QTest::newRow("image end rar")
+            << withAt(mzStub(9000, 6000), 6000, "Rar!") << "p.exe" << int(atRarExe) << qint64(6001);
+        QTest::newRow("image end pak")
+            << withAt(mzStub(9000, 6000), 6000, "\x1a\x0b") << "p.exe" << int(atPakExe) << qint64(6001);
+        QTest::newRow("image end arc")
+            << withAt(mzStub(9000, 6000), 6000, "\x1a\x09") << "p.exe" << int(atArcExe) << qint64(6001);
+        QTest::newRow("image end arj")
+            << withAt(mzStub(9000, 6000), 6002, "\x60\xea") << "p.exe" << int(atArjExe) << qint64(6003);
+        QTest::newRow("image end lha")
+            << withAt(mzStub(9000, 6000), 6000, "\x20\x10-l") << "p.exe" << int(atLhaExe) << qint64(6001);
         QTest::newRow("body rar") << withAt(mzStub(40000), 20000, "Rar!") << "p.exe" << int(atRarExe)
                                   << qint64(20001);
         QTest::newRow("body lha") << withAt(mzStub(40000), 30000, "-lh5-") << "p.exe" << int(atLhaExe)
                                   << qint64(29999);
-        QTest::newRow("body before 17000") << withAt(mzStub(40000), 16000, "Rar!") << "p.exe" << int(atUnknown)
-                                           << qint64(0);
-        QTest::newRow("body across windows") << withAt(mzStub(60000), 17000 + 32768 - 2, "Rar!") << "p.exe"
-                                             << int(atUnknown) << qint64(0);
-        QTest::newRow("small program") << withAt(mzStub(16000), 15000, "Rar!") << "p.exe" << int(atUnknown)
-                                       << qint64(-1);
+        QTest::newRow("body before 17000")
+            << withAt(mzStub(40000), 16000, "Rar!") << "p.exe" << int(atUnknown) << qint64(0);
+        QTest::newRow("body across windows")
+            << withAt(mzStub(60000), 17000 + 32768 - 2, "Rar!") << "p.exe" << int(atUnknown) << qint64(0);
+        QTest::newRow("small program")
+            << withAt(mzStub(16000), 15000, "Rar!") << "p.exe" << int(atUnknown) << qint64(-1);
     }
-    void detect()
-    {
+    void detect() {
         QFETCH(QByteArray, content);
         QFETCH(QString, name);
         QFETCH(int, type);
@@ -166,12 +158,10 @@ private slots:
         TUnZIP z;
         z.SetArchiveFile(path);
         QCOMPARE(int(z.ArcType()), type);
-        if (start >= 0)
-            QCOMPARE(z.StartOffset(), start);
+        if (start >= 0) QCOMPARE(z.StartOffset(), start);
     }
 
-    void headFlags()
-    {
+    void headFlags() {
         QTemporaryDir dir;
         const QString plain = dir.filePath("a.zip");
         QVERIFY(writeFile(plain, smallZip()));
@@ -202,8 +192,7 @@ private slots:
         QCOMPARE(z.ArcType(), atZip);
     }
 
-    void volumeNumbering()
-    {
+    void volumeNumbering() {
         QTemporaryDir dir;
         const QString path = dir.filePath("dados.r07");
         QVERIFY(writeFile(path, padTo("Rar!\x1a\x07", 100)));
@@ -217,8 +206,7 @@ private slots:
         QCOMPARE(z.GetVolumeName(path, -1), QString());
     }
 
-    void spannedDiskThroughProvider()
-    {
+    void spannedDiskThroughProvider() {
         auto fake = std::make_shared<FakeDrive>();
         fake->type = DRIVE_REMOVABLE;
         fake->label = "PKBACK# 001";
@@ -247,8 +235,7 @@ private slots:
         TDiskManager::SetDefaultProvider(nullptr);
     }
 
-    void diskManager()
-    {
+    void diskManager() {
         auto fake = std::make_shared<FakeDrive>();
         TDiskManager dm;
         dm.SetProvider(fake);
@@ -275,8 +262,7 @@ private slots:
         QCOMPARE(real.DiskNumber(), 0);
     }
 
-    void fileAttrAndTimer()
-    {
+    void fileAttrAndTimer() {
         TzarFileAttr a;
         QCOMPARE(a.ftFileAttr(), 47);
         QVERIFY(a.ftReadOnly() && a.ftHidden() && a.ftSysFile() && a.ftVolumeID() && a.ftArchive());

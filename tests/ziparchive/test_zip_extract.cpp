@@ -17,8 +17,7 @@ using namespace ziptest;
 namespace {
 
 // Every file below a folder, by relative path, with its contents.
-QMap<QString, QByteArray> tree(const QString& root)
-{
+QMap<QString, QByteArray> tree(const QString& root) {
     QMap<QString, QByteArray> out;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -34,23 +33,22 @@ struct Run {
     QList<int> errors; // codes seen by OnError
 };
 
-Run extract(const QString& archive, const QString& dir, const std::function<void(TUnZIP&)>& setup = {})
-{
+Run extract(const QString& archive, const QString& dir, const std::function<void(TUnZIP&)>& setup = {}) {
     Run r;
     TUnZIP z;
     z.SetArchiveFile(archive);
     z.SetExtractDir(dir);
     z.FileSpec().clear();
     z.FileSpec().append("*.*");
-    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { r.errors << code; };
-    if (setup)
-        setup(z);
+    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) {
+        r.errors << code;
+    };
+    if (setup) setup(z);
     try {
         r.count = z.Extract();
     } catch (const E_RAISE& e) {
         r.code = e.Code();
-        if (e.Message() != ZarMessage(e.Code()))
-            r.code = -1;
+        if (e.Message() != ZarMessage(e.Code())) r.code = -1;
     }
     return r;
 }
@@ -65,8 +63,7 @@ class TestZipExtract : public QObject {
     QMap<QString, QByteArray> m_files;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_tmp.isValid());
         m_src = m_tmp.filePath("src");
         m_files = {
@@ -81,8 +78,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_src + "/dados/sub"));
     }
 
-    void zipLevels_data()
-    {
+    void zipLevels_data() {
         QTest::addColumn<QStringList>("options");
         for (int level = 0; level <= 9; ++level)
             QTest::addRow("level %d", level) << QStringList{QStringLiteral("-%1").arg(level)};
@@ -90,16 +86,15 @@ private slots:
         QTest::newRow("comment") << QStringList{"-z"};
         QTest::newRow("comment and descriptors") << QStringList{"-z", "-fd"};
     }
-    void zipLevels()
-    {
-        if (!hasTool("zip"))
-            QSKIP("zip is not installed");
+    void zipLevels() {
+        if (!hasTool("zip")) QSKIP("zip is not installed");
         QFETCH(QStringList, options);
         QTemporaryDir work;
         const QString arc = work.filePath("upd.zip");
-        const QByteArray comment = options.contains("-z") ? QByteArray("Atualização de teste\n") : QByteArray();
-        QCOMPARE(run("zip", QStringList{"-q", "-r"} + options + QStringList{arc, "leia.txt", "dados", "bin"}, m_src,
-                     comment),
+        const QByteArray comment =
+            options.contains("-z") ? QByteArray("Atualização de teste\n") : QByteArray();
+        QCOMPARE(run("zip", QStringList{"-q", "-r"} + options + QStringList{arc, "leia.txt", "dados", "bin"},
+                     m_src, comment),
                  0);
         TUnZIP probe;
         probe.SetArchiveFile(arc);
@@ -117,10 +112,8 @@ private slots:
     }
 
     // zip writing to a pipe cannot seek back: sizes and CRC follow each entry's data.
-    void streamedArchive()
-    {
-        if (!hasTool("zip"))
-            QSKIP("zip is not installed");
+    void streamedArchive() {
+        if (!hasTool("zip")) QSKIP("zip is not installed");
         QTemporaryDir work;
         QByteArray streamed;
         QCOMPARE(run("zip", {"-q", "-", "leia.txt", "dados/tabela.csv"}, m_src, {}, &streamed), 0);
@@ -134,15 +127,15 @@ private slots:
         QCOMPARE(readFile(work.filePath("out/dados/tabela.csv")), m_files["dados/tabela.csv"]);
     }
 
-    void hostile_data()
-    {
+    void hostile_data() {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("present"); // files that must exist afterwards
         const QByteArray hello("hello");
         {
             ZipBuilder b;
-            b.entries = {{"ok.txt", hello}, {"xxxxxxx.txt", "evil", 8, 0, 0x20, "../evil.txt"}, {"b.txt", hello}};
+            b.entries = {
+                {"ok.txt", hello}, {"xxxxxxx.txt", "evil", 8, 0, 0x20, "../evil.txt"}, {"b.txt", hello}};
             QTest::newRow("local name climbs out") << b.build() << 25243 << QStringList{"ok.txt", "b.txt"};
         }
         {
@@ -188,12 +181,12 @@ private slots:
             ZipBuilder b;
             const QByteArray longName = QByteArray(150, 'd') + "/" + QByteArray(140, 'f') + ".txt";
             b.entries = {{longName, "long"}, {"b.txt", hello}};
-            QTest::newRow("name over 255 bytes") << b.build() << 0
-                                                 << QStringList{QString(longName), "b.txt"};
+            QTest::newRow("name over 255 bytes") << b.build() << 0 << QStringList{QString(longName), "b.txt"};
         }
         {
             ZipBuilder b;
-            b.entries = {{"pasta/", {}, 0, 0, 0x10}, {"pasta/vazia/", {}, 0, 0, 0x10}, {"", hello}, {"b.txt", hello}};
+            b.entries = {
+                {"pasta/", {}, 0, 0, 0x10}, {"pasta/vazia/", {}, 0, 0, 0x10}, {"", hello}, {"b.txt", hello}};
             QTest::newRow("folders and empty name") << b.build() << 0 << QStringList{"b.txt"};
         }
         {
@@ -222,8 +215,7 @@ private slots:
             QTest::newRow("tar") << tar << 25242 << QStringList{};
         }
     }
-    void hostile()
-    {
+    void hostile() {
         QFETCH(QByteArray, archive);
         QFETCH(int, code);
         QFETCH(QStringList, present);
@@ -233,15 +225,13 @@ private slots:
         const QString out = work.filePath("a/b/out");
         const Run r = extract(arc, out);
         QCOMPARE(r.code, code);
-        if (code != 0 && code != 25242)
-            QVERIFY(r.errors.contains(code));
+        if (code != 0 && code != 25242) QVERIFY(r.errors.contains(code));
         for (const QString& p : present)
             QVERIFY2(QFileInfo(out + "/" + p).isFile(), qPrintable(p));
         // Nothing was written outside the target folder, and no damaged file stays.
         const QMap<QString, QByteArray> all = tree(work.path());
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
-            if (it.key() == "h.zip")
-                continue;
+            if (it.key() == "h.zip") continue;
             QVERIFY2(it.key().startsWith("a/b/out/"), qPrintable(it.key()));
             QVERIFY2(present.contains(it.key().mid(8)), qPrintable(it.key()));
         }
@@ -249,8 +239,7 @@ private slots:
             QVERIFY(QFileInfo(out + "/pasta/vazia").isDir());
     }
 
-    void symlinkInTarget()
-    {
+    void symlinkInTarget() {
         QTemporaryDir work;
         const QString out = work.filePath("out");
         const QString outside = work.filePath("outside");
@@ -267,10 +256,8 @@ private slots:
         QCOMPARE(readFile(out + "/ok.txt"), QByteArray("fine"));
     }
 
-    void truncatedArchive()
-    {
-        if (!hasTool("zip"))
-            QSKIP("zip is not installed");
+    void truncatedArchive() {
+        if (!hasTool("zip")) QSKIP("zip is not installed");
         QTemporaryDir work;
         const QString arc = work.filePath("t.zip");
         QCOMPARE(run("zip", {"-q", "-r", arc, "leia.txt", "dados", "bin"}, m_src), 0);
@@ -282,16 +269,13 @@ private slots:
         }
     }
 
-    void flippedByte_data()
-    {
+    void flippedByte_data() {
         QTest::addColumn<int>("level");
         QTest::newRow("stored") << 0;
         QTest::newRow("deflated") << 6;
     }
-    void flippedByte()
-    {
-        if (!hasTool("zip"))
-            QSKIP("zip is not installed");
+    void flippedByte() {
+        if (!hasTool("zip")) QSKIP("zip is not installed");
         QFETCH(int, level);
         QTemporaryDir work;
         const QString arc = work.filePath("f.zip");
@@ -304,8 +288,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(work.filePath("out/leia.txt")));
     }
 
-    void existingTargetsWithoutHandler()
-    {
+    void existingTargetsWithoutHandler() {
         ZipBuilder b;
         b.entries = {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}};
         QTemporaryDir work;
@@ -331,8 +314,7 @@ private slots:
     }
 
     // Overwriting replaces the file: another hard link to the old one keeps its contents.
-    void overwriteReplacesFile()
-    {
+    void overwriteReplacesFile() {
         ZipBuilder b;
         b.entries = {{"a.txt", "new a"}};
         QTemporaryDir work;
@@ -348,8 +330,7 @@ private slots:
         QCOMPARE(readFile(work.filePath("elsewhere.txt")), QByteArray("old a"));
     }
 
-    void fileExistsHandlerAndEvents()
-    {
+    void fileExistsHandlerAndEvents() {
         ZipBuilder b;
         b.entries = {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}};
         QTemporaryDir work;
@@ -376,13 +357,13 @@ private slots:
         };
         // A handler's omSkip holds for the rest of the run.
         QCOMPARE(z.Extract(), 1);
-        QCOMPARE(log, QStringList({"activate", "begin a.txt 1", "end a.txt 1", "exists b.txt", "deactivate"}));
+        QCOMPARE(log,
+                 QStringList({"activate", "begin a.txt 1", "end a.txt 1", "exists b.txt", "deactivate"}));
         QCOMPARE(readFile(out + "/b.txt"), QByteArray("old b"));
         QVERIFY(!QFileInfo::exists(out + "/c.txt"));
     }
 
-    void exactSpecStopsAtFirstMatch()
-    {
+    void exactSpecStopsAtFirstMatch() {
         ZipBuilder b;
         b.entries = {{"x.txt", "first"}, {"y.txt", "other"}, {"x.txt", "second"}};
         QTemporaryDir work;
@@ -397,8 +378,7 @@ private slots:
     }
 
     // Stored attributes: the DOS read-only bit and Unix permissions; the entry's own date.
-    void attributesAndDates()
-    {
+    void attributesAndDates() {
         ZipBuilder b;
         b.entries = {{"arquivo.txt", "a", 8, 0, 0x20},
                      {"somente.txt", "b", 8, 0, 0x21},
@@ -414,11 +394,11 @@ private slots:
         QVERIFY(perms & QFileDevice::ReadGroup);
         QVERIFY(!(perms & QFileDevice::ReadOther));
         // the builder's time and date 0x4C8F6A21: 2018-04-15 13:17:02
-        QCOMPARE(QFileInfo(out + "/arquivo.txt").lastModified(), QDateTime(QDate(2018, 4, 15), QTime(13, 17, 2)));
+        QCOMPARE(QFileInfo(out + "/arquivo.txt").lastModified(),
+                 QDateTime(QDate(2018, 4, 15), QTime(13, 17, 2)));
     }
 
-    void noArchive()
-    {
+    void noArchive() {
         QList<int> seen;
         TUnZIP z;
         z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int c) { seen << c; };

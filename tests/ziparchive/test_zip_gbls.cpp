@@ -15,8 +15,7 @@
 class TestZipGbls : public QObject {
     Q_OBJECT
 private slots:
-    void crc32MatchesZlib()
-    {
+    void crc32MatchesZlib() {
         std::mt19937 rng(7);
         for (int round = 0; round < 200; ++round) {
             const int n = round < 40 ? round : int(rng() % 70000);
@@ -41,8 +40,7 @@ private slots:
         QCOMPARE(UpdateCRC32Byte('a', 0xFFFFFFFFu) ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)"a", 1)));
     }
 
-    void crc16Arc()
-    {
+    void crc16Arc() {
         uint32_t c = 0;
         UpdateCRC16("123456789", 9, c);
         QCOMPARE(c, 0xBB3Du); // the published check value of CRC-16/ARC
@@ -52,8 +50,7 @@ private slots:
         QCOMPARE(c, 0xBB3Du);
     }
 
-    void calcStreamCrc()
-    {
+    void calcStreamCrc() {
         QTemporaryDir dir;
         const QString path = dir.filePath("f.bin");
         QByteArray data(100000, 'k');
@@ -69,42 +66,60 @@ private slots:
         QCOMPARE(crc ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)data.constData(), uInt(data.size()))));
     }
 
-    void wildcard_data()
-    {
+    void wildcard_data() {
         QTest::addColumn<QString>("spec");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("namesOnly");
         QTest::addColumn<bool>("match");
-        QTest::newRow("star-dot-star no dot") << "*.*" << "README" << false << true;
-        QTest::newRow("ext spans folder") << "*.TXT" << "docs/leia.txt" << false << true;
-        QTest::newRow("ext names only") << "*.TXT" << "docs/leia.txt" << true << true;
-        QTest::newRow("names only drops folder") << "leia.txt" << "docs/leia.txt" << true << true;
-        QTest::newRow("full name needs folder") << "leia.txt" << "docs/leia.txt" << false << false;
-        QTest::newRow("question in spec") << "a?c" << "abc" << false << true;
-        QTest::newRow("question in name") << "abc" << "a?c" << false << true;
-        QTest::newRow("one longer") << "abc" << "abcd" << false << false;
-        QTest::newRow("one shorter") << "abcd" << "abc" << false << false;
-        QTest::newRow("trailing dot") << "abc." << "abc" << false << true;
-        QTest::newRow("case") << "*.zip" << "ATUALIZA.ZIP" << false << true;
-        QTest::newRow("middle star") << "data*.db" << "data2018.db" << false << true;
-        QTest::newRow("middle star miss") << "data*.db" << "data.txt" << false << false;
-        QTest::newRow("star in name") << "kova.ini" << "*.ini" << false << true;
-        QTest::newRow("both empty") << "" << "" << false << true;
-        QTest::newRow("empty spec") << "" << "abc" << false << false;
-        QTest::newRow("empty name star") << "*" << "" << false << true;
-        QTest::newRow("empty name letter") << "a*" << "" << false << false;
-        QTest::newRow("trailing stars") << "a**" << "a" << false << true;
+        QTest::newRow("star-dot-star no dot") << "*.*"
+                                              << "README" << false << true;
+        QTest::newRow("ext spans folder") << "*.TXT"
+                                          << "docs/leia.txt" << false << true;
+        QTest::newRow("ext names only") << "*.TXT"
+                                        << "docs/leia.txt" << true << true;
+        QTest::newRow("names only drops folder") << "leia.txt"
+                                                 << "docs/leia.txt" << true << true;
+        QTest::newRow("full name needs folder") << "leia.txt"
+                                                << "docs/leia.txt" << false << false;
+        QTest::newRow("question in spec") << "a?c"
+                                          << "abc" << false << true;
+        QTest::newRow("question in name") << "abc"
+                                          << "a?c" << false << true;
+        QTest::newRow("one longer") << "abc"
+                                    << "abcd" << false << false;
+        QTest::newRow("one shorter") << "abcd"
+                                     << "abc" << false << false;
+        QTest::newRow("trailing dot") << "abc."
+                                      << "abc" << false << true;
+        QTest::newRow("case") << "*.zip"
+                              << "ATUALIZA.ZIP" << false << true;
+        QTest::newRow("middle star") << "data*.db"
+                                     << "data2018.db" << false << true;
+        QTest::newRow("middle star miss") << "data*.db"
+                                          << "data.txt" << false << false;
+        QTest::newRow("star in name") << "kova.ini"
+                                      << "*.ini" << false << true;
+        QTest::newRow("both empty") << ""
+                                    << "" << false << true;
+        QTest::newRow("empty spec") << ""
+                                    << "abc" << false << false;
+        QTest::newRow("empty name star") << "*"
+                                         << "" << false << true;
+        QTest::newRow("empty name letter") << "a*"
+                                           << "" << false << false;
+        QTest::newRow("trailing stars") << "a**"
+                                        << "a" << false << true;
         // Hostile names with many stars: answered without backtracking.
-        QTest::newRow("many stars no match") << "*a*a*a*a*a*a*a*a*a*a*a*a*b" << QString(5000, u'a') << false << false;
+        QTest::newRow("many stars no match")
+            << "*a*a*a*a*a*a*a*a*a*a*a*a*b" << QString(5000, u'a') << false << false;
         QTest::newRow("many stars match")
             << "*a*a*a*a*a*a*a*a*a*a*a*a*b" << QString(5000, u'a') + u'b' << false << true;
         QTest::newRow("starry name miss") << "x.txt" << QString(3000, u'*') + u'y' << false << false;
         QTest::newRow("starry name hit") << "x.txt" << QString(3000, u'*') + u't' << false << true;
-        QTest::newRow("starry both")
-            << QString(2000, u'*') + u'q' << QString(2000, u'*') + u'z' << false << false;
+        QTest::newRow("starry both") << QString(2000, u'*') + u'q' << QString(2000, u'*') + u'z' << false
+                                     << false;
     }
-    void wildcard()
-    {
+    void wildcard() {
         QFETCH(QString, spec);
         QFETCH(QString, name);
         QFETCH(bool, namesOnly);
@@ -112,8 +127,7 @@ private slots:
         QCOMPARE(MatchWildcard(spec, name, namesOnly), match);
     }
 
-    void outputName_data()
-    {
+    void outputName_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("storedDirs");
         QTest::addColumn<QString>("expected"); // relative to ExtractDir; empty = rejected
@@ -133,8 +147,7 @@ private slots:
         QTest::newRow("only parent") << ".." << true << "";
         QTest::newRow("nul") << QString("x") + QChar(0) + "y" << true << "";
     }
-    void outputName()
-    {
+    void outputName() {
         QFETCH(QString, stored);
         QFETCH(bool, storedDirs);
         QFETCH(QString, expected);
@@ -157,8 +170,7 @@ private slots:
         }
     }
 
-    void extractDirDefaultsToArchiveFolder()
-    {
+    void extractDirDefaultsToArchiveFolder() {
         QTemporaryDir dir;
         const QString arc = dir.filePath("a.zip");
         ziptestWrite(arc);
@@ -171,20 +183,19 @@ private slots:
         QCOMPARE(empty.ExtractDir(), QString());
     }
 
-    void cp850AndUtf8Names()
-    {
+    void cp850AndUtf8Names() {
         // "Ação.txt" in code page 850 and in UTF-8.
         const QByteArray cp850("A\x87\xc6o\\x.txt", 10);
         QCOMPARE(OemToCharPath(cp850, false), QString::fromUtf8("Ação/x.txt"));
-        QCOMPARE(OemToCharPath(QString::fromUtf8("Ação/x.txt").toUtf8(), true), QString::fromUtf8("Ação/x.txt"));
+        QCOMPARE(OemToCharPath(QString::fromUtf8("Ação/x.txt").toUtf8(), true),
+                 QString::fromUtf8("Ação/x.txt"));
         QByteArray back;
         QVERIFY(CharToOemPath(QString::fromUtf8("Ação/x.txt"), back));
         QCOMPARE(back, QByteArray("A\x87\xc6o/x.txt"));
         QVERIFY(!CharToOemPath(QString::fromUtf8("€"), back));
     }
 
-    void smallHelpers()
-    {
+    void smallHelpers() {
         QCOMPARE(CalcProgress(5, 0), 0);
         QCOMPARE(CalcProgress(3, 2), 100);
         QCOMPARE(CalcProgress(1, 3), 33);
@@ -220,8 +231,7 @@ private slots:
         QCOMPARE(QString(KnownExtensions[JarExtensionIndex]), QString(".JAR"));
     }
 
-    void forceDirs()
-    {
+    void forceDirs() {
         QTemporaryDir dir;
         const QString deep = dir.filePath("one/two");
         QVERIFY(ForceDirs(deep + "/"));
@@ -237,8 +247,7 @@ private slots:
         QFile::remove(tmp);
     }
 
-    void diskNumberFromLabel_data()
-    {
+    void diskNumberFromLabel_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("number");
         QTest::newRow("no marker") << "DADOS" << 0;
@@ -246,15 +255,13 @@ private slots:
         QTest::newRow("letter and digit") << "PKBACK# A1" << 0;
         QTest::newRow("last marker") << "PKBACK# 1PKBACK# 12" << 12;
     }
-    void diskNumberFromLabel()
-    {
+    void diskNumberFromLabel() {
         QFETCH(QString, label);
         QFETCH(int, number);
         QCOMPARE(TDiskManager::DiskNumberFromLabel(label), number);
     }
 
-    void ratioAndMethodNames()
-    {
+    void ratioAndMethodNames() {
         QCOMPARE(TZipCommon::CompressionRatio(0, 10), 0);
         QCOMPARE(TZipCommon::CompressionRatio(9, 10), 10);
         QCOMPARE(TZipCommon::CompressionRatio(999999, 1000000), 1);
@@ -275,8 +282,7 @@ private slots:
         QCOMPARE(c.MethodName(99, 0, 0x20), QString("Unknown"));
     }
 
-    void fileSpecNormalisedAndMatched()
-    {
+    void fileSpecNormalisedAndMatched() {
         TUnBase c;
         c.SetFileSpec({"docs/*.TXT", "", "kova.ini"});
         QCOMPARE(c.FileSpec(), QStringList({"*.TXT", "kova.ini"}));
@@ -289,8 +295,7 @@ private slots:
         QVERIFY(!none.MatchesSpecs("a.txt", false)); // an empty FileSpec selects nothing
     }
 
-    void blockWrites()
-    {
+    void blockWrites() {
         TUnBase c;
         QFile unused;
         QBuffer target;
@@ -303,7 +308,8 @@ private slots:
                                      reinterpret_cast<uint8_t*>(text.data())),
                  qint64(text.size()));
         QCOMPARE(target.data(), QByteArray("a\r\nb\r\nc\r\n"));
-        QCOMPARE(c.Crc32Value ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)text.constData(), uInt(text.size()))));
+        QCOMPARE(c.Crc32Value ^ 0xFFFFFFFFu,
+                 uint32_t(crc32(0, (const Bytef*)text.constData(), uInt(text.size()))));
 
         // A target that takes fewer bytes than asked.
         struct Short : QIODevice {
@@ -313,7 +319,8 @@ private slots:
         shortDev.open(QIODevice::WriteOnly);
         c.TranslateLineEnds = false;
         try {
-            c.DecryptWriteBlock(unused, &shortDev, false, text.size(), 0, false, reinterpret_cast<uint8_t*>(text.data()));
+            c.DecryptWriteBlock(unused, &shortDev, false, text.size(), 0, false,
+                                reinterpret_cast<uint8_t*>(text.data()));
             QFAIL("no exception");
         } catch (const E_RAISE& e) {
             QCOMPARE(e.Code(), 25136);
@@ -333,20 +340,55 @@ private slots:
 
 private:
     // The smallest ZIP: one stored entry "a" holding "x", central directory and end record.
-    static void ziptestWrite(const QString& path)
-    {
+    static void ziptestWrite(const QString& path) {
         QByteArray z;
-        auto le16 = [&](int v) { z += char(v & 0xFF); z += char((v >> 8) & 0xFF); };
-        auto le32 = [&](uint32_t v) { le16(int(v & 0xFFFF)); le16(int(v >> 16)); };
+        auto le16 = [&](int v) {
+            z += char(v & 0xFF);
+            z += char((v >> 8) & 0xFF);
+        };
+        auto le32 = [&](uint32_t v) {
+            le16(int(v & 0xFFFF));
+            le16(int(v >> 16));
+        };
         const uint32_t crc = uint32_t(crc32(0, (const Bytef*)"x", 1));
-        le32(0x04034B50); le16(20); le16(0); le16(0); le32(0); le32(crc); le32(1); le32(1); le16(1); le16(0);
+        le32(0x04034B50);
+        le16(20);
+        le16(0);
+        le16(0);
+        le32(0);
+        le32(crc);
+        le32(1);
+        le32(1);
+        le16(1);
+        le16(0);
         z += "ax";
         const int cd = z.size();
-        le32(0x02014B50); le16(20); le16(20); le16(0); le16(0); le32(0); le32(crc); le32(1); le32(1);
-        le16(1); le16(0); le16(0); le16(0); le16(0); le32(0x20); le32(0);
+        le32(0x02014B50);
+        le16(20);
+        le16(20);
+        le16(0);
+        le16(0);
+        le32(0);
+        le32(crc);
+        le32(1);
+        le32(1);
+        le16(1);
+        le16(0);
+        le16(0);
+        le16(0);
+        le16(0);
+        le32(0x20);
+        le32(0);
         z += "a";
         const int cdSize = z.size() - cd;
-        le32(0x06054B50); le16(0); le16(0); le16(1); le16(1); le32(uint32_t(cdSize)); le32(uint32_t(cd)); le16(0);
+        le32(0x06054B50);
+        le16(0);
+        le16(0);
+        le16(1);
+        le16(1);
+        le32(uint32_t(cdSize));
+        le32(uint32_t(cd));
+        le16(0);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(z);

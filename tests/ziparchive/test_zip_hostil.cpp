@@ -98,19 +98,21 @@ private slots:
                                                  << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
         QTest::newRow("empty local name") << three({"x.txt", "evil", 8, 0, 0x20, QByteArray("/")}).build()
                                           << int(ZE_INVALID_NAME) << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("absolute name stays inside")
-            << three({"/tmp/in.txt", "in"}).build() << 0 << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
+        QTest::newRow("absolute name stays inside") << three({"/tmp/in.txt", "in"}).build() << 0
+                                                    << QStringList{"a.txt", "tmp", "tmp/in.txt", "z.txt"};
         QTest::newRow("colon inside a name") << three({"report 10:30.txt", "in"}).build() << 0
                                              << QStringList{"a.txt", "report 10:30.txt", "z.txt"};
-        QTest::newRow("colon inside a folder name") << three({"d/v:1/x.txt", "in"}).build() << 0
-                                                    << QStringList{"a.txt", "d", "d/v:1", "d/v:1/x.txt", "z.txt"};
-        QTest::newRow("leading drive is dropped") << three({"C:/d/x.txt", "in"}).build() << 0
-                                                  << QStringList{"a.txt", "d", "d/x.txt", "z.txt"};
+        QTest::newRow("colon inside a folder name")
+            << three({"d/v:1/x.txt", "in"}).build() << 0
+            << QStringList{"a.txt", "d", "d/v:1", "d/v:1/x.txt", "z.txt"};
+        QTest::newRow("leading drive is dropped")
+            << three({"C:/d/x.txt", "in"}).build() << 0 << QStringList{"a.txt", "d", "d/x.txt", "z.txt"};
         QTest::newRow("local name differs from the listing")
             << three({"x.txt", "evil", 8, 0, 0x20, "y.txt"}).build() << int(ZE_BAD_LOCAL_HEADER)
             << QStringList{"a.txt", "z.txt"};
-        QTest::newRow("local folder name differs") << three({"d/", {}, 0, 0, 0x10, "e/"}).build()
-                                                   << int(ZE_BAD_LOCAL_HEADER) << QStringList{"a.txt", "z.txt"};
+        QTest::newRow("local folder name differs")
+            << three({"d/", {}, 0, 0, 0x10, "e/"}).build() << int(ZE_BAD_LOCAL_HEADER)
+            << QStringList{"a.txt", "z.txt"};
         {
             // A link stored with its Unix mode is written as a plain file holding
             // the target's name; an entry below it then finds a file, not a folder.
@@ -196,15 +198,33 @@ private slots:
             const qsizetype end = endRecord(plain);
             QByteArray z = plain.left(end);
             auto le = [&](uint64_t v, int n) {
-                for (int i = 0; i < n; ++i) z += char(v >> (8 * i));
+                for (int i = 0; i < n; ++i)
+                    z += char(v >> (8 * i));
             };
             const uint64_t cdSize = uint64_t(end - cd);
             const uint64_t zip64End = uint64_t(z.size());
-            le(0x06064B50u, 4); le(44, 8); le(45, 2); le(45, 2); le(0, 4); le(0, 4);
-            le(3, 8); le(3, 8); le(cdSize, 8); le(uint64_t(cd), 8);
-            le(0x07064B50u, 4); le(0, 4); le(zip64End, 8); le(1, 4);
-            le(0x06054B50u, 4); le(0, 2); le(0, 2); le(0xFFFF, 2); le(0xFFFF, 2);
-            le(0xFFFFFFFFu, 4); le(0xFFFFFFFFu, 4); le(0, 2);
+            le(0x06064B50u, 4);
+            le(44, 8);
+            le(45, 2);
+            le(45, 2);
+            le(0, 4);
+            le(0, 4);
+            le(3, 8);
+            le(3, 8);
+            le(cdSize, 8);
+            le(uint64_t(cd), 8);
+            le(0x07064B50u, 4);
+            le(0, 4);
+            le(zip64End, 8);
+            le(1, 4);
+            le(0x06054B50u, 4);
+            le(0, 2);
+            le(0, 2);
+            le(0xFFFF, 2);
+            le(0xFFFF, 2);
+            le(0xFFFFFFFFu, 4);
+            le(0xFFFFFFFFu, 4);
+            le(0, 2);
             QTest::newRow("end record fields at the maximum") << z;
             QByteArray counts = plain;
             counts[endRecord(counts) + 8] = char(0xFF);
@@ -213,8 +233,9 @@ private slots:
             counts[endRecord(counts) + 11] = char(0xFF);
             QTest::newRow("entry count at the maximum") << counts;
         }
-        for (const auto& [tag, at] : {std::pair{"central packed size", 20}, std::pair{"central unpacked size", 24},
-                                      std::pair{"central header offset", 42}}) {
+        for (const auto& [tag, at] :
+             {std::pair{"central packed size", 20}, std::pair{"central unpacked size", 24},
+              std::pair{"central header offset", 42}}) {
             QByteArray z = plain;
             putLE32(z, second + at, 0xFFFFFFFFu);
             QTest::newRow(tag) << z;

@@ -5,8 +5,8 @@
 
 #include "ziparchive/zarExplode.h"
 #include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnreduce.h"
 #include "ziparchive/zarUnZIP.h"
+#include "ziparchive/zarUnreduce.h"
 #include "ziparchive/zarUnshrink.h"
 
 #include <QByteArray>
@@ -24,39 +24,33 @@
 
 namespace {
 
-QString fixturesDir()
-{
+QString fixturesDir() {
     QString dir = qEnvironmentVariable("KOVA_FIXTURES_DIR");
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/../shared/fixtures");
+    if (dir.isEmpty()) dir = qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/../shared/fixtures");
     return dir + QStringLiteral("/legacy-zip/");
 }
 
 // The shared fixtures live outside the repository: a clone of the project alone
 // skips the cases that read them, naming the folder it looked for.
-#define REQUIRE_FIXTURES()                                                                                             \
-    do {                                                                                                               \
-        if (!QFileInfo(fixturesDir()).isDir())                                                                         \
-            QSKIP(qPrintable(QStringLiteral("fixtures folder absent: ") + fixturesDir()));                             \
+#define REQUIRE_FIXTURES()                                                                                   \
+    do {                                                                                                     \
+        if (!QFileInfo(fixturesDir()).isDir())                                                               \
+            QSKIP(qPrintable(QStringLiteral("fixtures folder absent: ") + fixturesDir()));                   \
     } while (false)
 
-QByteArray fixture(const QString& name)
-{
+QByteArray fixture(const QString& name) {
     QFile f(fixturesDir() + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
 // The expected texts are kept with LF line ends; the streams were packed
 // from the same text with CR LF.
-QByteArray withCrLf(QByteArray text)
-{
+QByteArray withCrLf(QByteArray text) {
     return text.replace("\n", "\r\n");
 }
 
-uint32_t crc32Of(const QByteArray& data)
-{
+uint32_t crc32Of(const QByteArray& data) {
     uint32_t crc = 0xFFFFFFFFu;
     UpdateCRC32(data.constData(), data.size(), crc);
     return crc ^ 0xFFFFFFFFu;
@@ -66,8 +60,7 @@ uint32_t crc32Of(const QByteArray& data)
 class BlockSource : public TInflateSource {
 public:
     BlockSource(const QByteArray& data, int block) : m_data(data), m_block(block) {}
-    std::size_t Next(const uint8_t*& data) override
-    {
+    std::size_t Next(const uint8_t*& data) override {
         const qsizetype n = std::min<qsizetype>(m_block, m_data.size() - m_pos);
         data = reinterpret_cast<const uint8_t*>(m_data.constData() + m_pos);
         m_pos += n;
@@ -83,8 +76,7 @@ private:
 // Collects the output; counts the writes; can stop the run after a number of them.
 class CollectSink : public TInflateSink {
 public:
-    bool Write(const uint8_t* data, std::size_t n) override
-    {
+    bool Write(const uint8_t* data, std::size_t n) override {
         ++Writes;
         Out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(n));
         return Writes != StopAfter;
@@ -103,19 +95,20 @@ struct Params {
     bool literalTree = false;
 };
 
-bool decode(const Params& p, TInflateSource& in, TInflateSink& out, uint64_t size)
-{
+bool decode(const Params& p, TInflateSource& in, TInflateSink& out, uint64_t size) {
     switch (p.method) {
-    case Shrunk: return Unshrink(in, out, size);
-    case Reduced: return Unreduce(in, out, size, p.factor);
-    default: return Explode(in, out, size, p.window8k, p.literalTree);
+    case Shrunk:
+        return Unshrink(in, out, size);
+    case Reduced:
+        return Unreduce(in, out, size, p.factor);
+    default:
+        return Explode(in, out, size, p.window8k, p.literalTree);
     }
 }
 
 // Decodes a whole stream in blocks of `block` bytes; the error code or 0.
 int decodeAll(const Params& p, const QByteArray& packed, uint64_t size, QByteArray& out, int block = 1 << 20,
-              int* writes = nullptr)
-{
+              int* writes = nullptr) {
     BlockSource in(packed, block);
     CollectSink sink;
     int code = 0;
@@ -125,8 +118,7 @@ int decodeAll(const Params& p, const QByteArray& packed, uint64_t size, QByteArr
         code = e.Code;
     }
     out = sink.Out;
-    if (writes)
-        *writes = sink.Writes;
+    if (writes) *writes = sink.Writes;
     return code;
 }
 
@@ -134,15 +126,13 @@ int decodeAll(const Params& p, const QByteArray& packed, uint64_t size, QByteArr
 class BitWriter {
 public:
     // The low `bits` bits of value; beyond its 32 bits, zeros.
-    BitWriter& put(uint32_t value, unsigned bits)
-    {
+    BitWriter& put(uint32_t value, unsigned bits) {
         for (unsigned i = 0; i < bits; ++i)
             bit(i < 32 ? (value >> i) & 1 : 0);
         return *this;
     }
     // A Shannon-Fano code, most significant bit first.
-    BitWriter& code(uint32_t value, unsigned bits)
-    {
+    BitWriter& code(uint32_t value, unsigned bits) {
         while (bits-- > 0)
             bit((value >> bits) & 1);
         return *this;
@@ -150,12 +140,9 @@ public:
     QByteArray bytes() const { return m_out; }
 
 private:
-    void bit(uint32_t b)
-    {
-        if (m_n % 8 == 0)
-            m_out.append('\0');
-        if (b)
-            m_out[m_out.size() - 1] = static_cast<char>(m_out.back() | (1 << (m_n % 8)));
+    void bit(uint32_t b) {
+        if (m_n % 8 == 0) m_out.append('\0');
+        if (b) m_out[m_out.size() - 1] = static_cast<char>(m_out.back() | (1 << (m_n % 8)));
         ++m_n;
     }
     QByteArray m_out;
@@ -163,8 +150,7 @@ private:
 };
 
 // Unreduce: every follower set empty, so each byte is 8 plain bits.
-BitWriter reducedWithoutFollowers()
-{
+BitWriter reducedWithoutFollowers() {
     BitWriter w;
     w.put(0, 6 * 256);
     return w;
@@ -172,8 +158,7 @@ BitWriter reducedWithoutFollowers()
 
 // Explode: the compressed list of a tree whose n symbols all take `bits` bits;
 // symbol s then has the code n - 1 - s.
-void flatTree(BitWriter& w, int n, unsigned bits)
-{
+void flatTree(BitWriter& w, int n, unsigned bits) {
     const int bytes = n / 16;
     w.put(static_cast<uint32_t>(bytes - 1), 8);
     for (int i = 0; i < bytes; ++i)
@@ -186,11 +171,9 @@ struct Entry {
 };
 
 // The first entry of an archive, read from its local header.
-Entry firstEntry(const QByteArray& zip)
-{
+Entry firstEntry(const QByteArray& zip) {
     Entry e;
-    if (zip.size() < 30)
-        return e;
+    if (zip.size() < 30) return e;
     auto u16 = [&](int o) { return uint32_t(uint8_t(zip[o])) | uint32_t(uint8_t(zip[o + 1])) << 8; };
     auto u32 = [&](int o) { return u16(o) | u16(o + 2) << 16; };
     e.flags = u16(6);
@@ -210,8 +193,7 @@ struct Member {
     uint32_t crc, size;
 };
 
-QByteArray buildZip(const QList<Member>& members)
-{
+QByteArray buildZip(const QList<Member>& members) {
     auto le = [](QByteArray& b, uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
             b.append(char((v >> (8 * i)) & 0xFF));
@@ -255,20 +237,21 @@ QByteArray buildZip(const QList<Member>& members)
 
 struct Extraction {
     int count = -1;
-    int code = 0;           // the E_RAISE the run ended with, 0 when none
-    QList<int> errors;      // codes seen by OnError
-    QList<bool> crcPassed;  // OnEnd, per entry
+    int code = 0;          // the E_RAISE the run ended with, 0 when none
+    QList<int> errors;     // codes seen by OnError
+    QList<bool> crcPassed; // OnEnd, per entry
 };
 
-Extraction extract(const QString& archive, const QString& dir)
-{
+Extraction extract(const QString& archive, const QString& dir) {
     Extraction r;
     TUnZIP z;
     z.SetArchiveFile(archive);
     z.SetExtractDir(dir);
     z.FileSpec().clear();
     z.FileSpec().append(QStringLiteral("*.*"));
-    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) { r.errors << code; };
+    z.OnError = [&](TZipCommon&, const QString&, const QString&, const QString&, int code) {
+        r.errors << code;
+    };
     z.OnEnd = [&](TZipCommon&, const QString&, bool pass) { r.crcPassed << pass; };
     try {
         r.count = z.Extract();
@@ -278,17 +261,14 @@ Extraction extract(const QString& archive, const QString& dir)
     return r;
 }
 
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // What Debian unzip extracts from an archive; null when it is not installed.
-QByteArray unzipPrint(const QString& path)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-        return {};
+QByteArray unzipPrint(const QString& path) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return {};
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path});
     if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
@@ -297,13 +277,13 @@ QByteArray unzipPrint(const QString& path)
 }
 
 // The same for one entry of the given method, flags and packed data.
-QByteArray unzipEntry(uint16_t method, uint16_t flags, const QByteArray& packed, const QByteArray& expected)
-{
+QByteArray unzipEntry(uint16_t method, uint16_t flags, const QByteArray& packed, const QByteArray& expected) {
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("one.zip"));
     QFile f(zip);
     if (!dir.isValid() || !f.open(QIODevice::WriteOnly) ||
-        f.write(buildZip({{"one.txt", method, flags, packed, crc32Of(expected), uint32_t(expected.size())}})) < 0)
+        f.write(
+            buildZip({{"one.txt", method, flags, packed, crc32Of(expected), uint32_t(expected.size())}})) < 0)
         return QByteArray("(no archive)");
     f.close();
     return unzipPrint(zip);
@@ -315,8 +295,7 @@ QByteArray unzipEntry(uint16_t method, uint16_t flags, const QByteArray& packed,
 // leaves by 256,2. It never uses a code before the decoder knows it. Its
 // streams let Debian unzip judge code widths and partial clearing, which the
 // small fixture never reaches.
-QByteArray shrink(const QByteArray& data)
-{
+QByteArray shrink(const QByteArray& data) {
     constexpr int CODES = 8192;
     std::vector<int> prefix(CODES, -1);
     std::vector<bool> free(CODES, true);
@@ -335,11 +314,9 @@ QByteArray shrink(const QByteArray& data)
     auto clear = [&] {
         std::vector<bool> hasChild(CODES, false);
         for (int c = 257; c < CODES; ++c)
-            if (!free[c] && prefix[c] >= 257)
-                hasChild[std::size_t(prefix[c])] = true;
+            if (!free[c] && prefix[c] >= 257) hasChild[std::size_t(prefix[c])] = true;
         for (int c = 257; c < CODES; ++c)
-            if (!hasChild[std::size_t(c)])
-                free[std::size_t(c)] = true;
+            if (!hasChild[std::size_t(c)]) free[std::size_t(c)] = true;
         for (auto it = next.begin(); it != next.end();)
             it = free[std::size_t(it->second)] ? next.erase(it) : std::next(it);
         nextFree = 257;
@@ -352,8 +329,7 @@ QByteArray shrink(const QByteArray& data)
         const uint8_t head = uint8_t(code);
         for (; pos < data.size(); ++pos) {
             const auto it = next.find(uint32_t(code) << 8 | uint8_t(data[pos]));
-            if (it == next.end())
-                break;
+            if (it == next.end()) break;
             code = it->second;
         }
         send(code);
@@ -373,8 +349,7 @@ QByteArray shrink(const QByteArray& data)
     return w.bytes();
 }
 
-Params paramsOf(const Entry& e)
-{
+Params paramsOf(const Entry& e) {
     Params p;
     p.method = e.method == 1 ? Shrunk : e.method == 6 ? Imploded : Reduced;
     p.factor = int(e.method) - 1;
@@ -410,24 +385,22 @@ private slots:
     void extractHostile();
 };
 
-void TestZipLegacy::rawStreams_data()
-{
+void TestZipLegacy::rawStreams_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<Params>("params");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("size");
     // Window and trees, and the reduction factor, were found by trying: only
     // these decode the streams to the text.
-    QTest::newRow("imploded 4K, two trees") << "implode_hamlet_256.bin" << Params{Imploded, 0, false, false}
-                                            << "implode_hamlet_256.out" << 256;
-    QTest::newRow("reduced factor 4") << "reduce_hamlet_2048.bin" << Params{Reduced, 4, false, false}
-                                      << "implode_hamlet_2048.out" << 2048;
+    QTest::newRow("imploded 4K, two trees")
+        << "implode_hamlet_256.bin" << Params{Imploded, 0, false, false} << "implode_hamlet_256.out" << 256;
+    QTest::newRow("reduced factor 4")
+        << "reduce_hamlet_2048.bin" << Params{Reduced, 4, false, false} << "implode_hamlet_2048.out" << 2048;
     QTest::newRow("reduced factor 4, other follower sets")
         << "reduce_zero_reduced.bin" << Params{Reduced, 4, false, false} << "implode_hamlet_2048.out" << 2048;
 }
 
-void TestZipLegacy::rawStreams()
-{
+void TestZipLegacy::rawStreams() {
     REQUIRE_FIXTURES();
     QFETCH(QString, file);
     QFETCH(Params, params);
@@ -445,8 +418,7 @@ void TestZipLegacy::rawStreams()
     }
 }
 
-void TestZipLegacy::archiveEntries_data()
-{
+void TestZipLegacy::archiveEntries_data() {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<uint32_t>("method");
     QTest::addColumn<bool>("unzipOracle");
@@ -455,8 +427,7 @@ void TestZipLegacy::archiveEntries_data()
     QTest::newRow("imploded 8K, three trees") << "implode.zip" << 6u << true;
 }
 
-void TestZipLegacy::archiveEntries()
-{
+void TestZipLegacy::archiveEntries() {
     REQUIRE_FIXTURES();
     QFETCH(QString, archive);
     QFETCH(uint32_t, method);
@@ -472,12 +443,10 @@ void TestZipLegacy::archiveEntries()
     QCOMPARE(out.left(32), QByteArray("The play of Hamlet is above all "));
 
     const QByteArray reference = unzipOracle ? unzipPrint(fixturesDir() + archive) : QByteArray();
-    if (!reference.isNull())
-        QCOMPARE(out, reference);
+    if (!reference.isNull()) QCOMPARE(out, reference);
 }
 
-void TestZipLegacy::stopsAtDeclaredSize_data()
-{
+void TestZipLegacy::stopsAtDeclaredSize_data() {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<int>("size");
     for (const char* a : {"shrink.zip", "reduce.zip", "implode.zip"}) {
@@ -487,8 +456,7 @@ void TestZipLegacy::stopsAtDeclaredSize_data()
     }
 }
 
-void TestZipLegacy::stopsAtDeclaredSize()
-{
+void TestZipLegacy::stopsAtDeclaredSize() {
     QFETCH(QString, archive);
     QFETCH(int, size);
     const Entry e = firstEntry(fixture(archive));
@@ -500,71 +468,78 @@ void TestZipLegacy::stopsAtDeclaredSize()
     QCOMPARE(writes, size > 0 ? 1 : 0);
 }
 
-void TestZipLegacy::handAssembled_data()
-{
+void TestZipLegacy::handAssembled_data() {
     QTest::addColumn<Params>("params");
     QTest::addColumn<QByteArray>("packed");
     QTest::addColumn<QByteArray>("expected");
 
-    {   // LZW: a string defined by the code being read (the previous string plus its first byte).
+    { // LZW: a string defined by the code being read (the previous string plus its first byte).
         BitWriter w;
         w.put('a', 9).put('b', 9).put(257, 9).put(259, 9);
-        QTest::newRow("shrunk, code defined by itself") << Params{Shrunk} << w.bytes() << QByteArray("abababa");
+        QTest::newRow("shrunk, code defined by itself")
+            << Params{Shrunk} << w.bytes() << QByteArray("abababa");
     }
-    {   // Wider codes after 256,1. The partial clear frees the leaves 258 ("yx")
+    { // Wider codes after 256,1. The partial clear frees the leaves 258 ("yx")
         // and 259 ("xyz") but keeps 257 ("xy", which 259 extends); 258 is then
         // the next code defined, as "zx".
         BitWriter w;
-        w.put('x', 9).put('y', 9).put(256, 9).put(1, 9).put(257, 10).put('z', 10).put(256, 10).put(2, 10)
-            .put(257, 10).put(258, 10);
+        w.put('x', 9)
+            .put('y', 9)
+            .put(256, 9)
+            .put(1, 9)
+            .put(257, 10)
+            .put('z', 10)
+            .put(256, 10)
+            .put(2, 10)
+            .put(257, 10)
+            .put(258, 10);
         QTest::newRow("shrunk, wider codes and partial clear")
             << Params{Shrunk} << w.bytes() << QByteArray("xyxyzxyzx");
     }
-    {   // DLE followed by 0 is a literal 144; a copy reaching before the start reads zeros.
+    { // DLE followed by 0 is a literal 144; a copy reaching before the start reads zeros.
         BitWriter w = reducedWithoutFollowers();
         w.put('x', 8).put(144, 8).put(0, 8).put(144, 8).put(0xF2, 8).put(255, 8);
         QTest::newRow("reduced, escaped DLE and copy before the start")
             << Params{Reduced, 4} << w.bytes() << QByteArray("x\x90\0\0\0\0\0", 7);
     }
-    {   // Factor 1: seven length bits, one distance bit; 127 takes an extra length byte.
+    { // Factor 1: seven length bits, one distance bit; 127 takes an extra length byte.
         BitWriter w = reducedWithoutFollowers();
         w.put('a', 8).put('b', 8).put(144, 8).put(0x7F, 8).put(3, 8).put(1, 8);
         QTest::newRow("reduced factor 1, long copy")
             << Params{Reduced, 1} << w.bytes() << QByteArray("ab").repeated(68).left(2 + 133);
     }
-    {   // A follower set of three bytes for the byte 0 (the byte before the first):
+    { // A follower set of three bytes for the byte 0 (the byte before the first):
         // 0 then an index of two bits, 1 then 8 plain bits.
         BitWriter w;
         w.put(0, 6 * 255).put(3, 6).put('p', 8).put('q', 8).put('r', 8);
-        w.put(0, 1).put(2, 2);       // 'r' from the set of byte 0
-        w.put('s', 8);               // 'r' has no followers: plain
+        w.put(0, 1).put(2, 2); // 'r' from the set of byte 0
+        w.put('s', 8);         // 'r' has no followers: plain
         QTest::newRow("reduced, follower set") << Params{Reduced, 2} << w.bytes() << QByteArray("rs");
     }
-    {   // 8K window without a literal tree: plain literals, seven low distance
+    { // 8K window without a literal tree: plain literals, seven low distance
         // bits, minimum match 2; the length code 63 takes an extra byte.
         BitWriter w;
         flatTree(w, 64, 6); // lengths
         flatTree(w, 64, 6); // distances
         w.put(1, 1).put('k', 8).put(1, 1).put('l', 8);
-        w.put(0, 1).put(1, 7).code(63 - 0, 6).code(63 - 1, 6);        // distance 2, length 3
+        w.put(0, 1).put(1, 7).code(63 - 0, 6).code(63 - 1, 6);               // distance 2, length 3
         w.put(0, 1).put(127, 7).code(63 - 63, 6).code(63 - 63, 6).put(1, 8); // distance 8192, length 66
         QTest::newRow("imploded 8K, two trees")
             << Params{Imploded, 0, true, false} << w.bytes() << QByteArray("klklk") + QByteArray(66, '\0');
     }
-    {   // 4K window with a literal tree: six low distance bits, minimum match 3.
+    { // 4K window with a literal tree: six low distance bits, minimum match 3.
         BitWriter w;
         flatTree(w, 256, 8);
         flatTree(w, 64, 6);
         flatTree(w, 64, 6);
         w.put(1, 1).code(255 - 'm', 8);
         w.put(0, 1).put(0, 6).code(63 - 0, 6).code(63 - 2, 6); // distance 1, length 5
-        QTest::newRow("imploded 4K, three trees") << Params{Imploded, 0, false, true} << w.bytes()
-                                                  << QByteArray("mmmmmm");
+        QTest::newRow("imploded 4K, three trees")
+            << Params{Imploded, 0, false, true} << w.bytes() << QByteArray("mmmmmm");
     }
 }
 
-void TestZipLegacy::handAssembled()
-{
+void TestZipLegacy::handAssembled() {
     QFETCH(Params, params);
     QFETCH(QByteArray, packed);
     QFETCH(QByteArray, expected);
@@ -572,26 +547,22 @@ void TestZipLegacy::handAssembled()
     QCOMPARE(decodeAll(params, packed, uint64_t(expected.size()), out), 0);
     QCOMPARE(out, expected);
     // Debian unzip reads the same streams the same way (it has no unreduce).
-    if (params.method == Reduced)
-        return;
+    if (params.method == Reduced) return;
     const uint16_t flags = uint16_t((params.window8k ? 2 : 0) | (params.literalTree ? 4 : 0));
     const QByteArray reference = unzipEntry(uint16_t(params.method), flags, packed, expected);
-    if (!reference.isNull())
-        QCOMPARE(reference, expected);
+    if (!reference.isNull()) QCOMPARE(reference, expected);
 }
 
 // A million bytes through the 32 KB window: copies of the 256 bytes before,
 // so every byte must equal the one 256 back, across every flush.
-void TestZipLegacy::longOutputKeepsHistory()
-{
+void TestZipLegacy::longOutputKeepsHistory() {
     BitWriter w = reducedWithoutFollowers();
     QByteArray head;
     for (int i = 0; i < 256; ++i) {
         const uint8_t b = uint8_t(i * 7 + 3);
         head.append(char(b));
         w.put(b, 8);
-        if (b == 144)
-            w.put(0, 8);
+        if (b == 144) w.put(0, 8);
     }
     const int size = 1000000;
     for (int n = 256; n < size; n += 15 + 255 + 3)
@@ -607,8 +578,7 @@ void TestZipLegacy::longOutputKeepsHistory()
 
 // Long streams with every code width and many partial clears: our decoder
 // and Debian unzip must both give the input back.
-void TestZipLegacy::shrinkAgainstUnzip()
-{
+void TestZipLegacy::shrinkAgainstUnzip() {
     QByteArray data;
     for (int i = 0; i < 6; ++i)
         data += ziptest::textCorpus(60000, unsigned(i + 1)) + ziptest::tableCorpus(30000, unsigned(i + 7)) +
@@ -620,13 +590,11 @@ void TestZipLegacy::shrinkAgainstUnzip()
     QVERIFY(out == data);
 
     const QByteArray reference = unzipEntry(1, 0, packed, data);
-    if (reference.isNull())
-        QSKIP("unzip is not installed");
+    if (reference.isNull()) QSKIP("unzip is not installed");
     QVERIFY(reference == data);
 }
 
-void TestZipLegacy::sinkStopsTheRun()
-{
+void TestZipLegacy::sinkStopsTheRun() {
     BitWriter w = reducedWithoutFollowers();
     w.put('a', 8);
     for (int i = 0; i < 300; ++i)
@@ -639,8 +607,7 @@ void TestZipLegacy::sinkStopsTheRun()
     QCOMPARE(sink.Out, QByteArray(32768, 'a'));
 }
 
-void TestZipLegacy::hostile_data()
-{
+void TestZipLegacy::hostile_data() {
     QTest::addColumn<Params>("params");
     QTest::addColumn<QByteArray>("packed");
     QTest::addColumn<int>("code");
@@ -663,10 +630,17 @@ void TestZipLegacy::hostile_data()
         << Params{Shrunk} << BitWriter().put('a', 9).put(300, 9).put('b', 9).put(258, 9).bytes()
         << int(ZE_BAD_BLOCK);
     // After the partial clear, 257 is defined with itself as prefix.
-    QTest::newRow("shrunk, prefix chain that cycles")
-        << Params{Shrunk}
-        << BitWriter().put('a', 9).put('b', 9).put(257, 9).put(256, 9).put(2, 9).put('c', 9).put(257, 9).bytes()
-        << int(ZE_STACK_OVERFLOW);
+    QTest::newRow("shrunk, prefix chain that cycles") << Params{Shrunk}
+                                                      << BitWriter()
+                                                             .put('a', 9)
+                                                             .put('b', 9)
+                                                             .put(257, 9)
+                                                             .put(256, 9)
+                                                             .put(2, 9)
+                                                             .put('c', 9)
+                                                             .put(257, 9)
+                                                             .bytes()
+                                                      << int(ZE_STACK_OVERFLOW);
 
     // Unreduce.
     QTest::newRow("reduced, follower count 33")
@@ -675,12 +649,14 @@ void TestZipLegacy::hostile_data()
         << Params{Reduced, 4} << BitWriter().put(0, 6 * 10).put(63, 6).put(0xFF, 8 * 63).bytes()
         << int(ZE_BAD_LENGTHS);
     QTest::newRow("reduced, follower index outside its set")
-        << Params{Reduced, 3} << BitWriter().put(0, 6 * 255).put(3, 6).put(7, 8 * 3).put(0, 1).put(3, 2).bytes()
+        << Params{Reduced, 3}
+        << BitWriter().put(0, 6 * 255).put(3, 6).put(7, 8 * 3).put(0, 1).put(3, 2).bytes()
         << int(ZE_BAD_BLOCK);
     QTest::newRow("reduced, follower sets cut short")
         << Params{Reduced, 2} << BitWriter().put(0, 6 * 100).bytes() << int(ZE_BAD_BLOCK);
     QTest::newRow("reduced, data cut short")
-        << Params{Reduced, 2} << reducedWithoutFollowers().put('a', 8).put(144, 8).bytes() << int(ZE_BAD_BLOCK);
+        << Params{Reduced, 2} << reducedWithoutFollowers().put('a', 8).put(144, 8).bytes()
+        << int(ZE_BAD_BLOCK);
 
     // Explode.
     {
@@ -710,14 +686,16 @@ void TestZipLegacy::hostile_data()
         w.put(3, 8);
         for (int i = 0; i < 4; ++i)
             w.put((15u << 4) | 0, 8); // 64 codes of one bit
-        QTest::newRow("imploded, codes that collide") << Params{Imploded} << w.bytes() << int(ZE_AMBIGUOUS_TREE);
+        QTest::newRow("imploded, codes that collide")
+            << Params{Imploded} << w.bytes() << int(ZE_AMBIGUOUS_TREE);
     }
     {
         BitWriter w;
         w.put(3, 8);
         for (int i = 0; i < 4; ++i)
             w.put((15u << 4) | 15, 8); // 64 codes of 16 bits: more nodes than the tree has
-        QTest::newRow("imploded, tree out of nodes") << Params{Imploded} << w.bytes() << int(ZE_AMBIGUOUS_TREE);
+        QTest::newRow("imploded, tree out of nodes")
+            << Params{Imploded} << w.bytes() << int(ZE_AMBIGUOUS_TREE);
     }
     {
         BitWriter w;
@@ -729,8 +707,7 @@ void TestZipLegacy::hostile_data()
     }
 }
 
-void TestZipLegacy::hostile()
-{
+void TestZipLegacy::hostile() {
     QFETCH(Params, params);
     QFETCH(QByteArray, packed);
     QFETCH(int, code);
@@ -742,20 +719,21 @@ void TestZipLegacy::hostile()
     QVERIFY(!ZarMessage(code).isEmpty());
 }
 
-void TestZipLegacy::extractArchives_data()
-{
+void TestZipLegacy::extractArchives_data() {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("unzipOracle");
-    QTest::newRow("shrunk") << "shrink.zip" << "FIRST.TXT" << true;
-    QTest::newRow("reduced") << "reduce.zip" << "first.txt" << false;
-    QTest::newRow("imploded") << "implode.zip" << "first.txt" << true;
+    QTest::newRow("shrunk") << "shrink.zip"
+                            << "FIRST.TXT" << true;
+    QTest::newRow("reduced") << "reduce.zip"
+                             << "first.txt" << false;
+    QTest::newRow("imploded") << "implode.zip"
+                              << "first.txt" << true;
 }
 
 // Through the extraction component: each archive gives its one file, whose
 // CRC passes; Debian unzip gives the same bytes where it knows the method.
-void TestZipLegacy::extractArchives()
-{
+void TestZipLegacy::extractArchives() {
     REQUIRE_FIXTURES();
     QFETCH(QString, archive);
     QFETCH(QString, stored);
@@ -774,12 +752,10 @@ void TestZipLegacy::extractArchives()
     QCOMPARE(crc32Of(out), e.crc);
 
     const QByteArray reference = unzipOracle ? unzipPrint(fixturesDir() + archive) : QByteArray();
-    if (!reference.isNull())
-        QCOMPARE(out, reference);
+    if (!reference.isNull()) QCOMPARE(out, reference);
 }
 
-void TestZipLegacy::extractHostile_data()
-{
+void TestZipLegacy::extractHostile_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("flags");
     QTest::addColumn<QByteArray>("packed");
@@ -790,11 +766,18 @@ void TestZipLegacy::extractHostile_data()
 
     QTest::newRow("shrunk, prefix chain that cycles")
         << 1 << 0
-        << BitWriter().put('a', 9).put('b', 9).put(257, 9).put(256, 9).put(2, 9).put('c', 9).put(257, 9).bytes()
+        << BitWriter()
+               .put('a', 9)
+               .put('b', 9)
+               .put(257, 9)
+               .put(256, 9)
+               .put(2, 9)
+               .put('c', 9)
+               .put(257, 9)
+               .bytes()
         << 1000u << 0u << int(ZE_STACK_OVERFLOW) << QByteArray();
-    QTest::newRow("reduced, follower count 40")
-        << 3 << 0 << BitWriter().put(40, 6).put(0, 8 * 40).bytes() << 1000u << 0u << int(ZE_BAD_LENGTHS)
-        << QByteArray();
+    QTest::newRow("reduced, follower count 40") << 3 << 0 << BitWriter().put(40, 6).put(0, 8 * 40).bytes()
+                                                << 1000u << 0u << int(ZE_BAD_LENGTHS) << QByteArray();
     {
         BitWriter w;
         w.put(3, 8);
@@ -815,8 +798,7 @@ void TestZipLegacy::extractHostile_data()
 
 // A bad entry ends in the library's error and leaves no file; the good entry
 // after it is still extracted.
-void TestZipLegacy::extractHostile()
-{
+void TestZipLegacy::extractHostile() {
     QFETCH(int, method);
     QFETCH(int, flags);
     QFETCH(QByteArray, packed);
@@ -837,8 +819,7 @@ void TestZipLegacy::extractHostile()
     const QString out = dir.filePath(QStringLiteral("out"));
     const Extraction r = extract(zip, out);
     QCOMPARE(r.code, code);
-    if (code != 0)
-        QCOMPARE(r.errors, QList<int>{code});
+    if (code != 0) QCOMPARE(r.errors, QList<int>{code});
     QCOMPARE(QFile::exists(out + QStringLiteral("/first.txt")), !expected.isEmpty());
     QCOMPARE(readAll(out + QStringLiteral("/first.txt")), expected);
     QCOMPARE(readAll(out + QStringLiteral("/good.txt")), good);

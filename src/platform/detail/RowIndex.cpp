@@ -23,8 +23,8 @@ int compareRows(const DatasetRow& a, const DatasetRow& b, const std::vector<int>
     return 0;
 }
 
-int lowerBound(const std::vector<DatasetRow>& rows, const std::vector<int>& fieldSlots, const QVariantList& values,
-               bool nocase) {
+int lowerBound(const std::vector<DatasetRow>& rows, const std::vector<int>& fieldSlots,
+               const QVariantList& values, bool nocase) {
     int lo = 0, hi = int(rows.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
@@ -53,13 +53,14 @@ bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, b
     return compareStored(have, want, false) == 0;
 }
 
-int findMatch(const std::vector<DatasetRow>& rows, const std::vector<int>& fieldSlots, const QVariantList& values,
-              bool caseInsensitive, bool partial) {
+int findMatch(const std::vector<DatasetRow>& rows, const std::vector<int>& fieldSlots,
+              const QVariantList& values, bool caseInsensitive, bool partial) {
     if (fieldSlots.size() != size_t(values.size())) return -1;
     for (size_t i = 0; i < rows.size(); ++i) {
         bool ok = true;
         for (size_t k = 0; k < fieldSlots.size() && ok; ++k)
-            ok = matches(rows[i].values[size_t(fieldSlots[k])], values[qsizetype(k)], caseInsensitive, partial);
+            ok = matches(rows[i].values[size_t(fieldSlots[k])], values[qsizetype(k)], caseInsensitive,
+                         partial);
         if (ok) return int(i);
     }
     return -1;
