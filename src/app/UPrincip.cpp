@@ -16,6 +16,7 @@
 #include "UCopia.h"
 #include "UDMDia.h"
 #include "UDia.h"
+#include "UEspelho.h"
 #include "UExpurgo.h"
 #include "UImport.h"
 #include "ULimiteEntrega.h"
@@ -274,6 +275,18 @@ void TF_Princip::montaMenus() {
         });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
+    // The mirrors' print dialog, in summary or detailed form, after the open
+    // document is closed.
+    defineComando(QStringLiteral("Espelho1"), Fechamento::Sempre, [this] {
+        TF_Espelho F_Espelho(this);
+        F_Espelho.DefineModoResumido();
+        executaModal(F_Espelho);
+    });
+    defineComando(QStringLiteral("EspelhoDetalhado1"), Fechamento::Sempre, [this] {
+        TF_Espelho F_Espelho(this);
+        F_Espelho.DefineModoDetalhado();
+        executaModal(F_Espelho);
+    });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.

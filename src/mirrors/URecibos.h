@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <vector>
 
 class Canvas;
 class Dataset;
@@ -107,9 +108,45 @@ public:
     // The control code of the document, computed once per call.
     const QString& CodigoControle();
 
+    // Section F of the main page: its head (title, column heads and rules), the six
+    // groups of lines with the entries and exits totals, and the observations box.
+    void ImprimeCabecalhoResumo();
+    void ImprimeResumoOperacoes();
+    void ImprimeObservacoes(const QString& Observacoes);
+    // The detailed form's second job: the summary of operations line by line, with
+    // the CFOP descriptions of the reference's era.
+    void ImprimeDetalheCFOP();
+
+    // The detailed form's third job: electric energy, communications and transport
+    // per municipality, change of municipality in six CFOP blocks, value added,
+    // GI/ICMS per state and stock, begun only when one of them has rows.
+    void ImprimeDetalheSecoes();
+    // Section heads of that job, their top at the row; the per-municipality heads
+    // take 5 rows, the GI/ICMS head 8 (entries) or 10 (exits).
+    void ImprimeTituloEnergia(int Linha, bool Continuacao);
+    void ImprimeTituloComunicacao(int Linha, bool Continuacao);
+    void ImprimeTituloTransportes(int Linha, bool Continuacao);
+    void ImprimeTituloValorAdicionado(int Linha, bool Continuacao);
+    // The optional section title (3 rows) and the two bands of a block head (4 rows,
+    // which the caller adds).
+    void ImprimeTituloMudancaMunicipio(int& Linha, int Bloco, bool MostraTitulo, bool Continuacao);
+    void ImprimeTituloGIICMS(int Linha, bool Continuacao, const QString& Tipo);
+
+    // One line of the document's summary of operations.
+    struct LinhaResumo {
+        QString codigo;         // NRLINHA
+        int numero = 0;         // the code as a number
+        double valores[5] = {}; // VLCONTABIL, VLBASE, VLIMPOSTO, VLISENTOS, VLOUTROS
+    };
+    // The document's lines with a numeric code, in code order (read once per call).
+    const std::vector<LinhaResumo>& LinhasDocumento();
+
 private:
     void ImprimeTrabalhoPrincipal();
     void ImprimeCabecalhoPrimeiraPagina();
+    // The document line of the further pages' header: registration, reference,
+    // presentation and control code, in plain 8.
+    void ImprimeLinhaDocumento();
     void ImprimeIdentificacao();
     void ImprimeQuadroA();
     void ImprimeQuadroB();
@@ -135,4 +172,6 @@ private:
     int m_pagina = 0;
     QString m_controle;
     bool m_temControle = false;
+    std::vector<LinhaResumo> m_linhas;
+    bool m_linhasLidas = false;
 };

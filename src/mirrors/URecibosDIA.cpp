@@ -121,10 +121,11 @@ void EspelhoDIA::iniciaTrabalho(const QString& titulo, Orientacao orientacao) {
 
 void EspelhoDIA::imprime() {
     ImprimeTrabalhoPrincipal();
-    // The further jobs of the detailed form (CFOP detail, detail sections,
-    // accumulated credit, fuel map and raw coffee) are not built yet: m_detalhado
-    // changes nothing so far.
-    (void)m_detalhado;
+    if (!m_detalhado) return;
+    // The detailed form's further jobs number their pages on from the CFOP page.
+    m_pagina = 2;
+    ImprimeDetalheCFOP();
+    ImprimeDetalheSecoes();
 }
 
 void EspelhoDIA::ImprimeTrabalhoPrincipal() {
@@ -143,6 +144,9 @@ void EspelhoDIA::ImprimeTrabalhoPrincipal() {
     ImprimeQuadroC();
     ImprimeQuadroD();
     ImprimeQuadroE();
+    ImprimeCabecalhoResumo();
+    ImprimeResumoOperacoes();
+    ImprimeObservacoes(texto("DSOBSER"));
     if (m_caixas) ImprimeCaixasFinais(m_pg, m_carimbo);
     m_impressora.encerraDocumento();
 }
@@ -349,6 +353,11 @@ void EspelhoDIA::ImprimeCabecalhoContinuacao() {
     m_pg.texto(21, 5, Secretaria);
     m_pg.negrito(true);
     m_pg.texto(21, 9, QStringLiteral("Espelho do KOVA - ") + NomeDocumento());
+    ImprimeLinhaDocumento();
+    m_pg.fonte(10, true);
+}
+
+void EspelhoDIA::ImprimeLinhaDocumento() {
     m_pg.fonte(8, false);
     m_pg.texto(21, 12, QStringLiteral("Insc. Estadual: ") + m_inscricao);
     m_pg.texto(61, 12, QStringLiteral("Referência: ") + m_referencia);
@@ -356,5 +365,4 @@ void EspelhoDIA::ImprimeCabecalhoContinuacao() {
         TextoApresentacaoContinuacao(int(m_documento.field(QStringLiteral("STTIPO")).asInteger()));
     if (!apresentacao.isEmpty()) m_pg.texto(100, 12, apresentacao);
     m_pg.texto(21, 14, QStringLiteral("Código de Controle: ") + CodigoControle());
-    m_pg.fonte(10, true);
 }

@@ -727,6 +727,8 @@ QSqlQuery& Dataset::cachedQuery(const QString& sql) {
     auto it = m_queries.find(sql);
     if (it != m_queries.end()) return **it;
     auto q = std::make_shared<QSqlQuery>(database());
+    // Read forward only: a cached result would set up its row cache at every run.
+    q->setForwardOnly(true);
     if (!q->prepare(sql)) throwSql(*q);
     m_queries.insert(sql, q);
     return *q;

@@ -13,6 +13,7 @@ DestinoImpressora::DestinoImpressora(QString impressora, QPageSize::PageSizeId p
     : m_impressora(std::move(impressora)), m_papel(papel),
       m_medidor(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     configura(*m_medidor, Orientacao::Retrato);
+    m_medidas.defineDispositivo(m_medidor.get());
 }
 
 DestinoImpressora::~DestinoImpressora() = default;
@@ -20,6 +21,7 @@ DestinoImpressora::~DestinoImpressora() = default;
 void DestinoImpressora::defineSaidaEmArquivo(std::function<QString(const TrabalhoImpressao&)> nomeArquivo) {
     m_saidaEmArquivo = std::move(nomeArquivo);
     configura(*m_medidor, Orientacao::Retrato);
+    m_medidas.defineDispositivo(m_medidor.get());
 }
 
 void DestinoImpressora::configura(QPrinter& impressora, Orientacao orientacao) const {
@@ -39,8 +41,7 @@ QSize DestinoImpressora::areaImpressao(Orientacao orientacao) const {
 }
 
 QSize DestinoImpressora::medeTexto(const FonteImpressao& fonte, const QString& texto) const {
-    const QFontMetrics metrica(fonteQt(fonte), m_medidor.get());
-    return QSize(metrica.horizontalAdvance(texto), metrica.height());
+    return m_medidas.mede(fonte, texto);
 }
 
 void DestinoImpressora::iniciaTrabalho(const QString&, Orientacao) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DestinoImpressao.h"
+#include "ReproducaoImpressao.h"
 
 #include <QPageSize>
 #include <QString>
@@ -34,4 +35,5 @@ private:
     std::function<QString(const TrabalhoImpressao&)> m_saidaEmArquivo;
     // Measures text and page on the printer's own device; it never paints.
     std::unique_ptr<QPrinter> m_medidor;
+    MedidorTexto m_medidas;
 };

@@ -18,6 +18,7 @@
 DestinoPdf::DestinoPdf(ConfiguracaoImpressao& configuracao)
     : m_configuracao(configuracao), m_medidor(std::make_unique<QPdfWriter>(&m_descarte)) {
     m_medidor->setResolution(resolucao());
+    m_medidas.defineDispositivo(m_medidor.get());
 }
 
 DestinoPdf::~DestinoPdf() {
@@ -39,8 +40,7 @@ QSize DestinoPdf::areaImpressao(Orientacao orientacao) const {
 }
 
 QSize DestinoPdf::medeTexto(const FonteImpressao& fonte, const QString& texto) const {
-    const QFontMetrics metrica(fonteQt(fonte), m_medidor.get());
-    return QSize(metrica.horizontalAdvance(texto), metrica.height());
+    return m_medidas.mede(fonte, texto);
 }
 
 QString DestinoPdf::perguntaArquivo() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DestinoImpressao.h"
+#include "ReproducaoImpressao.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -44,4 +45,5 @@ private:
     // Text is measured on a writer of the same resolution that never paints.
     QBuffer m_descarte;
     std::unique_ptr<QPdfWriter> m_medidor;
+    MedidorTexto m_medidas;
 };

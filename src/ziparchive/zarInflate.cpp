@@ -85,13 +85,18 @@ constexpr auto kCodeSym = [] {
     return t;
 }();
 
+constexpr auto kReverse8 = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i)
+        for (uint32_t b = 0; b < 8; ++b)
+            if (i >> b & 1) t[i] = static_cast<uint8_t>(t[i] | (0x80u >> b));
+    return t;
+}();
+
+// The len low bits of code in reverse order (codes are at most 15 bits).
 inline uint32_t Reverse(uint32_t code, int len) {
-    uint32_t r = 0;
-    for (int i = 0; i < len; ++i) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
-    }
-    return r;
+    const uint32_t r16 = (uint32_t(kReverse8[code & 0xFF]) << 8) | kReverse8[(code >> 8) & 0xFF];
+    return r16 >> (16 - len);
 }
 
 // Builds a decoding table from code lengths. Over-subscribed sets fail; an
@@ -108,9 +113,16 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
         --max;
     const uint32_t bad = F_EXC | 1;
     const std::size_t rootSize = std::size_t(1) << root;
-    for (std::size_t i = 0; i < rootSize; ++i)
-        table[i] = bad;
-    if (max == 0) return !isCodeLengths;
+    // A complete code writes every root entry; only an incomplete one leaves codes
+    // that are not in the set.
+    const auto fillBad = [&] {
+        for (std::size_t i = 0; i < rootSize; ++i)
+            table[i] = bad;
+    };
+    if (max == 0) {
+        fillBad();
+        return !isCodeLengths;
+    }
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left <<= 1;
@@ -118,6 +130,7 @@ bool BuildTable(const uint8_t* lens, int n, const uint32_t* symEntry, int root, 
         if (left < 0) return false;
     }
     if (left > 0 && (isCodeLengths || max != 1)) return false;
+    if (left > 0) fillBad();
 
     uint16_t offs[16];
     offs[1] = 0;
@@ -489,7 +502,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
             if (!careful && s.inEnd - s.in >= static_cast<std::ptrdiff_t>(FAST_IN) && op < olimit) {
                 // Locals, so that the bit buffer stays in registers. Each iteration
                 // reads at most FAST_IN bytes (two refills) and writes at most a
-                // match plus a word past it, which olimit leaves room for.
+                // match plus 32 bytes past it, which olimit leaves room for.
                 //
                 // Every iteration starts with 56 counted bits or more and the next
                 // entry already looked up; an entry's bits are taken as soon as it is
@@ -619,7 +632,10 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                         op += 32;
                         while (op < end) {
                             std::memcpy(op, &v, 8);
-                            op += 8;
+                            std::memcpy(op + 8, &v, 8);
+                            std::memcpy(op + 16, &v, 8);
+                            std::memcpy(op + 24, &v, 8);
+                            op += 32;
                         }
                     } else {
                         // a short period: overlapping words, each adding one period

@@ -272,11 +272,10 @@ void TestEspelhoDIA::linhasPontilhadasEMolduras() {
     e.imprime(doc.ds);
     const PaginaImpressa& p = e.pagina();
 
+    // The dotted lines of quadros A to C (section F's rules are solid).
     QList<QLine> pontilhadas;
-    for (const auto& l : p.linhas()) {
-        QCOMPARE(l.caneta, EstiloCaneta::Pontilhada);
-        pontilhadas << QLine(l.x1, l.y1, l.x2, l.y2);
-    }
+    for (const auto& l : p.linhas())
+        if (l.caneta == EstiloCaneta::Pontilhada) pontilhadas << QLine(l.x1, l.y1, l.x2, l.y2);
     QList<QLine> esperadas;
     for (int r = 35; r <= 69; r += 2)
         esperadas << QLine(2 * HU, (r + 2) * HV - 3, 90 * HU, (r + 2) * HV - 3);
@@ -294,9 +293,9 @@ void TestEspelhoDIA::linhasPontilhadasEMolduras() {
     auto caixa = [](int c1, int l1, int c2, int l2) {
         return QRect(QPoint(c1 * HU, l1 * HV), QPoint(c2 * HU, l2 * HV));
     };
-    QCOMPARE(caixas,
-             (QList<QRect>{caixa(0, 15, 200, 30), caixa(0, 33, 100, 73), caixa(101, 33, 200, 73),
-                           caixa(0, 75, 100, 109), caixa(101, 75, 200, 109), caixa(0, 110, 200, 131)}));
+    QCOMPARE(caixas, (QList<QRect>{caixa(0, 15, 200, 30), caixa(0, 33, 100, 73), caixa(101, 33, 200, 73),
+                                   caixa(0, 75, 100, 109), caixa(101, 75, 200, 109), caixa(0, 110, 200, 131),
+                                   caixa(0, 165, 200, 200)}));
 
     const QList<QPair<QString, QPoint>> titulos{
         {QStringLiteral("A)Apuração do Imposto"), {2, 32}},
@@ -546,16 +545,18 @@ void TestEspelhoDIA::caixasFinais() {
     QCOMPARE(comecaEm(p, 103, 162)->texto, QStringLiteral("Recepção - Carimbo da repartição"));
     QCOMPARE(comecaEm(p, 20, 169)->texto, QStringLiteral("Declaro, sob as penas da lei, serem"));
     QCOMPARE(comecaEm(p, 20, 172)->texto, QStringLiteral("verdadeiras as informações prestadas"));
+    // The closing boxes are drawn after the observations box, over its lower part.
     const auto retangulos = p.retangulos();
-    QCOMPARE(QRect(QPoint(retangulos.at(6).x1, retangulos.at(6).y1),
-                   QPoint(retangulos.at(6).x2, retangulos.at(6).y2)),
-             QRect(QPoint(1 * HU, 163 * HV), QPoint(99 * HU, 200 * HV)));
     QCOMPARE(QRect(QPoint(retangulos.at(7).x1, retangulos.at(7).y1),
                    QPoint(retangulos.at(7).x2, retangulos.at(7).y2)),
+             QRect(QPoint(1 * HU, 163 * HV), QPoint(99 * HU, 200 * HV)));
+    QCOMPARE(QRect(QPoint(retangulos.at(8).x1, retangulos.at(8).y1),
+                   QPoint(retangulos.at(8).x2, retangulos.at(8).y2)),
              QRect(QPoint(101 * HU, 163 * HV), QPoint(200 * HU, 200 * HV)));
+    // Their solid lines, below section F's rules.
     QList<QLine> solidas;
     for (const auto& l : p.linhas())
-        if (l.caneta == EstiloCaneta::Solida) solidas << QLine(l.x1, l.y1, l.x2, l.y2);
+        if (l.caneta == EstiloCaneta::Solida && l.y1 > 162 * HV) solidas << QLine(l.x1, l.y1, l.x2, l.y2);
     QCOMPARE(solidas,
              (QList<QLine>{QLine(200, 186 * HV, 960, 186 * HV), QLine(200, 194 * HV, 960, 194 * HV),
                            QLine(1200, 186 * HV, 1960, 186 * HV), QLine(1200, 194 * HV, 1960, 194 * HV)}));
@@ -625,9 +626,10 @@ void TestEspelhoDIA::resumoUmTrabalho() {
     QCOMPARE(e.memoria.trabalhos.size(), size_t(1));
     QCOMPARE(e.memoria.trabalhos[0].paginas.size(), size_t(1));
     QVERIFY(!e.impressora.imprimindo());
-    // Without the closing boxes nothing is drawn below quadro E.
-    for (const auto& t : e.pagina().textos())
-        QVERIFY2(t.y <= 131 * HV, qPrintable(t.texto));
+    // Without the closing boxes the page ends with the observations box.
+    QVERIFY(e.pagina().procuraTexto(QStringLiteral("Observações")));
+    QVERIFY(!e.pagina().procuraTexto(QStringLiteral("Declaração do Contribuinte")));
+    QVERIFY(!e.pagina().procuraTexto(QStringLiteral("Recepção - Carimbo da repartição")));
 }
 
 void TestEspelhoDIA::falhaNaConsultaDoQuadroE() {

@@ -1,0 +1,251 @@
+// Printing the summary mirrors of 100 Regime Normal documents of 04/2010 (every
+// quadro filled, 68 summary lines, observations, an energy detail) into one PDF
+// through a print session, as the print dialog does. The reference, in the same
+// run, draws 100 pages into a QPdfWriter of the same resolution and page layout with
+// one bare QPainter::drawText call per text of a recorded mirror page, at the same
+// place and in the same font.
+#include "Banco.h"
+#include "ConfiguracaoImpressao.h"
+#include "Dataset.h"
+#include "DestinoMemoria.h"
+#include "DestinoPdf.h"
+#include "Impressora.h"
+#include "Modal.h"
+#include "Pastas.h"
+#include "ReproducaoImpressao.h"
+#include "SessaoImpressao.h"
+#include "UEsquema.h"
+#include "URecibos.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString Ref = QStringLiteral("04/2010");
+constexpr int Documentos = 100;
+
+QString inscricao(int i) {
+    return QStringLiteral("081.%1.00-0").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QStringList linhas2004() {
+    const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
+    const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
+    const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
+    QStringList r;
+    for (int direcao : {0, 4}) {
+        const QList<QList<int>> escopos = {estado, fora, exterior};
+        for (int e = 0; e < 3; ++e)
+            for (int grupo : escopos[e])
+                r << QString::number((direcao + e + 1) * 1000 + grupo);
+    }
+    return r;
+}
+
+void insere(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
+    QStringList colunas, marcas;
+    QVariantList lista;
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+        colunas << it.key();
+        marcas << QStringLiteral("?");
+        lista << it.value();
+    }
+    executa(
+        db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(','), marcas.join(',')),
+        lista);
+}
+
+void preparaDados(const QString& raiz) {
+    Pastas::InicializaPastas(raiz);
+    RegistraEsquema();
+    QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
+    Transacao t(db);
+    const QStringList linhas = linhas2004();
+    for (int d = 0; d < Documentos; ++d) {
+        const QString insc = inscricao(d);
+        insere(db, QStringLiteral("SITCONTR"),
+               {{QStringLiteral("NRINSCEST"), insc},
+                {QStringLiteral("DSRAZAOSOC"), QStringLiteral("COMERCIO EXEMPLO %1 LTDA").arg(d)}});
+        QVariantMap cab{{QStringLiteral("CDINSCEST"), insc},
+                        {QStringLiteral("DTREF"), Ref},
+                        {QStringLiteral("STTIPO"), 0},
+                        {QStringLiteral("DIATIPO"), 0},
+                        {QStringLiteral("IC_CAMPO49"), QStringLiteral("N")},
+                        {QStringLiteral("DSOBSER"),
+                         QStringLiteral("Observações do documento %1: mercadorias recebidas em consignação "
+                                        "e devolvidas no mês seguinte.\r\n")
+                             .repeated(4)
+                             .arg(d)}};
+        const char* valores[] = {"VLDEBPER",  "VLDEBOUT",   "VLESTCRED", "VLOUTROS04", "VLCREDPER",
+                                 "VLCREDOUT", "VLESTDEB",   "VLDEDUC",   "VLOUTROS10", "VLSALDCRED",
+                                 "VLICMSREC", "VLMESSEG",   "VLICMSDIF", "VLICMSSUB",  "VLICMSFUND",
+                                 "VLAGUA",    "VLENERG",    "VLTELEF",   "VLALUG",     "VLRETIRADA",
+                                 "VLTRIBFED", "VLCONTPREV", "VLTRIBMUN", "VLBRUFOLHA"};
+        int k = 0;
+        for (const char* campo : valores)
+            cab.insert(QString::fromLatin1(campo), 100.0 * ++k + d);
+        for (int n = 40; n <= 47; ++n) {
+            cab.insert(QStringLiteral("CDVENC%1").arg(n), QStringLiteral("1%1").arg(n));
+            cab.insert(QStringLiteral("DTVENC%1").arg(n), QStringLiteral("2010-05-%1").arg(n - 30));
+            cab.insert(QStringLiteral("VLVENC%1").arg(n), 10.0 * n);
+        }
+        insere(db, QStringLiteral("SITDIA"), cab);
+        for (int i = 0; i < linhas.size(); ++i)
+            insere(db, QStringLiteral("SITDIA2"),
+                   {{QStringLiteral("CDINSCEST"), insc},
+                    {QStringLiteral("DTREF"), Ref},
+                    {QStringLiteral("NRLINHA"), linhas[i]},
+                    {QStringLiteral("VLCONTABIL"), 1000.0 + i + d},
+                    {QStringLiteral("VLBASE"), 800.0 + i},
+                    {QStringLiteral("VLIMPOSTO"), 144.0},
+                    {QStringLiteral("VLISENTOS"), 50.0},
+                    {QStringLiteral("VLOUTROS"), 6.0 + i}});
+        insere(db, QStringLiteral("DETENERGIA"),
+               {{QStringLiteral("NRINSCEST"), insc},
+                {QStringLiteral("DTREF"), Ref},
+                {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
+                {QStringLiteral("VLDISTRIB"), 10.0}});
+    }
+    t.confirma();
+}
+
+// Keeps the first page the session hands to the PDF file.
+class DestinoPdfGravado : public DestinoPdf {
+public:
+    using DestinoPdf::DestinoPdf;
+    std::vector<TextoImpresso> textos;
+    QSize area;
+    void entregaTrabalho(const TrabalhoImpressao& trabalho) override {
+        if (textos.empty()) {
+            textos = trabalho.paginas.at(0).textos();
+            area = trabalho.pagina;
+        }
+        DestinoPdf::entregaTrabalho(trabalho);
+    }
+};
+
+QString arquivoPdf;
+std::vector<TextoImpresso> paginaGravada;
+
+void nosso() {
+    ConfiguracaoImpressao configuracao;
+    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+    auto destino = std::make_unique<DestinoPdfGravado>(configuracao);
+    DestinoPdfGravado* gravado = destino.get();
+    SessaoImpressao sessao(std::move(destino));
+    Dataset documentos;
+    documentos.setDatabase(Banco::principal());
+    documentos.setTableName(QStringLiteral("SITDIA"));
+    documentos.setFilter(QStringLiteral("DTREF = ?"), {Ref});
+    documentos.open();
+    int impressos = 0;
+    for (documentos.first(); !documentos.eof(); documentos.next()) {
+        ImprimeEspelhoDIA(sessao.impressora(), documentos, false, false, false);
+        ++impressos;
+    }
+    sessao.conclui();
+    if (impressos != Documentos) std::fprintf(stderr, "printed %d documents\n", impressos);
+    if (paginaGravada.empty()) paginaGravada = gravado->textos;
+}
+
+void referencia() {
+    QPdfWriter escritor(arquivoPdf + QStringLiteral(".ref.pdf"));
+    escritor.setResolution(600);
+    escritor.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(6, 6, 6, 6),
+                                       QPageLayout::Millimeter));
+    QPainter pintor(&escritor);
+    for (int d = 0; d < Documentos; ++d) {
+        if (d > 0) escritor.newPage();
+        for (const TextoImpresso& t : paginaGravada) {
+            pintor.setFont(fonteQt(t.fonte));
+            pintor.drawText(QPoint(t.x, t.y + pintor.fontMetrics().ascent()), t.texto);
+        }
+    }
+    pintor.end();
+}
+
+// The same mirrors laid out in memory only: what the mirrors cost before the PDF.
+void soMemoria() {
+    DestinoMemoria memoria;
+    Impressora impressora(memoria);
+    Dataset documentos;
+    documentos.setDatabase(Banco::principal());
+    documentos.setTableName(QStringLiteral("SITDIA"));
+    documentos.setFilter(QStringLiteral("DTREF = ?"), {Ref});
+    documentos.open();
+    for (documentos.first(); !documentos.eof(); documentos.next())
+        ImprimeEspelhoDIA(impressora, documentos, false, false, false);
+}
+
+double mede(void (*fn)()) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    preparaDados(dir.path());
+    arquivoPdf = dir.filePath(QStringLiteral("espelhos.pdf"));
+    // The save dialog of the PDF destination answers with the run's file.
+    instalaGanchoModal([](QDialog& d) {
+        if (auto* arquivo = qobject_cast<QFileDialog*>(&d)) {
+            arquivo->selectFile(arquivoPdf);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    QFile::remove(arquivoPdf);
+    // Warm-up of both roads (fonts, prepared statements); the first run records the page.
+    nosso();
+    QFile::remove(arquivoPdf);
+    referencia();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    {
+        QFile::remove(arquivoPdf);
+        nosso();
+        std::printf("sizes: ours %lld bytes, reference %lld bytes\n", QFileInfo(arquivoPdf).size(),
+                    QFileInfo(arquivoPdf + QStringLiteral(".ref.pdf")).size());
+    }
+    std::printf("laid out in memory only: %.1f ms\n", mede(soMemoria));
+    std::vector<double> razoes;
+    double somaNosso = 0, somaBase = 0;
+    for (int rodada = 0; rodada < 9; ++rodada) {
+        QFile::remove(arquivoPdf);
+        const double n = mede(nosso);
+        const double b = mede(referencia);
+        somaNosso += n;
+        somaBase += b;
+        razoes.push_back(n / b);
+    }
+    std::sort(razoes.begin(), razoes.end());
+    std::printf(
+        "100 summary mirrors into one PDF: ours %.1f ms, bare drawText %.1f ms (means of %zu rounds)\n",
+        somaNosso / double(razoes.size()), somaBase / double(razoes.size()), razoes.size());
+    std::printf("ratio ours / reference: min %.2fx, median %.2fx, max %.2fx (goal <= 2x)\n", razoes.front(),
+                razoes[razoes.size() / 2], razoes.back());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,269 @@
+// The mirrors' print dialog, driven as a user would, with a recording mirror runner.
+#include "AmbienteTeste.h"
+#include "Dataset.h"
+#include "DestinoMemoria.h"
+#include "Field.h"
+#include "GanchoModalTeste.h"
+#include "JanelaTeste.h"
+#include "MaskedEdit.h"
+#include "MensagensRoteiro.h"
+#include "Relogio.h"
+#include "SessaoImpressao.h"
+#include "UEspelho.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+const QString A = QStringLiteral("081.000.01-1");
+const QString B = QStringLiteral("082.000.02-2");
+
+// The dialog with a recording runner: "kind registration reference detailed".
+struct Dialogo {
+    TF_Espelho f;
+    JanelaTeste j{f};
+    QStringList chamadas;
+    int sessoes = 0;
+    Dialogo() {
+        f.imprimeDocumento = [this](Impressora&, Dataset& ds, int tipo, bool detalhado) {
+            const QString insc =
+                ds.field(tipo == 1 ? QStringLiteral("CDINSCEST") : QStringLiteral("NRINSCEST")).asString();
+            chamadas << QStringLiteral("%1 %2 %3 %4")
+                            .arg(tipo)
+                            .arg(insc, ds.field(QStringLiteral("DTREF")).asString())
+                            .arg(detalhado ? QStringLiteral("D") : QStringLiteral("R"));
+        };
+        f.criaSessao = [this] {
+            ++sessoes;
+            return std::make_unique<SessaoImpressao>(std::make_unique<DestinoMemoria>());
+        };
+    }
+    QStringList linhasDoc() const {
+        QStringList r;
+        for (int i = 0; i < f.lb_Doc->count(); ++i)
+            r << f.lb_Doc->item(i)->text();
+        return r;
+    }
+};
+} // namespace
+
+class TestJanelaEspelho : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void modos();
+    void estadoInicial();
+    void referenciaMes_data();
+    void referenciaMes();
+    void saiDeRefDocInvalida();
+    void linhasDaLista();
+    void semRegimesListaVazia();
+    void porMesLimpaSelecao();
+    void okPorMes();
+    void okPorContribuinte();
+    void okDocumentos();
+
+private:
+    std::unique_ptr<AmbienteTeste> m_env;
+};
+
+void TestJanelaEspelho::init() {
+    m_env = std::make_unique<AmbienteTeste>();
+    m_env->adicionaContribuinte(A, QStringLiteral("ALFA LTDA"));
+    m_env->adicionaContribuinte(B, QStringLiteral("BETA LTDA"));
+    Relogio::fixa(QDateTime(QDate(2011, 3, 4), QTime(10, 0)));
+}
+
+void TestJanelaEspelho::cleanup() {
+    m_env.reset();
+    Relogio::restaura();
+}
+
+void TestJanelaEspelho::modos() {
+    TF_Espelho f;
+    f.DefineModoDetalhado();
+    QVERIFY(f.EspelhoDetalhado());
+    QCOMPARE(f.windowTitle(), QStringLiteral("Parâmetros para Emissão de Espelho Detalhado das Declarações"));
+    f.DefineModoResumido();
+    QVERIFY(!f.EspelhoDetalhado());
+    QCOMPARE(f.windowTitle(), QStringLiteral("Parâmetros para Emissão de Espelho das Declarações"));
+}
+
+void TestJanelaEspelho::estadoInicial() {
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.f.cbx_Estimativa->isChecked());
+    QVERIFY(d.f.cbx_Normal->isChecked());
+    QVERIFY(!d.f.cbx_Rural->isChecked());
+    QVERIFY(!d.f.cbx_Rural->isVisible());
+    QVERIFY(d.f.rb_Periodo->isChecked());
+    QCOMPARE(d.f.me_MMAARef->textoMascara(), QStringLiteral("  /    "));
+    QCOMPARE(d.f.lb_Contr->count(), 2);
+    QCOMPARE(d.f.lb_Contr->item(0)->text(), A + QStringLiteral("  ALFA LTDA"));
+    QCOMPARE(d.f.config->text(), QStringLiteral("Impressora"));
+    QCOMPARE(d.f.CancelBtn->text(), QStringLiteral("Cancelar"));
+}
+
+void TestJanelaEspelho::referenciaMes_data() {
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("5/10") << QStringLiteral("5 /10  ") << QString() << QStringLiteral("05/2010");
+    QTest::newRow("13/2010") << QStringLiteral("13/2010") << QStringLiteral("Referência Invalida")
+                             << QString();
+    QTest::newRow("00/2010") << QStringLiteral("00/2010") << QStringLiteral("Referência Invalida")
+                             << QString();
+    QTest::newRow("01/1989") << QStringLiteral("01/1989") << QStringLiteral("Referência Invalida")
+                             << QString();
+    QTest::newRow("vazio") << QStringLiteral("  /    ") << QStringLiteral("Referência Invalida") << QString();
+    QTest::newRow("ano 205") << QStringLiteral("05/205 ")
+                             << QStringLiteral("Nenhum documento selecionado para Impressão") << QString();
+}
+
+void TestJanelaEspelho::referenciaMes() {
+    QFETCH(QString, digitado);
+    QFETCH(QString, mensagem);
+    QFETCH(QString, campo);
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"));
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    d.f.me_MMAARef->defineTextoMascara(digitado);
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    if (mensagem.isEmpty()) {
+        QCOMPARE(d.f.me_MMAARef->textoMascara(), campo);
+        QCOMPARE(d.chamadas, QStringList{QStringLiteral("1 %1 05/2010 R").arg(A)});
+        QCOMPARE(roteiro->ultimo(), QStringLiteral("Espelho(s) Impresso(s) corretamente!"));
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Atenção"));
+        QCOMPARE(roteiro->exibidas().last().icone, Mensagens::Icone::Informacao);
+        QCOMPARE(d.f.result(), int(QDialog::Accepted));
+    } else {
+        QCOMPARE(roteiro->ultimo(), mensagem);
+        QVERIFY(d.chamadas.isEmpty());
+        QVERIFY(d.f.isVisible());
+    }
+}
+
+void TestJanelaEspelho::saiDeRefDocInvalida() {
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"));
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    const QStringList antes = d.linhasDoc();
+    QCOMPARE(antes.size(), 1);
+    d.f.me_RefDoc->defineTextoMascara(QStringLiteral("13/2010"));
+    QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Referência Inválida")});
+    QCOMPARE(d.linhasDoc(), antes);
+    // A valid month filters the list; clearing the field lists everything again.
+    d.f.me_RefDoc->defineTextoMascara(QStringLiteral("04/2010"));
+    QVERIFY(d.linhasDoc().isEmpty());
+    d.f.me_RefDoc->defineTextoMascara(QStringLiteral("  /    "));
+    QCOMPARE(d.linhasDoc(), antes);
+}
+
+void TestJanelaEspelho::linhasDaLista() {
+    for (int c = 0; c <= 3; ++c)
+        m_env->adicionaDocumento(A, QStringLiteral("0%1/2010").arg(c + 1), 0, c);
+    m_env->adicionaDocumento(A, QStringLiteral("06/2010"), 0, 5);
+    m_env->adicionaDocumento(B, QStringLiteral("01/2010"), 1, 1);
+    m_env->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", B}, {"DTREF", "201002"}, {"STORIGINAL", "1"}});
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QCOMPARE(d.linhasDoc(),
+             (QStringList{A + QStringLiteral("  01/2010  KOVA - Reg. Norm. Orig. no prazo"),
+                          A + QStringLiteral("  02/2010  KOVA - Reg. Norm. Ret. no prazo "),
+                          A + QStringLiteral("  03/2010  KOVA - Reg. Norm. Orig. fora do prazo"),
+                          A + QStringLiteral("  04/2010  KOVA - Reg. Norm. Ret. fora do prazo"),
+                          B + QStringLiteral("  01/2010  KOVA - Reg. Est. Ret. no prazo "),
+                          B + QStringLiteral("  02/2010  KOVA - Reg. Est. Ret. no prazo")}));
+    const auto ds = d.f.lb_Doc->item(5)->data(Qt::UserRole).value<TDocumentoEspelho>();
+    QCOMPARE(ds.Inscricao, B);
+    QCOMPARE(ds.Referencia, QStringLiteral("02/2010"));
+    QCOMPARE(ds.Tipo, 2);
+    QCOMPARE(d.f.DocumentosEspelho().size(), size_t(6));
+}
+
+void TestJanelaEspelho::semRegimesListaVazia() {
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"));
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.j.clica(QStringLiteral("cbx_Normal")));
+    QVERIFY(d.j.clica(QStringLiteral("cbx_Estimativa")));
+    QVERIFY(d.linhasDoc().isEmpty());
+    d.f.me_MMAARef->defineTextoMascara(QStringLiteral("05/2010"));
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    QCOMPARE(roteiro->ultimo(), QStringLiteral("Nenhum documento selecionado para Impressão"));
+}
+
+void TestJanelaEspelho::porMesLimpaSelecao() {
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"));
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.j.clica(QStringLiteral("rb_Doc")));
+    d.f.lb_Doc->item(0)->setSelected(true);
+    d.f.lb_Contr->item(1)->setSelected(true);
+    QVERIFY(d.j.clica(QStringLiteral("rb_Periodo")));
+    QVERIFY(d.f.lb_Doc->selectedItems().isEmpty());
+    QVERIFY(d.f.lb_Contr->selectedItems().isEmpty());
+}
+
+void TestJanelaEspelho::okPorMes() {
+    m_env->adicionaDocumento(B, QStringLiteral("05/2010"), 1);
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"), 0);
+    m_env->adicionaDocumento(A, QStringLiteral("06/2010"), 0);
+    m_env->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", A}, {"DTREF", "201005"}, {"STORIGINAL", "0"}});
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    d.f.DefineModoDetalhado();
+    QVERIFY(d.j.mostra());
+    d.f.me_MMAARef->defineTextoMascara(QStringLiteral("05/2010"));
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    QCOMPARE(d.chamadas,
+             (QStringList{QStringLiteral("1 %1 05/2010 D").arg(A), QStringLiteral("1 %1 05/2010 D").arg(B),
+                          QStringLiteral("2 %1 201005 D").arg(A)}));
+    QCOMPARE(d.sessoes, 1);
+}
+
+void TestJanelaEspelho::okPorContribuinte() {
+    m_env->adicionaDocumento(A, QStringLiteral("02/2010"));
+    m_env->adicionaDocumento(A, QStringLiteral("01/2011"));
+    m_env->adicionaDocumento(B, QStringLiteral("01/2010"));
+    m_env->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", A}, {"DTREF", "201003"}, {"STORIGINAL", "0"}});
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.j.clica(QStringLiteral("rb_Contr")));
+    d.f.lb_Contr->item(0)->setSelected(true);
+    d.f.lb_Contr->item(1)->setSelected(true);
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    // January of every year before February: the reference is compared as MM/AAAA.
+    QCOMPARE(d.chamadas,
+             (QStringList{QStringLiteral("1 %1 01/2011 R").arg(A), QStringLiteral("1 %1 02/2010 R").arg(A),
+                          QStringLiteral("2 %1 201003 R").arg(A), QStringLiteral("1 %1 01/2010 R").arg(B)}));
+    QCOMPARE(d.sessoes, 1);
+}
+
+void TestJanelaEspelho::okDocumentos() {
+    m_env->adicionaDocumento(A, QStringLiteral("02/2010"));
+    m_env->adicionaDocumento(B, QStringLiteral("01/2010"));
+    m_env->insere(QStringLiteral("DIASIMPL"), {{"NRINSCEST", A}, {"DTREF", "201003"}, {"STORIGINAL", "0"}});
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.j.clica(QStringLiteral("rb_Doc")));
+    // Lines: A 02/2010, B 01/2010, then the DS of A.
+    d.f.lb_Doc->item(2)->setSelected(true);
+    d.f.lb_Doc->item(1)->setSelected(true);
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    QCOMPARE(d.chamadas,
+             (QStringList{QStringLiteral("1 %1 01/2010 R").arg(B), QStringLiteral("2 %1 201003 R").arg(A)}));
+}
+
+QTEST_MAIN(TestJanelaEspelho)
+#include "test_janela_espelho.moc"
