@@ -3,6 +3,7 @@
 #include "Ajuda.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "FieldBinder.h"
 #include "Pastas.h"
 #include "UDMDia.h"
 #include "UTools.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -148,6 +150,27 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     T_Dia2 = tabela("T_Dia2", "SITDIA2", "CDINSCEST;DTREF;NRLINHA");
     T_Dia3 = tabela("T_Dia3", "SITDIA2", "CDINSCEST;DTREF;NRLINHA");
     t_DiaSimpl = tabela("t_DiaSimpl", "DIASIMPL", "NRINSCEST;DTREF");
+    // Amounts show "#,##0.00" and are typed "0.00"; due dates have their mask.
+    for (Dataset* ds : {T_DIA, T_Dia2, T_Dia3})
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            Field& f = ds->field(i);
+            if (f.type() != ColumnType::Amount) continue;
+            f.setDisplayFormat(QStringLiteral("#,##0.00"));
+            f.setEditFormat(QStringLiteral("0.00"));
+        }
+    for (int n = 40; n <= 47; ++n)
+        T_DIA->field(QStringLiteral("DTVENC") + QString::number(n))
+            .setEditMask(QStringLiteral("!99/99/9999;1; "));
+    // The header's totals and the three sums of the credit statement are worked out,
+    // not stored.
+    for (const char* nome : {"CalcCredAcumAprop", "CalcReincorp", "CalcCredReceb", "VLTOTDEB", "VLSUBTOT11",
+                             "VLTOTCRED", "VLTOT24", "VLTOTICMS"}) {
+        FieldDef d(QString::fromLatin1(nome), ColumnType::Amount, 0, FieldKind::Calculated);
+        d.displayFormat = QStringLiteral("#,##0.00");
+        d.editFormat = QStringLiteral("0.00");
+        d.readOnly = true;
+        T_DIA->addField(d);
+    }
     T_DIA->afterOpen = [this](Dataset&) { T_DIAAfterOpen(); };
     T_DIA->beforeClose = [this](Dataset&) { T_DIABeforeClose(); };
 
@@ -169,6 +192,9 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     q_CodICMS->addField(FieldDef(QStringLiteral("DSICMS"), ColumnType::Text, 100));
     q_CodICMS->addField(FieldDef(QStringLiteral("STICMS"), ColumnType::Text, 1));
 
+    ligaRegrasCampos();
+    defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
+    m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }
 
@@ -370,6 +396,9 @@ bool TF_Dia::eventFilter(QObject* objeto, QEvent* evento) {
             if (tratado) return true;
         }
     }
+    if (evento->type() == QEvent::KeyPress && objeto->objectName() == QLatin1String("DBMemo1"))
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(objeto))
+            return DBMemo1KeyPress(memo, static_cast<QKeyEvent*>(evento));
     return QWidget::eventFilter(objeto, evento);
 }
 
@@ -403,6 +432,7 @@ void TF_Dia::MostraPaginaNavegacao(int indice) {
     if (!permitido) return;
     // A page number that names no page leaves the empty page shown.
     const int antes = pc->currentIndex();
+    preparaPagina(indice);
     pc->setCurrentIndex(indice >= 0 && indice < QuantidadePaginas ? indice : pgInicial);
     const int atual = pc->currentIndex();
     // A page runs its show handler when it comes into view, not when chosen again.

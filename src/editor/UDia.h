@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,13 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class FieldBinder;
+class QComboBox;
+class QKeyEvent;
+class QPlainTextEdit;
+class Field;
 class TDMDia;
+class TIncCombo;
 struct ResultadoAbrirDocumento;
 
 // Text colour of a node: window text for a live node, grey for one that cannot be opened.
@@ -137,6 +144,56 @@ public:
     // Colours a node live or grey (a grey node cannot be selected).
     void DefineCorNo(QTreeWidgetItem* no, CorNo cor);
 
+    // ---- Header page controls
+    // Open (window colour, editable, in the tab order) or locked (button face,
+    // read-only, out of the tab order), shown or hidden, and a label's caption. The
+    // state is kept by control name, so it holds for a page built later: the header
+    // pages are built when first shown, and the document is prepared before that.
+    void abreControle(const QString& nome);
+    void travaControle(const QString& nome);
+    bool controleTravado(const QString& nome) const;
+    void mostraControle(const QString& nome, bool visivel);
+    bool controleVisivel(const QString& nome) const;
+    void defineLegenda(const QString& nome, const QString& texto);
+    QString legenda(const QString& nome) const;
+    // Builds the page's controls when it has not been built yet (quadros A to E and
+    // the option of regime).
+    void preparaPagina(int indice);
+    bool paginaConstruida(int indice) const;
+
+    // ---- Payment slots and bonus
+    // A slot's drop-down (row 43 to 50); null until quadro D's page is built.
+    QComboBox* comboVencimento(int linha) const;
+    // The bonus box of campo 13; null until quadro A's page is built.
+    TIncCombo* cmb_abono() const { return m_abono; }
+    // The bonus box's selected item (-1 none), also before its page is built.
+    int indiceAbono() const;
+    void defineIndiceAbono(int indice);
+    void MostraBonus();
+    void tabQuadroAShow();
+    void cmb_abonoEnter();
+    void cmb_abonoChange();
+    void cmb_abonoExit();
+
+    // ---- Field rules of the header
+    void T_DIAVLDEBPERValidate(Field& Sender);
+    void T_DIADTVENC40SetText(Field& Sender, const QString& Text);
+    void T_DIADTVENC40Validate(Field& Sender);
+    void T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text);
+    // The kind rule: "0" turns the header to Regime Normal, "1"/"2" to Regime
+    // Estimativa (asking first for a stored document, whose credit, coffee and
+    // fuel-map rows then go, with the estimate, in one unit of work; No keeps the
+    // stored kind and stops silently).
+    void T_DIADIATIPOSetText(Field& Sender, const QString& Text);
+    void T_DIASTTIPOSetText(Field& Sender, const QString& Text);
+    void T_DIACalcFields();
+    // True when the key was handled (Enter becomes a blank; nothing past 195 characters).
+    bool DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento);
+
+    // ---- Detail nodes
+    void AtualizaNosDetalhamento();
+    void MarcaNoDetalhamento(QTreeWidgetItem* No, QTreeWidget* Arvore, const QString& Situacao);
+
     // ---- Opening and closing
     void FormShow();
     // Prepares the document: the header row (created when missing, refused when a DS
@@ -145,6 +202,11 @@ public:
     // false when the opening was refused (already told to the user): the opener then
     // closes the document.
     bool AbreDocumento(int CodigoAtividade);
+    // Stores the identity again and opens the fuel summary map when the document has it.
+    void DefineDocumento(const QString& Inscricao_, const QString& Referencia_, const QString& Indicadores);
+    // Opens the window's fuel summary map through AbreMRESCEditorGancho (nothing while
+    // the fuel-map data module is not part of the program).
+    void AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_);
     // Posts the half-typed header and lines: the lines first, since their posts write
     // totals into the header, then the header.
     void GravaCabecalhos();
@@ -184,6 +246,33 @@ private:
     void montaRegimeEstimativa(QTreeWidget* arvore);
     void selecaoMudou(QTreeWidgetItem* atual, QTreeWidgetItem* anterior);
     void abreLinhas();
+    bool preparaDocumento(int CodigoAtividade);
+    void ligaRegrasCampos();
+    bool aplicaMulta();
+    void preencheMulta(double valor);
+    void abreControlesMulta(bool abre);
+    void excluiSecoesEstimativa();
+    void camposPorTipo(int CodigoAtividade);
+    void aplicaEstado(const QString& nome);
+    void constroiQuadroA(QWidget* pagina);
+    void constroiQuadroB(QWidget* pagina);
+    void constroiQuadroC(QWidget* pagina);
+    void constroiQuadroDeE(QWidget* pagina);
+    void constroiOpcaoRegime(QWidget* pagina);
+    void slotDropDown(int linha);
+
+    struct EstadoControle {
+        int travado = -1; // -1 as built, 0 open, 1 locked
+        int visivel = -1;
+        bool temLegenda = false;
+        QString legenda;
+    };
+    std::map<QString, EstadoControle> m_controles;
+    std::array<bool, QuantidadePaginas> m_construida{};
+    FieldBinder* m_binder = nullptr;
+    TIncCombo* m_abono = nullptr;
+    int m_indiceAbono = -1;
+    bool m_multaPreenchida = false;
 
     QPointer<TDMDia> m_dm;
     std::map<const QTreeWidgetItem*, TFDados> m_dados;
@@ -192,6 +281,14 @@ private:
 
 // The document window of the open document (null when none is open).
 extern TF_Dia* F_Dia;
+
+// The first day of the seventh month after the reference ("MM/AAAA"): due dates of
+// the payment slots come before it.
+QDate DataLimiteVencimento(const QString& Referencia);
+
+// Opens the fuel summary map of the window's document (registration, reference):
+// set by the fuel-map data module when it is part of the program; empty until then.
+extern std::function<void(TF_Dia&, const QString&, const QString&)> AbreMRESCEditorGancho;
 
 // Registers the editor's part of the open-document handling (idempotent).
 void RegistraGanchosEditor();

@@ -2,17 +2,28 @@
 // and the editor's part of the open-document handling.
 #include "UDia.h"
 
+#include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "Formatos.h"
 #include "Mensagens.h"
+#include "Modal.h"
+#include "Relogio.h"
 #include "UComandDocumento.h"
+#include "UComandLinhas.h"
+#include "UComandPrazos.h"
 #include "UDMDia.h"
+#include "UData.h"
+#include "UGlobal.h"
 #include "UNovoDoc.h"
 #include "UTools.h"
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QSqlQuery>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -135,64 +146,330 @@ void TF_Dia::abreLinhas() {
     abre(T_Dia3, f.saidaDe, f.saidaAte);
 }
 
+namespace {
+
+const QString CodigoMulta = QStringLiteral("8010");
+const QString TextoMulta = QStringLiteral("Multa KOVA fora do prazo");
+const QDate CorteMulta(2017, 8, 31);
+const char* const ControlesMulta[] = {"DBL_CDVenc47", "DBE_DTVenc47", "DBE_VLVenc47", "DBE_DSOutros23",
+                                      "DBE_VLOutros23"};
+const char* const CamposMulta[] = {"CDVENC47", "DTVENC47", "VLVENC47", "DSOUTROS23", "VLOUTROS23"};
+// The quadro edits an estimate document may not type into.
+const char* const EditsEstimativa[] = {"vl04", "vl06", "vl07", "vl08", "vl09",         "vl12",        "vl14",
+                                       "vl15", "vl18", "vl19", "vl20", "DBL_CDVenc40", "DBE_VLVenc40"};
+
+// The digits of a text.
+QString digitos(const QString& texto) {
+    QString r;
+    for (const QChar c : texto)
+        if (c.isDigit()) r += c;
+    return r;
+}
+
+// The VRTE of a month "AAAAMM"; nothing when it is not registered.
+std::optional<double> vrteDoMes(const QString& aaaamm) {
+    QSqlQuery q =
+        executa(Banco::principal(), QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm});
+    if (!q.next() || q.value(0).isNull()) return std::nullopt;
+    return q.value(0).toDouble();
+}
+
+} // namespace
+
+// The reference as the opener handed it, normalised to "MM/AAAA": a one-digit month
+// gets its zero and a two-digit year its century. Month and year are taken on either
+// side of the slash, so "3/2006" is March 2006.
+static QString normalizaReferencia(const QString& referencia) {
+    QString mes, ano;
+    const qsizetype barra = referencia.indexOf(QLatin1Char('/'));
+    if (barra >= 0) {
+        mes = digitos(referencia.left(barra));
+        ano = digitos(referencia.mid(barra + 1));
+    } else {
+        mes = digitos(referencia.left(2));
+        ano = digitos(referencia.mid(3, 4));
+    }
+    if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
+    if (ano.size() == 2)
+        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
+    return mes + QLatin1Char('/') + ano;
+}
+
 bool TF_Dia::AbreDocumento(int CodigoAtividade) {
-    Q_UNUSED(CodigoAtividade); // the kind-dependent header fields use it
     if (DocumentoFechado) return false;
     bool aberto = false;
-    const TagDurante preparando({T_DIA}, 1);
-    protegido([&] {
-        // The header row: found, or created unless the taxpayer has a DS of the month.
-        T_DIA->close();
-        T_DIA->setRange({Inscricao, Referencia}, {Inscricao, Referencia});
-        T_DIA->open();
-        if (T_DIA->findKey({Inscricao, Referencia})) {
-            DocumentoNovo = false;
-        } else {
-            DocumentoNovo = true;
-            t_DiaSimpl->close();
-            t_DiaSimpl->setRange({Inscricao, anoMes(Referencia)}, {Inscricao, anoMes(Referencia)});
-            t_DiaSimpl->open();
-            const bool existeDS = !t_DiaSimpl->isEmpty();
-            t_DiaSimpl->close();
-            if (existeDS) {
-                {
-                    const SemGravarAoFechar semGravar;
-                    T_DIA->close();
-                }
-                Mensagens::mostra(QStringLiteral("Já existe uma DS para este contribuinte neste mês!"),
-                                  QStringLiteral("Erro"), Mensagens::Icone::Erro);
-                return;
-            }
-            T_DIA->append();
-            T_DIA->field(QStringLiteral("CDINSCEST")).setValue(Inscricao);
-            T_DIA->field(QStringLiteral("DTREF")).setValue(Referencia);
-        }
-        if (!T_DIA->isEditing()) T_DIA->edit();
-
-        // The document's kind and presentation as the opener chose them.
-        Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
-        if (sttipo.asString() != QString::number(FormaApresentacao)) sttipo.setValue(FormaApresentacao);
-        Field& diatipo = T_DIA->field(QStringLiteral("DIATIPO"));
-        if (diatipo.asString() != QString::number(TipoDocumento)) diatipo.setValue(TipoDocumento);
-
-        abreLinhas();
-
-        // The main window shows the document; its document commands come on.
-        const auto& g = ganchosDocumento();
-        if (g.mostraReferencia)
-            g.mostraReferencia(Referencia, textoForma(T_DIA->field(QStringLiteral("STTIPO")).value()));
-        T_DIA->post();
-        T_DIA->edit();
-        for (Dataset* linhas : {T_Dia2, T_Dia3}) {
-            if (linhas->isEmpty())
-                linhas->append();
-            else
-                linhas->edit();
-        }
-        if (g.habilitaItensDocumento) g.habilitaItensDocumento();
-        aberto = true;
-    });
+    {
+        const TagDurante preparando({T_DIA}, 1);
+        // A failure is shown once (the steps that refuse show their own message and
+        // answer false); the opener then closes the document without saving.
+        protegido([&] { aberto = preparaDocumento(CodigoAtividade); });
+    }
+    // The calculated fields follow the prepared row.
+    if (aberto && T_DIA->isActive()) T_DIA->recalc();
     return aberto;
+}
+
+bool TF_Dia::preparaDocumento(int CodigoAtividade) {
+    // 1-2. The reference.
+    Referencia = normalizaReferencia(Referencia);
+    if (TDMDia* dm = DM()) dm->DTREF = Referencia;
+    const QString mes = Referencia.left(2);
+    const QString ano = Referencia.mid(3);
+    if (mes.size() != 2 || ano.size() != 4 || mes < QLatin1String("01") || mes > QLatin1String("12") ||
+        ano < QLatin1String("1990")) {
+        Mensagens::mostra(QStringLiteral("Referência Inválida"), QStringLiteral("Erro!"));
+        return false;
+    }
+    const QString ref = anoMes(Referencia);
+
+    // 3. The month's VRTE.
+    const std::optional<double> vrte = vrteDoMes(ref);
+    if (!vrte) {
+        Mensagens::mostra(
+            QStringLiteral("VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no "
+                           "menu e informe o valor."),
+            QStringLiteral("Erro"), Mensagens::Icone::Erro);
+        return false;
+    }
+    p_UFIR->setText(QStringLiteral("VRTE:  ") + Formatos::numero(*vrte, 4));
+
+    // 4. The header row: found, or created unless the taxpayer has a DS of the month.
+    T_DIA->close();
+    T_DIA->setRange({Inscricao, Referencia}, {Inscricao, Referencia});
+    T_DIA->open();
+    if (T_DIA->findKey({Inscricao, Referencia})) {
+        DocumentoNovo = false;
+    } else {
+        DocumentoNovo = true;
+        t_DiaSimpl->close();
+        t_DiaSimpl->setRange({Inscricao, ref}, {Inscricao, ref});
+        t_DiaSimpl->open();
+        const bool existeDS = !t_DiaSimpl->isEmpty();
+        t_DiaSimpl->close();
+        if (existeDS) {
+            {
+                const SemGravarAoFechar semGravar;
+                T_DIA->close();
+            }
+            Mensagens::mostra(QStringLiteral("Já existe uma DS para este contribuinte neste mês!"),
+                              QStringLiteral("Erro"), Mensagens::Icone::Erro);
+            return false;
+        }
+        T_DIA->append();
+        T_DIA->field(QStringLiteral("CDINSCEST")).setValue(Inscricao);
+        T_DIA->field(QStringLiteral("DTREF")).setValue(Referencia);
+    }
+    // 5.
+    if (!T_DIA->isEditing()) T_DIA->edit();
+
+    // 6. The document's presentation and kind as the opener chose them.
+    Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
+    if (sttipo.asString() != QString::number(FormaApresentacao)) {
+        sttipo.setValue(FormaApresentacao);
+        sttipo.setText(sttipo.asString());
+    }
+    Field& diatipo = T_DIA->field(QStringLiteral("DIATIPO"));
+    if (diatipo.asString() != QString::number(TipoDocumento)) diatipo.setText(QString::number(TipoDocumento));
+
+    // 7. The late-filing fine.
+    if (!aplicaMulta()) return false;
+
+    // 8.
+    T_DIA->post();
+
+    // 9. The bonus box shows what the header stores.
+    const QString bonus = T_DIA->field(QStringLiteral("BONUS")).asString();
+    if (bonus == QLatin1String("B"))
+        defineIndiceAbono(0);
+    else if (bonus == QLatin1String("O"))
+        defineIndiceAbono(1);
+    MostraBonus();
+
+    // 10-11. The lines in the numbering of the reference's era, on the era's ranges.
+    ConverteLinhasSitdia2(Inscricao, Referencia);
+    if (!T_DIA->isEditing()) T_DIA->edit();
+    abreLinhas();
+
+    // 12. What an estimate document may not carry.
+    if (T_DIA->field(QStringLiteral("DIATIPO")).asInteger() != 0) excluiSecoesEstimativa();
+
+    // 13.
+    AtualizaNosDetalhamento();
+
+    // 14. The main window shows the document; its document commands come on.
+    const auto& g = ganchosDocumento();
+    if (g.mostraReferencia)
+        g.mostraReferencia(Referencia, textoForma(T_DIA->field(QStringLiteral("STTIPO")).value()));
+    T_DIA->post();
+    T_DIA->edit();
+    for (Dataset* linhas : {T_Dia2, T_Dia3}) {
+        if (linhas->isEmpty())
+            linhas->append();
+        else
+            linhas->edit();
+    }
+    if (g.habilitaItensDocumento) g.habilitaItensDocumento();
+
+    // 15. The fine controls by the stored presentation.
+    const QString forma = T_DIA->field(QStringLiteral("STTIPO")).asString().left(1);
+    if (forma == QLatin1String("0") || forma == QLatin1String("1"))
+        abreControlesMulta(true);
+    else if (forma == QLatin1String("2") || forma == QLatin1String("3"))
+        abreControlesMulta(!m_multaPreenchida);
+
+    // 16-17. Which header fields can be typed, by kind.
+    if (!T_DIA->isEditing()) T_DIA->edit();
+    if (ref >= QLatin1String("200201")) camposPorTipo(CodigoAtividade);
+
+    // 18.
+    DefineDocumento(Inscricao, Referencia, SecoesEspeciais);
+    RestauraArquivoAjuda();
+    return true;
+}
+
+void TF_Dia::abreControlesMulta(bool abre) {
+    for (const char* nome : ControlesMulta) {
+        if (abre)
+            abreControle(QString::fromLatin1(nome));
+        else
+            travaControle(QString::fromLatin1(nome));
+    }
+}
+
+// Step 7: false when the opening must be refused (the date not confirmed, or no VRTE
+// for the confirmed month; the message, if any, was shown).
+bool TF_Dia::aplicaMulta() {
+    m_multaPreenchida = false;
+    const QString digito = QString::number(FormaApresentacao).left(1);
+    auto limpaSe = [this](const char* campo, const QString& valor,
+                          std::initializer_list<const char*> campos) {
+        if (T_DIA->field(QString::fromLatin1(campo)).asString() != valor) return;
+        for (const char* c : campos)
+            T_DIA->field(QString::fromLatin1(c)).clear();
+    };
+    if (digito == QLatin1String("0") || digito == QLatin1String("1")) {
+        abreControlesMulta(true);
+        limpaSe("CDVENC47", CodigoMulta, {"CDVENC47", "DTVENC47", "VLVENC47", "DSOUTROS23", "VLOUTROS23"});
+        return true;
+    }
+    if (digito != QLatin1String("2") && digito != QLatin1String("3")) return true;
+
+    TF_Data dialogo(this);
+    if (executaModal(dialogo) != QDialog::Accepted) return false;
+    const QDate confirmada = dialogo.data();
+    const QString mesPagamento = confirmada.toString(QStringLiteral("yyyyMM"));
+    const std::optional<double> vrte = vrteDoMes(mesPagamento);
+    if (!vrte) {
+        Mensagens::mostra(QStringLiteral("VRTE não registrada para o mês ") +
+                              confirmada.toString(QStringLiteral("MM/yyyy")) +
+                              QStringLiteral(".\rAcesse a Tabela de VRTE no menu e informe o valor."),
+                          QStringLiteral("Erro"), Mensagens::Icone::Erro);
+        return false;
+    }
+    const QString ref = anoMes(Referencia);
+    double multa = 0;
+    if (Relogio::hoje() <= CorteMulta)
+        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaDias(ref) * *vrte);
+    else if (digito == QLatin1String("3") && VerificaPrazoExcedido(Referencia))
+        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaForma(ref, 3) * *vrte);
+    else if (digito == QLatin1String("2"))
+        // An original delivered late pays the fine of its kind, as the validation
+        // charges it; none while the deadline has not passed.
+        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaForma(ref, 2) * *vrte);
+    if (multa > 0) {
+        preencheMulta(multa);
+        return true;
+    }
+    abreControlesMulta(true);
+    limpaSe("DSOUTROS23", TextoMulta, {"DSOUTROS23", "VLOUTROS23"});
+    limpaSe("CDVENC47", CodigoMulta, {"CDVENC47", "DTVENC47", "VLVENC47"});
+    return true;
+}
+
+void TF_Dia::preencheMulta(double valor) {
+    bool ocupado = false;
+    for (const char* c : CamposMulta)
+        ocupado = ocupado || !T_DIA->field(QString::fromLatin1(c)).isNull();
+    if (ocupado && T_DIA->field(QStringLiteral("CDVENC47")).asString() != CodigoMulta)
+        Mensagens::mostra(
+            QStringLiteral("Os dados contidos nos Campos 50 do Quadro D e 26 do Quadro B foram "
+                           "removidos, esses dados deverão ser incluídos em outro campo do mesmo "
+                           "quadro."),
+            TituloAplicacao(), Mensagens::Icone::Atencao);
+    T_DIA->field(QStringLiteral("CDVENC47")).setValue(CodigoMulta);
+    T_DIA->field(QStringLiteral("DTVENC47")).setValue(Relogio::hoje());
+    T_DIA->field(QStringLiteral("DSOUTROS23")).setValue(TextoMulta);
+    T_DIA->field(QStringLiteral("VLVENC47")).setValue(valor);
+    T_DIA->field(QStringLiteral("VLOUTROS23")).setValue(valor);
+    abreControlesMulta(false);
+    m_multaPreenchida = true;
+}
+
+// Step 12: the credit, detail and coffee rows of a document that is not Regime
+// Normal go, all or none, and campo 52 is emptied.
+void TF_Dia::excluiSecoesEstimativa() {
+    QSqlDatabase db = Banco::principal();
+    const QString ref = anoMes(Referencia);
+    {
+        Transacao t(db);
+        for (const char* tabela :
+             {"DMCASTRN", "DMCASRCB", "DMCASUTL", "DMCAS", "DETENERGIA", "DETTRANSP", "DETCOMUNIC"})
+            executa(
+                db,
+                QStringLiteral("DELETE FROM %1 WHERE NRINSCEST = ? AND DTREF = ?").arg(QLatin1String(tabela)),
+                {Inscricao, Referencia});
+        for (const char* tabela : {"MOVCAFE", "CERTIFIC", "DECCAFE"})
+            executa(db,
+                    QStringLiteral("DELETE FROM %1 WHERE NRINSCEST = ? AND AAMMREF = ?")
+                        .arg(QLatin1String(tabela)),
+                    {Inscricao, ref});
+        t.confirma();
+    }
+    T_DIA->field(QStringLiteral("IC_CAMPO49")).clear();
+}
+
+// Step 17.
+void TF_Dia::camposPorTipo(int CodigoAtividade) {
+    const QString ref = anoMes(Referencia);
+    const QString tipo = T_DIA->field(QStringLiteral("DIATIPO")).asString();
+    if (tipo != QLatin1String("0")) {
+        if (ref < QLatin1String("200308"))
+            T_DIA->field(QStringLiteral("CDVENC40")).setValue(QStringLiteral("1333"));
+        else if (CodigoAtividade == 0)
+            T_DIA->field(QStringLiteral("CDVENC40")).setValue(QStringLiteral("1333"));
+        else if (CodigoAtividade == 1)
+            T_DIA->field(QStringLiteral("CDVENC40")).setValue(QStringLiteral("1546"));
+    }
+    if (tipo == QLatin1String("0")) {
+        for (const char* nome : {"vl01", "vl02", "vl03"})
+            abreControle(QString::fromLatin1(nome));
+        mostraControle(QStringLiteral("dsvl04"), true);
+        defineLegenda(QStringLiteral("lab_dsvl04"), QStringLiteral("- 05"));
+        for (const char* nome : EditsEstimativa)
+            abreControle(QString::fromLatin1(nome));
+    } else if (tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2'))) {
+        for (const char* nome : {"vl01", "vl02", "vl03"})
+            travaControle(QString::fromLatin1(nome));
+        Field& ds04 = T_DIA->field(QStringLiteral("DSOUTROS04"));
+        ds04.setValue(QStringLiteral("ICMS Estim. Microempresa"));
+        mostraControle(QStringLiteral("dsvl04"), false);
+        defineLegenda(QStringLiteral("lab_dsvl04"), ds04.asString() + QStringLiteral(" - 05"));
+        for (const char* nome : EditsEstimativa)
+            travaControle(QString::fromLatin1(nome));
+    }
+}
+
+std::function<void(TF_Dia&, const QString&, const QString&)> AbreMRESCEditorGancho;
+
+void TF_Dia::DefineDocumento(const QString& Inscricao_, const QString& Referencia_,
+                             const QString& Indicadores) {
+    Inscricao = Inscricao_;
+    Referencia = Referencia_;
+    if (Indicadores.contains(QLatin1Char('H'))) AbreMRESCEditor(Inscricao_, Referencia_);
+}
+
+void TF_Dia::AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_) {
+    if (AbreMRESCEditorGancho) AbreMRESCEditorGancho(*this, Inscricao_, Referencia_);
 }
 
 // ---------------------------------------------------------------------------

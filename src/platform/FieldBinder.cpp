@@ -316,9 +316,9 @@ private:
 class LookupLink : public FieldBinder::Link {
 public:
     LookupLink(QComboBox* combo, Dataset& ds, const QString& name, Dataset& list, const QString& keyField,
-               const QString& listFields)
+               const QString& listFields, bool emptyItem)
         : Link(ds, name, combo), m_combo(combo), m_list(&list), m_fields(split(name)),
-          m_keys(split(keyField)), m_listFields(split(listFields)) {
+          m_keys(split(keyField)), m_listFields(split(listFields)), m_emptyItem(emptyItem) {
         if (m_fields.size() != m_keys.size())
             throw ErroInterno(QStringLiteral("A lista %1 tem %2 campos de chave para %3 campos.")
                                   .arg(combo->objectName())
@@ -356,6 +356,7 @@ protected:
         if (!m_combo) return;
         m_loading = true;
         m_combo->clear();
+        if (m_emptyItem) m_combo->addItem(QString(), keyData(QVariantList(m_keys.size(), QVariant())));
         // A text handler of the list that fails leaves the list as far as it got.
         if (m_list && m_list->isActive()) try {
                 std::vector<int> keys, shown;
@@ -417,6 +418,7 @@ private:
     QStringList m_fields;
     QStringList m_keys;
     QStringList m_listFields;
+    bool m_emptyItem = false;
 };
 
 // Radio buttons of a group.
@@ -494,8 +496,8 @@ void FieldBinder::bind(QPlainTextEdit* memo, Dataset& dataset, const QString& fi
 }
 
 void FieldBinder::bindLookup(QComboBox* combo, Dataset& dataset, const QString& field, Dataset& list,
-                             const QString& keyField, const QString& listFields) {
-    add(std::make_unique<LookupLink>(combo, dataset, field, list, keyField, listFields));
+                             const QString& keyField, const QString& listFields, bool itemVazio) {
+    add(std::make_unique<LookupLink>(combo, dataset, field, list, keyField, listFields, itemVazio));
 }
 
 void FieldBinder::bind(QButtonGroup* group, Dataset& dataset, const QString& field,

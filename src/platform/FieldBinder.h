@@ -42,9 +42,10 @@ public:
     // A drop-down of the rows of `list`: shows `listFields` ("NMMUNICIP;CDUF",
     // joined by " - ") and stores the row's `keyField` in the field. A key of
     // several fields names them all on both sides ("CDCOMBUST;DTINICOMB"); each
-    // item keeps its row's key in its item data (a list for several fields).
+    // item keeps its row's key in its item data (a list for several fields). With
+    // itemVazio the list starts with an empty item, whose pick empties the field.
     void bindLookup(QComboBox* combo, Dataset& dataset, const QString& field, Dataset& list,
-                    const QString& keyField, const QString& listFields);
+                    const QString& keyField, const QString& listFields, bool itemVazio = false);
     // Radio buttons of a group, by their ids 0..n-1: the field stores values[id]
     // (the id itself when no values are given). No button is checked when the field
     // holds no value of the list.

@@ -9,6 +9,7 @@
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
 #include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
 #include "UDia.h"
@@ -57,10 +58,16 @@ private slots:
 
     void abrirMostraODocumentoEFecharFecha() {
         AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref, 0, 3);
-        GanchoModalTeste modal;
+        // A late document: the date is confirmed before its fine is worked out.
+        const RelogioFixo relogio(QDate(2010, 6, 1));
+        insereLinhaTeste(
+            amb.db(), QStringLiteral("UFIR"),
+            {{QStringLiteral("AAMMREF"), QStringLiteral("201006")}, {QStringLiteral("VLUFIR"), 2.0}});
+        GanchoModalTeste modal([](QDialog&) { return int(QDialog::Accepted); });
         TF_Princip janela;
         janela.show();
         abre(janela, 3);
@@ -85,6 +92,7 @@ private slots:
 
     void eliminarPerguntaAntes() {
         AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);
@@ -122,6 +130,7 @@ private slots:
 
     void verificarGravaAntesEVoltaAEditar() {
         AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);
@@ -167,6 +176,7 @@ private slots:
 
     void verificarRecusadoNaoValidaEVoltaAEditar() {
         AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);
@@ -190,6 +200,7 @@ private slots:
 
     void documentoQueNaoFechaContinuaMostrado() {
         AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
         amb.adicionaDocumento(Insc, Ref);

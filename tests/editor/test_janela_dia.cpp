@@ -4,8 +4,10 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
+#include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
 #include "UDia.h"
@@ -333,9 +335,14 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         amb.adicionaDocumento(Insc, QStringLiteral("04/2007"), 0, 2);
+        insereReferenciasAbertura(amb.db(), QStringLiteral("04/2007"));
+        insereReferenciasAbertura(amb.db(), QStringLiteral("05/2007"));
         for (const char* l : {"1100", "2100", "3900", "5100", "7900"})
             amb.adicionaLinha(Insc, QStringLiteral("04/2007"), QString::fromLatin1(l), 1);
         amb.adicionaLinha(Insc, QStringLiteral("05/2007"), QStringLiteral("1100"), 1);
+        // Late: the date is confirmed before the fine is worked out.
+        const RelogioFixo relogio(QDate(2007, 5, 10));
+        GanchoModalTeste modal([](QDialog&) { return int(QDialog::Accepted); });
         QMainWindow mw;
         mw.show();
         QVERIFY(
@@ -350,9 +357,12 @@ private slots:
         QVERIFY(!F_Dia->DocumentoNovo);
         QVERIFY(ExisteDocumentoAberto());
         QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
-        QCOMPARE(F_Dia->T_Dia2->recordCount(), 3);
-        QCOMPARE(F_Dia->T_Dia3->recordCount(), 2);
+        // Every line group of the era, those stored kept.
+        QCOMPARE(F_Dia->T_Dia2->recordCount(), 34);
+        QCOMPARE(F_Dia->T_Dia3->recordCount(), 34);
         QCOMPARE(F_Dia->T_Dia2->state(), Dataset::State::Edit);
+        QCOMPARE(F_Dia->T_Dia2->valueAt(1, QStringLiteral("NRLINHA")).toString(), QStringLiteral("1150"));
+        QCOMPARE(F_Dia->T_Dia2->valueAt(0, QStringLiteral("VLCONTABIL")).toDouble(), 1.0);
         QCOMPARE(principal.referencia, QStringLiteral("04/2007"));
         QCOMPARE(principal.forma, QStringLiteral("ORIG. FORA DO PRAZO"));
         QCOMPARE(principal.habilitado, 1);
@@ -379,6 +389,7 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         QMainWindow mw;
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(QStringLiteral("03/2006"), 1, QString(), 1), 1));
         QVERIFY(F_Dia->DocumentoNovo);
         QCOMPARE(amb.conta(QStringLiteral("SITDIA"),
@@ -386,10 +397,10 @@ private slots:
                                           "AND STTIPO = 1"),
                            {Insc, QStringLiteral("03/2006")}),
                  1);
-        // Empty line tables wait in insert; closing them stores no empty line.
-        QCOMPARE(F_Dia->T_Dia2->state(), Dataset::State::Insert);
+        // The lines of the era were made for it.
+        QCOMPARE(F_Dia->T_Dia2->recordCount(), 34);
         FechaDocumento();
-        QCOMPARE(amb.conta(QStringLiteral("SITDIA2")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA2")), 68);
         QCOMPARE(principal.forma, QStringLiteral("RET. NO PRAZO      "));
         QVERIFY(roteiro->exibidas().isEmpty());
     }
@@ -398,6 +409,7 @@ private slots:
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
         amb.insere(QStringLiteral("DIASIMPL"), {{QStringLiteral("NRINSCEST"), Insc},
                                                 {QStringLiteral("DTREF"), QStringLiteral("200603")}});
         QMainWindow mw;
@@ -418,6 +430,7 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
         amb.adicionaDocumento(Insc, ref);
         amb.adicionaLinha(Insc, ref, QStringLiteral("1100"), 10);
         QMainWindow mw;
@@ -448,6 +461,7 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
         amb.adicionaDocumento(Insc, ref);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref, 0, QStringLiteral("D")), 0));
@@ -496,6 +510,7 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
         amb.adicionaDocumento(Insc, ref);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref, 0, QStringLiteral("G")), 0));
@@ -520,6 +535,7 @@ private slots:
         RoteiroInstalado roteiro;
         GanchosPrincipal principal;
         const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
         amb.adicionaDocumento(Insc, ref);
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref, 0, QStringLiteral("D")), 0));

@@ -36,3 +36,11 @@ void insereGruposCFOP2004(QSqlDatabase db, const QString& dtInicial, const QStri
     }
     t.confirma();
 }
+
+void insereReferenciasAbertura(QSqlDatabase db, const QString& referencia, double vrte) {
+    insereLinhaTeste(db, QStringLiteral("UFIR"),
+                     {{QStringLiteral("AAMMREF"), referencia.mid(3, 4) + referencia.left(2)},
+                      {QStringLiteral("VLUFIR"), vrte}});
+    QSqlQuery q = executa(db, QStringLiteral("SELECT COUNT(*) FROM DEFSCFOP"));
+    if (q.next() && q.value(0).toInt() == 0) insereGruposCFOP2004(db);
+}

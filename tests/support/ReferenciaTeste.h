@@ -18,3 +18,7 @@ QStringList LinhasResumoOperacoes2004();
 // CDCFOP_I and IDSITDIA2 the line code and DSCFOP "x.yyy Linha de teste".
 void insereGruposCFOP2004(QSqlDatabase db, const QString& dtInicial = QStringLiteral("2004-01-01"),
                           const QString& dtFinal = QString());
+
+// What opening a document of the reference ("MM/AAAA", from 2004) needs: the VRTE of
+// its month and the line groups of the 2004 era (added once per database).
+void insereReferenciasAbertura(QSqlDatabase db, const QString& referencia, double vrte = 2.0);

@@ -1,0 +1,346 @@
+// The header pages' rules: numeric limits, the payment slots' due-date window, the
+// calculated totals and the observations memo.
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "Dataset.h"
+#include "Formatos.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "Mensagens.h"
+#include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UNovoDoc.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+
+struct Documento {
+    AmbienteTeste amb;
+    RoteiroInstalado roteiro;
+    GanchosDocumentoGuardados guardados;
+    QMainWindow mw;
+    explicit Documento(const QString& ref) {
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        insereReferenciasAbertura(amb.db(), ref);
+    }
+    ~Documento() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
+    }
+    bool abre(const QString& ref, int tipo = 0) {
+        ResultadoAbrirDocumento r;
+        r.TipoDocumento = tipo;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.Referencia = ref;
+        const bool aberto = AbreDocumentoNoEditor(&mw, r, tipo);
+        JanelaTeste(mw).mostra();
+        return aberto;
+    }
+    QLineEdit* edit(int pagina, const char* nome) {
+        F_Dia->MostraPaginaNavegacao(pagina);
+        return F_Dia->findChild<QLineEdit*>(QString::fromLatin1(nome));
+    }
+    QString texto(int pagina, const char* nome) { return edit(pagina, nome)->text(); }
+};
+} // namespace
+
+class TestQuadros : public QObject {
+    Q_OBJECT
+
+private slots:
+    void totaisSemCredito() {
+        Documento d(QStringLiteral("06/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0,
+                                {{QStringLiteral("VLDEBPER"), 100.0}, {QStringLiteral("VLCREDPER"), 40.0}});
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl05"), QStringLiteral("100,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl11"), QStringLiteral("40,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl13"), QStringLiteral("40,00"));
+        for (const char* nome : {"DBEdit3", "DBEdit4", "DBEdit5"})
+            QVERIFY2(d.texto(TF_Dia::pgQuadroA, nome).isEmpty(), nome);
+    }
+
+    void totaisComCredito() {
+        Documento d(QStringLiteral("06/2010"));
+        const QString ref = QStringLiteral("06/2010");
+        d.amb.adicionaDocumento(Insc, ref, 0, 0,
+                                {{QStringLiteral("VLICMSDIF"), 1.0},
+                                 {QStringLiteral("VLOUTROS23"), 2.5},
+                                 {QStringLiteral("VLVENC40"), 3.0},
+                                 {QStringLiteral("VLVENC47"), 4.0}});
+        const QVariantMap doc{{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), ref}};
+        QVariantMap cred = doc;
+        cred.insert({{QStringLiteral("VLRECTRANS"), 10.0},
+                     {QStringLiteral("VLSAIEXT"), 20.0},
+                     {QStringLiteral("VLREINCORP"), 5.0}});
+        d.amb.insere(QStringLiteral("DMCAS"), cred);
+        int ordem = 0;
+        for (const auto& [natureza, valor] : {std::pair{1, 30.0}, std::pair{7, 50.0}}) {
+            QVariantMap item = doc;
+            item.insert({{QStringLiteral("NRORDEM"), ++ordem},
+                         {QStringLiteral("CDNATUREZA"), natureza},
+                         {QStringLiteral("VLRECEBIDO"), valor}});
+            d.amb.insere(QStringLiteral("DMCASRCB"), item);
+        }
+        QVERIFY(d.abre(ref));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "DBEdit3"), QStringLiteral("30,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "DBEdit4"), QStringLiteral("5,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "DBEdit5"), QStringLiteral("30,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl05"), QStringLiteral("30,00"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroB, "DBEdit9"), QStringLiteral("3,50"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroDeE, "DBEdit41"), QStringLiteral("7,00"));
+        QVERIFY(d.edit(TF_Dia::pgQuadroDeE, "DBEdit41")->isReadOnly());
+    }
+
+    void limites_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("dez dígitos") << QStringLiteral("1000000000")
+                                     << QStringLiteral("O valor digitado não pode exceder 999999999,99");
+        QTest::newRow("três decimais")
+            << QStringLiteral("12,345") << QStringLiteral("O número pode ter no máximo duas casas decimais!");
+    }
+    void limites() {
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        Documento d(QStringLiteral("06/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0, {{QStringLiteral("VLDEBPER"), 7.0}});
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        QLineEdit* vl01 = d.edit(TF_Dia::pgQuadroA, "vl01");
+        JanelaTeste j(d.mw);
+        digitaNoCampo(*vl01, texto);
+        j.saiDoCampo();
+        QCOMPARE(d.roteiro->textos(), QStringList{mensagem});
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).asFloat(), 7.0);
+    }
+
+    void linhaAceitaDezDigitos() {
+        Documento d(QStringLiteral("06/2010"));
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        Field& f = F_Dia->T_Dia3->field(QStringLiteral("VLCONTABIL"));
+        f.setText(QStringLiteral("1000000000"));
+        QCOMPARE(f.asFloat(), 1000000000.0);
+        F_Dia->T_Dia3->post();
+        QCOMPARE(valorUnico(QStringLiteral("SELECT MAX(VLCONTABIL) FROM SITDIA2")).toDouble(), 1000000000.0);
+    }
+
+    void vencimentos_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("primeiro dia") << "DTVENC40"
+                                      << "01/01/2010" << true;
+        QTest::newRow("último dia do sexto mês") << "DTVENC41"
+                                                 << "31/07/2010" << true;
+        QTest::newRow("sétimo mês") << "DTVENC41"
+                                    << "01/08/2010" << false;
+        QTest::newRow("mês anterior") << "DTVENC46"
+                                      << "31/12/2009" << false;
+        QTest::newRow("slot da multa") << "DTVENC47"
+                                       << "01/01/2030" << true;
+        QTest::newRow("máscara vazia") << "DTVENC40"
+                                       << "  /  /    " << true;
+    }
+    void vencimentos() {
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(bool, aceita);
+        Documento d(QStringLiteral("01/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("01/2010"), 0, 0,
+                                {{QStringLiteral("DTVENC40"), QStringLiteral("2010-01-10")}});
+        QVERIFY(d.abre(QStringLiteral("01/2010")));
+        Field& f = F_Dia->T_DIA->field(campo);
+        const QVariant antes = f.value();
+        QString erro;
+        try {
+            f.setText(texto);
+        } catch (const ErroRegra& e) {
+            erro = e.mensagem();
+        }
+        if (aceita) {
+            QVERIFY(erro.isEmpty());
+            QCOMPARE(f.asDate(), Formatos::leData(texto));
+        } else {
+            QCOMPARE(erro, QStringLiteral("Data de Vencimento Inválida"));
+            QCOMPARE(f.value(), antes);
+        }
+        QCOMPARE(DataLimiteVencimento(QStringLiteral("07/2010")), QDate(2011, 2, 1));
+    }
+
+    void campo13DaEstimativa_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QVariant>("campo13");
+        QTest::addColumn<QVariant>("campo17");
+        QTest::addColumn<QVariant>("slot43");
+        const QVariant antes13(50.0), antes17(450.0);
+        QTest::newRow("acima do 05")
+            << "06/2006"
+            << "600"
+            << "O valor do crédito informado no campo 13 não deve exceder o Total do Débito." << antes13
+            << antes17 << antes17;
+        QTest::newRow("200") << "06/2006"
+                             << "200" << QString() << QVariant(200.0) << QVariant(300.0) << QVariant(300.0);
+        QTest::newRow("vazio") << "06/2006"
+                               << "" << QString() << QVariant() << QVariant(500.0) << QVariant(500.0);
+        QTest::newRow("negativo") << "06/2006"
+                                  << "-100"
+                                  << "Os campos não podem ter valores negativos!" << antes13 << antes17
+                                  << antes17;
+        QTest::newRow("antes de 12/2001") << "11/2001"
+                                          << "900" << QString() << QVariant(900.0) << antes17 << antes17;
+    }
+    void campo13DaEstimativa() {
+        QFETCH(QString, referencia);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        QFETCH(QVariant, campo13);
+        QFETCH(QVariant, campo17);
+        QFETCH(QVariant, slot43);
+        Documento d(referencia);
+        if (referencia < QLatin1String("2004"))
+            insereGruposCFOP2004(d.amb.db(), QStringLiteral("2001-01-01"));
+        d.amb.adicionaDocumento(Insc, referencia, 1, 0,
+                                {{QStringLiteral("VLOUTROS04"), 500.0},
+                                 {QStringLiteral("VLOUTROS10"), 50.0},
+                                 {QStringLiteral("VLICMSREC"), 450.0},
+                                 {QStringLiteral("VLVENC40"), 450.0}});
+        QVERIFY(d.abre(referencia, 1));
+        QLineEdit* vl10 = d.edit(TF_Dia::pgQuadroA, "vl10");
+        digitaNoCampo(*vl10, texto);
+        JanelaTeste(d.mw).saiDoCampo();
+        QCOMPARE(d.roteiro->textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        if (!mensagem.isEmpty() && mensagem.startsWith(QLatin1String("O valor do")))
+            QCOMPARE(d.roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        auto valor = [](const char* nome) { return F_Dia->T_DIA->field(QString::fromLatin1(nome)).value(); };
+        QCOMPARE(valor("VLOUTROS10"), campo13);
+        QCOMPARE(valor("VLICMSREC"), campo17);
+        QCOMPARE(valor("VLVENC40"), slot43);
+    }
+
+    void mudancaDeTipo_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<int>("guardado");
+        QTest::addColumn<bool>("sim");
+        QTest::addColumn<bool>("gatilho");
+        QTest::newRow("RN para RE, sim") << "06/2006" << 0 << true << false;
+        QTest::newRow("RN para RE, não") << "06/2006" << 0 << false << false;
+        QTest::newRow("12/2002, não") << "12/2002" << 0 << false << false;
+        QTest::newRow("importada, não") << "06/2006" << 2 << false << false;
+        QTest::newRow("exclusão recusada") << "06/2006" << 0 << true << true;
+    }
+    void mudancaDeTipo() {
+        QFETCH(QString, referencia);
+        QFETCH(int, guardado);
+        QFETCH(bool, sim);
+        QFETCH(bool, gatilho);
+        Documento d(referencia);
+        const QString aaaamm = referencia.mid(3) + referencia.left(2);
+        d.amb.adicionaDocumento(Insc, referencia, guardado, 0,
+                                {{QStringLiteral("VLDEBPER"), 10.0}, {QStringLiteral("VLSALDCRED"), 3.0}});
+        const QVariantMap doc{{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), referencia}};
+        d.amb.insere(QStringLiteral("DMCAS"), doc);
+        d.amb.insere(QStringLiteral("MRESC"), doc);
+        d.amb.insere(QStringLiteral("DECCAFE"),
+                     {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("AAMMREF"), aaaamm}});
+        if (gatilho)
+            executa(d.amb.db(), QStringLiteral("CREATE TRIGGER recusa BEFORE DELETE ON DECCAFE "
+                                               "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        d.roteiro->responde(sim ? Mensagens::Resposta::Sim : Mensagens::Resposta::Nao);
+        const bool aberto = d.abre(referencia, 1);
+        QVERIFY(!d.roteiro->exibidas().isEmpty());
+        const auto& pergunta = d.roteiro->exibidas().first();
+        QVERIFY(pergunta.pergunta);
+        QCOMPARE(pergunta.titulo, QStringLiteral("Confirma?"));
+        QVERIFY(pergunta.texto.startsWith(
+            QStringLiteral("Confirma alteração no Tipo da KOVA ? \r\rEssa operação")));
+        QVERIFY(pergunta.texto.endsWith(
+            referencia == QLatin1String("12/2002")
+                ? QStringLiteral(
+                      "(exceto os itens 5.90, 6.90 e 7.90)) sejam apagados e tenham seu preenchimento "
+                      "impedido.")
+                : QStringLiteral(
+                      "(exceto os itens 5.900, 6.900 e 7.900)), Informações de Créditos Acumulados, "
+                      "Movimentação Café Cru e Combustíveis sejam apagados e tenham seu preenchimento "
+                      "impedido.")));
+        const bool apagou = sim && !gatilho;
+        QCOMPARE(aberto, apagou);
+        QCOMPARE(d.amb.conta(QStringLiteral("DMCAS")), apagou ? 0 : 1);
+        QCOMPARE(d.amb.conta(QStringLiteral("MRESC")), apagou ? 0 : 1);
+        QCOMPARE(d.amb.conta(QStringLiteral("DECCAFE")), apagou ? 0 : 1);
+        if (!apagou) {
+            QVERIFY(!F_Dia);
+            QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), guardado);
+            QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 10.0);
+            if (gatilho) QCOMPARE(d.roteiro->exibidas().size(), 2); // the failure, shown once
+            return;
+        }
+        Field& ds04 = F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04"));
+        QCOMPARE(ds04.asString(), QStringLiteral("ICMS Estim. Microempresa"));
+        for (const char* c : {"VLDEBPER", "VLSALDCRED", "DTVENC40", "VLOUTROS10"})
+            QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).isNull(), c);
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLICMSREC")).asFloat(),
+                 F_Dia->T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat());
+        QVERIFY(d.edit(TF_Dia::pgQuadroA, "vl01")->isReadOnly());
+        QVERIFY(!d.edit(TF_Dia::pgQuadroA, "vl10")->isReadOnly());
+        FechaDocumento();
+        QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), 1);
+    }
+
+    void estimativaVoltaANormal() {
+        Documento d(QStringLiteral("06/2006"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2006"), 1, 0,
+                                {{QStringLiteral("VLOUTROS04"), 500.0},
+                                 {QStringLiteral("VLOUTROS10"), 50.0},
+                                 {QStringLiteral("VLICMSREC"), 450.0},
+                                 {QStringLiteral("CDVENC40"), QStringLiteral("1333")},
+                                 {QStringLiteral("VLVENC40"), 450.0}});
+        QVERIFY(d.abre(QStringLiteral("06/2006"), 0));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        for (const char* c : {"VLOUTROS04", "VLOUTROS10", "VLICMSREC", "CDVENC40", "VLVENC40"})
+            QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).isNull(), c);
+        for (const char* nome : {"vl01", "vl04", "vl14"})
+            QVERIFY2(!d.edit(TF_Dia::pgQuadroA, nome)->isReadOnly(), nome);
+        QVERIFY(!d.edit(TF_Dia::pgQuadroDeE, "DBE_VLVenc40")->isReadOnly());
+    }
+
+    void quadroALeDeNovoOCabecalho() {
+        Documento d(QStringLiteral("06/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2010"));
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        F_Dia->T_DIA->field(QStringLiteral("VLDEBOUT")).setValue(4.0);
+        executa(d.amb.db(), QStringLiteral("UPDATE SITDIA SET VLDEBPER = 12"));
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl01"), QStringLiteral("12,00"));
+        QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBOUT FROM SITDIA")).toDouble(), 4.0);
+    }
+
+    void observacoes() {
+        Documento d(QStringLiteral("06/2010"));
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroDeE);
+        auto* memo = F_Dia->findChild<QPlainTextEdit*>(QStringLiteral("DBMemo1"));
+        QVERIFY(memo);
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("linha"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QString(300, QLatin1Char('x')));
+        QCOMPARE(memo->toPlainText().size(), 195);
+        QVERIFY(memo->toPlainText().startsWith(QStringLiteral("linha x")));
+        JanelaTeste(d.mw).saiDoCampo();
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("DSOBSER")).asString().size(), 195);
+    }
+};
+
+QTEST_MAIN(TestQuadros)
+#include "test_quadros.moc"
