@@ -1,8 +1,11 @@
-// The import of a load file of 100,000 lines (Regime Normal documents of 2006 to 2018,
-// each a "2", "3", "4" and the "5" lines of its era) into a database holding the
-// line definitions and the taxpayers, against bare prepared INSERTs of the same
-// SITDIA, SITDIA2 and INFESP rows in one transaction, in the same run. The ratio
-// (import / bare) is printed at the end; the goal is 3 or less.
+// The import of a load file of 100,000 lines into a database holding the reference
+// rows and the taxpayers, against bare prepared INSERTs of the same rows in one
+// transaction, in the same run. Two files: /0 Regime Normal documents of 2006 to 2018,
+// each a "2", "3", "4" and the "5" lines of its era; /1 the same documents followed by
+// special records (a raw-coffee declaration with six checked movement lines
+// and their certificates, details per municipality, stock, accumulated credit and an
+// item). The ratios (import / bare) are printed at the end; the goal is 3 or less.
+#include "AmbienteTeste.h"
 #include "Banco.h"
 #include "CargaTeste.h"
 #include "Pastas.h"
@@ -27,14 +30,18 @@
 namespace {
 constexpr int kLinhasArquivo = 100000;
 
-QString g_arquivo;
 // The rows one import writes, read back once, for the bare insert.
 struct Tabela {
     QString nome;
     QStringList colunas;
     std::vector<QVariantList> linhas;
 };
-std::vector<Tabela> g_linhas;
+struct Cenario {
+    QString arquivo;
+    QStringList tabelas;
+    std::vector<Tabela> linhas;
+};
+Cenario g_cenarios[2];
 
 QString inscricao(int i) {
     return QStringLiteral("081.%1.00-0").arg(i, 3, 10, QLatin1Char('0'));
@@ -42,7 +49,7 @@ QString inscricao(int i) {
 
 // Documents of 2006 to 2018 for as many taxpayers as needed, each with every
 // summary line of the era, until the file has its lines.
-void escreveArquivo(const QStringList& codigos) {
+void escreveArquivo(const QStringList& codigos, const QString& caminho) {
     ArquivoCarga a;
     a.cabecalho();
     int documento = 0;
@@ -68,33 +75,98 @@ void escreveArquivo(const QStringList& codigos) {
         ++normais;
     }
     a.trailer(qMin(a.linhas() + 1, 99999), normais, 0, 0);
-    if (!a.grava(g_arquivo)) qFatal("load file not written");
+    if (!a.grava(caminho)) qFatal("load file not written");
     std::printf("Load file: %d lines, %d documents\n", a.linhas(), normais);
 }
 
-void limpaDocumentos() {
-    emTransacao([] {
-        for (const char* t : {"SITDIA", "SITDIA2", "INFESP"})
-            executa(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+// Documents with every summary line and the special records of most sections.
+void escreveArquivoEspeciais(const QStringList& codigos, const QString& caminho) {
+    ArquivoCarga a;
+    a.cabecalho();
+    int documento = 0;
+    while (a.linhas() < kLinhasArquivo - 20) {
+        const int mes = documento % 156;
+        DocumentoCarga d;
+        d.inscricao = inscricao(documento / 156);
+        d.referencia =
+            QStringLiteral("%1/%2").arg(mes % 12 + 1, 2, 10, QLatin1Char('0')).arg(2006 + mes / 12);
+        d.tipo = QStringLiteral("0");
+        for (const QString& c : codigos)
+            d.linhas << DocumentoCarga::Linha{c, {1000, 1000, 170, 0, 0}};
+        a.documento(d);
+        a.linha(RegistroCafeCarga(d.inscricao, d.referencia, 500));
+        for (int k = 0; k < 6; ++k) {
+            MovimentoCafeCarga m;
+            m.nota = QString::number(k + 1).rightJustified(7, QLatin1Char('0'));
+            m.data = QDate(2006 + mes / 12, mes % 12 + 1, 10);
+            m.icms = 10.5 * k;
+            if (k % 2 == 0) {
+                a.linha(m.registro()).linha(CertificadoCafeCarga(m.nota, 100));
+            } else {
+                m.movimento = QStringLiteral("S");
+                m.cfop = QStringLiteral("5101");
+                a.linha(m.registro());
+            }
+        }
+        a.linha(DetalheMunicipioCarga(QLatin1Char('H'), QStringLiteral("32001"), 10, 20))
+            .linha(DetalheMunicipioCarga(QLatin1Char('I'), QStringLiteral("32001"), 30))
+            .linha(DetalheMunicipioCarga(QLatin1Char('J'), QStringLiteral("32001"), 40, 50))
+            .linha(EstoqueCarga(1, 2, 3, 4));
+        CreditoAcumuladoCarga f;
+        f.transferidoAnterior = 100;
+        ItemCreditoCarga g;
+        g.valor = 50;
+        a.linha(f.registro()).linha(g.registro());
+        ++documento;
+    }
+    a.trailer(qMin(a.linhas() + 1, 99999), documento, 0, 0);
+    if (!a.grava(caminho)) qFatal("load file not written");
+    std::printf("Load file with special records: %d lines, %d documents\n", a.linhas(), documento);
+}
+
+void insereReferenciasEspeciais() {
+    QSqlDatabase db = Banco::principal();
+    emTransacao([&] {
+        insereLinhaTeste(db, QStringLiteral("CODIGOS"), {{"CDCONTROLE", "01"}, {"DSCONTROLE", "OP"}});
+        for (const char* m : {"E", "S", "EX"})
+            insereLinhaTeste(db, QStringLiteral("MOVIMENT"), {{"CDMOVIMENT", m}, {"DSMOVIMENT", m}});
+        insereLinhaTeste(db, QStringLiteral("LIGAS"), {{"SGLIGA", "01"}, {"DSLIGA", "LIGA"}});
+        for (const char* c : {"1101", "5101"})
+            insereLinhaTeste(db, QStringLiteral("CFOP"), {{"CDCFOP", c}, {"VSCFOP", 1}, {"DSCFOP", "CFOP"}});
+        insereLinhaTeste(db, QStringLiteral("LOCAIS"),
+                         {{"SGLOCAL", "MUNIC"}, {"STLOCAL", "M"}, {"DSLOCAL", "M"}});
+        insereLinhaTeste(db, QStringLiteral("MUNICIP"),
+                         {{"CDMUNICIP", "32001"}, {"NMMUNICIP", "M"}, {"CDUF", "ES"}});
     });
 }
 
-void importa() {
-    QFile f(g_arquivo);
+void limpaDocumentos(const Cenario& c) {
+    emTransacao([&] {
+        for (const QString& t : c.tabelas)
+            executa(QStringLiteral("DELETE FROM %1").arg(t));
+    });
+}
+
+void importa(const Cenario& c) {
+    QFile f(c.arquivo);
     if (!f.open(QIODevice::ReadOnly)) qFatal("load file not opened");
     TDMImport dm;
     dm.AbreTabelas();
     int mensagens = 0;
-    TImportacao imp(f, dm, [&](const QString&) { ++mensagens; });
+    QStringList primeiras; // shown when the log is not the trailer's alone
+    TImportacao imp(f, dm, [&](const QString& m) {
+        if (++mensagens <= 8) primeiras << m;
+    });
     imp.Executa();
     dm.FechaTabelas();
-    if (mensagens != 5) qFatal("unexpected log lines: %d", mensagens); // the trailer's five
+    if (mensagens != 5) // the trailer's five
+        qFatal("unexpected log lines: %d\n%s", mensagens, qPrintable(primeiras.join(QLatin1Char('\n'))));
 }
 
-void leLinhasGravadas() {
-    for (const char* t : {"SITDIA", "SITDIA2", "INFESP"}) {
+void leLinhasGravadas(Cenario& c) {
+    for (const QString& t : c.tabelas) {
         Tabela tab;
-        tab.nome = QString::fromLatin1(t);
+        tab.nome = t;
         QSqlQuery q = executa(QStringLiteral("SELECT * FROM %1").arg(tab.nome));
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
@@ -105,29 +177,30 @@ void leLinhasGravadas() {
                 l << q.value(i);
             tab.linhas.push_back(l);
         }
-        g_linhas.push_back(std::move(tab));
+        std::printf("%s: %zu rows\n", qPrintable(tab.nome), tab.linhas.size());
+        c.linhas.push_back(std::move(tab));
     }
-    std::printf("Rows: %zu SITDIA, %zu SITDIA2, %zu INFESP\n", g_linhas[0].linhas.size(),
-                g_linhas[1].linhas.size(), g_linhas[2].linhas.size());
 }
 
 void BM_Importacao(benchmark::State& state) {
+    const Cenario& c = g_cenarios[state.range(0)];
     for (auto _ : state) {
         state.PauseTiming();
-        limpaDocumentos();
+        limpaDocumentos(c);
         state.ResumeTiming();
-        importa();
+        importa(c);
     }
 }
 
 void BM_InsertBare(benchmark::State& state) {
     QSqlDatabase db = Banco::principal();
+    const Cenario& c = g_cenarios[state.range(0)];
     for (auto _ : state) {
         state.PauseTiming();
-        limpaDocumentos();
+        limpaDocumentos(c);
         state.ResumeTiming();
         QSqlQuery(db).exec(QStringLiteral("BEGIN"));
-        for (const Tabela& t : g_linhas) {
+        for (const Tabela& t : c.linhas) {
             QStringList marcas;
             for (int i = 0; i < t.colunas.size(); ++i)
                 marcas << QStringLiteral("?");
@@ -144,8 +217,8 @@ void BM_InsertBare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_InsertBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Importacao)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_InsertBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -167,13 +240,23 @@ int main(int argc, char** argv) {
     insereGruposCFOP2004(db);
     const QStringList codigos = LinhasResumoOperacoes2004();
     emTransacao([] {
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 64; ++i)
             contribuinteCarga(Banco::principal(), inscricao(i), 0);
     });
-    g_arquivo = pasta.filePath(QStringLiteral("carga.txt"));
-    escreveArquivo(codigos);
-    importa();
-    leLinhasGravadas();
+    insereReferenciasEspeciais();
+    g_cenarios[0].arquivo = pasta.filePath(QStringLiteral("carga.txt"));
+    g_cenarios[0].tabelas = QStringList{"SITDIA", "SITDIA2", "INFESP"};
+    escreveArquivo(codigos, g_cenarios[0].arquivo);
+    g_cenarios[1].arquivo = pasta.filePath(QStringLiteral("carga_especiais.txt"));
+    g_cenarios[1].tabelas =
+        QStringList{"SITDIA",     "SITDIA2",   "INFESP",     "DECCAFE", "MOVCAFE", "CERTIFIC",
+                    "DETENERGIA", "DETTRANSP", "DETCOMUNIC", "ESTOQUE", "DMCAS",   "DMCASTRN"};
+    escreveArquivoEspeciais(codigos, g_cenarios[1].arquivo);
+    for (Cenario& c : g_cenarios) {
+        limpaDocumentos(c);
+        importa(c);
+        leLinhasGravadas(c);
+    }
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -183,8 +266,12 @@ int main(int argc, char** argv) {
             if (nome.rfind(prefixo, 0) == 0) return t;
         return 0.0;
     };
-    const double nosso = tempo("BM_Importacao/"), bare = tempo("BM_InsertBare/");
-    if (bare > 0) std::printf("\nTime ratio, import / bare INSERT (goal: 3 or less): %.2f\n", nosso / bare);
+    for (const char* n : {"0", "1"}) {
+        const double nosso = tempo(std::string("BM_Importacao/") + n),
+                     bare = tempo(std::string("BM_InsertBare/") + n);
+        if (bare > 0)
+            std::printf("\nTime ratio /%s, import / bare INSERT (goal: 3 or less): %.2f\n", n, nosso / bare);
+    }
     benchmark::Shutdown();
     db = QSqlDatabase();
     Banco::fechaPrincipal();

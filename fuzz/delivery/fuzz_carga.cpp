@@ -14,7 +14,8 @@
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC
 //         -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql)
 //         fuzz/delivery/fuzz_carga.cpp src/delivery/ULeitorCarga.cpp src/delivery/UDMImport.cpp
-//         src/delivery/UImportacao.cpp $B/core/libkova_core.a $B/hash/libkova_hash.a
+//         src/delivery/UImportacao.cpp src/delivery/UImportacaoCafe.cpp
+//         src/delivery/UImportacaoEspeciais.cpp $B/core/libkova_core.a $B/hash/libkova_hash.a
 //         $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a $B/platform/libkova_platform.a
 //         $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) -o /tmp/fuzz_carga
 //   (each indented line continues the command above it)
@@ -61,6 +62,25 @@ void preparaBanco() {
     insere(QStringLiteral("INSERT INTO SITCONTR (NRINSCEST, DSRAZAOSOC, TPDOC) VALUES (?, 'C', 0)"),
            {QStringLiteral("0012345-67")});
     insere(QStringLiteral("INSERT INTO LOCAIS (SGLOCAL, STLOCAL, DSLOCAL) VALUES ('ES', 'E', 'ES')"), {});
+    // What the raw-coffee, detail and fuel-map records look up.
+    insere(QStringLiteral("INSERT INTO LOCAIS (SGLOCAL, STLOCAL, DSLOCAL) VALUES ('MUNIC', 'M', 'M')"), {});
+    insere(QStringLiteral("INSERT INTO LOCAIS (SGLOCAL, STLOCAL, DSLOCAL) VALUES ('EUA', 'P', 'P')"), {});
+    for (const char* uf : {"ES", "SP"})
+        insere(QStringLiteral("INSERT INTO ESTADOS (SGLOCAL, DSLOCAL) VALUES (?, 'UF')"),
+               {QString::fromLatin1(uf)});
+    for (const char* codigo : {"01", "02", "06", "09", "10", "13"})
+        insere(QStringLiteral("INSERT INTO CODIGOS (CDCONTROLE, DSCONTROLE) VALUES (?, 'OP')"),
+               {QString::fromLatin1(codigo)});
+    for (const char* mov : {"E", "S", "EX"})
+        insere(QStringLiteral("INSERT INTO MOVIMENT (CDMOVIMENT, DSMOVIMENT) VALUES (?, 'M')"),
+               {QString::fromLatin1(mov)});
+    insere(QStringLiteral("INSERT INTO LIGAS (SGLIGA, DSLIGA) VALUES ('01', 'L')"), {});
+    for (const char* cfop : {"1101", "5101", "7101"})
+        insere(QStringLiteral("INSERT INTO CFOP (CDCFOP, VSCFOP, DSCFOP) VALUES (?, 1, 'C')"),
+               {QString::fromLatin1(cfop)});
+    insere(QStringLiteral("INSERT INTO MUNICIP (CDMUNICIP, NMMUNICIP, CDUF) VALUES ('32001', 'M', 'ES')"),
+           {});
+    insere(QStringLiteral("INSERT INTO TPCOMBUST (CDCOMBUST, DTINICOMB) VALUES ('01', '2009-01-01')"), {});
     for (const char* mes : {"200105", "201003", "201801"})
         insere(QStringLiteral("INSERT INTO UFIR (AAMMREF, VLUFIR) VALUES (?, 2.5)"),
                {QString::fromLatin1(mes)});

@@ -155,10 +155,12 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     abreNoEditor = [this](const ResultadoAbrirDocumento& r) {
         AbreDocumentoNoEditor(this, r, r.TipoDocumento);
     };
-    // The list is always shown here. The document window holds no fuel summary map
-    // module of its own yet, so the stored map is read through one opened for this
-    // run, as the delivery does.
+    // The list is always shown here, with the document window's own fuel summary map.
     verificaPendencias = [](const QString& inscricao, const QString& referencia) {
+        if (F_Dia && F_Dia->MRESCEditor) {
+            VerificaPendenciasDIA(inscricao, referencia, true, *F_Dia->MRESCEditor);
+            return;
+        }
         TDMDia_MRESC mapa;
         mapa.AbreMRESC(inscricao, referencia, false);
         VerificaPendenciasDIA(inscricao, referencia, true, mapa);
@@ -490,6 +492,7 @@ void TF_Princip::SB_VerificaClick() {
     } retoma;
     F_Dia->GravaCabecalhos();
     if (DMDia) DMDia->GravaAlteracoesDetalhes();
+    F_Dia->GravaMRESCEditor();
     if (verificaPendencias) verificaPendencias(F_Dia->Inscricao, F_Dia->Referencia);
 }
 

@@ -105,6 +105,12 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
     executa(q, Valores + Chave, true);
 }
 
+QSqlQuery& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
+    QSqlQuery& q = prepara(Sql);
+    executa(q, Valores, Gravacao);
+    return q;
+}
+
 void TConsultaDefscfop::abre(QSqlDatabase Banco) {
     const QString chave = datai.toString(Qt::ISODate) + QLatin1Char('|') + dataf.toString(Qt::ISODate);
     auto it = m_lidos.constFind(chave);

@@ -36,6 +36,10 @@ public:
     void insere(const QStringList& Campos, const QVariantList& Valores);
     // Sets Campos of the rows with these index values.
     void atualiza(const QStringList& Campos, const QVariantList& Valores, const QVariantList& Chave);
+    // Runs a statement of the caller's own on this table with bound values, prepared
+    // once and kept like the others; the query is positioned before its first row.
+    // Call finish() on it when done reading.
+    QSqlQuery& consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao = false);
 
 private:
     QSqlQuery& prepara(const QString& sql);
@@ -115,7 +119,7 @@ public:
     TTabelaImport t_Controle{QStringLiteral("CODIGOS")};
     TTabelaImport t_Movimento{QStringLiteral("MOVIMENT")};
     TTabelaImport t_Ligas{QStringLiteral("LIGAS")};
-    TTabelaImport T_cfop{QStringLiteral("CFOP")};
+    TTabelaImport T_cfop{QStringLiteral("CFOP"), QStringLiteral("CDCFOP")};
     TTabelaImport t_MUNICIPIOS{QStringLiteral("MUNICIP")};
     TTabelaImport t_DMCAS{QStringLiteral("DMCAS")};
     TTabelaImport t_DMCASTRN{QStringLiteral("DMCASTRN")};

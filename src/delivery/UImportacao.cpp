@@ -4,6 +4,8 @@
 #include "UComandLinhas.h"
 #include "UComandUtil.h"
 #include "UDMImport.h"
+#include "UImportacaoCafe.h"
+#include "UImportacaoEspeciais.h"
 #include "UKOVAUtils.h"
 
 #include <QDate>
@@ -41,7 +43,24 @@ QHash<QChar, TTratadorCarga>& TratadoresCarga() {
 }
 
 QHash<QChar, TTratadorCarga>& TratadoresEspeciais() {
-    static QHash<QChar, TTratadorCarga> tratadores;
+    static QHash<QChar, TTratadorCarga> tratadores{
+        {QLatin1Char('A'), RegistroCafe},
+        {QLatin1Char('F'), RegistroCreditoAcumulado},
+        {QLatin1Char('G'), RegistroCreditoAcumuladoItem},
+        {QLatin1Char('H'), RegistroDetalheMunicipio},
+        {QLatin1Char('I'), RegistroDetalheMunicipio},
+        {QLatin1Char('J'), RegistroDetalheMunicipio},
+        {QLatin1Char('K'), RegistroMudancaMunicipio},
+        {QLatin1Char('L'), RegistroDetalheMunicipio},
+        {QLatin1Char('M'), RegistroGIICMS},
+        {QLatin1Char('N'), RegistroEstoque},
+        {QLatin1Char('P'), RegistroMapaCombustivel},
+        {QLatin1Char('Q'), RegistroMapaCombustivel},
+        {QLatin1Char('R'), RegistroMapaCombustivel},
+        {QLatin1Char('S'), RegistroMapaCombustivel},
+        {QLatin1Char('T'), RegistroMapaCombustivel},
+        {QLatin1Char('U'), RegistroMapaCombustivel},
+    };
     return tratadores;
 }
 

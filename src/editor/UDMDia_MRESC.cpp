@@ -916,6 +916,15 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
 
 void TDMDia_MRESC::ExcluiMRESC(const QString& NrInscEst, const QString& DtRef) {
     ::ExcluiMRESC(NrInscEst, DtRef);
+    // The open map is gone: what was left in edit on it must not come back when the
+    // document is stored.
+    if (NrInscEst != m_NrInscEst || (!DtRef.isEmpty() && DtRef != m_DtRef)) return;
+    for (Dataset* ds : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque}) {
+        if (ds->isActive() && ds->isEditing()) ds->cancel();
+        ds->close();
+    }
+    q_MRESCTotais->close();
+    t_MRESC->close();
 }
 
 void TDMDia_MRESC::GravaAlteracoesMRESC() {

@@ -33,7 +33,8 @@ public:
     // injunction checks need the map opened by AbreMRESC on this instance.
     void VerificaPendenciasMRESC(const QString& NrInscEst, const QString& DtRef, QStringList& Pendencias);
     // Removes the map of the reference (every reference, and the injunctions, when
-    // DtRef is empty).
+    // DtRef is empty). When that is the open map, its rows left in edit are dropped
+    // and its datasets closed.
     void ExcluiMRESC(const QString& NrInscEst, const QString& DtRef);
     // Stores what is left in edit in the entries, exits, stock, injunctions, their
     // fuels and the establishments, in this order; a refused row stops it.

@@ -6,6 +6,7 @@
 #include "FieldBinder.h"
 #include "Pastas.h"
 #include "UDMDia.h"
+#include "UDMDia_MRESC.h"
 #include "UTools.h"
 
 #include <QEvent>
@@ -58,6 +59,7 @@ bool ehAncestral(const QTreeWidgetItem* talvez, const QTreeWidgetItem* no) {
 TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     // FormCreate.
     setObjectName(QStringLiteral("F_Dia"));
+    MRESCEditor = new TDMDia_MRESC(this);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -201,6 +203,8 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
 TF_Dia::~TF_Dia() {
     // FormDestroy.
     LiberaDadosArvore(tv_opcoes);
+    delete MRESCEditor;
+    MRESCEditor = nullptr;
     if (m_dm && m_dm->janela == this) m_dm->janela = nullptr;
     if (F_Dia == this) F_Dia = nullptr;
 }
@@ -484,4 +488,8 @@ void TF_Dia::FormShow() {
         // The pages have no tabs: the tree is the only way between them.
         pc->setCurrentIndex(pgInicial);
     });
+}
+
+void TF_Dia::GravaMRESCEditor() {
+    if (MRESCEditor) MRESCEditor->GravaAlteracoesMRESC();
 }

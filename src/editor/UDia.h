@@ -24,6 +24,7 @@ class QKeyEvent;
 class QPlainTextEdit;
 class Field;
 class TDMDia;
+class TDMDia_MRESC;
 class TIncCombo;
 struct ResultadoAbrirDocumento;
 
@@ -129,6 +130,11 @@ public:
     Dataset* t_DiaSimpl; // DIASIMPL, the DS header of the taxpayer and month
     Dataset* q_CodICMS;  // revenue codes offered by the payment slots
 
+    // The window's own fuel summary map, freed with the window.
+    TDMDia_MRESC* MRESCEditor;
+    // Stores what the fuel map left in edit; a refused row reaches the caller.
+    void GravaMRESCEditor();
+
     // The window's data module (null once it is gone).
     TDMDia* DM() const;
     QWidget* pagina(int indice) const;
@@ -204,8 +210,8 @@ public:
     bool AbreDocumento(int CodigoAtividade);
     // Stores the identity again and opens the fuel summary map when the document has it.
     void DefineDocumento(const QString& Inscricao_, const QString& Referencia_, const QString& Indicadores);
-    // Opens the window's fuel summary map through AbreMRESCEditorGancho (nothing while
-    // the fuel-map data module is not part of the program).
+    // Opens the window's fuel summary map of the taxpayer and reference, creating the
+    // map when it is missing.
     void AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_);
     // Posts the half-typed header and lines: the lines first, since their posts write
     // totals into the header, then the header.
@@ -285,10 +291,6 @@ extern TF_Dia* F_Dia;
 // The first day of the seventh month after the reference ("MM/AAAA"): due dates of
 // the payment slots come before it.
 QDate DataLimiteVencimento(const QString& Referencia);
-
-// Opens the fuel summary map of the window's document (registration, reference):
-// set by the fuel-map data module when it is part of the program; empty until then.
-extern std::function<void(TF_Dia&, const QString&, const QString&)> AbreMRESCEditorGancho;
 
 // Registers the editor's part of the open-document handling (idempotent).
 void RegistraGanchosEditor();

@@ -13,6 +13,7 @@
 #include "UComandLinhas.h"
 #include "UComandPrazos.h"
 #include "UDMDia.h"
+#include "UDMDia_MRESC.h"
 #include "UData.h"
 #include "UGlobal.h"
 #include "UNovoDoc.h"
@@ -459,8 +460,6 @@ void TF_Dia::camposPorTipo(int CodigoAtividade) {
     }
 }
 
-std::function<void(TF_Dia&, const QString&, const QString&)> AbreMRESCEditorGancho;
-
 void TF_Dia::DefineDocumento(const QString& Inscricao_, const QString& Referencia_,
                              const QString& Indicadores) {
     Inscricao = Inscricao_;
@@ -469,7 +468,7 @@ void TF_Dia::DefineDocumento(const QString& Inscricao_, const QString& Referenci
 }
 
 void TF_Dia::AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_) {
-    if (AbreMRESCEditorGancho) AbreMRESCEditorGancho(*this, Inscricao_, Referencia_);
+    MRESCEditor->AbreMRESC(Inscricao_, Referencia_, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -500,6 +499,7 @@ void RegistraGanchosEditor() {
     g.cabecalhoAberto = [] { return F_Dia && F_Dia->T_DIA->isActive(); };
     g.existeModuloDados = [] { return DMDia != nullptr; };
     g.gravaDetalhes = [] { DMDia->GravaAlteracoesDetalhes(); };
+    g.gravaMRESC = [] { F_Dia->GravaMRESCEditor(); };
     g.fechaCabecalhos = [] { F_Dia->FechaCabecalhos(); };
     g.liberaJanela = liberaJanela;
     g.liberaModuloDados = liberaModuloDados;

@@ -10,6 +10,7 @@
 #include "UComandDigitos.h"
 #include "UComandExclusao.h"
 #include "UComandLinhas.h"
+#include "UDMDia_MRESC.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -221,7 +222,7 @@ void TF_Dia::T_DIADIATIPOSetText(Field& Sender, const QString& Text) {
         {
             Transacao t;
             if (!DocumentoNovo) {
-                ExcluiMRESC(Inscricao, Referencia);
+                MRESCEditor->ExcluiMRESC(Inscricao, Referencia);
                 ExcluiCreditoAcumulado(Inscricao, Referencia);
                 ExcluiMovimentoCafe(Inscricao, Referencia);
             }

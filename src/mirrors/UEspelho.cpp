@@ -315,17 +315,20 @@ void TF_Espelho::configClick() {
         impressora.setPrinterName(c.impressora);
     } else {
         impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(c.ultimoPdf);
+        impressora.setOutputFileName(c.arquivoEscolhido.isEmpty() ? c.ultimoPdf : c.arquivoEscolhido);
     }
     impressora.setPageSize(QPageSize(c.papel));
     QPrintDialog dialogo(&impressora, this);
     if (executaModal(dialogo) != QDialog::Accepted) return;
     if (impressora.outputFormat() == QPrinter::PdfFormat || !impressora.outputFileName().isEmpty()) {
+        // Print to file: the file accepted here is where the next OK writes.
         c.destino = ConfiguracaoImpressao::Destino::Pdf;
-        if (!impressora.outputFileName().isEmpty()) c.ultimoPdf = impressora.outputFileName();
+        c.arquivoEscolhido = impressora.outputFileName();
+        if (!c.arquivoEscolhido.isEmpty()) c.ultimoPdf = c.arquivoEscolhido;
     } else {
         c.destino = ConfiguracaoImpressao::Destino::Impressora;
         c.impressora = impressora.printerName();
+        c.arquivoEscolhido.clear();
     }
     c.papel = impressora.pageLayout().pageSize().id();
 }

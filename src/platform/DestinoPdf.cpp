@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <utility>
 
 DestinoPdf::DestinoPdf(ConfiguracaoImpressao& configuracao)
     : m_configuracao(configuracao), m_medidor(std::make_unique<QPdfWriter>(&m_descarte)) {
@@ -74,7 +75,10 @@ QString DestinoPdf::perguntaArquivo() const {
 void DestinoPdf::iniciaTrabalho(const QString&, Orientacao) {
     if (m_concluido) throw std::logic_error("DestinoPdf: job begun after the print command ended");
     if (m_arquivo) return;
-    const QString caminho = perguntaArquivo();
+    // A file accepted in the printer set-up was confirmed there: it is not asked again.
+    const QString caminho = m_configuracao.arquivoEscolhido.isEmpty()
+                                ? perguntaArquivo()
+                                : std::exchange(m_configuracao.arquivoEscolhido, QString());
     m_configuracao.ultimoPdf = caminho;
     auto arquivo = std::make_unique<QSaveFile>(caminho);
     if (!arquivo->open(QIODevice::WriteOnly))

@@ -14,8 +14,8 @@ class QSaveFile;
 
 // Writes every job of one print command into one PDF file, at 600 dpi with 6 mm
 // margins and each page in its job's orientation. The file name is asked when the
-// first job begins; the file is written under a temporary name and takes its own
-// name only when the command ends, with at least one page.
+// first job begins (unless the printer set-up already chose it); the file is written under a temporary name
+// and takes its own name only when the command ends, with at least one page.
 class DestinoPdf : public DestinoImpressao {
 public:
     explicit DestinoPdf(ConfiguracaoImpressao& configuracao);

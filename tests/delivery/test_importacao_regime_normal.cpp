@@ -106,6 +106,7 @@ class TestImportacaoRegimeNormal : public QObject {
 
     std::unique_ptr<AmbienteTeste> m_amb;
     QStringList m_linhasEra;
+    QHash<QChar, TTratadorCarga> m_especiais; // the program's own, restored after each case
 
     int documentos() const { return m_amb->conta(QStringLiteral("SITDIA")); }
     int linhas() const { return m_amb->conta(QStringLiteral("SITDIA2")); }
@@ -117,9 +118,10 @@ private slots:
         insereGruposCFOP2004(m_amb->db());
         m_linhasEra = LinhasResumoOperacoes2004();
         vrteCarga(m_amb->db(), QStringLiteral("201003"), 2.0);
+        m_especiais = TratadoresEspeciais();
     }
     void cleanup() {
-        TratadoresEspeciais().clear();
+        TratadoresEspeciais() = m_especiais;
         m_amb.reset();
     }
 
@@ -504,6 +506,7 @@ private slots:
 
     void registrosEspeciaisVaoAoSeuTratador() {
         QStringList vistos;
+        TratadoresEspeciais().clear();
         TratadoresEspeciais().insert(QLatin1Char('F'), [&](TImportacao& imp) {
             vistos << QStringLiteral("%1 %2 %3 %4")
                           .arg(imp.NumLinha)
@@ -527,6 +530,7 @@ private slots:
     }
 
     void especialSemTratadorEncerraODocumento() {
+        TratadoresEspeciais().clear();
         ArquivoCarga a;
         a.cabecalho().documento(documento()).linha(QStringLiteral("A café")).linha(QStringLiteral("U"));
         QCOMPARE(importa(a).log, (QStringList{"5 Linha Ignorada", "6 Linha Ignorada"}));

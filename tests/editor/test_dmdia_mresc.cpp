@@ -572,9 +572,14 @@ private slots:
         m.cabecalho(Ant);
         m.estoque(Ant, Gasolina, 1);
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        // A row left in edit on the removed map does not come back.
+        m.digitaEntrada(QStringLiteral("3"));
         m.dm->ExcluiMRESC(Insc, Ref);
         QCOMPARE(m.amb.conta(QStringLiteral("MRESC")), 1);
         QCOMPARE(m.linhasEstoque(Ref), 0);
+        QVERIFY(!m.dm->t_MRESCMV_Entrada->isActive());
+        m.dm->GravaAlteracoesMRESC();
+        QCOMPARE(m.amb.conta(QStringLiteral("MVMRESC")), 0);
         m.dm->ExcluiMRESC(Insc, QString());
         QCOMPARE(m.amb.conta(QStringLiteral("MRESC")), 0);
     }

@@ -1,9 +1,12 @@
 // The mirrors' print dialog, driven as a user would, with a recording mirror runner.
 #include "AmbienteTeste.h"
+#include "Canvas.h"
+#include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "Field.h"
 #include "GanchoModalTeste.h"
+#include "Impressora.h"
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
@@ -12,9 +15,14 @@
 #include "UEspelho.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -67,6 +75,8 @@ private slots:
     void okPorMes();
     void okPorContribuinte();
     void okDocumentos();
+    void impressoraCancelada();
+    void impressoraEscolheArquivo();
 
 private:
     std::unique_ptr<AmbienteTeste> m_env;
@@ -77,6 +87,7 @@ void TestJanelaEspelho::init() {
     m_env->adicionaContribuinte(A, QStringLiteral("ALFA LTDA"));
     m_env->adicionaContribuinte(B, QStringLiteral("BETA LTDA"));
     Relogio::fixa(QDateTime(QDate(2011, 3, 4), QTime(10, 0)));
+    ConfiguracaoImpressao::atual() = ConfiguracaoImpressao();
 }
 
 void TestJanelaEspelho::cleanup() {
@@ -263,6 +274,94 @@ void TestJanelaEspelho::okDocumentos() {
     QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
     QCOMPARE(d.chamadas,
              (QStringList{QStringLiteral("1 %1 01/2010 R").arg(B), QStringLiteral("2 %1 201003 R").arg(A)}));
+}
+
+void TestJanelaEspelho::impressoraCancelada() {
+    RoteiroInstalado roteiro;
+    QTemporaryDir pasta;
+    ConfiguracaoImpressao::atual().ultimoPdf = pasta.filePath(QStringLiteral("anterior.pdf"));
+    QString oferecido;
+    GanchoModalTeste gancho([&](QDialog& dlg) {
+        QPrinter* p = dynamic_cast<QPrintDialog&>(dlg).printer();
+        oferecido = p->outputFileName();
+        p->setOutputFileName(pasta.filePath(QStringLiteral("outro.pdf")));
+        return int(QDialog::Rejected);
+    });
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    QVERIFY(d.j.clica(QStringLiteral("config")));
+    QCOMPARE(gancho.classes, QStringList{QStringLiteral("QPrintDialog")});
+    // The set-up offers the last file; giving it up changes nothing.
+    QCOMPARE(oferecido, pasta.filePath(QStringLiteral("anterior.pdf")));
+    const ConfiguracaoImpressao& c = ConfiguracaoImpressao::atual();
+    QCOMPARE(c.destino, ConfiguracaoImpressao::Destino::Pdf);
+    QVERIFY(c.arquivoEscolhido.isEmpty());
+    QCOMPARE(c.ultimoPdf, pasta.filePath(QStringLiteral("anterior.pdf")));
+    QVERIFY(roteiro->textos().isEmpty());
+    QVERIFY(d.f.isVisible());
+}
+
+void TestJanelaEspelho::impressoraEscolheArquivo() {
+    m_env->adicionaDocumento(A, QStringLiteral("05/2010"));
+    RoteiroInstalado roteiro;
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("escolhido.pdf"));
+    QStringList oferecidos;
+    // The set-up prints to a file; a save dialog, if one were shown, is given up.
+    GanchoModalTeste gancho([&](QDialog& dlg) {
+        if (auto* impressao = dynamic_cast<QPrintDialog*>(&dlg)) {
+            impressao->printer()->setOutputFileName(arquivo);
+            impressao->printer()->setPageSize(QPageSize(QPageSize::Letter));
+            return int(QDialog::Accepted);
+        }
+        oferecidos << dynamic_cast<QFileDialog&>(dlg).selectedFiles().value(0);
+        return int(QDialog::Rejected);
+    });
+    // Each document is one job with its registration on the page.
+    auto desenha = [](Impressora& imp, Dataset& ds, int, bool) {
+        imp.defineTitulo(QStringLiteral("KOVA - DIA - Espelho"));
+        imp.iniciaDocumento();
+        imp.canvas().escreveTexto(100, 100, ds.field(QStringLiteral("CDINSCEST")).asString());
+        imp.encerraDocumento();
+    };
+    auto sessaoReal = [] { return std::make_unique<SessaoImpressao>(ConfiguracaoImpressao::atual()); };
+    {
+        Dialogo d;
+        d.f.imprimeDocumento = desenha;
+        d.f.criaSessao = sessaoReal;
+        QVERIFY(d.j.mostra());
+        QVERIFY(d.j.clica(QStringLiteral("config")));
+        // The set-up prints nothing.
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("QPrintDialog")});
+        QVERIFY(roteiro->textos().isEmpty());
+        QVERIFY(!QFile::exists(arquivo));
+        const ConfiguracaoImpressao& c = ConfiguracaoImpressao::atual();
+        QCOMPARE(c.destino, ConfiguracaoImpressao::Destino::Pdf);
+        QCOMPARE(c.arquivoEscolhido, arquivo);
+        QCOMPARE(c.papel, QPageSize::Letter);
+
+        // OK writes there without asking for a file again.
+        d.f.me_MMAARef->defineTextoMascara(QStringLiteral("05/2010"));
+        QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("QPrintDialog")});
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Espelho(s) Impresso(s) corretamente!")});
+        QFile escrito(arquivo);
+        QVERIFY(escrito.open(QIODevice::ReadOnly));
+        QVERIFY(escrito.read(5) == "%PDF-");
+    }
+    // The choice served that command only: the next one asks, offering the same file,
+    // so what was written is never replaced unseen.
+    roteiro->limpa();
+    Dialogo d;
+    d.f.imprimeDocumento = desenha;
+    d.f.criaSessao = sessaoReal;
+    QVERIFY(d.j.mostra());
+    d.f.me_MMAARef->defineTextoMascara(QStringLiteral("05/2010"));
+    QVERIFY(d.j.clica(QStringLiteral("OKBtn")));
+    QCOMPARE(gancho.classes, (QStringList{QStringLiteral("QPrintDialog"), QStringLiteral("QFileDialog")}));
+    QCOMPARE(oferecidos, QStringList{arquivo});
+    QVERIFY(roteiro->textos().isEmpty());
+    QVERIFY(d.f.isVisible());
 }
 
 QTEST_MAIN(TestJanelaEspelho)

@@ -174,6 +174,71 @@ ArquivoCarga& ArquivoCarga::documento(const DocumentoCarga& d) {
     return *this;
 }
 
+RegistroCarga RegistroCafeCarga(const QString& inscricao, const QString& referencia, int sacasIniciais,
+                                const QString& apresentacao) {
+    RegistroCarga r(QLatin1Char('A'));
+    r.poe(2, DigitosInscricao(inscricao)).poe(11, referencia.mid(3, 4)).poe(15, referencia.left(2));
+    r.texto(17, 1, apresentacao).poe(18, digitos(sacasIniciais, 7));
+    return r;
+}
+
+RegistroCarga MovimentoCafeCarga::registro() const {
+    RegistroCarga r(QLatin1Char('B'));
+    r.texto(2, 7, nota).texto(9, 8, data.isValid() ? CampoDataCafeCarga(data) : QString());
+    r.texto(17, 15, contraparte).texto(32, 5, local).texto(37, 5, sacas).texto(42, 2, liga);
+    r.texto(44, 3, tipo).texto(47, 4, cfop).texto(51, 2, movimento).texto(53, 2, controle);
+    r.texto(55, 17, csic).valor(72, 11, icms).texto(83, 15, descarga).texto(98, 2, uf);
+    return r;
+}
+
+RegistroCarga CertificadoCafeCarga(const QString& numero, double valor) {
+    RegistroCarga r(QLatin1Char('C'));
+    r.texto(2, 7, numero).valor(9, 11, valor);
+    return r;
+}
+
+RegistroCarga CreditoAcumuladoCarga::registro() const {
+    RegistroCarga r(QLatin1Char('F'));
+    r.valor(2, 14, transferidoAnterior).valor(16, 14, recebido).valor(30, 14, saidasExterior);
+    r.valor(44, 14, 0).valor(58, 14, prestacoesExterior).texto(72, 60, descricao);
+    r.valor(132, 14, outros).valor(146, 14, reincorporado);
+    return r;
+}
+
+RegistroCarga ItemCreditoCarga::registro() const {
+    RegistroCarga r(QLatin1Char('G'));
+    r.texto(2, 1, tipo).texto(3, 3, ordem).texto(6, 46, razao).texto(52, 14, cnpj).texto(66, 6, nota);
+    r.texto(72, 8, data).texto(80, 2, natureza).texto(82, 60, descricao).valor(142, 14, valor);
+    r.texto(156, 8, processo);
+    return r;
+}
+
+RegistroCarga DetalheMunicipioCarga(QChar letra, const QString& municipio, double valor1, double valor2) {
+    RegistroCarga r(letra);
+    r.texto(2, 5, municipio).valor(7, 10, valor1).valor(17, 10, valor2);
+    return r;
+}
+
+RegistroCarga MudancaMunicipioCarga(const QString& cfop, double valor) {
+    RegistroCarga r(QLatin1Char('K'));
+    r.texto(2, 4, cfop).valor(6, 10, valor);
+    return r;
+}
+
+RegistroCarga GIICMSCarga(const QString& uf, const QString& tipo, const std::array<double, 7>& valores) {
+    RegistroCarga r(QLatin1Char('M'));
+    r.texto(2, 2, uf).texto(4, 1, tipo);
+    for (int k = 0; k < 7; ++k)
+        r.valor(5 + 10 * k, 10, valores[size_t(k)]);
+    return r;
+}
+
+RegistroCarga EstoqueCarga(double inicial, double final_, double inicialAtual, double finalAtual) {
+    RegistroCarga r(QLatin1Char('N'));
+    r.valor(2, 10, inicial).valor(12, 10, final_).valor(22, 10, inicialAtual).valor(32, 10, finalAtual);
+    return r;
+}
+
 ArquivoCarga& ArquivoCarga::trailer(int registros, int normal, int estimativa, int produtor) {
     RegistroCarga r(QLatin1Char('D'));
     r.poe(2, digitos(registros, 5))

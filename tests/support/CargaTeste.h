@@ -84,6 +84,62 @@ struct DocumentoCarga {
     static RegistroCarga registro5(const Linha& linha);
 };
 
+// Raw coffee: the declaration "A" (registration in key form, reference "MM/AAAA"),
+// a movement line "B" and a certificate of origin "C".
+RegistroCarga RegistroCafeCarga(const QString& inscricao, const QString& referencia, int sacasIniciais,
+                                const QString& apresentacao = QStringLiteral("1"));
+struct MovimentoCafeCarga {
+    QString nota = QStringLiteral("0000123");
+    QDate data; // written AAAAMMDD; null: blanks
+    QString contraparte = QStringLiteral("081234567");
+    QString local = QStringLiteral("MUNIC");
+    QString sacas = QStringLiteral("00010"); // the five columns as written
+    QString liga = QStringLiteral("01");
+    QString tipo = QStringLiteral("ARA");
+    QString cfop = QStringLiteral("1101");
+    QString movimento = QStringLiteral("E");
+    QString controle = QStringLiteral("01");
+    QString csic;
+    double icms = 0;
+    QString descarga; // NRINSCEST3
+    QString uf;
+    RegistroCarga registro() const;
+};
+RegistroCarga CertificadoCafeCarga(const QString& numero, double valor);
+
+// Accumulated credit: the statement "F" and an item "G" ("T", "R" or "C").
+struct CreditoAcumuladoCarga {
+    double transferidoAnterior = 0; // VLTRANSANT
+    double recebido = 0;            // VLRECTRANS
+    double saidasExterior = 0;      // VLSAIEXT
+    double prestacoesExterior = 0;  // VLPRESTEXP
+    QString descricao;              // DSOUTCREDG
+    double outros = 0;              // VLOUTCREDG
+    double reincorporado = 0;       // VLREINCORP
+    RegistroCarga registro() const;
+};
+struct ItemCreditoCarga {
+    QString tipo = QStringLiteral("T");
+    QString ordem = QStringLiteral("001");
+    QString razao = QStringLiteral("EMPRESA PARCEIRA LTDA");
+    QString cnpj = QStringLiteral("12345678000195");
+    QString nota = QStringLiteral("000123");
+    QString data = QStringLiteral("10032010"); // DDMMAAAA as written
+    QString natureza = QStringLiteral("01");
+    QString descricao; // "C" only
+    double valor = 0;
+    QString processo = QStringLiteral("00000000");
+    RegistroCarga registro() const;
+};
+// "H", "I", "J" or "L": a municipality and its amounts (columns 7 and 17).
+RegistroCarga DetalheMunicipioCarga(QChar letra, const QString& municipio, double valor1, double valor2 = 0);
+// "K": a CFOP (four columns as written) and its amount.
+RegistroCarga MudancaMunicipioCarga(const QString& cfop, double valor);
+// "M": a state, the direction (column 4 as written) and the seven amounts of columns 5 to 65.
+RegistroCarga GIICMSCarga(const QString& uf, const QString& tipo, const std::array<double, 7>& valores);
+// "N": the four stock amounts.
+RegistroCarga EstoqueCarga(double inicial, double final_, double inicialAtual, double finalAtual);
+
 class ArquivoCarga {
 public:
     // The first record, "1Arquivo de carga KOVA" unless told otherwise.

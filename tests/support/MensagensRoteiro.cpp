@@ -11,11 +11,13 @@ QStringList MensagensRoteiro::textos() const {
 
 void MensagensRoteiro::exibe(const QString& texto, const QString& titulo, Icone icone) {
     m_exibidas << Exibida{texto, titulo, icone, false};
+    if (aoExibir) aoExibir(m_exibidas.last());
 }
 
 Mensagens::Resposta MensagensRoteiro::questiona(const QString& texto, const QString& titulo, Botoes,
                                                 Icone icone) {
     m_exibidas << Exibida{texto, titulo, icone, true};
+    if (aoExibir) aoExibir(m_exibidas.last());
     if (m_respostas.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("Pergunta inesperada: ") + texto), __FILE__, __LINE__);
         return Resposta::Cancelar;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 // Scripted message service for tests: records every text shown and answers the
@@ -29,6 +31,8 @@ public:
     QString ultimo() const { return m_exibidas.isEmpty() ? QString() : m_exibidas.last().texto; }
     int respostasPendentes() const { return int(m_respostas.size()); }
     void limpa() { m_exibidas.clear(); }
+    // Called as each box is shown, so a test can look at the world at that moment.
+    std::function<void(const Exibida&)> aoExibir;
 
 protected:
     void exibe(const QString& texto, const QString& titulo, Icone icone) override;

@@ -457,6 +457,7 @@ void TestZipLegacy::stopsAtDeclaredSize_data() {
 }
 
 void TestZipLegacy::stopsAtDeclaredSize() {
+    REQUIRE_FIXTURES();
     QFETCH(QString, archive);
     QFETCH(int, size);
     const Entry e = firstEntry(fixture(archive));
@@ -788,6 +789,8 @@ void TestZipLegacy::extractHostile_data() {
     }
     // The stream holds more than the entry declares: the decoder stops at the
     // declared size.
+    if (!QFileInfo(fixturesDir()).isDir())
+        return; // the row built from the shared fixtures is left out when they are absent
     const Entry shrunk = firstEntry(fixture(QStringLiteral("shrink.zip")));
     QByteArray whole;
     QCOMPARE(decodeAll(paramsOf(shrunk), shrunk.data, shrunk.unpacked, whole), 0);
