@@ -143,8 +143,15 @@ void TDMDia::GravaAlteracoesDetalhes() {
     const QList<Dataset*> lista = DetalhesOrdemGravacao();
     TagsDeVolta volta(lista);
     marca(lista, 2);
-    for (Dataset* ds : lista)
-        if (ds->isActive() && ds->isEditing()) ds->post();
+    for (Dataset* ds : lista) {
+        if (!ds->isActive() || !ds->isEditing()) continue;
+        // A new row the user opened but never typed in is dropped, as a grid drops
+        // it when left: posting it would stop the closing on its empty fields.
+        if (ds->state() == Dataset::State::Insert && !ds->modified())
+            ds->cancel();
+        else
+            ds->post();
+    }
 }
 
 void TDMDia::FechaDetalhes() {

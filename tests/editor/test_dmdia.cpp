@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(dm.t_EstadosIcmsS->state(), Dataset::State::Insert);
     }
 
+    void gravaAlteracoesDetalhesDescartaLinhaNovaIntocada() {
+        AmbienteTeste amb;
+        referenciasCafe(amb);
+        TDMDia dm;
+        dm.NRINSCEST = Insc;
+        dm.DTREF = Ref;
+        abreNoDocumento(dm.t_Estoque);
+        dm.t_Estoque->append();
+        abreNoDocumento(dm.t_MovCAFE, AnoMes);
+        dm.t_MovCAFE->append();
+
+        dm.GravaAlteracoesDetalhes();
+        QVERIFY(!dm.t_Estoque->isEditing());
+        QVERIFY(!dm.t_MovCAFE->isEditing());
+        QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("MOVCAFE")), 0);
+    }
+
     void fechaDetalhesDescartaEPodeRepetir() {
         AmbienteTeste amb;
         TDMDia dm;
