@@ -193,6 +193,10 @@ public:
     void T_DIADIATIPOSetText(Field& Sender, const QString& Text);
     void T_DIASTTIPOSetText(Field& Sender, const QString& Text);
     void T_DIACalcFields();
+    // An exit line was stored: an estimate document's campo 05 follows the exits
+    // (campo 13 brought under it, with a warning, when it no longer fits; 17 and the
+    // first slot worked out again), and the detail nodes follow the service lines.
+    void T_Dia3AfterPost(Dataset& DataSet);
     // True when the key was handled (Enter becomes a blank; nothing past 195 characters).
     bool DBMemo1KeyPress(QPlainTextEdit* memo, QKeyEvent* evento);
 

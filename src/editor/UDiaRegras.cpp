@@ -65,6 +65,7 @@ void TF_Dia::ligaRegrasCampos() {
         T_DIASTTIPOSetText(campo, texto);
     };
     T_DIA->onCalcFields = [this](Dataset&) { T_DIACalcFields(); };
+    T_Dia3->afterPost = [this](Dataset& ds) { T_Dia3AfterPost(ds); };
 }
 
 void TF_Dia::T_DIAVLDEBPERValidate(Field& Sender) {
@@ -97,6 +98,36 @@ void TF_Dia::T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text) {
     const double campo17 = ArredondaValor(QStringLiteral("0.00"), campo05 - v);
     T_DIA->field(QStringLiteral("VLICMSREC")).setValue(campo17);
     T_DIA->field(QStringLiteral("VLVENC40")).setValue(T_DIA->field(QStringLiteral("VLICMSREC")).value());
+}
+
+// Runs inside the line's unit of work: a failure here undoes the line's write and
+// leaves it in edit, so the estimate and the detail sections never disagree with
+// the stored exits.
+void TF_Dia::T_Dia3AfterPost(Dataset&) {
+    comCodigo(QStringLiteral("[DIA-ERR052]"), [this] {
+        const QString tipo =
+            T_DIA->isActive() ? T_DIA->field(QStringLiteral("DIATIPO")).asString() : QString();
+        if (tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2'))) {
+            if (!T_DIA->isEditing()) T_DIA->edit();
+            Field& campo05 = T_DIA->field(QStringLiteral("VLOUTROS04"));
+            Field& campo13 = T_DIA->field(QStringLiteral("VLOUTROS10"));
+            campo05.setValue(ArredondaValor(
+                QStringLiteral("0.00"),
+                CalculaIcmsEstimativa(Inscricao, Referencia,
+                                      quint16(T_DIA->field(QStringLiteral("DIATIPO")).asInteger()))));
+            if (campo05.asFloat() < campo13.asFloat()) {
+                Mensagens::mostra(QStringLiteral("A alteração no valor das saídas reduziu o limite para os "
+                                                 "créditos informados no campo 13, o valor anteriormente "
+                                                 "contido neste campo foi alterado para adequar-se ao novo "
+                                                 "limite."),
+                                  QStringLiteral("Aviso!"));
+                T_DIAVLOUTROS10SetText(campo13, campo05.editText());
+            } else {
+                T_DIAVLOUTROS10SetText(campo13, campo13.editText());
+            }
+        }
+        if (T_Dia3->tag == 0) AtualizaNosDetalhamento();
+    });
 }
 
 void TF_Dia::T_DIADTVENC40SetText(Field& Sender, const QString& Text) {
