@@ -12,12 +12,14 @@
 #include "UComandDocumento.h"
 #include "UDMDia.h"
 #include "UDia.h"
+#include "UGlobal.h"
 #include "UNovoDoc.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -51,6 +53,19 @@ struct Documento {
     }
     QString texto(int pagina, const char* nome) { return edit(pagina, nome)->text(); }
 };
+
+// Types a value into one column of an exit line and stores the line.
+void postaSaida(const QString& linha, const char* coluna, const QString& texto) {
+    Dataset* saidas = F_Dia->T_Dia3;
+    QVERIFY(saidas->locate(QStringLiteral("NRLINHA"), {linha}));
+    saidas->edit();
+    saidas->field(QString::fromLatin1(coluna)).setText(texto);
+    saidas->post();
+}
+
+bool vivo(QTreeWidgetItem* no) {
+    return F_Dia->DadosDe(no)->Cor == CorNo::TextoJanela;
+}
 } // namespace
 
 class TestQuadros : public QObject {
@@ -312,6 +327,142 @@ private slots:
         for (const char* nome : {"vl01", "vl04", "vl14"})
             QVERIFY2(!d.edit(TF_Dia::pgQuadroA, nome)->isReadOnly(), nome);
         QVERIFY(!d.edit(TF_Dia::pgQuadroDeE, "DBE_VLVenc40")->isReadOnly());
+    }
+
+    // The estimate is 5 % of the exits' base; campo 13 held 200,00 against 500,00.
+    void saidaRecalculaEstimativa_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QVariant>("campo13Antes");
+        QTest::addColumn<bool>("aviso");
+        QTest::addColumn<QVariant>("campo05");
+        QTest::addColumn<QVariant>("campo13");
+        QTest::addColumn<QVariant>("campo17");
+        QTest::newRow("estimativa abaixo do 13")
+            << "2000" << QVariant(200.0) << true << QVariant(100.0) << QVariant(100.0) << QVariant(0.0);
+        QTest::newRow("estimativa acima do 13")
+            << "8000" << QVariant(200.0) << false << QVariant(400.0) << QVariant(200.0) << QVariant(200.0);
+        QTest::newRow("igual ao 13") << "4000" << QVariant(200.0) << false << QVariant(200.0)
+                                     << QVariant(200.0) << QVariant(0.0);
+        QTest::newRow("13 vazio") << "2000" << QVariant() << false << QVariant(100.0) << QVariant()
+                                  << QVariant(100.0);
+        QTest::newRow("base apagada")
+            << "" << QVariant(200.0) << true << QVariant(0.0) << QVariant(0.0) << QVariant(0.0);
+    }
+    void saidaRecalculaEstimativa() {
+        QFETCH(QString, base);
+        QFETCH(QVariant, campo13Antes);
+        QFETCH(bool, aviso);
+        QFETCH(QVariant, campo05);
+        QFETCH(QVariant, campo13);
+        QFETCH(QVariant, campo17);
+        const QString ref = QStringLiteral("06/2010");
+        Documento d(ref);
+        insereLinhaTeste(d.amb.db(), QStringLiteral("ESTIMMEE"),
+                         {{QStringLiteral("ID"), 1},
+                          {QStringLiteral("codatv"), 0},
+                          {QStringLiteral("dtinicial"), QStringLiteral("2004-01-01")},
+                          {QStringLiteral("vlinicial"), 0},
+                          {QStringLiteral("perc"), 1},
+                          {QStringLiteral("valor"), 0.05}});
+        d.amb.adicionaDocumento(Insc, ref, 1, 0,
+                                {{QStringLiteral("VLOUTROS04"), 500.0},
+                                 {QStringLiteral("VLOUTROS10"), campo13Antes},
+                                 {QStringLiteral("VLICMSREC"), 300.0},
+                                 {QStringLiteral("VLVENC40"), 300.0}});
+        QVERIFY(d.abre(ref, 1));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        postaSaida(QStringLiteral("5100"), "VLBASE", QStringLiteral("10000"));
+        postaSaida(QStringLiteral("5100"), "VLBASE", base);
+        const QString texto = QStringLiteral(
+            "A alteração no valor das saídas reduziu o limite para os créditos informados no campo 13, o "
+            "valor anteriormente contido neste campo foi alterado para adequar-se ao novo limite.");
+        QCOMPARE(d.roteiro->textos(), aviso ? QStringList{texto} : QStringList());
+        if (aviso) QCOMPARE(d.roteiro->exibidas().first().titulo, QStringLiteral("Aviso!"));
+        auto valor = [](const char* nome) { return F_Dia->T_DIA->field(QString::fromLatin1(nome)).value(); };
+        QCOMPARE(valor("VLOUTROS04"), campo05);
+        QCOMPARE(valor("VLOUTROS10"), campo13);
+        QCOMPARE(valor("VLICMSREC"), campo17);
+        QCOMPARE(valor("VLVENC40"), campo17);
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl04"),
+                 Formatos::mascara(campo05.toDouble(), QStringLiteral("#,##0.00")));
+        // What the rule left in the header is what closing stores.
+        FechaDocumento();
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLOUTROS04 FROM SITDIA")).toDouble(), campo05.toDouble());
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLICMSREC FROM SITDIA")).toDouble(), campo17.toDouble());
+    }
+
+    // A Regime Normal document keeps its header as typed: the estimate is not its rule.
+    void saidaDoRegimeNormalNaoMexeNoCabecalho() {
+        const QString ref = QStringLiteral("06/2010");
+        Documento d(ref);
+        d.amb.adicionaDocumento(Insc, ref, 0, 0,
+                                {{QStringLiteral("VLOUTROS04"), 7.0}, {QStringLiteral("VLOUTROS10"), 9.0}});
+        QVERIFY(d.abre(ref));
+        postaSaida(QStringLiteral("5100"), "VLBASE", QStringLiteral("10000"));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat(), 7.0);
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLOUTROS10")).asFloat(), 9.0);
+        QVERIFY(F_Dia->T_DIA->field(QStringLiteral("VLICMSREC")).isNull());
+    }
+
+    // A failing estimate (the month's VRTE gone) refuses the line: nothing stored,
+    // the line still in edit with what was typed.
+    void saidaRecusadaQuandoAEstimativaFalha() {
+        const QString ref = QStringLiteral("06/2010");
+        Documento d(ref);
+        d.amb.adicionaDocumento(Insc, ref, 1, 0, {{QStringLiteral("VLOUTROS04"), 500.0}});
+        QVERIFY(d.abre(ref, 1));
+        executa(d.amb.db(), QStringLiteral("DELETE FROM UFIR"));
+        QString erro;
+        try {
+            postaSaida(QStringLiteral("5100"), "VLBASE", QStringLiteral("10000"));
+        } catch (const ErroRegra& e) {
+            erro = e.mensagem();
+        }
+        QVERIFY2(erro.startsWith(QStringLiteral("[DIA-ERR052]\r")), qPrintable(erro));
+        QVERIFY(F_Dia->T_Dia3->isEditing());
+        QCOMPARE(F_Dia->T_Dia3->field(QStringLiteral("VLBASE")).asFloat(), 10000.0);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITDIA2 WHERE VLBASE IS NOT NULL")).toInt(),
+                 0);
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat(), 500.0);
+    }
+
+    // The transport line 5.350 and the communication line 5.300 decide their nodes
+    // as the lines are stored; a greyed section loses its rows. The energy node is
+    // the rule's only for an energy taxpayer.
+    void saidaAtualizaNosDoDetalhamento() {
+        const QString ref = QStringLiteral("04/2010");
+        Documento d(ref);
+        AtividadePrincipal = QStringLiteral("C");
+        d.amb.adicionaDocumento(Insc, ref);
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("5350"), 10.0);
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("6250"), 5.0);
+        for (const char* t : {"DETTRANSP", "DETENERGIA"})
+            d.amb.insere(QString::fromLatin1(t), {{QStringLiteral("NRINSCEST"), Insc},
+                                                  {QStringLiteral("DTREF"), ref},
+                                                  {QStringLiteral("CDMUNICIP"), QStringLiteral("56000")}});
+        QVERIFY(d.abre(ref));
+        QVERIFY(vivo(F_Dia->NoTransportes));
+        QVERIFY(!vivo(F_Dia->NoComunicacoes));
+        QVERIFY(!vivo(F_Dia->NoEnergia));
+
+        postaSaida(QStringLiteral("5300"), "VLCONTABIL", QStringLiteral("3"));
+        QVERIFY(vivo(F_Dia->NoComunicacoes));
+        QVERIFY(vivo(F_Dia->NoTransportes));
+        QCOMPARE(d.amb.conta(QStringLiteral("DETTRANSP")), 1);
+        // The grid stays on the line it stored.
+        QCOMPARE(F_Dia->T_Dia3->field(QStringLiteral("NRLINHA")).asString(), QStringLiteral("5300"));
+
+        postaSaida(QStringLiteral("5350"), "VLCONTABIL", QString());
+        QVERIFY(!vivo(F_Dia->NoTransportes));
+        QVERIFY(vivo(F_Dia->NoComunicacoes));
+        QCOMPARE(d.amb.conta(QStringLiteral("DETTRANSP")), 0);
+        QCOMPARE(F_Dia->T_Dia3->field(QStringLiteral("NRLINHA")).asString(), QStringLiteral("5350"));
+
+        postaSaida(QStringLiteral("6250"), "VLCONTABIL", QString());
+        QVERIFY(!vivo(F_Dia->NoEnergia));
+        QCOMPARE(d.amb.conta(QStringLiteral("DETENERGIA")), 1);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
     void quadroALeDeNovoOCabecalho() {
