@@ -3,11 +3,6 @@
 // The checks not built yet: each keeps its place in the run's order and writes
 // nothing until it is written here.
 
-void VerificaMicroempresa(ContextoPend&) {}
-void VerificaMultaAtraso(ContextoPend&) {}
-void VerificaCustosTotaisLimites(ContextoPend&) {}
-void VerificaPagamentos(ContextoPend&) {}
-void VerificaTotaisLinhasBonusMEE(ContextoPend&) {}
 void VerificaMudancaMunicipio(ContextoPend&) {}
 void VerificaInterestaduaisAbril(ContextoPend&) {}
 void VerificaGIICMS(ContextoPend&) {}
