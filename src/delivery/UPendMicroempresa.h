@@ -29,3 +29,9 @@ void ObservacaoPend(TF_Pend& F, const QStringList& linhas);
 inline QString AnoMesPend(const QString& Referencia) {
     return Referencia.mid(3, 4) + Referencia.left(2);
 }
+
+// The address of the state's online service for fine payments, written in the
+// late-filing observation: key Multas of section Parametros of kova.ini, read and
+// never written; EnderecoMultasPadrao (a sample address) when absent.
+extern const QString EnderecoMultasPadrao;
+QString EnderecoMultas();

@@ -14,8 +14,6 @@ void VerificaDetalheTransporte(ContextoPend&) {}
 void VerificaDetalheComunicacao(ContextoPend&) {}
 void VerificaValorAdicionado(ContextoPend&) {}
 void VerificaOutrosUsosCredito(ContextoPend&) {}
-void LembraQuadroC(ContextoPend&) {}
-void VerificaObservacoesDocumento(ContextoPend&) {}
 void VerificaFichaExportador(ContextoPend&) {}
 void VerificaValoresCreditoAcumulado(ContextoPend&) {}
 void VerificaCreditoTransferido(ContextoPend&) {}

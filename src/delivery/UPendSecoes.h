@@ -38,8 +38,8 @@ void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built ye
 void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (not built yet)
 void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (not built yet)
 // Observation sections.
-void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (not built yet)
-void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (not built yet)
+void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (UPendObservacoes)
+void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (UPendObservacoes)
 void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (not built yet)
 // The accumulated-credit values and the credit items guard their own parts:
 // [PEN-ERR023] to [PEN-ERR027], [PEN-ERR014] to [PEN-ERR017], [PEN-ERR018] to

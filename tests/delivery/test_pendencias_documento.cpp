@@ -3,6 +3,7 @@
 // payment slots, line totals, the December bonus and the document observations.
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "Configuracao.h"
 #include "DocumentoPendTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
@@ -16,6 +17,7 @@
 #include "UPendSecoes.h"
 
 #include <QPlainTextEdit>
+#include <QSettings>
 
 #include <QTest>
 #include <algorithm>
@@ -109,7 +111,7 @@ QStringList erros(const QStringList& linhas) {
 }
 
 // The observation items of a list (after "Observações", up to the blank before the total).
-[[maybe_unused]] QStringList observacoes(const QStringList& linhas) {
+QStringList observacoes(const QStringList& linhas) {
     const qsizetype inicio = linhas.indexOf(QStringLiteral("Observações")) + 1;
     return linhas.mid(inicio, linhas.lastIndexOf(QString()) - inicio);
 }
@@ -141,6 +143,68 @@ struct Secao {
         F.MontaLinhasSaidas(ref);
     }
 };
+
+// The document observations alone, on the document as stored; the summary lines'
+// tax totals are the ones given.
+struct Observado {
+    QStringList linhas;
+    int itens = 0;
+};
+Observado observa(const QString& ref, double impostoEntradas = 0, double impostoSaidas = 0) {
+    Secao s(ref);
+    s.F.TotalImpostoEntradas = impostoEntradas;
+    s.F.TotalImpostoSaidas = impostoSaidas;
+    VerificaObservacoesDocumento(s.c);
+    return {s.F.Linhas, QtdObservacoes};
+}
+
+const QStringList Item4Inicio{
+    QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
+    QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
+    QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
+    QStringLiteral("  até o dia em que a declaração for entregue efetivamente.")};
+QStringList item4(const QString& endereco) {
+    return Item4Inicio +
+           QStringList{QStringLiteral(". Acesse o site %1, clique em multas punitivas ").arg(endereco),
+                       QStringLiteral("  e selecione a opção correspondente ao atraso na entrega.")};
+}
+const QStringList Item5{QStringLiteral(". Nos casos de apresentação de KOVA Retificadora em "),
+                        QStringLiteral("  atraso, não existe multa até 40 dias após o vencimento."),
+                        QStringLiteral("  Depois desta data a multa passa a ser de 50 VRTES.")};
+const QStringList Item6{QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),
+                        QStringLiteral(". valores não estão consistentes com as informações "),
+                        QStringLiteral("  prestadas nos KOVAs do ano anterior. ")};
+const QStringList Item7{QStringLiteral(". Favor preencher corretamente à GI ICMS de saída "),
+                        QStringLiteral(". valores não estão consistentes com as informações "),
+                        QStringLiteral("  prestadas nos KOVAs do ano anterior. ")};
+const QStringList Item8{
+    QStringLiteral(". Esta declaração não está mais dentro do prazo normal de apresentação."),
+    QStringLiteral("  A forma de apresentação deverá ser \"FORA DO PRAZO\". ")};
+const QStringList Item9{QStringLiteral(". O campo 17 deve corresponder à diferença  "),
+                        QStringLiteral("  entre o campo 6 e o campo 16 ")};
+const QStringList Item10{QStringLiteral(". O campo 18 deve corresponder à diferença  "),
+                         QStringLiteral("  entre o campo 16 e o campo 6 ")};
+const QStringList Item12{QStringLiteral(". O campo Total de Saídas (imposto) deve "),
+                         QStringLiteral("  corresponder ao informado no Campo 01. A diferença "),
+                         QStringLiteral("  deverá estar demonstrada no quadro \"B\"")};
+const QStringList Item13{QStringLiteral(". O campo Total de Entradas (imposto) deve"),
+                         QStringLiteral("  corresponder ao informado no campo 07.")};
+const QStringList Item1{
+    QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
+    padded(QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos"), 58),
+    padded(QStringLiteral("  respectivos documentos fiscais de origem sujeita o"), 58),
+    QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
+    QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
+    QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
+    QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")};
+const QStringList Item2{
+    QStringLiteral(". Para fins de enquadramento, o valor global das saídas a ser"),
+    QStringLiteral("  informado deverá ser o faturamento do conjunto dos estabelecimentos"),
+    QStringLiteral("  conforme §4º do art. 159 da Lei 7684.")};
+const QStringList Item3{QStringLiteral(". No caso específico do §4º do art. 159 da Lei 7684, o valor das"),
+                        QStringLiteral("  transferências do estabelecimento industrial para filial ou"),
+                        QStringLiteral("  depósito fechado não será computado para efeito de apuração da"),
+                        QStringLiteral("  receita bruta do estabelecimento industrial.")};
 
 } // namespace
 
@@ -770,6 +834,254 @@ private slots:
         const QVariant gravada = cabecalho(amb, ref, QStringLiteral("DSOUTROS10"));
         QCOMPARE(gravada.isNull(), descricaoDepois.isNull());
         QCOMPARE(gravada.toString(), descricaoDepois.toString());
+    }
+    // ---- Document observations
+
+    void observacoesDeUmDocumento() {
+        RelogioFixo relogio(QDate(2006, 7, 10));
+        AmbienteTeste amb;
+        base(amb);
+        // A micro-enterprise of 2006 (items 2 and 3) whose lines total 630,00 with
+        // quadro C at zero (item 1), debits of 50,00 and nothing to pay (item 9) and
+        // no tax on its exit lines (item 12).
+        documentoMEE(amb, QStringLiteral("06/2006"), 2, 3, true, 0, {{QStringLiteral("VLDEBPER"), 50.0}});
+        GravaDataInicioAtividade(Insc, QDate(2006, 6, 1));
+        const QStringList linhas = valida(QStringLiteral("06/2006"));
+        const qsizetype inicio = linhas.indexOf(QStringLiteral("Observações"));
+        QVERIFY(inicio > 0);
+        const QStringList esperado =
+            QStringList{QStringLiteral("Observações")} + Item1 + Item2 + Item3 + Item9 + Item12 +
+            QStringList{QString(), QStringLiteral("Total de Observações  ===>    5")};
+        QCOMPARE(linhas.mid(inicio), esperado);
+        QCOMPARE(QtdObservacoes, 5);
+    }
+
+    void lembreteQuadroC_data() {
+        QTest::addColumn<QVariant>("quadroC");
+        QTest::addColumn<double>("contabil");
+        QTest::addColumn<bool>("item");
+        QTest::newRow("quadro C vazio") << QVariant() << 12000.0 << true;
+        QTest::newRow("quadro C em zero") << QVariant(0.0) << 12000.0 << true;
+        QTest::newRow("0,01 no quadro C") << QVariant(0.01) << 12000.0 << false;
+        QTest::newRow("quadro C negativo") << QVariant(-5.0) << 12000.0 << true;
+        QTest::newRow("linhas em zero") << QVariant(0.0) << 0.0 << false;
+    }
+    void lembreteQuadroC() {
+        QFETCH(QVariant, quadroC);
+        QFETCH(double, contabil);
+        QFETCH(bool, item);
+        AmbienteTeste amb;
+        base(amb);
+        QVariantMap cab;
+        if (quadroC.isValid()) cab = QuadroCZerado({{QStringLiteral("VLTELEF"), quadroC}});
+        amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0, cab);
+        linha(amb, QStringLiteral("06/2010"), QStringLiteral("5100"),
+              {{QStringLiteral("VLCONTABIL"), contabil}});
+        QCOMPARE(observacoes(valida(QStringLiteral("06/2010"))), item ? Item1 : QStringList());
+    }
+
+    void notasMicroempresa_data() {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<int>("diatipo");
+        QTest::addColumn<int>("itens");
+        QTest::newRow("2003") << QStringLiteral("06/2003") << 2 << 0;
+        QTest::newRow("2004") << QStringLiteral("06/2004") << 2 << 2;
+        QTest::newRow("DIATIPO 1") << QStringLiteral("06/2004") << 1 << 0;
+    }
+    void notasMicroempresa() {
+        QFETCH(QString, ref);
+        QFETCH(int, diatipo);
+        QFETCH(int, itens);
+        AmbienteTeste amb;
+        base(amb);
+        amb.adicionaDocumento(Insc, ref, diatipo, 0, QuadroCZerado());
+        const Observado o = observa(ref);
+        QCOMPARE(o.itens, itens);
+        QCOMPARE(o.linhas, itens ? Item2 + Item3 : QStringList());
+    }
+
+    void atraso_data() {
+        QTest::addColumn<QDate>("hoje");
+        QTest::addColumn<QVariant>("sttipo");
+        QTest::addColumn<QString>("endereco"); // kova.ini's, empty: not configured
+        QTest::addColumn<QStringList>("esperado");
+        const QString padrao = EnderecoMultasPadrao;
+        const QString slot = QStringLiteral(". Vencimento 10/09/2017 fora do padrão para esta referência");
+        QTest::newRow("original atrasado em 31/08/2017")
+            << QDate(2017, 8, 31) << QVariant(2) << QString() << item4(padrao);
+        QTest::newRow("endereço do kova.ini")
+            << QDate(2017, 8, 31) << QVariant(3) << QStringLiteral("https://multas.exemplo")
+            << item4(QStringLiteral("https://multas.exemplo"));
+        QTest::newRow("original atrasado em 01/09/2017")
+            << QDate(2017, 9, 1) << QVariant(2) << QString() << QStringList();
+        QTest::newRow("retificador atrasado em 01/09/2017")
+            << QDate(2017, 9, 1) << QVariant(3) << QString() << Item5;
+        // Past the deadline of 15/07/2017, an on-time kind is told so and its slot 47
+        // examined; an empty kind neither.
+        QTest::newRow("no prazo") << QDate(2017, 9, 1) << QVariant(0) << QString()
+                                  << Item8 + QStringList{slot};
+        QTest::newRow("sem forma de apresentação")
+            << QDate(2017, 9, 1) << QVariant() << QString() << QStringList();
+    }
+    void atraso() {
+        QFETCH(QDate, hoje);
+        QFETCH(QVariant, sttipo);
+        QFETCH(QString, endereco);
+        RelogioFixo relogio(hoje);
+        AmbienteTeste amb;
+        base(amb);
+        if (!endereco.isEmpty()) {
+            QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Parametros/Multas"), endereco);
+        }
+        amb.insere(QStringLiteral("LIMENTRE"), {{QStringLiteral("AAMMREF"), QStringLiteral("201706")},
+                                                {QStringLiteral("DTENTREGA"), QStringLiteral("2017-07-15")}});
+        // Slot 47 in the third month after the reference: an observation when examined.
+        amb.adicionaDocumento(Insc, QStringLiteral("06/2017"), 0, 0,
+                              QuadroCZerado({{QStringLiteral("STTIPO"), sttipo},
+                                             {QStringLiteral("CDVENC47"), QStringLiteral("1015")},
+                                             {QStringLiteral("DTVENC47"), QStringLiteral("2017-09-10")},
+                                             {QStringLiteral("VLVENC47"), 1.0}}));
+        QTEST(observa(QStringLiteral("06/2017")).linhas, "esperado");
+    }
+
+    void giicmsAbril_data() {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QVariant>("entradas");
+        QTest::addColumn<QVariant>("saidas");
+        QTest::addColumn<QVariant>("saidas2");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("entradas abaixo por um centavo") << QStringLiteral("04/2010") << QVariant(4999.99)
+                                                        << QVariant(3000.0) << QVariant(2000.0) << Item6;
+        QTest::newRow("entradas e saídas iguais") << QStringLiteral("04/2010") << QVariant(5000.0)
+                                                  << QVariant(3000.0) << QVariant(2000.0) << QStringList();
+        QTest::newRow("sem GI/ICMS") << QStringLiteral("04/2010") << QVariant() << QVariant() << QVariant()
+                                     << Item6 + Item7;
+        QTest::newRow("maio nunca") << QStringLiteral("05/2010") << QVariant() << QVariant() << QVariant()
+                                    << QStringList();
+    }
+    void giicmsAbril() {
+        QFETCH(QString, ref);
+        QFETCH(QVariant, entradas);
+        QFETCH(QVariant, saidas);
+        QFETCH(QVariant, saidas2);
+        AmbienteTeste amb;
+        base(amb);
+        amb.adicionaDocumento(Insc, ref, 0, 0, QuadroCZerado());
+        // 2009: 5.000,00 of interstate entries and of interstate exits in two months.
+        for (const QString& r : {QStringLiteral("03/2009"), QStringLiteral("11/2009")}) {
+            amb.adicionaDocumento(Insc, r, 0, 0, QuadroCZerado());
+            linha(amb, r, QStringLiteral("2100"), {{QStringLiteral("VLCONTABIL"), 2500.0}});
+            linha(amb, r, QStringLiteral("6900"), {{QStringLiteral("VLCONTABIL"), 2500.0}});
+            linha(amb, r, QStringLiteral("5100"), {{QStringLiteral("VLCONTABIL"), 9000.0}});
+        }
+        // Lines of 2010 do not count.
+        linha(amb, ref, QStringLiteral("2100"), {{QStringLiteral("VLCONTABIL"), 9000.0}});
+        auto gi = [&](const char* tipo, const QVariant& v1, const QVariant& v2) {
+            if (!v1.isValid()) return;
+            amb.insere(QStringLiteral("GIICMS"), {{QStringLiteral("NRINSCEST"), Insc},
+                                                  {QStringLiteral("DTREF"), ref},
+                                                  {QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
+                                                  {QStringLiteral("TIPO"), QString::fromLatin1(tipo)},
+                                                  {QStringLiteral("VLCONTABIL"), v1},
+                                                  {QStringLiteral("VLCONTABIL2"), v2}});
+        };
+        gi("E", entradas, QVariant());
+        gi("S", saidas, saidas2);
+        QTEST(observa(ref).linhas, "esperado");
+    }
+
+    void prazoDeEntrega_data() {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QDate>("hoje");
+        QTest::addColumn<bool>("item");
+        QTest::newRow("dia seguinte ao prazo") << QStringLiteral("06/2010") << QDate(2010, 7, 16) << true;
+        QTest::newRow("no dia do prazo") << QStringLiteral("06/2010") << QDate(2010, 7, 15) << false;
+        QTest::newRow("referência sem prazo") << QStringLiteral("05/2010") << QDate(2012, 1, 1) << false;
+    }
+    void prazoDeEntrega() {
+        QFETCH(QString, ref);
+        QFETCH(QDate, hoje);
+        QFETCH(bool, item);
+        RelogioFixo relogio(hoje);
+        AmbienteTeste amb;
+        base(amb);
+        amb.insere(QStringLiteral("LIMENTRE"), {{QStringLiteral("AAMMREF"), QStringLiteral("201006")},
+                                                {QStringLiteral("DTENTREGA"), QStringLiteral("2010-07-15")}});
+        amb.adicionaDocumento(Insc, ref, 0, 0, QuadroCZerado());
+        QCOMPARE(observa(ref).linhas, item ? Item8 : QStringList());
+    }
+
+    void campos17e18_data() {
+        QTest::addColumn<double>("debitos");
+        QTest::addColumn<double>("creditos");
+        QTest::addColumn<double>("aRecolher");
+        QTest::addColumn<double>("aTransportar");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("débitos maiores") << 1000.0 << 400.0 << 600.0 << 0.0 << QStringList();
+        QTest::newRow("campo 17 a menos") << 1000.0 << 400.0 << 599.98 << 0.0 << Item9;
+        QTest::newRow("créditos maiores") << 400.0 << 1000.0 << 0.0 << 600.0 << QStringList();
+        QTest::newRow("campo 17 sem débito a pagar") << 400.0 << 1000.0 << 0.02 << 600.0 << Item9;
+        QTest::newRow("campo 18 a menos") << 400.0 << 1000.0 << 0.0 << 599.98 << Item10;
+    }
+    void campos17e18() {
+        QFETCH(double, debitos);
+        QFETCH(double, creditos);
+        QFETCH(double, aRecolher);
+        QFETCH(double, aTransportar);
+        AmbienteTeste amb;
+        base(amb);
+        amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0,
+                              QuadroCZerado({{QStringLiteral("VLDEBOUT"), debitos},
+                                             {QStringLiteral("VLCREDOUT"), creditos},
+                                             {QStringLiteral("VLICMSREC"), aRecolher},
+                                             {QStringLiteral("VLMESSEG"), aTransportar}}));
+        QTEST(observa(QStringLiteral("06/2010")).linhas, "esperado");
+    }
+
+    void vencimentosForaDoPadrao_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("10/08/2010") << QStringLiteral("2010-08-10")
+                                    << QStringList{QStringLiteral(
+                                           ". Vencimento 10/08/2010 fora do padrão para esta referência")};
+        QTest::newRow("15/07/2010") << QStringLiteral("2010-07-15") << QStringList();
+        QTest::newRow("01/01/2011") << QStringLiteral("2011-01-01") << QStringList();
+    }
+    void vencimentosForaDoPadrao() {
+        QFETCH(QString, data);
+        AmbienteTeste amb;
+        base(amb);
+        amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0,
+                              QuadroCZerado({{QStringLiteral("CDVENC41"), QStringLiteral("1015")},
+                                             {QStringLiteral("DTVENC41"), data},
+                                             {QStringLiteral("VLVENC41"), 1.0}}));
+        QTEST(observa(QStringLiteral("06/2010")).linhas, "esperado");
+    }
+
+    void totaisDeImposto_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("saídas a menos de 0,01") << QStringLiteral("VLDEBPER") << 1500.004 << QStringList();
+        QTest::newRow("saídas diferentes") << QStringLiteral("VLDEBPER") << 1499.90 << Item12;
+        QTest::newRow("entradas a menos de 0,01") << QStringLiteral("VLCREDPER") << 1500.004 << QStringList();
+        QTest::newRow("entradas diferentes") << QStringLiteral("VLCREDPER") << 1499.90 << Item13;
+    }
+    void totaisDeImposto() {
+        QFETCH(QString, campo);
+        QFETCH(double, valor);
+        AmbienteTeste amb;
+        base(amb);
+        // The other side agrees; campos 17 and 18 hold what the totals leave.
+        QVariantMap cab{{QStringLiteral("VLDEBPER"), 1500.0}, {QStringLiteral("VLCREDPER"), 1500.0}};
+        cab.insert(campo, valor);
+        const double diferenca = cab.value(QStringLiteral("VLDEBPER")).toDouble() -
+                                 cab.value(QStringLiteral("VLCREDPER")).toDouble();
+        cab.insert(QStringLiteral("VLICMSREC"), std::max(diferenca, 0.0));
+        cab.insert(QStringLiteral("VLMESSEG"), std::max(-diferenca, 0.0));
+        amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0, QuadroCZerado(cab));
+        QTEST(observa(QStringLiteral("06/2010"), 1500.0, 1500.0).linhas, "esperado");
     }
 };
 
