@@ -2,6 +2,7 @@
 // certificates, and the summary of sacks per operation code with the final stock.
 #include "UDia.h"
 
+#include "Ajuda.h"
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -149,6 +151,12 @@ void TF_Dia::constroiCafe() {
         // The window opens once the move into the column is over.
         QTimer::singleShot(0, this, [this] { protegido([this] { dbg_CafeColEnter(); }); });
     };
+    // F1: the topic of the selected column.
+    dbg_Cafe->onKey = [this](QKeyEvent& e) {
+        if (e.key() == Qt::Key_F1)
+            comCodigo(QStringLiteral("[DIA-ERR033]"), [this] { Ajuda::defineTopico(dbg_Cafe->helpTopic()); });
+        return false;
+    };
     connect(dbg_Cafe, &QAbstractItemView::doubleClicked, this,
             [this] { protegido([this] { dbg_CafeDblClick(); }); });
     auto* lm = new QVBoxLayout(tabCafeMovimento);
@@ -162,7 +170,7 @@ void TF_Dia::constroiCafe() {
     auto* le = new QGridLayout(estoques);
     DBEdit131 = new QLineEdit(estoques);
     DBEdit131->setObjectName(QStringLiteral("DBEdit131"));
-    DBEdit131->setWhatsThis(QStringLiteral("41"));
+    DBEdit131->setProperty("topicoAjuda", 41);
     DBEdit133 = new QLineEdit(estoques);
     DBEdit133->setObjectName(QStringLiteral("DBEdit133"));
     DBEdit133->setReadOnly(true);

@@ -312,7 +312,7 @@ void TF_Dia::constroiTotais() {
         for (int r = 0; r < 5; ++r)
             t->setRowHeight(r, 19);
         t->setFixedSize(136 + 5 * 90 + 2 * t->frameWidth(), 5 * 19 + 2 * t->frameWidth());
-        t->setWhatsThis(QString::number(ContextoAjudaLinhas));
+        t->setProperty("topicoAjuda", ContextoAjudaLinhas);
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 6; ++c)
                 t->setItem(r, c, new QTableWidgetItem);
