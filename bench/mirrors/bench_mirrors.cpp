@@ -232,7 +232,10 @@ int main(int argc, char** argv) {
     std::printf("laid out in memory only: %.1f ms\n", mede(soMemoria));
     std::vector<double> razoes;
     double somaNosso = 0, somaBase = 0;
-    for (int rodada = 0; rodada < 9; ++rodada) {
+    // KOVA_RODADAS sets the rounds (9 by default), e.g. 1 under callgrind.
+    const int rodadas =
+        qEnvironmentVariableIsSet("KOVA_RODADAS") ? qEnvironmentVariableIntValue("KOVA_RODADAS") : 9;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
         QFile::remove(arquivoPdf);
         const double n = mede(nosso);
         const double b = mede(referencia);

@@ -192,22 +192,38 @@ void EspelhoDIA::ImprimeObservacoes(const QString& Observacoes) {
     m_pg.texto(2, 164, QStringLiteral("Observações"));
     m_pg.tamanho(7);
     // The memo is walked in memory: its control characters (its own line breaks
-    // among them) are dropped and a line breaks at whatever character would pass
-    // 190 columns.
+    // among them) are dropped and a line breaks before whatever character would
+    // take it past 190 columns. A line only grows wider as characters are added, so
+    // that character is found by halving the candidates instead of measuring the
+    // line again after every character.
     const int largura = m_pg.grade().x(190);
+    QString memo;
+    memo.reserve(Observacoes.size());
+    for (const QChar ch : Observacoes)
+        if (ch.unicode() >= 32) memo += ch;
+    const Canvas& canvas = m_pg.canvas();
     int linha = 167;
-    QString atual;
-    for (qsizetype i = 0; i < Observacoes.size() && linha < 198; ++i) {
-        const QChar ch = Observacoes.at(i);
-        if (ch.unicode() < 32) continue;
-        if (m_pg.canvas().larguraTexto(atual + ch) > largura) {
-            m_pg.texto(1, linha, atual);
-            linha += 3;
-            atual.clear();
+    qsizetype inicio = 0;
+    while (linha < 198) {
+        const qsizetype resto = memo.size() - inicio;
+        if (resto == 0 || canvas.larguraTexto(memo.mid(inicio)) <= largura) {
+            m_pg.texto(1, linha, memo.mid(inicio));
+            break;
         }
-        atual += ch;
+        // The longest line that fits holds at least one character: the first one
+        // always starts a line, however wide it is.
+        qsizetype cabe = 1, naoCabe = resto;
+        while (naoCabe - cabe > 1) {
+            const qsizetype meio = cabe + (naoCabe - cabe) / 2;
+            if (canvas.larguraTexto(memo.mid(inicio, meio)) > largura)
+                naoCabe = meio;
+            else
+                cabe = meio;
+        }
+        m_pg.texto(1, linha, memo.mid(inicio, cabe));
+        linha += 3;
+        inicio += cabe;
     }
-    if (linha < 198) m_pg.texto(1, linha, atual);
 }
 
 void EspelhoDIA::ImprimeDetalheCFOP() {
