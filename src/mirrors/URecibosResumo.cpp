@@ -194,8 +194,9 @@ void EspelhoDIA::ImprimeObservacoes(const QString& Observacoes) {
     // The memo is walked in memory: its control characters (its own line breaks
     // among them) are dropped and a line breaks before whatever character would
     // take it past 190 columns. A line only grows wider as characters are added, so
-    // that character is found by halving the candidates instead of measuring the
-    // line again after every character.
+    // that character is searched for: guessed from the widths of single characters
+    // (each measured once), then found by exact measures of the line around the
+    // guess, instead of measuring the line again after every character.
     const int largura = m_pg.grade().x(190);
     QString memo;
     memo.reserve(Observacoes.size());
@@ -206,23 +207,52 @@ void EspelhoDIA::ImprimeObservacoes(const QString& Observacoes) {
     qsizetype inicio = 0;
     while (linha < 198) {
         const qsizetype resto = memo.size() - inicio;
-        if (resto == 0 || canvas.larguraTexto(memo.mid(inicio)) <= largura) {
+        const auto cabe = [&](qsizetype n) { return canvas.larguraTexto(memo.mid(inicio, n)) <= largura; };
+        // The first character always starts a line, however wide it is. naoCabe
+        // is the shortest line known not to fit, resto + 1 while the whole rest may.
+        qsizetype cabeMaior = 1, naoCabe = resto + 1;
+        if (resto >= 2) {
+            qsizetype estimados = 0;
+            for (int soma = 0; estimados < resto; ++estimados) {
+                soma += canvas.larguraTexto(QString(memo.at(inicio + estimados)));
+                if (soma > largura) break;
+            }
+            const qsizetype palpite = std::clamp<qsizetype>(estimados + 1, 2, resto);
+            qsizetype passo = 1;
+            if (cabe(palpite)) {
+                cabeMaior = palpite;
+                for (qsizetype n = palpite + 1; n < naoCabe; n = cabeMaior + (passo *= 2)) {
+                    if (!cabe(n)) {
+                        naoCabe = n;
+                        break;
+                    }
+                    cabeMaior = n;
+                }
+            } else {
+                naoCabe = palpite;
+                for (qsizetype n = palpite - 1; n > cabeMaior; n = naoCabe - (passo *= 2)) {
+                    if (cabe(n)) {
+                        cabeMaior = n;
+                        break;
+                    }
+                    naoCabe = n;
+                }
+            }
+            while (naoCabe - cabeMaior > 1) {
+                const qsizetype meio = cabeMaior + (naoCabe - cabeMaior) / 2;
+                if (cabe(meio))
+                    cabeMaior = meio;
+                else
+                    naoCabe = meio;
+            }
+        }
+        if (naoCabe > resto) {
             m_pg.texto(1, linha, memo.mid(inicio));
             break;
         }
-        // The longest line that fits holds at least one character: the first one
-        // always starts a line, however wide it is.
-        qsizetype cabe = 1, naoCabe = resto;
-        while (naoCabe - cabe > 1) {
-            const qsizetype meio = cabe + (naoCabe - cabe) / 2;
-            if (canvas.larguraTexto(memo.mid(inicio, meio)) > largura)
-                naoCabe = meio;
-            else
-                cabe = meio;
-        }
-        m_pg.texto(1, linha, memo.mid(inicio, cabe));
+        m_pg.texto(1, linha, memo.mid(inicio, cabeMaior));
         linha += 3;
-        inicio += cabe;
+        inicio += cabeMaior;
     }
 }
 
