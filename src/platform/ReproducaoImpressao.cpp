@@ -43,9 +43,41 @@ struct Pintura {
     int ascendente = 0;
     // Boxes that hold everything painted so far on the page.
     std::vector<QRect> tinta;
+    // The page in square cells, marked where some box of tinta reaches: a box
+    // whose cells are all unmarked meets none, without looking at each box.
+    static constexpr int LadoCelula = 128;
+    static constexpr int Celulas = 128;
+    std::vector<uint8_t> celulas = std::vector<uint8_t>(Celulas * Celulas, 0);
+
+    // The cells a non-empty box reaches (coordinates past the grid fall on its edge).
+    static void faixa(const QRect& r, int& x1, int& y1, int& x2, int& y2) {
+        const auto celula = [](int v) { return std::clamp(v / LadoCelula, 0, Celulas - 1); };
+        x1 = celula(r.left());
+        y1 = celula(r.top());
+        x2 = celula(r.right());
+        y2 = celula(r.bottom());
+    }
 
     bool cobreAlgo(const QRect& area) const {
-        return std::any_of(tinta.begin(), tinta.end(), [&](const QRect& r) { return r.intersects(area); });
+        if (area.isEmpty()) return false;
+        int x1, y1, x2, y2;
+        faixa(area, x1, y1, x2, y2);
+        bool marcada = false;
+        for (int y = y1; y <= y2 && !marcada; ++y)
+            for (int x = x1; x <= x2 && !marcada; ++x)
+                marcada = celulas[size_t(y * Celulas + x)] != 0;
+        return marcada &&
+               std::any_of(tinta.begin(), tinta.end(), [&](const QRect& r) { return r.intersects(area); });
+    }
+
+    void pinta(const QRect& r) {
+        tinta.push_back(r);
+        if (r.isEmpty()) return; // meets nothing
+        int x1, y1, x2, y2;
+        faixa(r, x1, y1, x2, y2);
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                celulas[size_t(y * Celulas + x)] = 1;
     }
 
     void operator()(const TextoImpresso& t) {
@@ -58,7 +90,7 @@ struct Pintura {
         if (cobreAlgo(caixa)) pintor.fillRect(caixa, Qt::white);
         // Every pen is black: the text takes its colour from whichever is set.
         pintor.drawText(QPoint(t.x, t.y + ascendente), t.texto);
-        tinta.push_back(caixa);
+        pinta(caixa);
     }
 
     void operator()(const LinhaImpressa& l) {
@@ -67,7 +99,7 @@ struct Pintura {
         pintor.drawLine(QPoint(l.x1, l.y1), QPoint(l.x2, l.y2));
         // Square caps reach half the width past each end.
         const int w = pen.width();
-        tinta.push_back(QRect(QPoint(l.x1, l.y1), QPoint(l.x2, l.y2)).normalized().adjusted(-w, -w, w, w));
+        pinta(QRect(QPoint(l.x1, l.y1), QPoint(l.x2, l.y2)).normalized().adjusted(-w, -w, w, w));
     }
 
     void operator()(const RetanguloImpresso& r) {
@@ -84,10 +116,10 @@ struct Pintura {
         pintor.drawRect(QRectF(x1 + meia, y1 + meia, std::max(0.0, x2 - x1 - pen.widthF()),
                                std::max(0.0, y2 - y1 - pen.widthF())));
         const int w = pen.width();
-        tinta.push_back(QRect(x1, y1, x2 - x1, w));
-        tinta.push_back(QRect(x1, y2 - w, x2 - x1, w));
-        tinta.push_back(QRect(x1, y1, w, y2 - y1));
-        tinta.push_back(QRect(x2 - w, y1, w, y2 - y1));
+        pinta(QRect(x1, y1, x2 - x1, w));
+        pinta(QRect(x1, y2 - w, x2 - x1, w));
+        pinta(QRect(x1, y1, w, y2 - y1));
+        pinta(QRect(x2 - w, y1, w, y2 - y1));
     }
 };
 } // namespace

@@ -42,6 +42,12 @@ inline uint32_t ExtraValue(uint64_t saved, uint32_t e) {
     return static_cast<uint32_t>((saved & ((uint64_t(1) << BitsOf(e)) - 1)) >> CodeLenOf(e));
 }
 
+// The same for a length or distance entry, whose bits 12-15 are clear: the shift
+// counts need no masking beyond what the shift instructions do.
+inline uint32_t ExtraValueFast(uint64_t saved, uint32_t e) {
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << (e & 63)) - 1)) >> ((e >> 8) & 63));
+}
+
 constexpr int LITLEN_ROOT = 11;
 constexpr int DIST_ROOT = 8;
 constexpr int CODES_ROOT = 7;
@@ -577,11 +583,13 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                             break;
                         }
                     }
-                    const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
-                    // At most 42 bits are taken so far (two literals and a length);
-                    // a distance takes up to 28.
-                    if ((bc & 0xFF) < 28) refill();
+                    // A length entry has no flag above its value.
+                    const uint32_t length = (e >> 16) + ExtraValueFast(saved, e);
+                    // At most 42 bits are taken so far (two literals and a length),
+                    // so the distance entry can be looked up before the refill its
+                    // up to 28 bits may need.
                     uint32_t d = dt[bb & distMask];
+                    if ((bc & 0xFF) < 28) refill();
                     if (d & F_EXC) [[unlikely]] {
                         if (d & F_SUB) {
                             consume(d);
@@ -594,7 +602,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     }
                     saved = bb;
                     consume(d);
-                    const uint32_t distance = ValueOf(d) + ExtraValue(saved, d);
+                    const uint32_t distance = (d >> 16) + ExtraValueFast(saved, d);
                     // The next entry is looked up before the refill and the copy, so
                     // that its load overlaps them.
                     e = lt[bb & litMask];
