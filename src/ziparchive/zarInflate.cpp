@@ -44,8 +44,10 @@ inline uint32_t ExtraValue(uint64_t saved, uint32_t e) {
 
 // The same for a length or distance entry, whose bits 12-15 are clear: the shift
 // counts need no masking beyond what the shift instructions do.
+// Both counts are below 64, so the byte casts let each shift be one instruction.
 inline uint32_t ExtraValueFast(uint64_t saved, uint32_t e) {
-    return static_cast<uint32_t>((saved & ((uint64_t(1) << (e & 63)) - 1)) >> ((e >> 8) & 63));
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << static_cast<uint8_t>(e)) - 1)) >>
+                                 static_cast<uint8_t>(e >> 8));
 }
 
 constexpr int LITLEN_ROOT = 11;
@@ -521,13 +523,15 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                 uint32_t bc = s.bitcnt;
                 const uint8_t* ip = s.in;
                 const uint8_t* const inSafe = s.inEnd - FAST_IN;
+                // The count (the low byte of bc) and an entry's bits (its low byte)
+                // are below 64: taken as bytes, they shift without masking.
                 const auto refill = [&] {
-                    bb |= Load64(ip) << (bc & 63);
-                    ip += (63 - (bc & 63)) >> 3;
+                    bb |= Load64(ip) << static_cast<uint8_t>(bc);
+                    ip += 7 - ((bc >> 3) & 7);
                     bc |= 56;
                 };
                 const auto consume = [&](uint32_t e) {
-                    bb >>= (e & 63);
+                    bb >>= static_cast<uint8_t>(e);
                     bc -= e;
                 };
                 const auto save = [&] {
