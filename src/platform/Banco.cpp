@@ -273,9 +273,11 @@ struct Preparados {
     QHash<QString, std::shared_ptr<ComandoPreparado::Mantido>> comandos;
 };
 
+// Never destroyed: at exit the connections and their driver may already be gone,
+// and the statements must not outlive them. Connections are used by one thread.
 std::map<QString, Preparados>& preparados() {
-    thread_local std::map<QString, Preparados> m;
-    return m;
+    static auto* m = new std::map<QString, Preparados>;
+    return *m;
 }
 
 // Far more texts than any routine runs again and again: the ones not being read are
