@@ -71,6 +71,11 @@ private slots:
         novaLinha(dm.t_CredRecebido, {{QStringLiteral("NRINSCEST"), Insc},
                                       {QStringLiteral("DTREF"), Ref},
                                       {QStringLiteral("NRORDEM"), 1},
+                                      {QStringLiteral("DSRZSOCORG"), QStringLiteral("ORIGEM SA")},
+                                      {QStringLiteral("NRCNPJORIG"), QStringLiteral("11.222.333/0001-81")},
+                                      {QStringLiteral("NRNOTA"), 77.0},
+                                      {QStringLiteral("DTNOTA"), QDate(2010, 4, 2)},
+                                      {QStringLiteral("CDNATUREZA"), 1},
                                       {QStringLiteral("VLRECEBIDO"), 320.5}});
         abreNoDocumento(dm.t_CredAcumulado);
         novaLinha(dm.t_CredAcumulado, {{QStringLiteral("NRINSCEST"), Insc},
