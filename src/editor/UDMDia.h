@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class Dataset;
 class Field;
 class TF_Dia;
@@ -176,6 +178,25 @@ public:
     void t_EstoqueVLESTINIATUSetText(Field& Sender, const QString& Text);
     // Set-up, run by the constructor.
     void preparaCredito();
+
+    // ---- Raw-coffee summary and final stock.
+    // Sacks of the document's lines per operation code 01 to 12 (index 0 to 11):
+    // entries, taxed exits and untaxed exits.
+    struct ResumoCafe {
+        std::array<double, 12> entradas{};
+        std::array<double, 12> tributadas{};
+        std::array<double, 12> naoTributadas{};
+    };
+    // The summary of the lines of t_MovCAFE (empty when it is closed), from their
+    // values.
+    ResumoCafe CalculaResumoCafe() const;
+    // The final stock QTGLOBFIM := the initial stock + the entries − the exits of the
+    // summary, stored at once; the declaration goes back to edit when it was in edit.
+    // Nothing when the declaration is closed or has no row.
+    void GravaSaldoCafe(const ResumoCafe& resumo);
+    // Both, after a line was stored or deleted: the next month's carry-over and the
+    // validation read the final stock.
+    void AtualizaSaldoCafe();
 
 private:
     void preparaCafe();
