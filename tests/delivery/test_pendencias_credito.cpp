@@ -1,7 +1,9 @@
 // The accumulated-credit checks of the validation: the use by another compensation
 // without a description (an error), the sheet and the items (observations).
 #include "AmbienteTeste.h"
+#include "Banco.h"
 #include "DocumentoPendTeste.h"
+#include "ErroTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "UDMDia.h"
@@ -358,6 +360,37 @@ private slots:
         QCOMPARE(e.observacoes(), esperado);
         // The module's reference is the document's again.
         QCOMPARE(e.F.DMDia->DTREF, referencia);
+    }
+
+    void contribuinteAusenteNaoLeOutro() {
+        AmbienteTeste amb;
+        // Only another taxpayer of the same root is registered.
+        amb.adicionaContribuinte(QStringLiteral("082.000.00-1"), QStringLiteral("OUTRA LTDA"),
+                                 {{QStringLiteral("CNPJ"), CnpjProprio}});
+        adicionaDocumentoSemPendencias(amb, Insc, Ref, 0, 0, {{QStringLiteral("VLCREDPER"), 100.0}});
+        especiais(amb, QStringLiteral("S"));
+        fichaDoMes(amb, Ref, ComExportacao);
+        fichaDoMes(amb, QStringLiteral("05/2010"), {{QStringLiteral("VLTRANSANT"), 1.0}});
+        item(amb, QStringLiteral("DMCASTRN"), 2,
+             {{QStringLiteral("CDNATUREZA"), 1}, {QStringLiteral("NRCNPJDEST"), CnpjFilial}});
+        Execucao e;
+        QCOMPARE(e.observacoes(), T2 + ordemT(2));
+    }
+
+    void falhaNoMesAnteriorDevolveAReferencia() {
+        AmbienteTeste amb;
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
+        especiais(amb, QStringLiteral("S"));
+        fichaDoMes(amb, Ref, ComExportacao);
+        fichaDoMes(amb, QStringLiteral("05/2010"), {{QStringLiteral("VLSAIEXT"), 1.0}});
+        Execucao e;
+        ContextoPend c = e.contexto();
+        // The previous month's balance cannot be worked out: its items are unreadable.
+        executa(amb.db(), QStringLiteral("DROP TABLE DMCASUTL"));
+        const QString msg = mensagemDe([&] { VerificaValoresCreditoAcumulado(c); });
+        QVERIFY2(msg.startsWith(QStringLiteral("[PEN-ERR024]\r[DMDIA-ERR014]\r")), qPrintable(msg));
+        QCOMPARE(e.F.DMDia->DTREF, Ref);
+        QVERIFY(!e.F.DMDia->t_CredAcumulado->isActive());
     }
 };
 

@@ -846,6 +846,45 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("ESTOQUE"), QStringLiteral("DTREF = '05/2016' AND VLESTINI = 500")),
                  1);
     }
+
+    void falhaDasPaginasLevaCodigo_data() {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("secoes");
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("movimento") << int(TF_Dia::pgMovimentoMes) << "DMCAS"
+                                   << "G"
+                                   << "[DIA-ERR038]\r";
+        QTest::newRow("detalhamento") << int(TF_Dia::pgDetalhamento) << "NATUREZAS"
+                                      << "G"
+                                      << "[DIA-ERR039]\r";
+        QTest::newRow("estoque") << int(TF_Dia::pgEstoque) << "ESTOQUE"
+                                 << "E"
+                                 << "[DIA-ERR021]\r";
+    }
+
+    void falhaDasPaginasLevaCodigo() {
+        QFETCH(int, pagina);
+        QFETCH(QString, tabela);
+        QFETCH(QString, secoes);
+        QFETCH(QString, codigo);
+        AmbienteTeste amb;
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), secoes);
+        executa(amb.db(), QStringLiteral("DROP TABLE %1").arg(tabela));
+        const QString msg = mensagemDe([&] { F_Dia->MostraPaginaNavegacao(pagina); });
+        QVERIFY2(msg.startsWith(codigo), qPrintable(msg));
+    }
+
+    void falhaDoCalculoLevaCodigo() {
+        AmbienteTeste amb;
+        extrato(amb, QStringLiteral("06/2010"), {{QStringLiteral("VLTRANSANT"), 1.0}});
+        Modulo m(QStringLiteral("06/2010"));
+        m.dm.AbreCreditoAcumulado();
+        executa(amb.db(), QStringLiteral("DROP TABLE DMCASRCB"));
+        const QString msg =
+            mensagemDe([&] { m.dm.t_CredAcumulado->field(QStringLiteral("CalcTot4")).asFloat(); });
+        QVERIFY2(msg.startsWith(QStringLiteral("[DMDIA-ERR014]\r")), qPrintable(msg));
+    }
 };
 
 QTEST_MAIN(TestCredito)
