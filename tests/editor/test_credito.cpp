@@ -17,6 +17,7 @@
 #include "UDia.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -884,6 +885,29 @@ private slots:
         const QString msg =
             mensagemDe([&] { m.dm.t_CredAcumulado->field(QStringLiteral("CalcTot4")).asFloat(); });
         QVERIFY2(msg.startsWith(QStringLiteral("[DMDIA-ERR014]\r")), qPrintable(msg));
+    }
+
+    void cnpjDigitadoNaGrade() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        ds.append();
+        QLineEdit* editor =
+            JanelaTeste::digitaCelula(*t, 0, QStringLiteral("NRCNPJDEST"), QStringLiteral("11222333000262"));
+        QVERIFY(editor);
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        // A wrong check digit is refused and the field keeps what it held.
+        RoteiroInstalado roteiro;
+        JanelaTeste::digitaCelula(*t, 0, QStringLiteral("NRCNPJDEST"), QStringLiteral("11222333000263"));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("[DMDIA-ERR038]\rCNPJ Inválido!")});
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
     }
 };
 
