@@ -206,33 +206,33 @@ private slots:
                                {QStringLiteral("NRPROCESSO"), processo}};
         };
         QTest::newRow("T natureza 1 outra filial") << trn << t(1, CnpjFilial, {}) << QStringList();
-        QTest::newRow("T natureza 1 oitavo digito") << trn << t(1, CnpjOutraRaiz, {}) << T2 + ordemT(2);
-        QTest::newRow("T natureza 1 sem CNPJ") << trn << t(1, QString(), {}) << T2 + ordemT(2);
+        QTest::newRow("T natureza 1 oitavo digito") << trn << t(1, CnpjOutraRaiz, {}) << T2 + ordemT(3);
+        QTest::newRow("T natureza 1 sem CNPJ") << trn << t(1, QString(), {}) << T2 + ordemT(3);
         QTest::newRow("T natureza 1 importado")
             << trn << t(1, QStringLiteral("11222333000262"), {}) << QStringList();
         QTest::newRow("T natureza 2 mesma raiz sem processo")
-            << trn << t(2, CnpjFilial, {}) << T3 + ordemT(2) + T4 + ordemT(2);
+            << trn << t(2, CnpjFilial, {}) << T3 + ordemT(3) + T4 + ordemT(3);
         QTest::newRow("T natureza 2 outra raiz processo valido")
             << trn << t(2, CnpjOutraRaiz, 12345679.0) << QStringList();
         QTest::newRow("T processo de 9 digitos")
-            << trn << t(2, CnpjOutraRaiz, 123456790.0) << ProcessoInvalido + ordemT(2);
-        QTest::newRow("T processo 1e9") << trn << t(2, CnpjOutraRaiz, 1e9) << ProcessoInvalido + ordemT(2);
-        QTest::newRow("T processo 0") << trn << t(2, CnpjOutraRaiz, 0.0) << ProcessoInvalido + ordemT(2);
+            << trn << t(2, CnpjOutraRaiz, 123456790.0) << ProcessoInvalido + ordemT(3);
+        QTest::newRow("T processo 1e9") << trn << t(2, CnpjOutraRaiz, 1e9) << ProcessoInvalido + ordemT(3);
+        QTest::newRow("T processo 0") << trn << t(2, CnpjOutraRaiz, 0.0) << ProcessoInvalido + ordemT(3);
         QTest::newRow("T processo curto valido") << trn << t(2, CnpjOutraRaiz, 1236.0) << QStringList();
         QTest::newRow("T processo invalido")
-            << trn << t(2, CnpjOutraRaiz, 12345678.0) << ProcessoInvalido + ordemT(2);
+            << trn << t(2, CnpjOutraRaiz, 12345678.0) << ProcessoInvalido + ordemT(3);
         QTest::newRow("R natureza 5 raiz propria sem processo")
-            << rcb << r(5, CnpjProprio, {}) << R3 + ordemR(2) + R4 + ordemR(2);
+            << rcb << r(5, CnpjProprio, {}) << R3 + ordemR(3) + R4 + ordemR(3);
         QTest::newRow("R natureza 5 raiz propria processo valido")
-            << rcb << r(5, CnpjProprio, 19.0) << R3 + ordemR(2);
-        QTest::newRow("R natureza 1 outra raiz") << rcb << r(1, CnpjOutraRaiz, {}) << R2 + ordemR(2);
+            << rcb << r(5, CnpjProprio, 19.0) << R3 + ordemR(3);
+        QTest::newRow("R natureza 1 outra raiz") << rcb << r(1, CnpjOutraRaiz, {}) << R2 + ordemR(3);
         QTest::newRow("R processo de 9 digitos")
-            << rcb << r(5, CnpjOutraRaiz, 123456790.0) << ProcessoInvalido + ordemR(2);
+            << rcb << r(5, CnpjOutraRaiz, 123456790.0) << ProcessoInvalido + ordemR(3);
         QTest::newRow("U sem processo")
-            << utl << QVariantMap{{QStringLiteral("CDNATUREZA"), 2}} << U2 + ordemU(2);
+            << utl << QVariantMap{{QStringLiteral("CDNATUREZA"), 2}} << U2 + ordemU(3);
         QTest::newRow("U processo 0")
             << utl << QVariantMap{{QStringLiteral("CDNATUREZA"), 2}, {QStringLiteral("NRPROCESSO"), 0.0}}
-            << ProcessoInvalido + ordemU(2);
+            << ProcessoInvalido + ordemU(3);
         QTest::newRow("U processo valido")
             << utl
             << QVariantMap{{QStringLiteral("CDNATUREZA"), 2}, {QStringLiteral("NRPROCESSO"), 12345679.0}}
@@ -250,7 +250,7 @@ private slots:
         especiais(amb, QStringLiteral("S"));
         fichaDoMes(amb, Ref, ComExportacao);
         fichaDoMes(amb, QStringLiteral("05/2010"), {{QStringLiteral("VLTRANSANT"), 1.0}});
-        item(amb, tabela, 2, valores);
+        item(amb, tabela, 3, valores);
         // Another month's item with the same faults is not the document's.
         amb.insere(tabela, {{QStringLiteral("NRINSCEST"), Insc},
                             {QStringLiteral("DTREF"), QStringLiteral("05/2010")},
