@@ -691,6 +691,14 @@ private slots:
         QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcCompensacao"))->text(), QStringLiteral("5,00"));
         QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot4"))->text(), QStringLiteral("320,00"));
         QCOMPARE(amb.conta(QStringLiteral("DMCAS"), QStringLiteral("DTREF = ?"), {ref}), 1);
+
+        // A typed value shows in the totals at once.
+        JanelaTeste jp(doc.principal);
+        QVERIFY(jp.mostra());
+        QVERIFY(jp.preenche(QStringLiteral("DBE_VLSAIEXT"), QStringLiteral("100,00")));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot2"))->text(), QStringLiteral("100,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot2_42"))->text(), QStringLiteral("100,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot4"))->text(), QStringLiteral("420,00"));
     }
 
     void item12PerguntaAoSair_data() {
