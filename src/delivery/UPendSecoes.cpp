@@ -13,9 +13,3 @@ void VerificaDetalheEnergia(ContextoPend&) {}
 void VerificaDetalheTransporte(ContextoPend&) {}
 void VerificaDetalheComunicacao(ContextoPend&) {}
 void VerificaValorAdicionado(ContextoPend&) {}
-void VerificaOutrosUsosCredito(ContextoPend&) {}
-void VerificaFichaExportador(ContextoPend&) {}
-void VerificaValoresCreditoAcumulado(ContextoPend&) {}
-void VerificaCreditoTransferido(ContextoPend&) {}
-void VerificaCreditoRecebido(ContextoPend&) {}
-void VerificaCreditoUtilizado(ContextoPend&) {}

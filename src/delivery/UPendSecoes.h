@@ -36,15 +36,15 @@ void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (not built ye
 void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (not built yet)
 void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built yet)
 void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (not built yet)
-void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (not built yet)
+void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (UPendCredito.cpp)
 // Observation sections.
 void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (UPendObservacoes)
 void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (UPendObservacoes)
-void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (not built yet)
+void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (UPendCredito.cpp)
 // The accumulated-credit values and the credit items guard their own parts:
 // [PEN-ERR023] to [PEN-ERR027], [PEN-ERR014] to [PEN-ERR017], [PEN-ERR018] to
 // [PEN-ERR021] and [PEN-ERR022].
-void VerificaValoresCreditoAcumulado(ContextoPend& c); // (not built yet)
-void VerificaCreditoTransferido(ContextoPend& c);      // (not built yet)
-void VerificaCreditoRecebido(ContextoPend& c);         // (not built yet)
-void VerificaCreditoUtilizado(ContextoPend& c);        // (not built yet)
+void VerificaValoresCreditoAcumulado(ContextoPend& c); // (UPendCredito.cpp)
+void VerificaCreditoTransferido(ContextoPend& c);      // (UPendCredito.cpp)
+void VerificaCreditoRecebido(ContextoPend& c);         // (UPendCredito.cpp)
+void VerificaCreditoUtilizado(ContextoPend& c);        // (UPendCredito.cpp)

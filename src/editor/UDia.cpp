@@ -198,6 +198,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     ligaLinhasResumo();
     ligaCafe();
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
+    ligaCredito();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }

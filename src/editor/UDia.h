@@ -19,6 +19,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class FieldBinder;
+class DataGrid;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
@@ -315,6 +316,24 @@ public:
     void DBEdit131Exit();
     // The final stock from the lines' values, stored at once.
     void CalculaSaldoCafe();
+
+    // ---- Accumulated credit and stock pages (UDiaCredito.cpp). Each page is built
+    // and its data prepared when first shown; later showings refresh it.
+    void ligaCredito(); // registers the pages' show handlers (run by the constructor)
+    void tabMovimentoMesShow();
+    void tabDetalhamentoShow();
+    void tabEstoqueShow();
+    // Leaving item 1.2 of the statement with a value asks whether the taxpayer may
+    // treat received credit as accumulated; No empties it.
+    void DBEdit48Exit();
+    // The CNPJ column of the transferred and received grids edits with its mask.
+    void GradeCredTransfColEnter();
+    void GradeCredRecebColEnter();
+    DataGrid* GradeCredTransf = nullptr;
+    DataGrid* GradeCredReceb = nullptr;
+    DataGrid* GradeCredUtiliz = nullptr;
+    int TagMovimentoMes = 0; // 1 once the statement was prepared
+    int TagDetalhamento = 0; // 1 once the items were prepared
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
