@@ -8,12 +8,6 @@ void VerificaMultaAtraso(ContextoPend&) {}
 void VerificaCustosTotaisLimites(ContextoPend&) {}
 void VerificaPagamentos(ContextoPend&) {}
 void VerificaTotaisLinhasBonusMEE(ContextoPend&) {}
-void VerificaMudancaMunicipio(ContextoPend&) {}
-void VerificaInterestaduaisAbril(ContextoPend&) {}
-void VerificaGIICMS(ContextoPend&) {}
-void VerificaEstoque(ContextoPend&) {}
-void VerificaOpcaoRegime(ContextoPend&) {}
-void VerificaCafeCru(ContextoPend&) {}
 void VerificaDetalheEnergia(ContextoPend&) {}
 void VerificaDetalheTransporte(ContextoPend&) {}
 void VerificaDetalheComunicacao(ContextoPend&) {}
