@@ -3,18 +3,11 @@
 // The checks not built yet: each keeps its place in the run's order and writes
 // nothing until it is written here.
 
-void VerificaMicroempresa(ContextoPend&) {}
-void VerificaMultaAtraso(ContextoPend&) {}
-void VerificaCustosTotaisLimites(ContextoPend&) {}
-void VerificaPagamentos(ContextoPend&) {}
-void VerificaTotaisLinhasBonusMEE(ContextoPend&) {}
 void VerificaDetalheEnergia(ContextoPend&) {}
 void VerificaDetalheTransporte(ContextoPend&) {}
 void VerificaDetalheComunicacao(ContextoPend&) {}
 void VerificaValorAdicionado(ContextoPend&) {}
 void VerificaOutrosUsosCredito(ContextoPend&) {}
-void LembraQuadroC(ContextoPend&) {}
-void VerificaObservacoesDocumento(ContextoPend&) {}
 void VerificaFichaExportador(ContextoPend&) {}
 void VerificaValoresCreditoAcumulado(ContextoPend&) {}
 void VerificaCreditoTransferido(ContextoPend&) {}

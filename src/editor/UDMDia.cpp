@@ -74,6 +74,7 @@ TDMDia::TDMDia(QObject* parent) : QObject(parent) {
 
     preparaCafe();
     preparaMudancaGiIcms();
+    preparaCredito();
 }
 
 TDMDia::~TDMDia() {

@@ -29,7 +29,12 @@ struct Doc {
             amb.insere(QStringLiteral("ESTADOS"), {{QStringLiteral("SGLOCAL"), QString::fromLatin1(e)},
                                                    {QStringLiteral("DSLOCAL"), QString::fromLatin1(e)}});
         t.confirma();
-        amb.adicionaDocumento(Insc, ref, 0, 0, cabecalho);
+        // Quadro C filled with zeros: the checks of other sections have nothing to say.
+        QVariantMap cab = cabecalho;
+        for (const char* campo : {"VLAGUA", "VLENERG", "VLTELEF", "VLALUG", "VLRETIRADA", "VLTRIBFED",
+                                  "VLCONTPREV", "VLTRIBMUN", "VLBRUFOLHA"})
+            cab.insert(QString::fromLatin1(campo), 0.0);
+        amb.adicionaDocumento(Insc, ref, 0, 0, cab);
         if (!secoes.isEmpty()) {
             QVariantMap flags{{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), ref}};
             for (const QString& s : secoes)
