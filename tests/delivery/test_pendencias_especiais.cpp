@@ -64,8 +64,10 @@ struct Doc {
     }
     // Validates the document and gives the lines written between "Erros" and the
     // errors' total.
+    mutable QStringList todas; // every line of the last run
     QStringList valida() const {
-        QStringList linhas;
+        QStringList& linhas = todas;
+        linhas.clear();
         GanchoModalTeste modal([&linhas](QDialog& d) {
             linhas = static_cast<TF_Pend&>(d).mm_Erro->toPlainText().split(QLatin1Char('\n'));
             return int(QDialog::Accepted);
@@ -182,6 +184,10 @@ private slots:
         if (!saida.isEmpty()) d.giicms(QStringLiteral("SP"), QStringLiteral("S"), saida);
         QCOMPARE(d.valida(), esperado);
         QCOMPARE(QtdErros, int(esperado.size() / 2));
+        // The observations read the same lines: 2003's within-state lines are not interstate.
+        if (referencia == QLatin1String("04/2004"))
+            QCOMPARE(d.todas.filter(QStringLiteral("Favor preencher corretamente à GI ICMS")).size(),
+                     esperado.isEmpty() ? 0 : 2);
     }
 
     void completudeGiIcms_data() {

@@ -333,6 +333,8 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(ds["SGLOCAL"].asString(), QStringLiteral("OV"));
         QVERIFY(!g->options().editing);
+        // Help follows the column: the accounting value's topic of each direction.
+        QCOMPARE(g->helpTopic(), entradas ? 145 : 71);
         QTest::keyClicks(g, QStringLiteral("55"));
         QTest::keyClick(g, Qt::Key_F2);
         QApplication::processEvents();
