@@ -5,6 +5,7 @@
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "ErroTeste.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
 #include "MensagensRoteiro.h"
@@ -170,6 +171,23 @@ private slots:
         d.mostra(TF_Dia::pgMudancaMunicipio);
         QCOMPARE(d.linhasMudanca(), 0);
         QCOMPARE(F_Dia->Grade6->model()->rowCount(), 0);
+    }
+
+    void mudancaCriaTodasAsLinhasOuNenhuma() {
+        Documento d(QStringLiteral("06/2006"));
+        QVERIFY(d.abre());
+        executa(d.amb.db(),
+                QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON DETMUDANCA "
+                               "WHEN NEW.CDCFOP_I = 5100 BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        const QString msg = mensagemDe([&] { F_Dia->MostraPaginaNavegacao(TF_Dia::pgMudancaMunicipio); });
+        QVERIFY2(msg.startsWith(QStringLiteral("[DIA-ERR023]\r")), qPrintable(msg));
+        QCOMPARE(d.linhasMudanca(), 0);
+        // Once the table takes them, the next showing builds the page.
+        executa(d.amb.db(), QStringLiteral("DROP TRIGGER recusa"));
+        d.mostra(TF_Dia::pgQuadroA);
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+        QCOMPARE(d.linhasMudanca(), LinhasResumoOperacoes2004().size());
+        QCOMPARE(F_Dia->Grade6->model()->rowCount(), LinhasResumoOperacoes2004().size());
     }
 
     void mudancaLinhaForaDaListaMostraSeuCodigo() {
