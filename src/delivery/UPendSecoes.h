@@ -26,12 +26,12 @@ void VerificaCustosTotaisLimites(ContextoPend& c);  // costs, totals and field l
 void VerificaPagamentos(ContextoPend& c);           // payment slots (UPendTotais)
 void VerificaTotaisLinhasBonusMEE(ContextoPend& c); // line totals and MEE bonus (UPendTotais)
 // Further error sections, each under its own code.
-void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003] (not built yet)
-void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines (not built yet)
-void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005] (not built yet)
-void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006] (not built yet)
-void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007] (not built yet)
-void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008] (not built yet)
+void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003]
+void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines
+void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005]
+void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006]
+void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007]
+void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008]
 void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (not built yet)
 void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (not built yet)
 void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built yet)

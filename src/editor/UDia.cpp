@@ -199,6 +199,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     ligaCafe();
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
     ligaCredito();
+    preparaMudancaGiIcms();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }

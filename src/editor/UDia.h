@@ -11,6 +11,7 @@
 #include <map>
 
 class Dataset;
+class DataGrid;
 class QLabel;
 class QMainWindow;
 class QSplitter;
@@ -251,6 +252,31 @@ public:
     void T_DIAAfterOpen();
     void T_DIABeforeClose();
 
+    // ---- Change of municipality and GI/ICMS per state (UDiaMudancaGiIcms.cpp).
+    // Each page is one grid: the CFOP description or the state name first (read-only),
+    // then the values; built on the page's first showing in this window.
+    DataGrid* Grade6 = nullptr; // DETMUDANCA values, group captions between the groups
+    DataGrid* Grade8 = nullptr; // GI/ICMS entries
+    DataGrid* Grade9 = nullptr; // GI/ICMS exits
+    // The pages' own tags: 1 once built in this window.
+    int TagMudancaMunicipio = 0;
+    int TagGiIcmsEntradas = 0;
+    int TagGiIcmsSaidas = 0;
+    void tabMudancaMunicipioShow();
+    void tabGiIcms_EntradasShow();
+    void tabGiIcms_SaidasShow();
+    // The column totals under each GI/ICMS grid: empty when exactly 0.
+    void AtualizaTotaisGiIcmsEntradas();
+    void AtualizaTotaisGiIcmsSaidas();
+    // Writes a pending cell edit into the current row (without posting) and lets the
+    // grid edit every state's row but the home state's ("OV").
+    void AjustaEdicaoGiIcms(DataGrid* grade);
+    // Registers the three pages' show handlers (at creation) and builds their controls.
+    void preparaMudancaGiIcms();
+    void constroiMudancaMunicipio();
+    void constroiGiIcms(bool entradas);
+    // The group caption above the first row of each group, by that row's CDCFOP_I.
+    std::map<qint64, QString> LegendasMudanca;
     // ---- Summary of operations: entry and exit lines, totals (UDiaLinhas.cpp).
     // The pages are built when first shown.
     DataGrid* Grade1 = nullptr;          // entry lines, with each line's group description first
