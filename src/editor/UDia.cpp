@@ -196,6 +196,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
 
     ligaRegrasCampos();
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
+    ligaDetalhes();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }
