@@ -75,6 +75,7 @@ TDMDia::TDMDia(QObject* parent) : QObject(parent) {
     preparaCafe();
     preparaMudancaGiIcms();
     preparaCredito();
+    preparaDetalhes();
 }
 
 TDMDia::~TDMDia() {

@@ -200,6 +200,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
     ligaCredito();
     preparaMudancaGiIcms();
+    ligaDetalhes();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
 }

@@ -13,6 +13,7 @@
 class Dataset;
 class DataGrid;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QSplitter;
 class QStackedWidget;
@@ -360,6 +361,41 @@ public:
     DataGrid* GradeCredUtiliz = nullptr;
     int TagMovimentoMes = 0; // 1 once the statement was prepared
     int TagDetalhamento = 0; // 1 once the items were prepared
+    // ---- Details per municipality (UDiaDetalhes.cpp). Each page is built when first
+    // shown: a grid over the section's set of the data module and a footer with the
+    // detailed total, the amount it must add up to and their difference.
+    DataGrid* Grade3 = nullptr;       // energy
+    DataGrid* Grade4 = nullptr;       // transport
+    DataGrid* GradeComunic = nullptr; // communication
+    DataGrid* Grade7 = nullptr;       // value added
+    QLineEdit* ed_TotalGeracao = nullptr;
+    QLineEdit* ed_TotalDistrib = nullptr;
+    QLineEdit* ed_TotalInfEnergia = nullptr;
+    QLineEdit* ed_EnergiaDif = nullptr;
+    QLineEdit* ed_TotalServicosTransp = nullptr;
+    QLineEdit* ed_TotalInforTransp = nullptr;
+    QLineEdit* ed_TranspDiferenca = nullptr;
+    QLineEdit* ed_TotalServComunic = nullptr;
+    QLineEdit* ed_InforServComunic = nullptr;
+    QLineEdit* ed_DifServComunic = nullptr;
+    QLineEdit* ed_TotalMercVlAdicio = nullptr;
+    QLineEdit* ed_InforMercVlAdicio = nullptr;
+    QLineEdit* ed_DifMercVlAdicio = nullptr;
+    // Rebuild the page's set from the stored rows and its footer (nothing while the
+    // window is being prepared).
+    void tabEnergiaEletricaShow();
+    void tabTransportesShow();
+    void tabComunicacaoShow();
+    void tabValorAdicionadoMunicipioShow();
+    // Recompute one page's footer.
+    void AtualizaTotaisEnergia();
+    void AtualizaTotaisTransportes();
+    void AtualizaTotaisComunicacao();
+    void AtualizaTotaisVlAdicionado();
+    // Registers the four pages' show handlers (once, from the constructor) and builds
+    // a page's controls when they are not built yet.
+    void ligaDetalhes();
+    void constroiPaginaDetalhe(int indice);
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
