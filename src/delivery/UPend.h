@@ -83,6 +83,13 @@ public:
     void VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
                             const QDate& Vencimento);
 
+    // Totals of the first error section kept for the observations: the nine quadro C
+    // amounts, and the accounting and tax sums of the summary lines by side.
+    double TotalQuadroC = 0;
+    double TotalContabilLinhas = 0;
+    double TotalImpostoEntradas = 0;
+    double TotalImpostoSaidas = 0;
+
     // ---- Regime Estimativa declaration (DIASIMPL)
     // The declaration on its key, with its eleven calculated values.
     Dataset t_DIASimpl;

@@ -5,6 +5,7 @@
 #include "Configuracao.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "DocumentoPendTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
@@ -187,7 +188,7 @@ private slots:
         insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
-        amb.adicionaDocumento(Insc, Ref);
+        amb.adicionaDocumento(Insc, Ref, 0, 0, QuadroCZerado());
         TF_Princip janela;
         abre(janela);
         QStringList linhas;
