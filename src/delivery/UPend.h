@@ -103,6 +103,17 @@ public:
     double TotalContabilLinhas = 0;
     double TotalImpostoEntradas = 0;
     double TotalImpostoSaidas = 0;
+
+    // ---- Regime Estimativa declaration (DIASIMPL)
+    // The declaration on its key, with its eleven calculated values.
+    Dataset t_DIASimpl;
+    void preparaDIASimpl();
+    // The totals, gross payment, employee deduction, ICMS to pay, net ICMS and the
+    // total of the slots of the row in hand, over the VRTE of its reference (none: 0).
+    void t_DIASimplCalcFields(Dataset& ds);
+    // One payment slot of a declaration (reference "AAAAMM"): the date checks of
+    // VerificaVencimento, without a revenue code.
+    void VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
 };
 
 // The window of the run in progress (null outside a run).
@@ -131,3 +142,11 @@ bool ValoresIguais(double A, double B);
 // The reference Meses months later (-12 to 12), month without leading zero: "7/2005".
 QString SomaMeses(const QString& Referencia, int Meses);
 bool Iguais3(quint8 A, quint8 B, quint8 C);
+
+// Validates one Regime Estimativa declaration (reference "AAAAMM"); a late one first
+// gets its fine in slot 52. Shown as VerificaPendenciasDIA shows its list; true when
+// not shown or closed with "OK", and for a declaration that does not exist (nothing
+// shown, counters 0). A failure reaches the caller with its own message.
+bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre);
+// SomaMeses for a reference written year first ("AAAAMM").
+QString SomaMesesDS(const QString& Referencia, int Meses);

@@ -12,6 +12,7 @@
 
 class Dataset;
 class DataGrid;
+class RecordNavigator;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -141,6 +142,22 @@ public:
 
     // The window's own fuel summary map, freed with the window.
     TDMDia_MRESC* MRESCEditor;
+
+    // ---- Fuel summary map pages (built with the first map opened)
+    DataGrid* DBGrid_MVMRESC_Entrada = nullptr;
+    DataGrid* DBGrid_MVMRESC_Saida = nullptr;
+    DataGrid* DBGrid_MRESCTotais = nullptr;
+    DataGrid* DBGrid_MRESCEstoque = nullptr;
+    RecordNavigator* DBNavigator_Entrada = nullptr;
+    RecordNavigator* DBNavigator_Saida = nullptr;
+    RecordNavigator* DBNavigator_Estoque = nullptr;
+    // The ellipsis button of the counterpart and injunction columns: the searches.
+    void DBGrid_MVMRESC_EntradaEditButtonClick(DataGrid& grade);
+    // A printable character in those columns opens the search and is swallowed.
+    bool DBGrid_MVMRESC_EntradaKeyPress(DataGrid& grade, QKeyEvent& tecla);
+    // Delete without Ctrl empties the fuel, the counterpart or the injunction.
+    bool DBGrid_MVMRESC_EntradaKeyDown(DataGrid& grade, QKeyEvent& tecla);
+    bool DBGrid_MRESCEstoqueKeyDown(QKeyEvent& tecla);
     // Stores what the fuel map left in edit; a refused row reaches the caller.
     void GravaMRESCEditor();
 
@@ -433,6 +450,8 @@ private:
     void constroiCafe();
     void abreCertificados(const QString& codigo);
     FieldBinder* m_binderCafe = nullptr;
+    // Fuel summary map pages.
+    void constroiPaginasMRESC();
 
     struct EstadoControle {
         int travado = -1; // -1 as built, 0 open, 1 locked
