@@ -82,6 +82,13 @@ public:
     // error (error mode). An empty date examines nothing.
     void VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
                             const QDate& Vencimento);
+
+    // Totals of the first error section kept for the observations: the nine quadro C
+    // amounts, and the accounting and tax sums of the summary lines by side.
+    double TotalQuadroC = 0;
+    double TotalContabilLinhas = 0;
+    double TotalImpostoEntradas = 0;
+    double TotalImpostoSaidas = 0;
 };
 
 // The window of the run in progress (null outside a run).

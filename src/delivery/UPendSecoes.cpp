@@ -3,11 +3,6 @@
 // The checks not built yet: each keeps its place in the run's order and writes
 // nothing until it is written here.
 
-void VerificaMicroempresa(ContextoPend&) {}
-void VerificaMultaAtraso(ContextoPend&) {}
-void VerificaCustosTotaisLimites(ContextoPend&) {}
-void VerificaPagamentos(ContextoPend&) {}
-void VerificaTotaisLinhasBonusMEE(ContextoPend&) {}
 void VerificaMudancaMunicipio(ContextoPend&) {}
 void VerificaInterestaduaisAbril(ContextoPend&) {}
 void VerificaGIICMS(ContextoPend&) {}
@@ -19,8 +14,6 @@ void VerificaDetalheTransporte(ContextoPend&) {}
 void VerificaDetalheComunicacao(ContextoPend&) {}
 void VerificaValorAdicionado(ContextoPend&) {}
 void VerificaOutrosUsosCredito(ContextoPend&) {}
-void LembraQuadroC(ContextoPend&) {}
-void VerificaObservacoesDocumento(ContextoPend&) {}
 void VerificaFichaExportador(ContextoPend&) {}
 void VerificaValoresCreditoAcumulado(ContextoPend&) {}
 void VerificaCreditoTransferido(ContextoPend&) {}

@@ -20,11 +20,11 @@ struct ContextoPend {
 // QtdObservacoes. Those marked "not built yet" still do nothing.
 
 // Error sections under [PEN-ERR002], after MontaLinhasSaidas.
-void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (not built yet)
-void VerificaMultaAtraso(ContextoPend& c);          // late-filing fine line (not built yet)
-void VerificaCustosTotaisLimites(ContextoPend& c);  // costs, totals and field limits (not built yet)
-void VerificaPagamentos(ContextoPend& c);           // payment slots (not built yet)
-void VerificaTotaisLinhasBonusMEE(ContextoPend& c); // line totals and MEE bonus (not built yet)
+void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (UPendMicroempresa)
+void VerificaMultaAtraso(ContextoPend& c);          // late-filing fine line (UPendMicroempresa)
+void VerificaCustosTotaisLimites(ContextoPend& c);  // costs, totals and field limits (UPendTotais)
+void VerificaPagamentos(ContextoPend& c);           // payment slots (UPendTotais)
+void VerificaTotaisLinhasBonusMEE(ContextoPend& c); // line totals and MEE bonus (UPendTotais)
 // Further error sections, each under its own code.
 void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003] (not built yet)
 void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines (not built yet)
@@ -38,8 +38,8 @@ void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built ye
 void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (not built yet)
 void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (not built yet)
 // Observation sections.
-void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (not built yet)
-void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (not built yet)
+void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (UPendObservacoes)
+void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (UPendObservacoes)
 void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (not built yet)
 // The accumulated-credit values and the credit items guard their own parts:
 // [PEN-ERR023] to [PEN-ERR027], [PEN-ERR014] to [PEN-ERR017], [PEN-ERR018] to

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class Dataset;
 class Field;
 class TF_Dia;
@@ -116,6 +118,85 @@ public:
     void CancelaCertificadosLinha();
     // Deletes the certificates of the current coffee line.
     void ExcluiCertificadosLinha();
+
+    // ---- Accumulated ICMS credit and stock (UDMDia_Credito.cpp).
+    // t_CredAcumulado is opened on the taxpayer's rows (AbreCreditoAcumulado), never
+    // on the whole table; its calculated lines (CalcRecDevolucao, CalcTot1, CalcTot2,
+    // CalcTransf, CalcDevolucao, CalcCompensacao, CalcTot3, CalcTot4) sum the stored
+    // items of NRINSCEST and DTREF as they stand when a value is read, so changing
+    // DTREF works them out again. A tag other than 0 mutes them.
+    // The sum queries take :NRINSCEST and :DTREF.
+    Dataset* q_CalcCredAcumReceDev; // TotalRecebido, received items of natures 7 and 8
+    Dataset* q_CalcCredAcumRece;    // TotalRecebido, received items of other natures
+    Dataset* q_CalcTransf;          // TotalTransf, transferred items of other natures
+    Dataset* q_CalcCredAcumDevo;    // TotalTransferido, transferred items of natures 7 and 8
+    Dataset* q_CalcUtilizCompen;    // TotalUtilizado, used items
+    Dataset* q_CalcCredReincorp;    // CredReincorp, the statement's 3.2
+    Dataset* q_CalcCredAcumAprop;   // the statement's 1.2, 2.1, 2.2, 2.3 and CredAcumAprop, their sum
+    // The natures offered to the item tables (NATUREZAS of kind T, R and U); their
+    // Natureza lookups read them. PreparaDetalhamento keeps those in force.
+    Dataset* t_NaturezaTransf;
+    Dataset* t_NaturezaReceb;
+    Dataset* t_NaturezaUtiliz;
+    // The order number worked out for the item being inserted.
+    int ProximaOrdemCredito = 0;
+
+    // The month before a reference "MM/AAAA" ("12/2007" for "01/2008").
+    static QString ReferenciaAnterior(const QString& Referencia);
+    // Opens t_CredAcumulado on the rows of the module's taxpayer.
+    void AbreCreditoAcumulado();
+    // The statement of the month, created when missing with 1.1 carried from the
+    // previous month's 4.4 (a negative one is dropped with a warning). The module's
+    // DTREF is the previous month only while that balance is read.
+    void PreparaMovimentoMes();
+    // The natures in force in the reference and the three item tables on the document.
+    void PreparaDetalhamento();
+    void t_CredAcumuladoCalcFields(Dataset& DataSet);
+    void t_CredTransferidoNewRecord(Dataset& DataSet);
+    void t_CredRecebidoNewRecord(Dataset& DataSet);
+    void t_CredUtilizadoNewRecord(Dataset& DataSet);
+    void t_CredTransferidoBeforePost(Dataset& DataSet);
+    void t_CredRecebidoBeforePost(Dataset& DataSet);
+    void t_CredUtilizadoBeforePost(Dataset& DataSet);
+    // "O registro ativo será excluído." / "Deseja continuar?"; No stops silently.
+    void CredBeforeDelete(Dataset& DataSet);
+    void t_CredTransferidoDTNOTASetText(Field& Sender, const QString& Text);
+    void t_CredRecebidoDTNOTASetText(Field& Sender, const QString& Text);
+    void t_CredTransferidoNRCNPJDESTSetText(Field& Sender, const QString& Text);
+    void t_CredRecebidoNRCNPJORIGSetText(Field& Sender, const QString& Text);
+    void t_CredNRPROCESSOSetText(Field& Sender, const QString& Text);
+    // The CNPJ column's edit mask, on while it is the grid's current column.
+    static QString MascaraCNPJ();
+
+    // Stock: the caption of a value ("Valor Estoque Inicial em 2015:"), 0 to 3 for
+    // VLESTINI, VLESTFIM, VLESTINIATU, VLESTFIMATU, from the module's reference.
+    QString LegendaEstoque(int Indice) const;
+    // Opens t_Estoque on the taxpayer's rows and stands on the document's row,
+    // appending it (not posted) with the values carried from a year before when missing.
+    void PreparaEstoque();
+    void t_EstoqueVLESTINISetText(Field& Sender, const QString& Text);
+    void t_EstoqueVLESTINIATUSetText(Field& Sender, const QString& Text);
+    // Set-up, run by the constructor.
+    void preparaCredito();
+
+    // ---- Raw-coffee summary and final stock.
+    // Sacks of the document's lines per operation code 01 to 12 (index 0 to 11):
+    // entries, taxed exits and untaxed exits.
+    struct ResumoCafe {
+        std::array<double, 12> entradas{};
+        std::array<double, 12> tributadas{};
+        std::array<double, 12> naoTributadas{};
+    };
+    // The summary of the lines of t_MovCAFE (empty when it is closed), from their
+    // values.
+    ResumoCafe CalculaResumoCafe() const;
+    // The final stock QTGLOBFIM := the initial stock + the entries − the exits of the
+    // summary, stored at once; the declaration goes back to edit when it was in edit.
+    // Nothing when the declaration is closed or has no row.
+    void GravaSaldoCafe(const ResumoCafe& resumo);
+    // Both, after a line was stored or deleted: the next month's carry-over and the
+    // validation read the final stock.
+    void AtualizaSaldoCafe();
 
 private:
     void preparaCafe();

@@ -122,6 +122,7 @@ void TDMDia::preparaCafe() {
     // Once the line and its certificates are gone together, the certificates shown follow.
     m.afterDelete = [this](Dataset&) {
         if (t_Certific->isActive()) t_Certific->refresh();
+        AtualizaSaldoCafe();
     };
     m.onCalcFields = [this](Dataset& ds) { t_MovCAFECalcFields(ds); };
 
@@ -308,6 +309,7 @@ void TDMDia::t_MovCAFEBeforePost(Dataset&) {
 void TDMDia::t_MovCAFEAfterPost(Dataset&) {
     // The post may have re-marked the line's certificates.
     if (t_Certific->isActive()) t_Certific->refresh();
+    AtualizaSaldoCafe();
 }
 
 void TDMDia::t_MovCAFEBeforeCancel(Dataset&) {
@@ -637,4 +639,93 @@ void TDMDia::CancelaCertificadosLinha() {
 void TDMDia::ExcluiCertificadosLinha() {
     Dataset& m = *t_MovCAFE;
     executa(m.database(), QStringLiteral("DELETE ") + SqlCertificadosLinha, linhaDoDocumento(m));
+}
+
+// ---------------------------------------------------------------------------
+// Summary and final stock
+
+TDMDia::ResumoCafe TDMDia::CalculaResumoCafe() const {
+    ResumoCafe r;
+    const Dataset& m = *t_MovCAFE;
+    if (!m.isActive()) return r;
+    QSqlDatabase db = m.database();
+    for (int linha = 0; linha < m.recordCount(); ++linha) {
+        auto valor = [&](const char* campo) { return m.valueAt(linha, QString::fromLatin1(campo)); };
+        const int codigo = int(std::trunc(texto(valor("CDCONTROLE")).toDouble()));
+        const double sacas = std::trunc(valor("QTSACAS").toDouble());
+        const QString movimento = texto(valor("STMOVIMENT"));
+        if (codigo < 1 || codigo > 12) continue;
+        const size_t i = size_t(codigo - 1);
+        if (codigo == 10) {
+            r.naoTributadas[i] += sacas;
+            continue;
+        }
+        if (movimento == QLatin1String("E")) {
+            r.entradas[i] += sacas;
+            continue;
+        }
+        if (movimento != QLatin1String("S")) continue;
+        switch (codigo) {
+        case 1:
+        case 2:
+        case 3:
+            r.tributadas[i] += sacas;
+            break;
+        case 4:
+        case 5:
+        case 11:
+        case 12:
+            r.naoTributadas[i] += sacas;
+            break;
+        case 7:
+        case 8: {
+            const QString tipo = tipoLocal(db, texto(valor("CDLOCAL")));
+            if (tipo == QLatin1String("E"))
+                r.tributadas[i] += sacas;
+            else if (tipo == QLatin1String("M"))
+                r.naoTributadas[i] += sacas;
+            break;
+        }
+        case 9: {
+            bool tributada = valor("VLICMSREC").toDouble() != 0 || valor("calc_VLCertific").toDouble() != 0;
+            if (!tributada) {
+                // Another stored item of the same invoice with ICMS or certificates
+                // makes the whole invoice taxed.
+                tributada = existe(
+                    db,
+                    QStringLiteral(
+                        "SELECT 1 FROM MOVCAFE M WHERE M.NRINSCEST = ? AND M.AAMMREF = ? AND M.NRSEQ <> ? "
+                        "AND M.NRNOTA IS ? AND COALESCE(M.NRINSCEST2, '') = COALESCE(?, '') "
+                        "AND M.STMOVIMENT IS ? AND (COALESCE(M.VLICMSREC, 0) <> 0 OR EXISTS (SELECT 1 "
+                        "FROM CERTIFIC C WHERE C.NRINSCEST = M.NRINSCEST AND C.AAMMREF = M.AAMMREF "
+                        "AND C.NRSEQ = M.NRSEQ))"),
+                    {valor("NRINSCEST"), valor("AAMMREF"), valor("NRSEQ"), valor("NRNOTA"),
+                     valor("NRINSCEST2"), valor("STMOVIMENT")});
+            }
+            (tributada ? r.tributadas : r.naoTributadas)[i] += sacas;
+            break;
+        }
+        default: // 6: an exit is not counted
+            break;
+        }
+    }
+    return r;
+}
+
+void TDMDia::GravaSaldoCafe(const ResumoCafe& resumo) {
+    Dataset& d = *t_DecCafe;
+    if (!d.isActive() || d.isEmpty()) return;
+    double saldo = d.field(QStringLiteral("QTGLOBINI")).asFloat();
+    for (size_t i = 0; i < 12; ++i)
+        saldo += resumo.entradas[i] - resumo.tributadas[i] - resumo.naoTributadas[i];
+    const bool emEdicao = d.isEditing();
+    if (!emEdicao) d.edit();
+    d.field(QStringLiteral("QTGLOBFIM")).setValue(saldo);
+    d.post();
+    if (emEdicao) d.edit();
+}
+
+void TDMDia::AtualizaSaldoCafe() {
+    if (!t_DecCafe->isActive() || t_DecCafe->isEmpty()) return;
+    GravaSaldoCafe(CalculaResumoCafe());
 }

@@ -195,6 +195,8 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     q_CodICMS->addField(FieldDef(QStringLiteral("STICMS"), ColumnType::Text, 1));
 
     ligaRegrasCampos();
+    ligaLinhasResumo();
+    ligaCafe();
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);

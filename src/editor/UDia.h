@@ -21,12 +21,18 @@ class QTreeWidgetItem;
 class FieldBinder;
 class QComboBox;
 class QKeyEvent;
+class QLineEdit;
 class QPlainTextEdit;
 class Field;
 class TDMDia;
 class TDMDia_MRESC;
 class TIncCombo;
 struct ResultadoAbrirDocumento;
+
+// Summary of operations lines and totals; raw-coffee page.
+class DataGrid;
+class QTableWidget;
+class RecordNavigator;
 
 // Text colour of a node: window text for a live node, grey for one that cannot be opened.
 enum class CorNo { TextoJanela, TextoCinza };
@@ -244,6 +250,72 @@ public:
     void T_DIAAfterOpen();
     void T_DIABeforeClose();
 
+    // ---- Summary of operations: entry and exit lines, totals (UDiaLinhas.cpp).
+    // The pages are built when first shown.
+    DataGrid* Grade1 = nullptr;          // entry lines, with each line's group description first
+    DataGrid* Grade2 = nullptr;          // exit lines
+    QTableWidget* sg_Entradas = nullptr; // totals of the entries per scope
+    QTableWidget* sg_Saidas = nullptr;   // totals of the exits per scope
+    Dataset* q_defscfop_tit;             // the groups valid at :datai/:dataf starting :cd1..:cd3
+    // One CFOP group of the reference: its description, scope (0 within the state,
+    // 1 other states, 2 abroad) and help topic.
+    struct GrupoLinha {
+        QString descricao;
+        int escopo = 0;
+        int cdcfop_i = 0;
+    };
+    // The groups of one direction, worked out when its page (or the totals) is shown:
+    // per line code its group; per scope the number of groups and the codes of the
+    // energy, communication, transport and other-operations groups (empty: none).
+    struct GruposLinhas {
+        std::map<QString, GrupoLinha> grupos;
+        std::array<int, 3> quantidade{};
+        std::array<QString, 3> energia, comunicacao, transporte, outras;
+        bool especial(const QString& linha) const;
+    };
+    GruposLinhas GruposEntradas;
+    GruposLinhas GruposSaidas;
+    // Reads the groups of the reference for entries (false) or exits (true).
+    void CarregaGruposLinhas(bool saidas);
+    // The scope of a line: its group's, else the block of the era holding its code
+    // (-1 when none).
+    int EscopoDaLinha(const QString& linha, bool saidas) const;
+    // An estimate document from 01/2002 on: its lines carry only some amounts.
+    bool LinhasDeEstimativa() const;
+    // Whether a cell of a line grid may be typed into, and its background.
+    bool CelulaLinhaEditavel(const Field& campo) const;
+    QColor CorCelulaLinha(const Field& campo) const;
+    void tabEntradasShow();
+    void tabSaidasShow();
+    void tabTotaisShow();
+    // F1 on a line: the help topic of its group. Insert and the down arrow on the
+    // last line add nothing: the grid stays on its line, in edit.
+    bool Grade1KeyDown(DataGrid& grade, QKeyEvent& evento);
+    void T_Dia2AfterInsert(Dataset& DataSet);
+    void T_Dia2AfterEdit(Dataset& DataSet);
+    void T_Dia2AfterPost(Dataset& DataSet);
+
+    // ---- Raw-coffee page (UDiaCafe.cpp): the movement grid, the summary and the
+    // final stock. Built when first shown.
+    QLabel* p_TituloCafe = nullptr;
+    RecordNavigator* NavigCafe = nullptr;
+    DataGrid* dbg_Cafe = nullptr;
+    QLineEdit* DBEdit131 = nullptr; // initial stock
+    QLineEdit* DBEdit133 = nullptr; // final stock, worked out
+    QTableWidget* Grade = nullptr;  // sacks per operation code
+    QLabel* Panel54 = nullptr;
+    bool CafePreparado = false; // the section is prepared for the open document
+    void tabCafeShow();
+    void pcCafeChange();
+    void dbg_CafeEnter();
+    void dbg_CafeColEnter();
+    void dbg_CafeDblClick();
+    void dbg_CafeEditButtonClick();
+    void tabCafeResumoShow();
+    void DBEdit131Exit();
+    // The final stock from the lines' values, stored at once.
+    void CalculaSaldoCafe();
+
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
@@ -270,6 +342,16 @@ private:
     void constroiQuadroDeE(QWidget* pagina);
     void constroiOpcaoRegime(QWidget* pagina);
     void slotDropDown(int linha);
+    // Summary of operations lines and totals.
+    void ligaLinhasResumo();
+    void constroiLinhas(bool saidas);
+    void constroiTotais();
+    bool m_retirandoInsercao = false;
+    // Raw-coffee page.
+    void ligaCafe();
+    void constroiCafe();
+    void abreCertificados(const QString& codigo);
+    FieldBinder* m_binderCafe = nullptr;
 
     struct EstadoControle {
         int travado = -1; // -1 as built, 0 open, 1 locked

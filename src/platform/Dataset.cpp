@@ -1148,7 +1148,7 @@ const QVariant& Dataset::calcSlot(int slot) const {
     if (m_inCalc) return (*m_calcTarget)[size_t(slot)];
     const DatasetRow* row = calcRow();
     if (!row) return nullValue();
-    if (!row->calcValid) computeCalc(*row);
+    if (!row->calcValid || (calcStamp && row->calcStamp != calcStamp())) computeCalc(*row);
     return row->calc[size_t(slot)];
 }
 
@@ -1175,6 +1175,7 @@ void Dataset::computeCalc(const DatasetRow& row) const {
     std::vector<QVariant>& out = row.calc;
     out.assign(size_t(m_calcCount), QVariant());
     row.calcValid = true;
+    row.calcStamp = calcStamp ? calcStamp() : QVariant();
     if (m_calcCount == 0) return;
     struct Scope {
         const Dataset* d;

@@ -29,6 +29,8 @@ struct DatasetRow {
     // the row is written, read again or left.
     mutable std::vector<QVariant> calc;
     mutable bool calcValid = false;
+    // Dataset::calcStamp's answer when they were worked out.
+    mutable QVariant calcStamp;
 };
 
 class Dataset;
@@ -248,6 +250,10 @@ public:
     void recalc();
     // How many times onCalcFields ran since the dataset was created.
     quint64 calcRuns() const { return m_calcRuns; }
+    // What the calculated values depend on besides the row (the document a data
+    // module works on, say): when its answer differs from the one a row's values
+    // were worked out with, they are worked out again when next read.
+    std::function<QVariant()> calcStamp;
 
     // Tells grids that a field's label, width, alignment or visibility changed.
     void notifyFieldLayout() {

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Configuracao.h"
 #include "Dataset.h"
+#include "DocumentoPendTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
@@ -182,7 +183,7 @@ private slots:
         insereReferenciasAbertura(amb.db(), Ref);
         GanchosDocumentoGuardados ganchos;
         RoteiroInstalado roteiro;
-        amb.adicionaDocumento(Insc, Ref);
+        amb.adicionaDocumento(Insc, Ref, 0, 0, QuadroCZerado());
         TF_Princip janela;
         abre(janela);
         QStringList linhas;

@@ -3,6 +3,7 @@
 // routines the checks use.
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "DocumentoPendTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "UComandLinhas.h"
@@ -71,7 +72,7 @@ class TestPendencias : public QObject {
 private slots:
     void saidaComUmErroEDuasObservacoes() {
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         Mostrado m;
         GanchoModalTeste modal(registra(m, QDialog::Accepted));
         const QString longo =
@@ -106,7 +107,7 @@ private slots:
 
     void semPendenciasDaJanelaPrincipalMostraListaVazia() {
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         Mostrado m;
         GanchoModalTeste modal(registra(m, QDialog::Accepted));
         QVERIFY(VerificaPendenciasDIA(Insc, Ref, true, ItensMRESC()));
@@ -121,7 +122,7 @@ private slots:
         AmbienteTeste amb;
         amb.adicionaContribuinte(Insc, QStringLiteral("POSTO TESTE LTDA"),
                                  {{QStringLiteral("TPMRESC"), QStringLiteral("R")}});
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         // A map declared for the previous reference and none for this one.
         amb.insere(QStringLiteral("MRESC"), {{QStringLiteral("NRINSCEST"), Insc},
                                              {QStringLiteral("DTREF"), QStringLiteral("04/2010")}});
@@ -160,7 +161,7 @@ private slots:
         QFETCH(bool, mostrada);
         QFETCH(bool, resultado);
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         // A previous run's counts never survive into this one.
         QtdErros = 7;
         QtdObservacoes = 7;
@@ -175,7 +176,7 @@ private slots:
 
     void secaoQueFalhaMostraCodigosEmpilhados() {
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         GanchoModalTeste modal;
         const ItensMRESC mapa = [](const QString&, const QString&, QStringList&) {
             throw ErroRegra(QStringLiteral("Tabela MRESC em uso."));
@@ -192,7 +193,7 @@ private slots:
 
     void falhaDaZeragemSoTemOCodigoExterno() {
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, Ref);
+        adicionaDocumentoSemPendencias(amb, Insc, Ref);
         executa(amb.db(), QStringLiteral("DROP TABLE GIICMS"));
         GanchoModalTeste modal;
         try {
@@ -213,8 +214,8 @@ private slots:
     void soAsLinhasDoDocumentoMudamEValidarDeNovoNaoGrava() {
         QFETCH(QString, referencia);
         AmbienteTeste amb;
-        amb.adicionaDocumento(Insc, referencia);
-        amb.adicionaDocumento(Outra, referencia);
+        adicionaDocumentoSemPendencias(amb, Insc, referencia);
+        adicionaDocumentoSemPendencias(amb, Outra, referencia);
         giicms(amb, Insc, referencia, QStringLiteral("OV"), 50);
         giicms(amb, Insc, referencia, QStringLiteral("SP"), 60);
         giicms(amb, Outra, referencia, QStringLiteral("OV"), 70);

@@ -71,6 +71,11 @@ private slots:
         novaLinha(dm.t_CredRecebido, {{QStringLiteral("NRINSCEST"), Insc},
                                       {QStringLiteral("DTREF"), Ref},
                                       {QStringLiteral("NRORDEM"), 1},
+                                      {QStringLiteral("DSRZSOCORG"), QStringLiteral("ORIGEM SA")},
+                                      {QStringLiteral("NRCNPJORIG"), QStringLiteral("11.222.333/0001-81")},
+                                      {QStringLiteral("NRNOTA"), 77.0},
+                                      {QStringLiteral("DTNOTA"), QDate(2010, 4, 2)},
+                                      {QStringLiteral("CDNATUREZA"), 1},
                                       {QStringLiteral("VLRECEBIDO"), 320.5}});
         abreNoDocumento(dm.t_CredAcumulado);
         novaLinha(dm.t_CredAcumulado, {{QStringLiteral("NRINSCEST"), Insc},
@@ -95,10 +100,11 @@ private slots:
 
         dm.GravaAlteracoesDetalhes();
 
+        // Storing the coffee line writes the declaration's final stock once more.
         QCOMPARE(ordem, (QStringList{QStringLiteral("t_CredAcumulado"), QStringLiteral("t_DecCafe"),
-                                     QStringLiteral("t_MovCAFE"), QStringLiteral("t_CredRecebido"),
-                                     QStringLiteral("t_Estoque")}));
-        QCOMPARE(tags, (QList<int>{2, 2, 2, 2, 2}));
+                                     QStringLiteral("t_MovCAFE"), QStringLiteral("t_DecCafe"),
+                                     QStringLiteral("t_CredRecebido"), QStringLiteral("t_Estoque")}));
+        QCOMPARE(tags, (QList<int>{2, 2, 2, 2, 2, 2}));
         for (Dataset* ds : dm.DetalhesOrdemFechamento())
             QCOMPARE(ds->tag, 0);
         QCOMPARE(valorUnico(QStringLiteral("SELECT VLESTINI FROM ESTOQUE WHERE NRINSCEST = ? AND DTREF = ?"),
@@ -107,7 +113,8 @@ private slots:
                  1500.25);
         QCOMPARE(amb.conta(QStringLiteral("DMCASRCB"), QStringLiteral("VLRECEBIDO = 320.5")), 1);
         QCOMPARE(amb.conta(QStringLiteral("DMCAS"), QStringLiteral("VLSAIEXT = 10")), 1);
-        QCOMPARE(amb.conta(QStringLiteral("DECCAFE"), QStringLiteral("QTGLOBINI = 40")), 1);
+        QCOMPARE(amb.conta(QStringLiteral("DECCAFE"), QStringLiteral("QTGLOBINI = 40 AND QTGLOBFIM = 52")),
+                 1);
         QCOMPARE(amb.conta(QStringLiteral("MOVCAFE"), QStringLiteral("QTSACAS = 12 AND AAMMREF = '201004'")),
                  1);
         for (Dataset* ds : {dm.t_Estoque, dm.t_CredRecebido, dm.t_DecCafe, dm.t_MovCAFE})

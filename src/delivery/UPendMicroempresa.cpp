@@ -1,0 +1,313 @@
+// The micro-enterprise checks of the validation and the write-backs of the
+// estimate regime, and the late-filing fine line.
+#include "UPendMicroempresa.h"
+
+#include "Dataset.h"
+#include "Formatos.h"
+#include "Relogio.h"
+#include "UComandLinhas.h"
+#include "UComandPrazos.h"
+#include "UPend.h"
+#include "UPendSecoes.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace {
+
+const QString Centavos = QStringLiteral("0.00");
+const QString TextoMulta = QStringLiteral("Multa KOVA fora do prazo");
+const QString CodigoMulta = QStringLiteral("8010");
+// Up to this day the fine follows the days of delay; afterwards the presentation kind.
+const QDate FimRegraDias(2017, 8, 31);
+
+// A stored amount that is empty or not exactly the value.
+bool difere(const Field& f, double valor) {
+    return f.isNull() || f.asFloat() != valor;
+}
+
+QString preenche(const QString& linha, int largura) {
+    return linha.leftJustified(largura, QLatin1Char(' '));
+}
+
+// The exits of one month go to SAIDAS only when its row is missing or holds another
+// total, so validating an unchanged document again writes nothing.
+void registraMes(TF_Pend& F, const QString& inscricao, int mes, int ano) {
+    double soma = 0;
+    int quantidade = 0;
+    F.SomaOutrosMEE(inscricao, QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(ano), soma,
+                    quantidade);
+    if (quantidade != 3) return;
+    const QString aaaamm =
+        QStringLiteral("%1%2").arg(ano, 4, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0'));
+    Dataset& t = F.t_SaidasTot;
+    t.setRange({inscricao, aaaamm}, {inscricao, aaaamm});
+    if (!t.isActive()) t.open();
+    if (t.isEmpty()) {
+        t.append();
+        t[QStringLiteral("AAMMREF")].setValue(aaaamm);
+        t[QStringLiteral("CDINSCEST")].setValue(inscricao);
+    } else {
+        if (!difere(t[QStringLiteral("VLTTSAI")], soma)) return;
+        t.edit();
+    }
+    t[QStringLiteral("VLTTSAI")].setValue(soma);
+    t.post();
+}
+
+// The recorded exits of the months de..ate of a year; nothing when one is missing.
+std::optional<double> acumulado(TF_Pend& F, const QString& inscricao, int de, int ate, int ano) {
+    Dataset& t = F.t_SaidasTot;
+    double total = 0;
+    for (int m = de; m <= ate; ++m) {
+        const QString aaaamm =
+            QStringLiteral("%1%2").arg(ano, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+        t.setRange({inscricao, aaaamm}, {inscricao, aaaamm});
+        if (!t.isActive()) t.open();
+        if (t.isEmpty()) return std::nullopt;
+        total += t[QStringLiteral("VLTTSAI")].asFloat();
+    }
+    return total;
+}
+
+// The limit of a year, proportional to the part after the activity's start when it
+// started that year.
+double limiteDoAno(const QString& referencia, int ano, quint16 atividade, const QDate& inicio) {
+    double limite = CalculaLimiteMEE(referencia, quint16(ano), atividade);
+    if (inicio.isValid() && inicio.year() == ano) limite = CalculaValorProporcional(limite, inicio);
+    return ArredondaValor(Centavos, limite);
+}
+
+// Examines the months first..last of a year: records the complete ones, then sums
+// what is recorded. The year when a month is missing, 1 within the limit, 0 above it.
+int examinaAno(TF_Pend& F, const QString& inscricao, int primeiro, int ultimo, int ano, double limite) {
+    for (int m = primeiro; m <= ultimo; ++m)
+        registraMes(F, inscricao, m, ano);
+    const std::optional<double> total = acumulado(F, inscricao, primeiro, ultimo, ano);
+    if (!total) return ano;
+    return *total <= limite ? 1 : 0;
+}
+
+} // namespace
+
+void GravaCampoPend(Dataset& ds, const QString& campo, const QVariant& valor) {
+    if (!ds.isEditing()) ds.edit();
+    ds[campo].setValue(valor);
+    ds.post();
+}
+
+void ErroPend(TF_Pend& F, const QStringList& linhas) {
+    ++QtdErros;
+    F.Linhas << linhas;
+}
+
+void ObservacaoPend(TF_Pend& F, const QStringList& linhas) {
+    ++QtdObservacoes;
+    F.Linhas << linhas;
+}
+
+int VerificaEnquadramentoMEE(TF_Pend& F) {
+    Dataset& d = F.T_Dia;
+    const QString inscricao = d[QStringLiteral("CDINSCEST")].asString();
+    const QString referencia = d[QStringLiteral("DTREF")].asString();
+    const quint16 atividade = quint16(d[QStringLiteral("DIATIPO")].asInteger());
+    const QString aaaamm = AnoMesPend(referencia);
+    int ano = referencia.mid(3, 4).toInt();
+    int mes = referencia.left(2).toInt();
+
+    struct Fecha {
+        Dataset& t;
+        ~Fecha() { t.close(); }
+    } fecha{F.t_SaidasTot};
+
+    registraMes(F, inscricao, mes, ano);
+    if (aaaamm <= QLatin1String("200201")) return 1;
+
+    const QDate inicio = LeDataInicioAtividade(inscricao);
+    if (inicio.isValid() && inicio.toString(QStringLiteral("yyyyMM")) >= aaaamm) return 1;
+
+    // From here the month before the reference.
+    if (mes == 1) {
+        mes = 12;
+        --ano;
+    } else {
+        --mes;
+    }
+    const bool comecouNoAno = inicio.isValid() && inicio.year() == ano;
+    const double limite = limiteDoAno(referencia, ano, atividade, inicio);
+    const int situacao = examinaAno(F, inscricao, comecouNoAno ? inicio.month() : 1, mes, ano, limite);
+    if (situacao > 1) return situacao;
+    const int resultado = situacao == 1 ? 1 : (mes == 12 ? -1 : -2);
+
+    if (resultado != 1 || ano == 2002 || referencia.left(2) == QLatin1String("01") || comecouNoAno)
+        return resultado;
+
+    const int anterior = ano - 1;
+    const bool comecouNoAnterior = inicio.isValid() && inicio.year() == anterior;
+    const double limiteAnterior = limiteDoAno(referencia, anterior, atividade, inicio);
+    const int situacaoAnterior =
+        examinaAno(F, inscricao, comecouNoAnterior ? inicio.month() : 1, 12, anterior, limiteAnterior);
+    if (situacaoAnterior > 1) return situacaoAnterior;
+    return situacaoAnterior == 1 ? 1 : -1;
+}
+
+void VerificaMicroempresa(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    const QString inscricao = d[QStringLiteral("CDINSCEST")].asString();
+    const QString referencia = d[QStringLiteral("DTREF")].asString();
+    const QString aaaamm = AnoMesPend(referencia);
+    if (aaaamm < QLatin1String("200201")) return;
+    if (d[QStringLiteral("DIATIPO")].isNull()) {
+        ErroPend(F, {QStringLiteral(". Informe o Tipo do Documento.")});
+        return;
+    }
+    const QString tipo = d[QStringLiteral("DIATIPO")].asString();
+    if (!tipo.startsWith(QLatin1Char('1')) && !tipo.startsWith(QLatin1Char('2'))) return;
+
+    // The three "Outros" exit lines give the month's exits for the classification.
+    double soma = 0;
+    int quantidade = 0;
+    F.SomaOutrosMEE(inscricao, referencia, soma, quantidade);
+    if (quantidade < 3)
+        ErroPend(
+            F,
+            {aaaamm <= QLatin1String("200212")
+                 ? QStringLiteral(". Os códigos 5.90, 6.90 e 7.90 (coluna Outros) no Quadro Saídas não")
+                 : QStringLiteral(". Os códigos 5.900, 6.900 e 7.900 (coluna Outros) no Quadro Saídas não"),
+             QStringLiteral("  foram informados. Preencha com o valor da receita bruta para efeito"),
+             QStringLiteral("  de enquadramento como microempresa, ou com zeros se não houver"),
+             QStringLiteral("  receita a informar.")});
+
+    // The era's three sale lines, with their accounting value and base.
+    Dataset& q = F.que_VerSaidas;
+    q.close();
+    q.setParam(QStringLiteral("inscricao"), inscricao);
+    q.setParam(QStringLiteral("ref"), referencia);
+    q.open();
+    const qint64 vendas = q[QStringLiteral("QT")].asInteger();
+    q.close();
+    if (vendas < 3)
+        ErroPend(F, {QStringLiteral(". Preencha os campos Vendas Valor Contábil e Base de Cálculo do"),
+                     QStringLiteral("  quadro Saídas. Preencha com zero se não houve movimento."),
+                     QStringLiteral("  Atenção: Na Base de Cálculo, preencha com o valor da receita para"),
+                     QStringLiteral("  efeito de Cálculo do ICMS Estimativa MEE.")});
+
+    const int enquadramento = VerificaEnquadramentoMEE(F);
+    if (enquadramento == -1) {
+        ErroPend(
+            F,
+            {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano anterior excedeu o limite"),
+                      70),
+             preenche(QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente"),
+                      70),
+             preenche(QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não"), 70),
+             preenche(QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA"), 70)});
+    } else if (enquadramento == -2) {
+        ErroPend(
+            F,
+            {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite"),
+                      70),
+             preenche(QStringLiteral("  para enquadramento de microempresas, preencher a KOVA"), 70)});
+    } else if (enquadramento > 1) {
+        ErroPend(
+            F,
+            {QStringLiteral(". Informe os totais de saídas no ano de %1, os dados devem ser ")
+                 .arg(enquadramento),
+             preenche(QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu"),
+                      67),
+             preenche(QStringLiteral("  \"Utilitários\""), 67)});
+    }
+
+    // The estimate, the first slot's revenue code, the ICMS to pay and the first
+    // slot's value: each written on its own, only when it differs.
+    const quint16 atividade = quint16(d[QStringLiteral("DIATIPO")].asInteger());
+    const double estimativa =
+        ArredondaValor(Centavos, CalculaIcmsEstimativa(inscricao, referencia, atividade));
+    if (difere(d[QStringLiteral("VLOUTROS04")], estimativa))
+        GravaCampoPend(d, QStringLiteral("VLOUTROS04"), estimativa);
+
+    QString codigo;
+    if (aaaamm < QLatin1String("200308")) {
+        codigo = QStringLiteral("1333");
+    } else {
+        // A taxpayer missing from the registry lends no other row's activity.
+        Dataset& t = F.t_Contribuinte;
+        t.close();
+        t.setRange({inscricao}, {inscricao});
+        struct Fecha {
+            Dataset& t;
+            ~Fecha() { t.close(); }
+        } fecha{t};
+        t.open();
+        if (t.locate(QStringLiteral("NRINSCEST"), {inscricao})) {
+            const qint64 cdatv = t[QStringLiteral("CDATV")].asInteger();
+            if (cdatv == 0)
+                codigo = QStringLiteral("1333");
+            else if (cdatv == 1)
+                codigo = QStringLiteral("1546");
+        }
+    }
+    if (!codigo.isEmpty() && d[QStringLiteral("CDVENC40")].asString() != codigo)
+        GravaCampoPend(d, QStringLiteral("CDVENC40"), codigo);
+
+    const double aRecolher = ArredondaValor(Centavos, d[QStringLiteral("VLOUTROS04")].asFloat() -
+                                                          d[QStringLiteral("VLOUTROS10")].asFloat());
+    if (difere(d[QStringLiteral("VLICMSREC")], aRecolher))
+        GravaCampoPend(d, QStringLiteral("VLICMSREC"), aRecolher);
+    const Field& icms = d[QStringLiteral("VLICMSREC")];
+    const Field& slot = d[QStringLiteral("VLVENC40")];
+    if (icms.isNull() != slot.isNull() || slot.asFloat() != icms.asFloat())
+        GravaCampoPend(d, QStringLiteral("VLVENC40"), icms.value());
+}
+
+void VerificaMultaAtraso(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    const Field& sttipo = d[QStringLiteral("STTIPO")];
+    if (sttipo.isNull()) return;
+    const QString tipo = sttipo.asString();
+    if (!tipo.startsWith(QLatin1Char('2')) && !tipo.startsWith(QLatin1Char('3'))) return;
+    const QString referencia = d[QStringLiteral("DTREF")].asString();
+    const QString aaaamm = AnoMesPend(referencia);
+    const QDate hoje = Relogio::hoje();
+    const bool regraDias = hoje <= FimRegraDias;
+    // Under the kind rule a late rectifying document pays only past 40 days.
+    if (!regraDias && tipo.startsWith(QLatin1Char('3')) && !VerificaPrazoExcedido(referencia)) return;
+
+    const QString mesHoje = hoje.toString(QStringLiteral("yyyyMM"));
+    Dataset& u = F.t_Ufir;
+    u.close();
+    u.setRange({mesHoje}, {mesHoje});
+    u.open();
+    const bool semVrte = !u.findKey({mesHoje}) || u[QStringLiteral("VLUFIR")].isNull();
+    const double vrte = semVrte ? 0.0 : u[QStringLiteral("VLUFIR")].asFloat();
+    u.close();
+    if (semVrte) {
+        ErroPend(F, {QStringLiteral(". VRTE não registrada para o mês %1")
+                         .arg(hoje.toString(QStringLiteral("MM/yyyy")))});
+        return;
+    }
+
+    const double quantidade =
+        regraDias ? CalculaMultaDias(aaaamm) : CalculaMultaForma(aaaamm, int(sttipo.asInteger()));
+    // A late original not yet past its deadline has no fine: a slot with a code and a
+    // date but no value would only be refused by the slot checks.
+    if (quantidade == 0) return;
+    const double multa = ArredondaValor(Centavos, quantidade * vrte);
+    const QDate vencimento = QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1);
+
+    if (d[QStringLiteral("DSOUTROS23")].asString().toLower() != TextoMulta.toLower())
+        GravaCampoPend(d, QStringLiteral("DSOUTROS23"), TextoMulta);
+    if (!ValoresIguais(d[QStringLiteral("VLOUTROS23")].asFloat(), multa) ||
+        d[QStringLiteral("VLOUTROS23")].isNull())
+        GravaCampoPend(d, QStringLiteral("VLOUTROS23"), multa);
+    if (d[QStringLiteral("CDVENC47")].asString() != CodigoMulta)
+        GravaCampoPend(d, QStringLiteral("CDVENC47"), CodigoMulta);
+    if (d[QStringLiteral("DTVENC47")].asDate() != vencimento)
+        GravaCampoPend(d, QStringLiteral("DTVENC47"), vencimento);
+    if (!ValoresIguais(d[QStringLiteral("VLVENC47")].asFloat(), multa) ||
+        d[QStringLiteral("VLVENC47")].isNull())
+        GravaCampoPend(d, QStringLiteral("VLVENC47"), multa);
+}

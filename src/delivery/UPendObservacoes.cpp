@@ -1,0 +1,166 @@
+// The observations of the validation on the document as a whole: the quadro C
+// reminder, the micro-enterprise notes, late filing, GI/ICMS against the previous
+// year, the deadline against the presentation kind, fields 17 and 18, unusual due
+// dates and the lines' tax totals against fields 01 and 07.
+#include "Configuracao.h"
+#include "Dataset.h"
+#include "Relogio.h"
+#include "UPend.h"
+#include "UPendMicroempresa.h"
+#include "UPendSecoes.h"
+
+#include <QSettings>
+
+// A sample address: the state's online service for fine payments is configured in
+// kova.ini (key Multas of section Parametros), which the program never writes.
+const QString EnderecoMultasPadrao = QStringLiteral("http://www.exemplo.sefaz.ov.gov.br/multas");
+
+QString EnderecoMultas() {
+    QSettings ini(caminhoConfiguracao(), QSettings::IniFormat);
+    const QString valor = ini.value(QStringLiteral("Parametros/Multas")).toString().trimmed();
+    return valor.isEmpty() ? EnderecoMultasPadrao : valor;
+}
+
+namespace {
+
+// Up to this day a late document is told how its fine is paid; afterwards only a
+// late rectifying one is told when it starts to pay.
+const QDate FimRegraDias(2017, 8, 31);
+
+QString preenche(const QString& linha, int largura) {
+    return linha.leftJustified(largura, QLatin1Char(' '));
+}
+
+QString primeiroCaractere(const Field& f) {
+    return f.isNull() ? QString() : f.asString().left(1);
+}
+
+double soma(Dataset& q, const char* campo) {
+    return q.isEmpty() ? 0.0 : q[campo].asFloat();
+}
+
+} // namespace
+
+void LembraQuadroC(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    if (!(F.TotalContabilLinhas > 0 && F.TotalQuadroC <= 0)) return;
+    ObservacaoPend(F,
+                   {QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
+                    preenche(QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos"), 58),
+                    preenche(QStringLiteral("  respectivos documentos fiscais de origem sujeita o"), 58),
+                    QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
+                    QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
+                    QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
+                    QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
+}
+
+void VerificaObservacoesDocumento(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    const QString inscricao = d["CDINSCEST"].asString();
+    const QString referencia = d["DTREF"].asString();
+    const QString ano = referencia.mid(3, 4);
+    const QDate hoje = Relogio::hoje();
+
+    if (!d["DIATIPO"].isNull() && d["DIATIPO"].asInteger() == 2 && ano >= QLatin1String("2004")) {
+        ObservacaoPend(
+            F, {QStringLiteral(". Para fins de enquadramento, o valor global das saídas a ser"),
+                QStringLiteral("  informado deverá ser o faturamento do conjunto dos estabelecimentos"),
+                QStringLiteral("  conforme §4º do art. 159 da Lei 7684.")});
+        ObservacaoPend(F, {QStringLiteral(". No caso específico do §4º do art. 159 da Lei 7684, o valor das"),
+                           QStringLiteral("  transferências do estabelecimento industrial para filial ou"),
+                           QStringLiteral("  depósito fechado não será computado para efeito de apuração da"),
+                           QStringLiteral("  receita bruta do estabelecimento industrial.")});
+    }
+
+    const QString forma = primeiroCaractere(d["STTIPO"]);
+    const bool atrasado = forma == QLatin1String("2") || forma == QLatin1String("3");
+    if (atrasado && hoje <= FimRegraDias) {
+        ObservacaoPend(
+            F, {QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
+                QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
+                QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
+                QStringLiteral("  até o dia em que a declaração for entregue efetivamente."),
+                QStringLiteral(". Acesse o site %1, clique em multas punitivas ").arg(EnderecoMultas()),
+                QStringLiteral("  e selecione a opção correspondente ao atraso na entrega.")});
+    } else if (forma == QLatin1String("3")) {
+        ObservacaoPend(F, {QStringLiteral(". Nos casos de apresentação de KOVA Retificadora em "),
+                           QStringLiteral("  atraso, não existe multa até 40 dias após o vencimento."),
+                           QStringLiteral("  Depois desta data a multa passa a ser de 50 VRTES.")});
+    }
+
+    // In April the GI/ICMS must agree with the previous year's interstate lines.
+    if (referencia.left(2) == QLatin1String("04")) {
+        Dataset q_GiSt_ValorAnterior;
+        q_GiSt_ValorAnterior.setSql(QStringLiteral(
+            "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 WHERE CDINSCEST = :inscricao "
+            "AND SUBSTR(DTREF, 4, 4) = :anoAnterior AND NRLINHA BETWEEN :cfopMin AND :cfopMax"));
+        Dataset q_valorGiSt;
+        q_valorGiSt.setSql(
+            QStringLiteral("SELECT SUM(VLCONTABIL) AS vlcontabil, SUM(VLCONTABIL2) AS vlcontabil2 "
+                           "FROM GIICMS WHERE NRINSCEST = :inscricao AND DTREF = :dtref "
+                           "AND TIPO = :tipo"));
+        const QString anterior = QString::number(ano.toInt() - 1).rightJustified(4, QLatin1Char('0'));
+        auto compara = [&](const char* de, const char* ate, const char* tipo, bool somaAsDuas) {
+            q_GiSt_ValorAnterior.close();
+            q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), inscricao);
+            q_GiSt_ValorAnterior.setParam(QStringLiteral("anoAnterior"), anterior);
+            q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), QString::fromLatin1(de));
+            q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), QString::fromLatin1(ate));
+            q_GiSt_ValorAnterior.open();
+            q_valorGiSt.close();
+            q_valorGiSt.setParam(QStringLiteral("inscricao"), inscricao);
+            q_valorGiSt.setParam(QStringLiteral("dtref"), referencia);
+            q_valorGiSt.setParam(QStringLiteral("tipo"), QString::fromLatin1(tipo));
+            q_valorGiSt.open();
+            double gi = soma(q_valorGiSt, "vlcontabil");
+            if (somaAsDuas) gi += soma(q_valorGiSt, "vlcontabil2");
+            return gi < soma(q_GiSt_ValorAnterior, "valor");
+        };
+        if (compara("2000", "2999", "E", false))
+            ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),
+                               QStringLiteral(". valores não estão consistentes com as informações "),
+                               QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
+        if (compara("6000", "6999", "S", true))
+            ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de saída "),
+                               QStringLiteral(". valores não estão consistentes com as informações "),
+                               QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
+    }
+
+    // An on-time kind on a document past its deadline.
+    Dataset& limite = F.q_limite;
+    limite.close();
+    limite.setParam(QStringLiteral("ref"), AnoMesPend(c.Referencia));
+    limite.open();
+    const bool noPrazo = forma == QLatin1String("0") || forma == QLatin1String("1");
+    if (!limite.isEmpty() && !limite["DTENTREGA"].isNull() && hoje > limite["DTENTREGA"].asDate() && noPrazo)
+        ObservacaoPend(
+            F, {QStringLiteral(". Esta declaração não está mais dentro do prazo normal de apresentação."),
+                QStringLiteral("  A forma de apresentação deverá ser \"FORA DO PRAZO\". ")});
+    limite.close();
+
+    const double debitos = d["VLTOTDEB"].asFloat();
+    const double creditos = d["VLTOTCRED"].asFloat();
+    const double d1 = debitos - creditos;
+    if (!(d1 > 0 ? ValoresIguais(d1, d["VLICMSREC"].asFloat()) : ValoresIguais(d["VLICMSREC"].asFloat(), 0)))
+        ObservacaoPend(F, {QStringLiteral(". O campo 17 deve corresponder à diferença  "),
+                           QStringLiteral("  entre o campo 6 e o campo 16 ")});
+    const double d2 = creditos - debitos;
+    if (!(d2 > 0 ? ValoresIguais(d2, d["VLMESSEG"].asFloat()) : ValoresIguais(d["VLMESSEG"].asFloat(), 0)))
+        ObservacaoPend(F, {QStringLiteral(". O campo 18 deve corresponder à diferença  "),
+                           QStringLiteral("  entre o campo 16 e o campo 6 ")});
+
+    for (int slot = 40; slot <= 47; ++slot) {
+        if (slot == 47 && !noPrazo) continue;
+        F.VerificaVencimento(referencia, d[QStringLiteral("CDVENC%1").arg(slot)].asString(), false,
+                             d[QStringLiteral("DTVENC%1").arg(slot)].asDate());
+    }
+
+    if (!ValoresIguais(F.TotalImpostoSaidas, d["VLDEBPER"].asFloat()))
+        ObservacaoPend(F, {QStringLiteral(". O campo Total de Saídas (imposto) deve "),
+                           QStringLiteral("  corresponder ao informado no Campo 01. A diferença "),
+                           QStringLiteral("  deverá estar demonstrada no quadro \"B\"")});
+    if (!ValoresIguais(F.TotalImpostoEntradas, d["VLCREDPER"].asFloat()))
+        ObservacaoPend(F, {QStringLiteral(". O campo Total de Entradas (imposto) deve"),
+                           QStringLiteral("  corresponder ao informado no campo 07.")});
+}

@@ -1,0 +1,169 @@
+// The rest of the first error section of the validation: quadro C, field 51 and the
+// field limits, the payment slots, the summary lines' totals and the December bonus
+// of the micro-enterprises.
+#include "Dataset.h"
+#include "UComandLinhas.h"
+#include "UPend.h"
+#include "UPendMicroempresa.h"
+#include "UPendSecoes.h"
+
+#include <cmath>
+
+namespace {
+
+const QString TextoBonus = QStringLiteral("Bônus MEE (Art.150/RICMS)");
+
+const char* const CamposQuadroC[] = {"VLAGUA",    "VLENERG",    "VLTELEF",   "VLALUG",    "VLRETIRADA",
+                                     "VLTRIBFED", "VLCONTPREV", "VLTRIBMUN", "VLBRUFOLHA"};
+
+QString preenche(const QString& linha) {
+    return linha.leftJustified(67, QLatin1Char(' '));
+}
+
+// A code or a text counts as empty when it holds nothing but blanks.
+bool vazio(const Field& f) {
+    return f.isNull() || f.asString().trimmed().isEmpty();
+}
+
+QString nome(const char* prefixo, int slot) {
+    return QString::fromLatin1(prefixo) + QString::number(slot);
+}
+
+qint64 centavos(double valor) {
+    return std::llround(valor * 100);
+}
+
+} // namespace
+
+void VerificaCustosTotaisLimites(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    double total = 0;
+    bool branco = false;
+    for (const char* campo : CamposQuadroC) {
+        total += d[campo].asFloat();
+        branco = branco || d[campo].isNull();
+    }
+    F.TotalQuadroC = total;
+    if (branco)
+        ErroPend(F, {QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
+                     QStringLiteral("  zero os campos sem valor a declarar.")});
+
+    if (!ValoresIguais(d["VLTOTICMS"].asFloat(), d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
+        ErroPend(F, {preenche(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"))});
+
+    const std::pair<const char*, const char*> limites[] = {
+        {"VLTOTDEB", "06"}, {"VLSUBTOT11", "14"}, {"VLTOTCRED", "16"}, {"VLTOT24", "27"}};
+    for (const auto& [campo, numero] : limites)
+        if (!ValidaTamanhoValor(9, -1, d[campo].asFloat()))
+            ErroPend(F, {preenche(QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
+                                      .arg(QLatin1String(numero)))});
+
+    if (AnoMesPend(d["DTREF"].asString()) >= QLatin1String("200001"))
+        for (int slot = 40; slot <= 47; ++slot)
+            if (d[nome("CDVENC", slot)].asString() == QLatin1String("1341"))
+                ErroPend(F,
+                         {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
+
+    if (!ValidaTamanhoValor(9, -1, d["VLTOTICMS"].asFloat()))
+        ErroPend(F, {preenche(QStringLiteral(". O Campo 51 excedeu limite máximo 999.999.999,99"))});
+}
+
+void VerificaPagamentos(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    const QString referencia = d["DTREF"].asString();
+    const QString tipo = d["DIATIPO"].isNull() ? QString() : d["DIATIPO"].asString();
+    // Field 43 of an estimate-regime document is filled by the validation itself.
+    const bool mee43 = AnoMesPend(referencia) >= QLatin1String("200201") &&
+                       (tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2')));
+
+    for (int slot = 40; slot <= 47; ++slot) {
+        const bool semValor = d[nome("VLVENC", slot)].asFloat() == 0;
+        const bool semData = d[nome("DTVENC", slot)].isNull();
+        const bool semCodigo = vazio(d[nome("CDVENC", slot)]);
+        if (Iguais3(semValor, semData, semCodigo)) continue;
+        if (slot == 40 && semValor && mee43) continue;
+        ErroPend(F, {QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(slot + 3)});
+    }
+
+    // Field 50 of a late document is the fine: its due date is the validation's own.
+    const QString sttipo = d["STTIPO"].isNull() ? QString() : d["STTIPO"].asString();
+    const bool noPrazo = sttipo.startsWith(QLatin1Char('0')) || sttipo.startsWith(QLatin1Char('1'));
+    for (int slot = 40; slot <= 47; ++slot) {
+        if (slot == 47 && !noPrazo) continue;
+        F.VerificaVencimento(referencia, d[nome("CDVENC", slot)].asString(), true,
+                             d[nome("DTVENC", slot)].asDate());
+    }
+
+    for (int i = 40; i <= 46; ++i) {
+        if (vazio(d[nome("CDVENC", i)])) continue;
+        const QString codigo = d[nome("CDVENC", i)].asString();
+        const QDate data = d[nome("DTVENC", i)].asDate();
+        for (int j = i + 1; j <= 47; ++j) {
+            if (d[nome("CDVENC", j)].asString() != codigo || d[nome("DTVENC", j)].asDate() != data) continue;
+            ErroPend(F, {QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
+                             .arg(i + 3)
+                             .arg(j + 3),
+                         QStringLiteral("  de receita iguais!")});
+        }
+    }
+}
+
+void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
+    TF_Pend& F = c.F;
+    Dataset& d = F.T_Dia;
+    const QString inscricao = d["CDINSCEST"].asString();
+    const QString referencia = d["DTREF"].asString();
+
+    // The lines are brought to the reference's numbering first, and read after it:
+    // rows read before the rewrite would be stale.
+    ConverteLinhasSitdia2(inscricao, referencia);
+    Dataset& linhas = F.T_Dia2;
+    linhas.close();
+    linhas.setRange({inscricao, referencia}, {inscricao, referencia});
+    linhas.open();
+
+    // Each line counts on the side of its code: entries from the first line within
+    // the state to the last line from abroad, exits likewise. The numbering of 2004
+    // has as many lines abroad as within the state less four, so a split by position
+    // would put entries among the exits.
+    auto faixa = [&](const QString& sentido) {
+        QString inicial, final_, outras, transporte, comunicacao, energia;
+        ObtemLinhasCFOP(QStringLiteral("DE"), sentido, referencia, inicial, final_, outras, transporte,
+                        comunicacao, energia);
+        const int de = inicial.toInt();
+        ObtemLinhasCFOP(QStringLiteral("EX"), sentido, referencia, inicial, final_, outras, transporte,
+                        comunicacao, energia);
+        return std::pair<int, int>(de, final_.toInt());
+    };
+    const auto [entradaDe, entradaAte] = faixa(QStringLiteral("E"));
+    const auto [saidaDe, saidaAte] = faixa(QStringLiteral("S"));
+    double contabilEntradas = 0;
+    double contabilSaidas = 0;
+    F.TotalImpostoEntradas = 0;
+    F.TotalImpostoSaidas = 0;
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        bool numero = false;
+        const int codigo = linhas["NRLINHA"].asString().trimmed().toInt(&numero);
+        if (!numero) continue;
+        if (codigo >= entradaDe && codigo <= entradaAte) {
+            contabilEntradas += linhas["VLCONTABIL"].asFloat();
+            F.TotalImpostoEntradas += linhas["VLIMPOSTO"].asFloat();
+        } else if (codigo >= saidaDe && codigo <= saidaAte) {
+            contabilSaidas += linhas["VLCONTABIL"].asFloat();
+            F.TotalImpostoSaidas += linhas["VLIMPOSTO"].asFloat();
+        }
+    }
+    F.TotalContabilLinhas = contabilEntradas + contabilSaidas;
+
+    // The December bonus of a micro-enterprise from 2004 on.
+    if (referencia.mid(3, 4) < QLatin1String("2004") || referencia.left(2) != QLatin1String("12")) return;
+    if (d["BONUS"].asString() == QLatin1String("B") && d["DSOUTROS10"].asString() != TextoBonus)
+        GravaCampoPend(d, QStringLiteral("DSOUTROS10"), TextoBonus);
+    // In whole cents: a bonus of exactly 12 % of the estimate is accepted.
+    if (d["DSOUTROS10"].asString() == TextoBonus &&
+        centavos(d["VLOUTROS10"].asFloat()) * 100 > centavos(d["VLOUTROS04"].asFloat()) * 12)
+        ErroPend(F, {QStringLiteral(". O Bônus MEE informado no Campo 13 não deve exceder 12%"),
+                     QStringLiteral("  da Estimativa MEE.")});
+}

@@ -1,0 +1,499 @@
+// The raw-coffee page of the document window: the declaration prepared on first
+// showing, the summary and final stock, the code picker and the certificates window.
+#include "Ajuda.h"
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "Mensagens.h"
+#include "MensagensRoteiro.h"
+#include "RecordNavigator.h"
+#include "ReferenciaTeste.h"
+#include "UCertific.h"
+#include "UComandDocumento.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UNovoDoc.h"
+#include "UPesquisa.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+const QString Corrija = QStringLiteral(" Efetue a correção ou tecle <Esc> para cancelar a linha");
+
+struct Documento {
+    AmbienteTeste amb;
+    RoteiroInstalado roteiro;
+    GanchosDocumentoGuardados guardados;
+    QMainWindow mw;
+    Documento() {
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        insereGruposCFOP2004(amb.db());
+        // One group of each older era, so documents of those references open.
+        for (const auto& [ini, fim, linha] :
+             {std::tuple{"1997-01-01", "2002-12-31", "11"}, std::tuple{"2003-01-01", "2003-12-31", "13"}})
+            amb.insere(QStringLiteral("DEFSCFOP"),
+                       {{QStringLiteral("DTINICIAL"), QString::fromLatin1(ini)},
+                        {QStringLiteral("DTFINAL"), QString::fromLatin1(fim)},
+                        {QStringLiteral("CDCFOP_I"), QString::fromLatin1(linha)},
+                        {QStringLiteral("CDCFOP_A"), QStringLiteral("1.1")},
+                        {QStringLiteral("DSCFOP"), QStringLiteral("Grupo")},
+                        {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                        {QStringLiteral("IDSITDIA2"), QString::fromLatin1(linha)}});
+        for (int c = 1; c <= 12; ++c)
+            amb.insere(QStringLiteral("CODIGOS"), {{QStringLiteral("CDCONTROLE"),
+                                                    QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'))}});
+        for (const char* m : {"E", "S", "EX"})
+            amb.insere(QStringLiteral("MOVIMENT"), {{QStringLiteral("CDMOVIMENT"), QString::fromLatin1(m)}});
+        const QList<QStringList> locais = {
+            {QStringLiteral("VIT"), QStringLiteral("M"), QStringLiteral("VITÓRIA")},
+            {QStringLiteral("RB"), QStringLiteral("M"), QStringLiteral("RIO BANANAL")},
+            {QStringLiteral("RJ"), QStringLiteral("E"), QStringLiteral("RIO DE JANEIRO")},
+            {QStringLiteral("SP"), QStringLiteral("E"), QStringLiteral("SÃO PAULO")},
+            {QStringLiteral("AR"), QStringLiteral("M"), QStringLiteral("ARACRUZ")}};
+        for (const QStringList& l : locais)
+            amb.insere(QStringLiteral("LOCAIS"), {{QStringLiteral("SGLOCAL"), l[0]},
+                                                  {QStringLiteral("STLOCAL"), l[1]},
+                                                  {QStringLiteral("DSLOCAL"), l[2]}});
+        amb.insere(QStringLiteral("LIGAS"), {{QStringLiteral("SGLIGA"), QStringLiteral("AR")}});
+        const QList<QPair<QString, int>> cfops = {{QStringLiteral("511"), 1},
+                                                  {QStringLiteral("512"), 2},
+                                                  {QStringLiteral("5101"), 3},
+                                                  {QStringLiteral("6101"), 3}};
+        for (const auto& [cfop, versao] : cfops)
+            amb.insere(QStringLiteral("CFOP"), {{QStringLiteral("CDCFOP"), cfop},
+                                                {QStringLiteral("DSCFOP"), QStringLiteral("Código ") + cfop},
+                                                {QStringLiteral("VSCFOP"), versao}});
+    }
+    ~Documento() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
+    }
+    bool abre(const QString& ref) {
+        insereReferenciasAbertura(amb.db(), ref);
+        ResultadoAbrirDocumento r;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.Referencia = ref;
+        r.SecoesEspeciais = QStringLiteral("D");
+        amb.adicionaDocumento(Insc, ref);
+        const bool aberto = AbreDocumentoNoEditor(&mw, r, 0);
+        JanelaTeste(mw).mostra();
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgCafe);
+        return aberto;
+    }
+    void declaracao(const QString& aamm, const QVariant& inicial, const QVariant& final_ = QVariant()) {
+        amb.insere(QStringLiteral("DECCAFE"), {{QStringLiteral("NRINSCEST"), Insc},
+                                               {QStringLiteral("AAMMREF"), aamm},
+                                               {QStringLiteral("STORIGINAL"), QStringLiteral("0")},
+                                               {QStringLiteral("QTGLOBINI"), inicial},
+                                               {QStringLiteral("QTGLOBFIM"), final_}});
+    }
+    // A stored line of 01/2008.
+    void linha(int seq, const QString& codigo, const QString& movimento, double sacas, const QString& local,
+               const QString& nota = QStringLiteral("100"), const QVariant& icms = QVariant()) {
+        amb.insere(QStringLiteral("MOVCAFE"),
+                   {{QStringLiteral("NRINSCEST"), Insc},
+                    {QStringLiteral("AAMMREF"), QStringLiteral("200801")},
+                    {QStringLiteral("NRNOTA"), nota},
+                    {QStringLiteral("DTNOTA"), QStringLiteral("2008-01-10")},
+                    {QStringLiteral("NRINSCEST2"), QStringLiteral("81000000")},
+                    {QStringLiteral("CDCONTROLE"), codigo},
+                    {QStringLiteral("STMOVIMENT"), movimento},
+                    {QStringLiteral("CDLOCAL"), local},
+                    {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
+                    {QStringLiteral("TPCAFE"), QStringLiteral("C") + QString::number(seq)},
+                    {QStringLiteral("QTSACAS"), sacas},
+                    {QStringLiteral("CDCFOP"), QStringLiteral("5101")},
+                    {QStringLiteral("VLICMSREC"), icms},
+                    {QStringLiteral("NRSEQ"), double(seq)}});
+    }
+    void certificado(int seq, const QString& numero, const QString& movimento, double valor) {
+        amb.insere(QStringLiteral("CERTIFIC"), {{QStringLiteral("NRINSCEST"), Insc},
+                                                {QStringLiteral("AAMMREF"), QStringLiteral("200801")},
+                                                {QStringLiteral("NRSEQ"), double(seq)},
+                                                {QStringLiteral("NRCERTIFIC"), numero},
+                                                {QStringLiteral("STMOVIMENT"), movimento},
+                                                {QStringLiteral("VLCERTIFIC"), valor}});
+    }
+};
+
+Dataset& linhas() {
+    return *DMDia->t_MovCAFE;
+}
+
+// Puts the grid on the line with that sequence number, in the column of the field.
+void vaiPara(int seq, const QString& campo) {
+    DataGrid* g = F_Dia->dbg_Cafe;
+    Dataset& m = linhas();
+    int r = -1;
+    for (int i = 0; i < m.recordCount(); ++i)
+        if (m.valueAt(i, QStringLiteral("NRSEQ")).toInt() == seq) r = i;
+    QVERIFY(r >= 0);
+    g->setFocus();
+    g->setCurrentIndex(g->datasetModel()->index(r, g->datasetModel()->columnOf(campo)));
+    QTRY_COMPARE(m.currentRow(), r);
+}
+
+QString resumo(int r, int c) {
+    return F_Dia->Grade->item(r, c)->text();
+}
+
+QVariant saldoGravado() {
+    return valorUnico(QStringLiteral("SELECT QTGLOBFIM FROM DECCAFE WHERE AAMMREF = '200801'"));
+}
+
+void mostraResumo() {
+    F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeResumo);
+}
+} // namespace
+
+class TestJanelaCafe : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The page shows the movement grid with its two-line titles; the navigator only
+    // on "Movimento".
+    void paginaMovimento() {
+        Documento d;
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        QVERIFY(g);
+        QCOMPARE(F_Dia->pcCafe->tabText(0), QStringLiteral("Movimento"));
+        QCOMPARE(F_Dia->pcCafe->tabText(1), QStringLiteral("Resumo"));
+        QCOMPARE(g->datasetModel()->columnCount(), 15);
+        QCOMPARE(g->datasetModel()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Número\nNota Fiscal"));
+        QCOMPARE(g->datasetModel()->headerData(11, Qt::Horizontal).toString(),
+                 QStringLiteral("Valor\nCertificado"));
+        QCOMPARE(g->datasetModel()->headerData(14, Qt::Horizontal).toString(), QStringLiteral("UF"));
+        for (const char* campo : {"CDCONTROLE", "STMOVIMENT", "CDLOCAL", "SGLIGA", "CDCFOP", "CDUF"})
+            QVERIFY(bool(g->column(QString::fromLatin1(campo)).onEditButton));
+        QVERIFY(!g->column(QStringLiteral("NRNOTA")).onEditButton);
+        // F1 gives the topic of the selected column.
+        Dataset& m = linhas();
+        m.append();
+        g->setFocus();
+        g->setCurrentIndex(
+            g->datasetModel()->index(0, g->datasetModel()->columnOf(QStringLiteral("QTSACAS"))));
+        QTest::keyClick(g, Qt::Key_F1);
+        QCOMPARE(Ajuda::topico(), 211);
+        m.cancel();
+        QVERIFY(F_Dia->NavigCafe->isVisible());
+        mostraResumo();
+        QVERIFY(!F_Dia->NavigCafe->isVisible());
+        QCOMPARE(resumo(1, 0), QStringLiteral("Resumo de Operações"));
+        QCOMPARE(resumo(13, 0), QStringLiteral("12 - Armazém"));
+        QCOMPARE(F_Dia->Panel54->text(), QStringLiteral("Saídas"));
+    }
+
+    // A new declaration starts from the last month's final stock.
+    void declaracaoNova_data() {
+        QTest::addColumn<QVariant>("finalAnterior");
+        QTest::addColumn<QVariant>("inicial");
+        QTest::newRow("150") << QVariant(150.0) << QVariant(150.0);
+        QTest::newRow("zero") << QVariant(0.0) << QVariant();
+        QTest::newRow("sem 12/2007") << QVariant() << QVariant();
+    }
+    void declaracaoNova() {
+        QFETCH(QVariant, finalAnterior);
+        QFETCH(QVariant, inicial);
+        Documento d;
+        if (finalAnterior.isValid()) d.declaracao(QStringLiteral("200712"), QVariant(), finalAnterior);
+        d.declaracao(QStringLiteral("200711"), 0.0, 999.0); // not the month before
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QSqlQuery q = executa(Banco::principal(),
+                              QStringLiteral("SELECT QTGLOBINI, STORIGINAL FROM DECCAFE "
+                                             "WHERE NRINSCEST = ? AND AAMMREF = '200801'"),
+                              {Insc});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toDouble()), inicial);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("0"));
+        QCOMPARE(DMDia->t_DecCafe->state(), Dataset::State::Edit);
+    }
+
+    // The sacks per code and movement, and the final stock from them.
+    void resumoESaldo() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 50.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 100, QStringLiteral("VIT"));
+        d.linha(2, QStringLiteral("07"), QStringLiteral("S"), 30, QStringLiteral("SP"));
+        d.linha(3, QStringLiteral("09"), QStringLiteral("S"), 4, QStringLiteral("VIT"),
+                QStringLiteral("200"));
+        d.linha(4, QStringLiteral("10"), QStringLiteral("E"), 6, QStringLiteral("VIT"));
+        d.linha(5, QStringLiteral("07"), QStringLiteral("S"), 2, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        mostraResumo();
+        QCOMPARE(resumo(2, 1), QStringLiteral("100"));
+        QCOMPARE(resumo(8, 2), QStringLiteral("30"));
+        QCOMPARE(resumo(8, 3), QStringLiteral("2"));
+        QCOMPARE(resumo(10, 2), QString());
+        QCOMPARE(resumo(10, 3), QStringLiteral("4"));
+        QCOMPARE(resumo(11, 1), QString());
+        QCOMPARE(resumo(11, 3), QStringLiteral("6"));
+        QCOMPARE(saldoGravado().toDouble(), 50.0 + 100 - 30 - 4 - 6 - 2);
+        QCOMPARE(F_Dia->DBEdit133->text(), QStringLiteral("108"));
+
+        // Another item of the code 09 invoice, with ICMS: the invoice is taxed.
+        F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeMovimento);
+        d.linha(6, QStringLiteral("01"), QStringLiteral("S"), 1, QStringLiteral("VIT"), QStringLiteral("200"),
+                9.5);
+        linhas().refresh();
+        mostraResumo();
+        QCOMPARE(resumo(10, 2), QStringLiteral("4"));
+        QCOMPARE(resumo(10, 3), QString());
+
+        // The initial stock typed: the final stock follows when the edit is left.
+        JanelaTeste janela(d.mw);
+        QVERIFY(janela.preenche(QStringLiteral("DBEdit131"), QStringLiteral("60")));
+        QCOMPARE(saldoGravado().toDouble(), 60.0 + 100 - 30 - 4 - 6 - 2 - 1);
+    }
+
+    // Lines stored or deleted keep the final stock right without the summary shown.
+    void saldoSegueAsLinhas() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 50.0, 50.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 100, QStringLiteral("VIT"));
+        d.linha(2, QStringLiteral("07"), QStringLiteral("S"), 30, QStringLiteral("SP"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        Dataset& m = linhas();
+        QVERIFY(m.locate(QStringLiteral("NRSEQ"), {1.0}));
+        m.edit();
+        m[QStringLiteral("QTSACAS")].setValue(110.0);
+        m.post();
+        QCOMPARE(saldoGravado().toDouble(), 130.0);
+        QVERIFY(m.locate(QStringLiteral("NRSEQ"), {2.0}));
+        d.roteiro->responde(Mensagens::Resposta::Sim);
+        m.remove();
+        QCOMPARE(saldoGravado().toDouble(), 160.0);
+        QVERIFY(F_Dia->pcCafe->currentWidget() == F_Dia->tabCafeMovimento);
+    }
+
+    // The picker of places finds as the user types; OK copies the code, Cancel nothing.
+    void seletorDeLocais() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        vaiPara(1, QStringLiteral("CDLOCAL"));
+        int resposta = QDialog::Accepted;
+        QString achado;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& p = dynamic_cast<TF_Pesquisa&>(dlg);
+            p.show();
+            p.FormShow();
+            QTest::keyClicks(p.ed_Pesq, QStringLiteral("rio"));
+            achado = p.q_pesq->field(QStringLiteral("DSLOCAL")).asString();
+            return resposta;
+        });
+        resposta = QDialog::Rejected;
+        F_Dia->dbg_CafeEditButtonClick();
+        QCOMPARE(achado, QStringLiteral("RIO BANANAL"));
+        QCOMPARE(linhas()[QStringLiteral("CDLOCAL")].asString(), QStringLiteral("VIT"));
+        resposta = QDialog::Accepted;
+        F_Dia->dbg_CafeEditButtonClick();
+        QCOMPARE(gancho.classes, (QStringList{QStringLiteral("TF_Pesquisa"), QStringLiteral("TF_Pesquisa")}));
+        QCOMPARE(linhas()[QStringLiteral("CDLOCAL")].asString(), QStringLiteral("RB"));
+        QVERIFY(linhas().isEditing());
+    }
+
+    // The fiscal codes offered follow the declaration's era.
+    void seletorDeCfop_data() {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QStringList>("codigos");
+        QTest::newRow("12/2002") << "12/2002" << QStringList{QStringLiteral("511")};
+        QTest::newRow("12/2003") << "12/2003" << QStringList{QStringLiteral("512")};
+        QTest::newRow("01/2004") << "01/2004" << QStringList{QStringLiteral("5101"), QStringLiteral("6101")};
+    }
+    void seletorDeCfop() {
+        QFETCH(QString, ref);
+        QFETCH(QStringList, codigos);
+        Documento d;
+        QVERIFY(d.abre(ref));
+        linhas().append();
+        F_Dia->dbg_Cafe->selectColumn(F_Dia->dbg_Cafe->datasetModel()->columnOf(QStringLiteral("CDCFOP")));
+        QStringList lidos, titulos;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& p = dynamic_cast<TF_Pesquisa&>(dlg);
+            for (p.q_pesq->first(); !p.q_pesq->eof(); p.q_pesq->next())
+                lidos << p.q_pesq->field(QStringLiteral("CDCFOP")).asString();
+            for (int c = 0; c < 2; ++c)
+                titulos << p.dbg_Selecao->datasetModel()->headerData(c, Qt::Horizontal).toString();
+            p.q_pesq->first();
+            return int(QDialog::Accepted);
+        });
+        F_Dia->dbg_CafeEditButtonClick();
+        QCOMPARE(lidos, codigos);
+        QCOMPARE(titulos, (QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}));
+        QCOMPARE(linhas()[QStringLiteral("CDCFOP")].asString(), codigos.first());
+        linhas().cancel();
+    }
+
+    void digitoVerificador_data() {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("primeiros pesos") << "1234563" << true;
+        QTest::newRow("segundos pesos") << "1234560" << true;
+        QTest::newRow("nenhum") << "1234561" << false;
+        QTest::newRow("pontuado") << "123.456-3" << true;
+        QTest::newRow("curto") << "12345" << false;
+        QTest::newRow("curto primeiros") << "0012346" << true;
+        QTest::newRow("curto segundos") << "0012343" << true;
+        QTest::newRow("oito dígitos") << "12345630" << false;
+        QTest::newRow("letra") << "12A4563" << false;
+    }
+    void digitoVerificador() {
+        QFETCH(QString, numero);
+        QFETCH(bool, valido);
+        QCOMPARE(ValidaDigitoCertificado(numero), valido);
+    }
+
+    // The certificates of an exit line: several numbers, never the same twice; a
+    // stored certificate puts the line in edit with its total.
+    void certificadosDeSaida() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QStringList erros;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& w = dynamic_cast<TF_Certific&>(dlg);
+            Dataset& c = *w.t_Certific;
+            auto novo = [&](const QString& numero, double valor) {
+                c.append();
+                c[QStringLiteral("NRCERTIFIC")].setValue(numero);
+                c[QStringLiteral("VLCERTIFIC")].setValue(valor);
+                try {
+                    c.post();
+                } catch (const ErroRegra& e) {
+                    erros << e.mensagem();
+                    c.cancel();
+                }
+            };
+            novo(QStringLiteral("1234563"), 10);
+            novo(QStringLiteral("1234560"), 5);
+            novo(QStringLiteral("1234563"), 7);
+            novo(QStringLiteral("1234561"), 7);
+            // The value of a stored one changes without the duplicate checks again.
+            c.first();
+            c.edit();
+            c[QStringLiteral("VLCERTIFIC")].setValue(12.0);
+            c.post();
+            // "Fechar" with a wrong number stays open with its message.
+            c.append();
+            c[QStringLiteral("NRCERTIFIC")].setValue(QStringLiteral("7777777"));
+            c[QStringLiteral("VLCERTIFIC")].setValue(1.0);
+            w.OKBtn->click();
+            erros << d.roteiro->ultimo();
+            if (w.result() == QDialog::Accepted) erros << QStringLiteral("fechou");
+            c.cancel();
+            w.OKBtn->click();
+            return w.result();
+        });
+        vaiPara(1, QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes, QStringList{QStringLiteral("TF_Certific")});
+        const QString digito =
+            QStringLiteral("O digito verificador do Número do certificado é inválido.") + Corrija;
+        QCOMPARE(
+            erros,
+            (QStringList{QStringLiteral("Este certificado já esta cadastrado para esta operacao.") + Corrija,
+                         digito, digito}));
+        QCOMPARE(d.amb.conta(QStringLiteral("CERTIFIC")), 2);
+        QCOMPARE(linhas().state(), Dataset::State::Edit);
+        QCOMPARE(linhas()[QStringLiteral("calc_VLCertific")].asFloat(), 22.0);
+        linhas().post();
+        QCOMPARE(d.amb.conta(QStringLiteral("CERTIFIC"), QStringLiteral("VLCERTIFIC = 12")), 1);
+    }
+
+    // An entry line takes one certificate; its number may back no other entry.
+    void certificadosDeEntrada() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 10, QStringLiteral("VIT"));
+        d.amb.insere(QStringLiteral("MOVCAFE"),
+                     {{QStringLiteral("NRINSCEST"), QStringLiteral("082.000.00-1")},
+                      {QStringLiteral("AAMMREF"), QStringLiteral("200712")},
+                      {QStringLiteral("NRNOTA"), QStringLiteral("55")},
+                      {QStringLiteral("DTNOTA"), QStringLiteral("2007-12-03")},
+                      {QStringLiteral("NRINSCEST2"), QStringLiteral("81000000")},
+                      {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
+                      {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
+                      {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+                      {QStringLiteral("NRSEQ"), 4.0}});
+        d.amb.insere(QStringLiteral("CERTIFIC"),
+                     {{QStringLiteral("NRINSCEST"), QStringLiteral("082.000.00-1")},
+                      {QStringLiteral("AAMMREF"), QStringLiteral("200712")},
+                      {QStringLiteral("NRSEQ"), 4.0},
+                      {QStringLiteral("NRCERTIFIC"), QStringLiteral("0012346")},
+                      {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
+                      {QStringLiteral("VLCERTIFIC"), 3.0}});
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QStringList erros;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& w = dynamic_cast<TF_Certific&>(dlg);
+            Dataset& c = *w.t_Certific;
+            auto grava = [&] {
+                try {
+                    c.post();
+                } catch (const ErroRegra& e) {
+                    erros << e.mensagem();
+                    c.cancel();
+                }
+            };
+            c.append();
+            c[QStringLiteral("NRCERTIFIC")].setValue(QStringLiteral("1234563"));
+            c[QStringLiteral("VLCERTIFIC")].setValue(10.0);
+            grava();
+            c.append();
+            c[QStringLiteral("NRCERTIFIC")].setValue(QStringLiteral("1234560"));
+            c[QStringLiteral("VLCERTIFIC")].setValue(10.0);
+            grava();
+            c.first();
+            c.edit();
+            c[QStringLiteral("NRCERTIFIC")].setValue(QStringLiteral("0012346"));
+            grava();
+            return int(QDialog::Accepted);
+        });
+        vaiPara(1, QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes.size(), 1);
+        QCOMPARE(erros,
+                 (QStringList{
+                     QStringLiteral("As operações de Entrada devem ter apenas um Certificado de Origem.") +
+                         Corrija,
+                     QStringLiteral("Número do certificao de origem já utilizado para a Inscrição Estadual "
+                                    "082.000.00-1, Referência 12/2007, Nota Fiscal 55 de 03/12/2007.  ") +
+                         Corrija}));
+        QCOMPARE(d.amb.conta(QStringLiteral("CERTIFIC"), QStringLiteral("NRCERTIFIC = '1234563'")), 1);
+    }
+
+    // The invoice's certificates belong to another item: no window.
+    void certificadosDeOutroItem() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        d.linha(2, QStringLiteral("01"), QStringLiteral("S"), 5, QStringLiteral("VIT"));
+        d.certificado(1, QStringLiteral("1234563"), QStringLiteral("S"), 10);
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        GanchoModalTeste gancho;
+        vaiPara(2, QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(d.roteiro->exibidas().size(), 1);
+        QCOMPARE(d.roteiro->ultimo(),
+                 QStringLiteral(
+                     "[DIA-ERR028]\rOs certicados estão cadastrados para outro item desta Nota. Qualquer "
+                     "modificação deverá ser efetuada no referido item."));
+        QVERIFY(gancho.classes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestJanelaCafe)
+#include "test_janela_cafe.moc"

@@ -1,0 +1,509 @@
+// The summary of operations pages: the entry and exit line grids with their group
+// descriptions and scope captions, the cells of an estimate document, the totals
+// per scope and what storing an exit line recomputes.
+#include "Ajuda.h"
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "Mensagens.h"
+#include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UGlobal.h"
+#include "UNovoDoc.h"
+
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+
+// The groups of 1997-2002: entries 11-18, 21-28, 31-36, exits 41-48, 51-58, 61-66,
+// their CFOP text beginning with the scope's digit.
+QStringList linhas2002() {
+    QStringList r;
+    for (int base : {10, 20, 30, 40, 50, 60})
+        for (int i = 1; i <= (base % 30 == 0 ? 6 : 8); ++i)
+            r << QString::number(base + i);
+    return r;
+}
+
+void insereGrupos2002(QSqlDatabase db) {
+    static const char digito[] = {'1', '2', '3', '5', '6', '7'};
+    for (const QString& linha : linhas2002()) {
+        const QChar escopo = QLatin1Char(digito[linha.left(1).toInt() - 1]);
+        insereLinhaTeste(
+            db, QStringLiteral("DEFSCFOP"),
+            {{QStringLiteral("DTINICIAL"), QStringLiteral("1997-01-01")},
+             {QStringLiteral("DTFINAL"), QStringLiteral("2002-12-31")},
+             {QStringLiteral("CDCFOP_I"), linha.toInt()},
+             {QStringLiteral("CDCFOP_A"), QString(escopo) + QStringLiteral(".") + linha.right(1)},
+             {QStringLiteral("DSCFOP"), QStringLiteral("Grupo antigo ") + linha},
+             {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+             {QStringLiteral("IDSITDIA2"), linha}});
+    }
+}
+
+QString descricao2004(const QString& linha) {
+    return linha.left(1) + QLatin1Char('.') + linha.mid(1) + QStringLiteral(" Linha de teste");
+}
+
+struct Documento {
+    AmbienteTeste amb;
+    RoteiroInstalado roteiro;
+    GanchosDocumentoGuardados guardados;
+    QMainWindow mw;
+    Documento() {
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        insereGruposCFOP2004(amb.db());
+        for (const char* ref : {"12/2002", "03/2006", "06/2006"})
+            insereReferenciasAbertura(amb.db(), QString::fromLatin1(ref));
+    }
+    ~Documento() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
+    }
+    bool abre(const QString& ref, int tipo = 0) {
+        ResultadoAbrirDocumento r;
+        r.TipoDocumento = tipo;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.Referencia = ref;
+        const bool aberto = AbreDocumentoNoEditor(&mw, r, tipo);
+        JanelaTeste(mw).mostra();
+        return aberto;
+    }
+};
+
+DataGrid* mostraLinhas(bool saidas) {
+    F_Dia->MostraPaginaNavegacao(saidas ? TF_Dia::pgSaidas : TF_Dia::pgEntradas);
+    return saidas ? F_Dia->Grade2 : F_Dia->Grade1;
+}
+
+QString codigoNaLinha(DataGrid& g, int r) {
+    return g.dataset()->valueAt(r, QStringLiteral("NRLINHA")).toString();
+}
+
+int linhaDoCodigo(DataGrid& g, const QString& codigo) {
+    for (int r = 0; r < g.dataset()->recordCount(); ++r)
+        if (codigoNaLinha(g, r) == codigo) return r;
+    return -1;
+}
+
+QModelIndex indice(DataGrid& g, const QString& codigo, const QString& campo) {
+    return g.datasetModel()->index(linhaDoCodigo(g, codigo), g.datasetModel()->columnOf(campo));
+}
+
+bool editavel(DataGrid& g, const QString& codigo, const QString& campo) {
+    return g.datasetModel()->flags(indice(g, codigo, campo)) & Qt::ItemIsEditable;
+}
+
+bool cinza(DataGrid& g, const QString& codigo, const QString& campo) {
+    return indice(g, codigo, campo).data(Qt::BackgroundRole).value<QColor>() == QColor(128, 128, 128);
+}
+
+// Shows a page that is not the totals, then the totals, so their handler runs.
+void mostraTotais() {
+    F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroA);
+    F_Dia->MostraPaginaNavegacao(TF_Dia::pgTotais);
+}
+
+QStringList linhaTotais(QTableWidget* t, int r) {
+    QStringList s;
+    for (int c = 0; c < 6; ++c)
+        s << t->item(r, c)->text();
+    return s;
+}
+
+void defineValores(QSqlDatabase db, const QString& ref, const QString& linha, double contabil, double base,
+                   QVariant outros = QVariant()) {
+    executa(db,
+            QStringLiteral("UPDATE SITDIA2 SET VLCONTABIL = ?, VLBASE = ?, VLOUTROS = ? "
+                           "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+            {contabil, base, outros, Insc, ref, linha});
+}
+
+bool vivo(QTreeWidgetItem* no) {
+    return F_Dia->DadosDe(no)->Cor == CorNo::TextoJanela;
+}
+
+const QString TextoAviso = QStringLiteral(
+    "A alteração no valor das saídas reduziu o limite para os créditos informados no campo 13, o "
+    "valor anteriormente contido neste campo foi alterado para adequar-se ao novo limite.");
+} // namespace
+
+class TestLinhasResumo : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every line stands beside its own group's description, the scopes under their
+    // captions; a Regime Normal document types into every amount.
+    void descricoesEEscopos_data() {
+        QTest::addColumn<bool>("saidas");
+        QTest::addColumn<QStringList>("legendas");
+        QTest::newRow("entradas") << false
+                                  << QStringList{QStringLiteral("Entradas do  Estado"),
+                                                 QStringLiteral("Entradas de Fora do Estado"),
+                                                 QStringLiteral("Entradas do Exterior")};
+        QTest::newRow("saídas") << true
+                                << QStringList{QStringLiteral("Saídas para o  Estado"),
+                                               QStringLiteral("Saídas para Fora do Estado"),
+                                               QStringLiteral("Saídas para o Exterior")};
+    }
+    void descricoesEEscopos() {
+        QFETCH(bool, saidas);
+        QFETCH(QStringList, legendas);
+        Documento d;
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2006"));
+        QVERIFY(d.abre(QStringLiteral("06/2006")));
+        DataGrid* g = mostraLinhas(saidas);
+        QVERIFY(g);
+        const QStringList todas = LinhasResumoOperacoes2004();
+        const QStringList esperadas = saidas ? todas.mid(34) : todas.mid(0, 34);
+        QCOMPARE(g->dataset()->recordCount(), esperadas.size());
+        QCOMPARE(g->datasetModel()->columnOf(QStringLiteral("DSCFOP")), 0);
+        QCOMPARE(g->datasetModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CFOP"));
+        QStringList titulos;
+        for (int c = 1; c < g->datasetModel()->columnCount(); ++c)
+            titulos << g->datasetModel()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titulos, (QStringList{QStringLiteral("Vlr. Contábil"), QStringLiteral("Base Cálculo"),
+                                       QStringLiteral("Imposto"), QStringLiteral("Isentas"),
+                                       QStringLiteral("Outros")}));
+        QStringList captions;
+        for (int r = 0; r < esperadas.size(); ++r) {
+            QCOMPARE(codigoNaLinha(*g, r), esperadas[r]);
+            QCOMPARE(JanelaTeste::celula(*g, r, QStringLiteral("DSCFOP")), descricao2004(esperadas[r]));
+            if (!g->captionAbove(r).isEmpty())
+                captions << QString::number(r) + QLatin1Char(' ') + g->captionAbove(r);
+            for (const char* campo : {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
+                QVERIFY(editavel(*g, esperadas[r], QString::fromLatin1(campo)));
+            QVERIFY(!editavel(*g, esperadas[r], QStringLiteral("DSCFOP")));
+        }
+        QCOMPARE(captions,
+                 (QStringList{QStringLiteral("0 ") + legendas[0], QStringLiteral("13 ") + legendas[1],
+                              QStringLiteral("25 ") + legendas[2]}));
+    }
+
+    // An estimate document: which cells are grey and which may be typed into.
+    void celulasDaEstimativa_data() {
+        QTest::addColumn<bool>("saidas");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<bool>("podeDigitar");
+        QTest::addColumn<bool>("ehCinza");
+        for (const char* campo : {"VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
+            QTest::addRow("entrada 1100 %s", campo)
+                << false << "1100" << QString::fromLatin1(campo) << false << true;
+        QTest::newRow("entrada 1100 contábil") << false << "1100"
+                                               << "VLCONTABIL" << true << false;
+        QTest::newRow("entrada 2100 contábil") << false << "2100"
+                                               << "VLCONTABIL" << true << false;
+        for (const char* linha : {"1250", "1300", "1350", "2250", "3350"})
+            QTest::addRow("entrada %s contábil", linha) << false << linha << "VLCONTABIL" << false << true;
+        for (const char* campo : {"VLIMPOSTO", "VLISENTOS"})
+            QTest::addRow("saída 5900 %s", campo)
+                << true << "5900" << QString::fromLatin1(campo) << false << true;
+        for (const char* linha : {"5900", "6900", "7900"})
+            QTest::addRow("saída %s outros", linha) << true << linha << "VLOUTROS" << true << false;
+        for (const char* linha : {"5100", "6250", "7650"})
+            QTest::addRow("saída %s outros", linha) << true << linha << "VLOUTROS" << false << true;
+        for (const char* campo : {"VLCONTABIL", "VLBASE"}) {
+            QTest::addRow("saída 5250 %s", campo)
+                << true << "5250" << QString::fromLatin1(campo) << false << true;
+            QTest::addRow("saída 6350 %s", campo)
+                << true << "6350" << QString::fromLatin1(campo) << false << true;
+            QTest::addRow("saída 5100 %s", campo)
+                << true << "5100" << QString::fromLatin1(campo) << true << false;
+        }
+    }
+    void celulasDaEstimativa() {
+        QFETCH(bool, saidas);
+        QFETCH(QString, linha);
+        QFETCH(QString, campo);
+        QFETCH(bool, podeDigitar);
+        QFETCH(bool, ehCinza);
+        Documento d;
+        d.amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 1);
+        QVERIFY(d.abre(QStringLiteral("03/2006"), 1));
+        DataGrid* g = mostraLinhas(saidas);
+        QVERIFY(linhaDoCodigo(*g, linha) >= 0);
+        QCOMPARE(editavel(*g, linha, campo), podeDigitar);
+        QCOMPARE(cinza(*g, linha, campo), ehCinza);
+        // A cell that may not be typed into opens no editor.
+        g->setFocus();
+        g->setCurrentIndex(indice(*g, linha, campo));
+        QTest::keyClicks(g->viewport(), QStringLiteral("5"));
+        QCOMPARE(g->isEditingCell(), podeDigitar);
+    }
+
+    // Insert and the down arrow on the last line add nothing; Ctrl+Delete asks
+    // first, and the lines left keep their own descriptions.
+    void nenhumaLinhaNovaEExclusao() {
+        Documento d;
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2006"));
+        QVERIFY(d.abre(QStringLiteral("06/2006")));
+        DataGrid* g = mostraLinhas(false);
+        Dataset* ds = g->dataset();
+        const int n = ds->recordCount();
+        g->setFocus();
+        g->setCurrentIndex(g->datasetModel()->index(n - 1, 1));
+        QTRY_COMPARE(ds->currentRow(), n - 1);
+        ds->checkBrowseMode();
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(ds->recordCount(), n);
+        QCOMPARE(ds->state(), Dataset::State::Edit);
+        QCOMPARE(ds->currentRow(), n - 1);
+        ds->checkBrowseMode();
+        QTest::keyClick(g, Qt::Key_Insert);
+        QCOMPARE(ds->recordCount(), n);
+        QCOMPARE(ds->state(), Dataset::State::Edit);
+        // A program insert is withdrawn at once too.
+        ds->append();
+        QCOMPARE(ds->recordCount(), n);
+        QCOMPARE(ds->state(), Dataset::State::Edit);
+
+        // Delete the line 1250.
+        const int r = linhaDoCodigo(*g, QStringLiteral("1250"));
+        g->setCurrentIndex(g->datasetModel()->index(r, 1));
+        QTRY_COMPARE(ds->currentRow(), r);
+        d.roteiro->responde(Mensagens::Resposta::Nao);
+        QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(ds->recordCount(), n);
+        QCOMPARE(d.roteiro->ultimo(), QStringLiteral("Excluir o registro?"));
+        QCOMPARE(d.roteiro->exibidas().last().titulo, QStringLiteral("Confirma?"));
+        d.roteiro->responde(Mensagens::Resposta::Sim);
+        QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(ds->recordCount(), n - 1);
+        QCOMPARE(
+            d.amb.conta(QStringLiteral("SITDIA2"), QStringLiteral("NRLINHA = ?"), {QStringLiteral("1250")}),
+            0);
+        for (int i = 0; i < ds->recordCount(); ++i)
+            QCOMPARE(JanelaTeste::celula(*g, i, QStringLiteral("DSCFOP")),
+                     descricao2004(codigoNaLinha(*g, i)));
+    }
+
+    // The totals page shown first in a run sums the stored lines by their own scope.
+    void totais() {
+        Documento d;
+        const QString ref = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, ref);
+        QVERIFY(d.abre(ref));
+        FechaDocumento();
+        QSqlDatabase db = d.amb.db();
+        defineValores(db, ref, QStringLiteral("1100"), 1000, 800, 5.5);
+        defineValores(db, ref, QStringLiteral("1900"), 200.25, 0);
+        defineValores(db, ref, QStringLiteral("2100"), 300, 300);
+        defineValores(db, ref, QStringLiteral("3900"), 1234567.8, 0);
+        defineValores(db, ref, QStringLiteral("5100"), 50, 40);
+        defineValores(db, ref, QStringLiteral("6900"), 70, 0, 7);
+        QVERIFY(d.abre(ref));
+        mostraTotais();
+        QTableWidget* e = F_Dia->sg_Entradas;
+        QTableWidget* s = F_Dia->sg_Saidas;
+        QVERIFY(e && s);
+        QCOMPARE(linhaTotais(e, 0), (QStringList{QStringLiteral("Entradas"), QStringLiteral("Contábil"),
+                                                 QStringLiteral("Base"), QStringLiteral("Imposto"),
+                                                 QStringLiteral("Isentos"), QStringLiteral("Outros")}));
+        QCOMPARE(linhaTotais(e, 1), (QStringList{QStringLiteral("do Estado"), QStringLiteral("1.200,25"),
+                                                 QStringLiteral("800,00"), QStringLiteral("0,00"),
+                                                 QStringLiteral("0,00"), QStringLiteral("5,50")}));
+        QCOMPARE(linhaTotais(e, 2),
+                 (QStringList{QStringLiteral("de Fora do Estado"), QStringLiteral("300,00"),
+                              QStringLiteral("300,00"), QStringLiteral("0,00"), QStringLiteral("0,00"),
+                              QStringLiteral("0,00")}));
+        QCOMPARE(linhaTotais(e, 3),
+                 (QStringList{QStringLiteral("do Exterior"), QStringLiteral("1.234.567,80"),
+                              QStringLiteral("0,00"), QStringLiteral("0,00"), QStringLiteral("0,00"),
+                              QStringLiteral("0,00")}));
+        QCOMPARE(linhaTotais(e, 4), (QStringList{QStringLiteral("Total"), QStringLiteral("1.236.068,05"),
+                                                 QStringLiteral("1.100,00"), QStringLiteral("0,00"),
+                                                 QStringLiteral("0,00"), QStringLiteral("5,50")}));
+        QCOMPARE(linhaTotais(s, 0).first(), QStringLiteral("Saídas"));
+        QStringList escopos;
+        for (int r = 1; r < 5; ++r)
+            escopos << s->item(r, 0)->text();
+        QCOMPARE(escopos, (QStringList{QStringLiteral("para o Estado"), QStringLiteral("para fora do Estado"),
+                                       QStringLiteral("para o Exterior"), QStringLiteral("Total")}));
+        QCOMPARE(linhaTotais(s, 1).mid(1, 2),
+                 (QStringList{QStringLiteral("50,00"), QStringLiteral("40,00")}));
+        QCOMPARE(linhaTotais(s, 2).at(5), QStringLiteral("7,00"));
+        QCOMPARE(linhaTotais(s, 4).mid(1),
+                 (QStringList{QStringLiteral("120,00"), QStringLiteral("40,00"), QStringLiteral("0,00"),
+                              QStringLiteral("0,00"), QStringLiteral("7,00")}));
+
+        // Right after a line is deleted, every other line stays in its own scope.
+        Dataset* entradas = F_Dia->T_Dia2;
+        QVERIFY(entradas->locate(QStringLiteral("NRLINHA"), {QStringLiteral("1150")}));
+        entradas->remove();
+        mostraTotais();
+        QCOMPARE(linhaTotais(e, 2).at(1), QStringLiteral("300,00"));
+        QCOMPARE(linhaTotais(e, 3).at(1), QStringLiteral("1.234.567,80"));
+        QVERIFY(entradas->locate(QStringLiteral("NRLINHA"), {QStringLiteral("1100")}));
+        entradas->remove();
+        mostraTotais();
+        QCOMPARE(linhaTotais(e, 1).at(1), QStringLiteral("200,25"));
+        QCOMPARE(linhaTotais(e, 2).at(1), QStringLiteral("300,00"));
+        QCOMPARE(linhaTotais(e, 4).at(1), QStringLiteral("1.235.068,05"));
+    }
+
+    // A document of the two-digit era, then one of the CFOP era: each by its own groups.
+    void totaisDeEraAntigaEDepois() {
+        Documento d;
+        insereGrupos2002(d.amb.db());
+        const QString antiga = QStringLiteral("12/2002");
+        d.amb.adicionaDocumento(Insc, antiga);
+        QVERIFY(d.abre(antiga));
+        FechaDocumento();
+        defineValores(d.amb.db(), antiga, QStringLiteral("18"), 10, 0);
+        defineValores(d.amb.db(), antiga, QStringLiteral("21"), 20, 0);
+        defineValores(d.amb.db(), antiga, QStringLiteral("36"), 30, 0);
+        defineValores(d.amb.db(), antiga, QStringLiteral("41"), 40, 0);
+        defineValores(d.amb.db(), antiga, QStringLiteral("66"), 60, 0);
+        QVERIFY(d.abre(antiga));
+        DataGrid* g = mostraLinhas(true);
+        QCOMPARE(g->dataset()->recordCount(), 22);
+        QCOMPARE(JanelaTeste::celula(*g, 0, QStringLiteral("DSCFOP")), QStringLiteral("Grupo antigo 41"));
+        QCOMPARE(g->captionAbove(8), QStringLiteral("Saídas para Fora do Estado"));
+        mostraTotais();
+        auto coluna = [](QTableWidget* t) {
+            QStringList r;
+            for (int i = 1; i < 5; ++i)
+                r << t->item(i, 1)->text();
+            return r;
+        };
+        QCOMPARE(coluna(F_Dia->sg_Entradas), (QStringList{QStringLiteral("10,00"), QStringLiteral("20,00"),
+                                                          QStringLiteral("30,00"), QStringLiteral("60,00")}));
+        QCOMPARE(coluna(F_Dia->sg_Saidas), (QStringList{QStringLiteral("40,00"), QStringLiteral("0,00"),
+                                                        QStringLiteral("60,00"), QStringLiteral("100,00")}));
+        FechaDocumento();
+
+        const QString nova = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, nova);
+        QVERIFY(d.abre(nova));
+        FechaDocumento();
+        defineValores(d.amb.db(), nova, QStringLiteral("1900"), 1, 0);
+        defineValores(d.amb.db(), nova, QStringLiteral("2100"), 2, 0);
+        defineValores(d.amb.db(), nova, QStringLiteral("7900"), 4, 0);
+        QVERIFY(d.abre(nova));
+        mostraTotais();
+        QCOMPARE(coluna(F_Dia->sg_Entradas), (QStringList{QStringLiteral("1,00"), QStringLiteral("2,00"),
+                                                          QStringLiteral("0,00"), QStringLiteral("3,00")}));
+        QCOMPARE(coluna(F_Dia->sg_Saidas), (QStringList{QStringLiteral("0,00"), QStringLiteral("0,00"),
+                                                        QStringLiteral("4,00"), QStringLiteral("4,00")}));
+    }
+
+    // F1 gives the line's own CFOP group as the help topic; a line of no group keeps it.
+    void ajudaDaLinha() {
+        Documento d;
+        const QString ref = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, ref);
+        QVERIFY(d.abre(ref));
+        DataGrid* g = mostraLinhas(false);
+        QCOMPARE(g->helpTopic(), 10012);
+        g->setFocus();
+        g->setCurrentIndex(indice(*g, QStringLiteral("1350"), QStringLiteral("VLBASE")));
+        QTRY_COMPARE(g->dataset()->field(QStringLiteral("NRLINHA")).asString(), QStringLiteral("1350"));
+        QTest::keyClick(g, Qt::Key_F1);
+        QCOMPARE(g->helpTopic(), 1350);
+        QCOMPARE(Ajuda::topico(), 1350);
+
+        // A line whose code no group supplies: no description, the topic stays.
+        g->dataset()->checkBrowseMode();
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("1120"), 3);
+        g->dataset()->refresh();
+        const int r = linhaDoCodigo(*g, QStringLiteral("1120"));
+        QVERIFY(r >= 0);
+        QCOMPARE(JanelaTeste::celula(*g, r, QStringLiteral("DSCFOP")), QString());
+        g->setCurrentIndex(g->datasetModel()->index(r, 1));
+        QTRY_COMPARE(g->dataset()->currentRow(), r);
+        QTest::keyClick(g, Qt::Key_F1);
+        QCOMPARE(g->helpTopic(), 1350);
+        // It still counts in the scope its code belongs to.
+        mostraTotais();
+        QCOMPARE(F_Dia->sg_Entradas->item(1, 1)->text(), QStringLiteral("3,00"));
+    }
+
+    // Storing an exit base typed in the grid works out campo 05 of an estimate
+    // document again, and 17 from it; falling under campo 13 brings 13 down.
+    void saidaDigitadaRecalculaEstimativa() {
+        Documento d;
+        const QString ref = QStringLiteral("03/2006");
+        insereLinhaTeste(d.amb.db(), QStringLiteral("ESTIMMEE"),
+                         {{QStringLiteral("ID"), 1},
+                          {QStringLiteral("codatv"), 0},
+                          {QStringLiteral("dtinicial"), QStringLiteral("2004-01-01")},
+                          {QStringLiteral("vlinicial"), 0},
+                          {QStringLiteral("perc"), 1},
+                          {QStringLiteral("valor"), 0.05}});
+        d.amb.adicionaDocumento(Insc, ref, 1, 0, {{QStringLiteral("VLOUTROS10"), 100.0}});
+        QVERIFY(d.abre(ref, 1));
+        DataGrid* g = mostraLinhas(true);
+        auto valor = [](const char* nome) { return F_Dia->T_DIA->field(QString::fromLatin1(nome)).value(); };
+        auto digitaBase = [&](const QString& texto) {
+            const int r = linhaDoCodigo(*g, QStringLiteral("5100"));
+            QVERIFY(JanelaTeste::digitaCelula(*g, r, QStringLiteral("VLBASE"), texto));
+            QTest::keyClick(g, Qt::Key_Down);
+        };
+        digitaBase(QStringLiteral("10000"));
+        QCOMPARE(F_Dia->T_Dia3->state(), Dataset::State::Browse);
+        QCOMPARE(valor("VLOUTROS04"), QVariant(500.0));
+        QCOMPARE(valor("VLICMSREC"), QVariant(400.0));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+
+        digitaBase(QStringLiteral("1000"));
+        QCOMPARE(d.roteiro->textos(), QStringList{TextoAviso});
+        QCOMPARE(d.roteiro->exibidas().first().titulo, QStringLiteral("Aviso!"));
+        QCOMPARE(valor("VLOUTROS04"), QVariant(50.0));
+        QCOMPARE(valor("VLOUTROS10"), QVariant(50.0));
+        QCOMPARE(valor("VLICMSREC"), QVariant(0.0));
+
+        // Typed and the document closed at once: the line and the header are stored.
+        const int r = linhaDoCodigo(*g, QStringLiteral("6100"));
+        QVERIFY(JanelaTeste::digitaCelula(*g, r, QStringLiteral("VLBASE"), QStringLiteral("3000")));
+        FechaDocumento();
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLOUTROS04 FROM SITDIA")).toDouble(), 200.0);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLICMSREC FROM SITDIA")).toDouble(), 150.0);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLBASE FROM SITDIA2 WHERE NRLINHA = '6100'")).toDouble(),
+                 3000.0);
+    }
+
+    // Clearing the last transport exit in the grid greys its node and deletes its
+    // rows; the energy node is not this taxpayer's rule.
+    void saidaDigitadaAtualizaNos() {
+        Documento d;
+        const QString ref = QStringLiteral("06/2006");
+        AtividadePrincipal = QStringLiteral("C");
+        d.amb.adicionaDocumento(Insc, ref);
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("5350"), 10.0);
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("6250"), 5.0);
+        for (const char* t : {"DETTRANSP", "DETENERGIA"})
+            d.amb.insere(QString::fromLatin1(t), {{QStringLiteral("NRINSCEST"), Insc},
+                                                  {QStringLiteral("DTREF"), ref},
+                                                  {QStringLiteral("CDMUNICIP"), QStringLiteral("56000")}});
+        QVERIFY(d.abre(ref));
+        QVERIFY(vivo(F_Dia->NoTransportes));
+        const bool energia = vivo(F_Dia->NoEnergia);
+        DataGrid* g = mostraLinhas(true);
+        QVERIFY(JanelaTeste::digitaCelula(*g, linhaDoCodigo(*g, QStringLiteral("6250")),
+                                          QStringLiteral("VLCONTABIL"), QString()));
+        QVERIFY(JanelaTeste::digitaCelula(*g, linhaDoCodigo(*g, QStringLiteral("5350")),
+                                          QStringLiteral("VLCONTABIL"), QString()));
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(F_Dia->T_Dia3->state(), Dataset::State::Browse);
+        QVERIFY(!vivo(F_Dia->NoTransportes));
+        QCOMPARE(d.amb.conta(QStringLiteral("DETTRANSP")), 0);
+        QCOMPARE(vivo(F_Dia->NoEnergia), energia);
+        QCOMPARE(d.amb.conta(QStringLiteral("DETENERGIA")), 1);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLinhasResumo)
+#include "test_linhas_resumo.moc"
