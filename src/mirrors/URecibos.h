@@ -69,14 +69,6 @@ void ImprimeMapaMRESC(Impressora& Printer, Canvas& canvas, TDMDia_MRESC& Mapa, c
 // when the page is not high enough for them.
 int LinhasPorPaginaMRESC(const Canvas& canvas, int alturaPagina);
 
-// The column of the coffee summary a movement line adds its sacks to (0 entries, 1
-// taxed exits, 2 untaxed exits), or -1 for none: by the tax-situation code, the
-// movement ("E", "S"), for exits under 7 and 8 the kind of the line's place (when
-// that place has a LOCAIS row), and for exits under 9 whether ICMS was paid or a
-// certificate carries a value.
-int ColunaResumoCafe(int Codigo, const QString& Movimento, const QString& TipoLocal, bool TemLocal,
-                     bool TributoOuCertificado);
-
 // Presentation texts by STTIPO (0 to 3; any other value gives an empty text): the
 // identification box's (": Original no prazo") and the continuation header's
 // ("Forma de Apresentação: Original no prazo").

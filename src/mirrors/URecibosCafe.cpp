@@ -54,8 +54,11 @@ const char* const RotulosResumo[12] = {
     "11 - Diferidas",
     "12 - Armazém",
 };
-} // namespace
 
+// The column of the summary a movement line adds its sacks to, or none: by the
+// tax-situation code, the movement ("E", "S"), for exits under 7 and 8 the kind of
+// the line's place (when that place has a LOCAIS row), and for exits under 9
+// whether ICMS was paid or a certificate carries a value.
 int ColunaResumoCafe(int Codigo, const QString& Movimento, const QString& TipoLocal, bool TemLocal,
                      bool TributoOuCertificado) {
     const bool entrada = Movimento == QLatin1String("E");
@@ -87,6 +90,8 @@ int ColunaResumoCafe(int Codigo, const QString& Movimento, const QString& TipoLo
         return Nenhuma;
     }
 }
+
+} // namespace
 
 void EspelhoDIA::ImprimeCabecalhoCafe(const QString& AAMMREF, const QString& STORIGINAL) {
     ++m_pagina;

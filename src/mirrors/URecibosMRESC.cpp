@@ -2,6 +2,7 @@
 // character cells, the header lines repeated at the top of every page.
 #include "URecibos.h"
 
+#include "Banco.h"
 #include "Canvas.h"
 #include "Dataset.h"
 #include "Field.h"
@@ -61,6 +62,11 @@ int LinhasPorPaginaMRESC(const Canvas& canvas, int alturaPagina) {
 void ImprimeEspelhoMRESC(Impressora& Printer, Canvas& canvas, const QString& RazaoSocial,
                          const QString& Inscricao, const QString& Referencia, const QString& Apresentacao,
                          int& Pagina) {
+    // Most documents have no map: the data module is not even built for them.
+    if (!valorUnico(QStringLiteral("select 1 from MRESC where NRINSCEST = ? and DTREF = ?"),
+                    {Inscricao, Referencia})
+             .isValid())
+        return;
     auto mapa = std::make_unique<TDMDia_MRESC>();
     if (!mapa->AbreMRESC(Inscricao, Referencia, false)) return;
     ImprimeMapaMRESC(Printer, canvas, *mapa, RazaoSocial, Inscricao, Referencia, Apresentacao, Pagina);
