@@ -9,10 +9,6 @@ void VerificaGIICMS(ContextoPend&) {}
 void VerificaEstoque(ContextoPend&) {}
 void VerificaOpcaoRegime(ContextoPend&) {}
 void VerificaCafeCru(ContextoPend&) {}
-void VerificaDetalheEnergia(ContextoPend&) {}
-void VerificaDetalheTransporte(ContextoPend&) {}
-void VerificaDetalheComunicacao(ContextoPend&) {}
-void VerificaValorAdicionado(ContextoPend&) {}
 void VerificaOutrosUsosCredito(ContextoPend&) {}
 void VerificaFichaExportador(ContextoPend&) {}
 void VerificaValoresCreditoAcumulado(ContextoPend&) {}
