@@ -94,7 +94,8 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
         Dataset q_GiSt_ValorAnterior;
         q_GiSt_ValorAnterior.setSql(QStringLiteral(
             "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 WHERE CDINSCEST = :inscricao "
-            "AND SUBSTR(DTREF, 4, 4) = :anoAnterior AND NRLINHA BETWEEN :cfopMin AND :cfopMax"));
+            "AND DTREF IN (:m01, :m02, :m03, :m04, :m05, :m06, :m07, :m08, :m09, :m10, :m11, :m12) "
+            "AND NRLINHA BETWEEN :cfopMin AND :cfopMax"));
         Dataset q_valorGiSt;
         q_valorGiSt.setSql(
             QStringLiteral("SELECT SUM(VLCONTABIL) AS vlcontabil, SUM(VLCONTABIL2) AS vlcontabil2 "
@@ -104,7 +105,11 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
         auto compara = [&](const char* de, const char* ate, const char* tipo, bool somaAsDuas) {
             q_GiSt_ValorAnterior.close();
             q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), inscricao);
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("anoAnterior"), anterior);
+            // The twelve months of the previous year, so the key's index finds them.
+            for (int mes = 1; mes <= 12; ++mes)
+                q_GiSt_ValorAnterior.setParam(
+                    QStringLiteral("m%1").arg(mes, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(anterior));
             q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), QString::fromLatin1(de));
             q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), QString::fromLatin1(ate));
             q_GiSt_ValorAnterior.open();
