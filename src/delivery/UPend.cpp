@@ -131,6 +131,7 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
                                              "WHERE NRINSCEST = :NRINSCEST AND DTREF = :DTREF "
                                              "AND CDNATUREZA NOT IN (7, 8)"));
     q_codIcms.setSql(QStringLiteral("SELECT * FROM CODICMS WHERE CDICMS = :cod AND STICMS = 'S'"));
+    preparaMudanca();
 }
 
 TF_Pend::~TF_Pend() = default;
@@ -257,7 +258,9 @@ bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor) {
 }
 
 bool ValoresIguais(double A, double B) {
-    return std::fabs(A - B) < 0.01;
+    // The difference is read to the billionth, so amounts a cent apart in decimal
+    // (1.200,00 and 1.199,99, whose binary difference is 0,00999…) are not equal.
+    return std::round(std::fabs(A - B) * 1e9) < 1e7;
 }
 
 QString SomaMeses(const QString& Referencia, int Meses) {
