@@ -13,6 +13,7 @@
 #include "UAtualizaVersao.h"
 #include "UComandDocumento.h"
 #include "UComandExclusao.h"
+#include "UConsult.h"
 #include "UCopia.h"
 #include "UDMDia.h"
 #include "UDMDia_MRESC.h"
@@ -280,6 +281,14 @@ void TF_Princip::montaMenus() {
         mostraDocumento(r.Inscricao, r.RazaoSocial);
         // A Produtor Rural set-up opens no editor: the two panels are all it shows.
         if (r.ResultadoAbertura == 1 && abreNoEditor) abreNoEditor(r);
+    });
+    // The documents of one taxpayer; one of them opens as "Abrir..." opens it, with
+    // the tree on the Regime Normal root.
+    defineComando(QStringLiteral("Consultar1"), Fechamento::SeAberto, [this] {
+        MostraConsulta(this, [this](const ResultadoAbrirDocumento& r) {
+            mostraDocumento(r.Inscricao, r.RazaoSocial);
+            return AbreDocumentoNoEditor(this, r, 0);
+        });
     });
     // The update window ends the program after a successful download the way the
     // user would: through this window's close (settings written, document closed).

@@ -156,13 +156,9 @@ void TF_NovoDoc::CB_OkClick() {
         const QString inscricao = T_Contribuinte->field(QStringLiteral("NRINSCEST")).asString();
         tipoDoc.EhProdutor = !nulo("CPF");
         tipoDoc.Inscricao = inscricao;
-        const QVariant atividade = T_Contribuinte->field(QStringLiteral("CDATV")).value();
-        if (!atividade.isValid() || atividade.toInt() == 0)
-            AtividadePrincipal = QStringLiteral("C");
-        else if (atividade.toInt() == 1)
-            AtividadePrincipal = QStringLiteral("I");
-        else if (atividade.toInt() == 2)
-            AtividadePrincipal = QStringLiteral("E");
+        // A code with no letter leaves the letter as it stood, as the list always did.
+        const QString atividade = AtividadeDoCodigo(T_Contribuinte->field(QStringLiteral("CDATV")).value());
+        if (!atividade.isEmpty()) AtividadePrincipal = atividade;
         if (tipoDoc.Executa(inscricao) == QDialog::Accepted) {
             Referencia = tipoDoc.Referencia();
             SecoesEspeciais = tipoDoc.SecoesEspeciais;

@@ -64,6 +64,20 @@ public:
     Dataset q_CalcCredAcumRece;
     Dataset q_codIcms;
 
+    // ---- Change of municipality, GI/ICMS, stock, option and raw coffee (UPendMudanca.cpp).
+    // valor: the sum of VLCONTABIL of the taxpayer's (:inscricao) summary lines of one
+    // year (:anoAnterior, "AAAA") whose codes lie from :cfopMin to :cfopMax, compared
+    // as numbers.
+    Dataset q_GiSt_ValorAnterior;
+    // SOMA_VLCONTABIL and SOMA_VLCONTABIL2: the sums over the document's (:inscricao,
+    // :dtref) GI/ICMS rows of one direction (:tipo).
+    Dataset q_valorGiSt;
+    // Binds and opens both for the previous year's interstate lines (the "FO" block of
+    // that year's numbering) and the document's GI/ICMS of the direction, "E" entries
+    // or "S" exits. Nothing is bound (false) for a year before the numbered lines.
+    bool AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo);
+    void preparaMudanca();
+
     // The header's calculated values: accumulated credit of lines 02, 08 and 09 and
     // the five totals. An empty value counts as 0.
     void T_DiaCalcFields(Dataset& ds);

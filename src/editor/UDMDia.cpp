@@ -73,7 +73,9 @@ TDMDia::TDMDia(QObject* parent) : QObject(parent) {
     monetario(*t_CredUtilizado, "VLUTILIZ");
 
     preparaCafe();
+    preparaMudancaGiIcms();
     preparaCredito();
+    preparaDetalhes();
 }
 
 TDMDia::~TDMDia() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -119,6 +120,39 @@ public:
     // Deletes the certificates of the current coffee line.
     void ExcluiCertificadosLinha();
 
+    // ---- Change of municipality and GI/ICMS per state (UDMDia_MudancaGiIcms.cpp).
+    // The CFOP groups (TPCFOP "1", first digit 1, 2, 3, 5, 6 or 7) in force on :datai
+    // and :dataf (ISO dates), with the document's DETMUDANCA value (:nrinscest,
+    // :dtref), 0 when it has none: cdcfop_a, cdcfop_i, dscfop, vlcontabil, by cdcfop_i.
+    Dataset* q_MudancaMunicipio;
+    Dataset* q_Estados;            // ESTADOS: DSLOCAL, SGLOCAL, by SGLOCAL
+    Dataset* q_TotalEstados;       // TOTAL: rows of ESTADOS
+    Dataset* q_GIICMSPreenchidasE; // TOTAL_E: entry rows with VLCONTABIL and VLBASECALC (:rtv_NRINSCEST,
+                                   // :rtv_DTREF)
+    Dataset* q_GIICMSPreenchidasS; // TOTAL_S: exit rows with both accounting values and both bases
+    // The descriptions shown beside the change-of-municipality values (by CDCFOP_I)
+    // and the state names beside the GI/ICMS rows (by SGLOCAL): the calculated
+    // DSCFOP and DSLOCAL read them. A row whose code is missing has an empty one.
+    QHash<qint64, QString> DescricoesCFOP;
+    QHash<QString, QString> NomesEstados;
+    // Reads the CFOP groups of the module's reference into DescricoesCFOP and creates,
+    // in one unit of work, the DETMUDANCA rows (value empty) of those the document
+    // lacks. Returns the groups' CDCFOP_I in order. t_MudancaMunicipio must be open
+    // on the document; it is read again when rows were created.
+    QList<qint64> CriaLinhasMudancaMunicipio();
+    // Reads ESTADOS into NomesEstados and creates, in one unit of work, the
+    // document's GI/ICMS rows of that direction ("E" or "S") for the states it lacks:
+    // the home state's ("OV") with the direction's amounts at 0, the others empty.
+    // The table (t_EstadosIcmsE or t_EstadosIcmsS) must be open on the document.
+    void CriaLinhasGiIcms(Dataset* tabela, const QString& tipo);
+    void t_MudancaMunicipioAfterInsert(Dataset& DataSet);
+    void t_EstadosIcmsEAfterInsert(Dataset& DataSet);
+    void t_EstadosIcmsEBeforePost(Dataset& DataSet);
+    void t_EstadosIcmsSBeforePost(Dataset& DataSet);
+    void t_EstadosIcmsEAfterPost(Dataset& DataSet);
+    void t_EstadosIcmsSAfterPost(Dataset& DataSet);
+    void t_EstadosIcmsEAfterScroll(Dataset& DataSet);
+    void t_EstadosIcmsSAfterScroll(Dataset& DataSet);
     // ---- Accumulated ICMS credit and stock (UDMDia_Credito.cpp).
     // t_CredAcumulado is opened on the taxpayer's rows (AbreCreditoAcumulado), never
     // on the whole table; its calculated lines (CalcRecDevolucao, CalcTot1, CalcTot2,
@@ -198,8 +232,62 @@ public:
     // validation read the final stock.
     void AtualizaSaldoCafe();
 
+    // ---- Details per municipality (UDMDia_Detalhes.cpp). Each section shows one row
+    // per municipality of the home state in an in-memory set, rebuilt from its table
+    // whenever its page is shown; a value typed into it is written to the table at
+    // once. The sets' tag is 1 while they are filled (no write, rows may be added)
+    // and 0 otherwise (every value written, no row added).
+    Dataset* q_Municipios;        // MUNICIP of CDUF 'OV': NMMUNICIP, CDMUNICIP
+    Dataset* cds_EnergiaEletrica; // CDMUNICIP, NMMUNICIP, VLGERACAO, VLDISTRIB
+    Dataset* cds_Transportes;     // CDMUNICIP, NMMUNICIP, VLSERVICOS
+    Dataset* cds_Comunic;         // CDMUNICIP, NMMUNICIP, VLSERVICOS
+    Dataset* cds_VlAdicionado;    // CDMUNICIP, NMMUNICIP, VLMERCADORIAS
+    // The stored values of a document (:rtv_NRINSCEST, :rtv_DTREF), home-state
+    // municipalities only, and their sums.
+    Dataset* q_EnergiaEletrica;
+    Dataset* q_Transportes;
+    Dataset* q_Comunic;
+    Dataset* q_VlAdicionado;
+    Dataset* q_TotEnergiaEletrica; // TOTAL_GERACAO, TOTAL_DISTRIB
+    Dataset* q_TotTransporte;      // TOTAL
+    Dataset* q_TotComunic;         // TOTAL
+    Dataset* q_TotVlAdicionado;    // TOTAL_MERCADORIAS
+
+    // Rebuilds a section's set for the document: every home-state municipality in
+    // pt-BR name order, with the values stored for it (none: empty cells).
+    void PreencheDetalhe(Dataset& cds, const QString& Inscricao, const QString& Referencia);
+    // The section's read query and its value fields, by its set.
+    Dataset& ConsultaDetalhe(const Dataset& cds) const;
+    QStringList CamposDetalhe(const Dataset& cds) const;
+    // The document's energy amount: lines 5250 and 6250 less lines 1200, 1250, 2250
+    // and 3250 (empty sums read as 0), for NRINSCEST and DTREF. Reads only SITDIA2
+    // and changes nothing. Failures: "[DMDIA-ERR041]".
+    double CalculaDiferencaEnergia();
+
+    // What is typed into a value cell: empty text empties it, text that is no
+    // number is refused with "Valor inválido." (pt-BR, thousands separators
+    // allowed); with tag 0 the row's values are written to the section's table
+    // (deleted when all are empty) and the page's totals follow.
+    void cds_TransportesVLSERVICOSSetText(Field& Sender, const QString& Text);
+    void cds_ComunicVLSERVICOSSetText(Field& Sender, const QString& Text);
+    void cds_VlAdicionadoVLMERCADORIASSetText(Field& Sender, const QString& Text);
+    void cds_EnergiaEletricaVLGERACAOSetText(Field& Sender, const QString& Text); // both energy values
+    // Energy values show and are offered for editing as "#,##0.00"; empty when null.
+    void cds_EnergiaEletricaVLGERACAOGetText(Field& Sender, QString& Text, bool DisplayText);
+    // No row is added to a section's set by the user (tag 0): silent abort.
+    void cds_EnergiaEletricaBeforeInsert(Dataset& DataSet);
+    // A row inserted into the energy table by the user is withdrawn at once; after
+    // a user's post the energy totals of the window follow.
+    void t_EnergiaMunicipiosOVAfterInsert(Dataset& DataSet);
+    void t_EnergiaMunicipiosOVAfterPost(Dataset& DataSet);
+
+private:
+    void preparaDetalhes();
+    void gravaValorDetalhe(Field& Sender, const QString& Text);
+
 private:
     void preparaCafe();
+    void preparaMudancaGiIcms();
     Dataset* tabela(const char* nome, const char* tabela, const char* indice);
     void preparaValores(Dataset& ds);
     void marca(const QList<Dataset*>& lista, int tag);
@@ -207,3 +295,15 @@ private:
 
 // The data module of the open document (null when none is open).
 extern TDMDia* DMDia;
+
+// ---- Sums of the summary lines shared by the detail pages and the validation. Both
+// read the rows of a dataset holding (at least) the document's lines of the
+// direction, without moving it.
+// The value added of one direction ("E" entries, "S" exits) of the reference's era:
+// for the scopes within the state, other states and abroad, the VLCONTABIL of the
+// lines from the block's first to its last line, but its lines of other operations,
+// transport, communication and energy. A line the document lacks adds nothing; a
+// line code that is no whole number is refused.
+double SomaValorAdicionadoLinhas(const Dataset& Linhas, const QString& Sentido, const QString& Referencia);
+// The VLCONTABIL of the lines with these codes that hold a value.
+double SomaLinhas(const Dataset& Linhas, const QStringList& Codigos);

@@ -14,6 +14,7 @@ class Dataset;
 class DataGrid;
 class RecordNavigator;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QSplitter;
 class QStackedWidget;
@@ -21,6 +22,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class FieldBinder;
+class DataGrid;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
@@ -268,6 +270,31 @@ public:
     void T_DIAAfterOpen();
     void T_DIABeforeClose();
 
+    // ---- Change of municipality and GI/ICMS per state (UDiaMudancaGiIcms.cpp).
+    // Each page is one grid: the CFOP description or the state name first (read-only),
+    // then the values; built on the page's first showing in this window.
+    DataGrid* Grade6 = nullptr; // DETMUDANCA values, group captions between the groups
+    DataGrid* Grade8 = nullptr; // GI/ICMS entries
+    DataGrid* Grade9 = nullptr; // GI/ICMS exits
+    // The pages' own tags: 1 once built in this window.
+    int TagMudancaMunicipio = 0;
+    int TagGiIcmsEntradas = 0;
+    int TagGiIcmsSaidas = 0;
+    void tabMudancaMunicipioShow();
+    void tabGiIcms_EntradasShow();
+    void tabGiIcms_SaidasShow();
+    // The column totals under each GI/ICMS grid: empty when exactly 0.
+    void AtualizaTotaisGiIcmsEntradas();
+    void AtualizaTotaisGiIcmsSaidas();
+    // Writes a pending cell edit into the current row (without posting) and lets the
+    // grid edit every state's row but the home state's ("OV").
+    void AjustaEdicaoGiIcms(DataGrid* grade);
+    // Registers the three pages' show handlers (at creation) and builds their controls.
+    void preparaMudancaGiIcms();
+    void constroiMudancaMunicipio();
+    void constroiGiIcms(bool entradas);
+    // The group caption above the first row of each group, by that row's CDCFOP_I.
+    std::map<qint64, QString> LegendasMudanca;
     // ---- Summary of operations: entry and exit lines, totals (UDiaLinhas.cpp).
     // The pages are built when first shown.
     DataGrid* Grade1 = nullptr;          // entry lines, with each line's group description first
@@ -333,6 +360,59 @@ public:
     void DBEdit131Exit();
     // The final stock from the lines' values, stored at once.
     void CalculaSaldoCafe();
+
+    // ---- Accumulated credit and stock pages (UDiaCredito.cpp). Each page is built
+    // and its data prepared when first shown; later showings refresh it.
+    void ligaCredito(); // registers the pages' show handlers (run by the constructor)
+    void tabMovimentoMesShow();
+    void tabDetalhamentoShow();
+    void tabEstoqueShow();
+    // Leaving item 1.2 of the statement with a value asks whether the taxpayer may
+    // treat received credit as accumulated; No empties it.
+    void DBEdit48Exit();
+    // The CNPJ column of the transferred and received grids edits with its mask.
+    void GradeCredTransfColEnter();
+    void GradeCredRecebColEnter();
+    DataGrid* GradeCredTransf = nullptr;
+    DataGrid* GradeCredReceb = nullptr;
+    DataGrid* GradeCredUtiliz = nullptr;
+    int TagMovimentoMes = 0; // 1 once the statement was prepared
+    int TagDetalhamento = 0; // 1 once the items were prepared
+    // ---- Details per municipality (UDiaDetalhes.cpp). Each page is built when first
+    // shown: a grid over the section's set of the data module and a footer with the
+    // detailed total, the amount it must add up to and their difference.
+    DataGrid* Grade3 = nullptr;       // energy
+    DataGrid* Grade4 = nullptr;       // transport
+    DataGrid* GradeComunic = nullptr; // communication
+    DataGrid* Grade7 = nullptr;       // value added
+    QLineEdit* ed_TotalGeracao = nullptr;
+    QLineEdit* ed_TotalDistrib = nullptr;
+    QLineEdit* ed_TotalInfEnergia = nullptr;
+    QLineEdit* ed_EnergiaDif = nullptr;
+    QLineEdit* ed_TotalServicosTransp = nullptr;
+    QLineEdit* ed_TotalInforTransp = nullptr;
+    QLineEdit* ed_TranspDiferenca = nullptr;
+    QLineEdit* ed_TotalServComunic = nullptr;
+    QLineEdit* ed_InforServComunic = nullptr;
+    QLineEdit* ed_DifServComunic = nullptr;
+    QLineEdit* ed_TotalMercVlAdicio = nullptr;
+    QLineEdit* ed_InforMercVlAdicio = nullptr;
+    QLineEdit* ed_DifMercVlAdicio = nullptr;
+    // Rebuild the page's set from the stored rows and its footer (nothing while the
+    // window is being prepared).
+    void tabEnergiaEletricaShow();
+    void tabTransportesShow();
+    void tabComunicacaoShow();
+    void tabValorAdicionadoMunicipioShow();
+    // Recompute one page's footer.
+    void AtualizaTotaisEnergia();
+    void AtualizaTotaisTransportes();
+    void AtualizaTotaisComunicacao();
+    void AtualizaTotaisVlAdicionado();
+    // Registers the four pages' show handlers (once, from the constructor) and builds
+    // a page's controls when they are not built yet.
+    void ligaDetalhes();
+    void constroiPaginaDetalhe(int indice);
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

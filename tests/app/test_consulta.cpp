@@ -1,0 +1,278 @@
+// "Consultar/Excluir Documentos por Contribuinte...": the documents of a taxpayer in
+// reference order, their deletion, and the opening of one in the editor.
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "Configuracao.h"
+#include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
+#include "UConsult.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UGlobal.h"
+#include "UPrincip.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+const QString Energia = QStringLiteral("082.345.67-8");
+
+void insereDS(const AmbienteTeste& amb, const QString& anoMes) {
+    amb.insere(QStringLiteral("DIASIMPL"),
+               {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), anoMes}});
+}
+
+// The taxpayer of the listing: a DS and a Regime Normal document of 03/2006, a
+// Regime Normal of 11/2001 marked as an estimate, a DIATIPO 2 of 05/2006 and ten
+// producer notes of 03/2006.
+void insereDocumentos(const AmbienteTeste& amb) {
+    amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+    amb.adicionaDocumento(Insc, QStringLiteral("05/2006"), 2);
+    amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 0, 1);
+    amb.adicionaDocumento(Insc, QStringLiteral("11/2001"), 1);
+    insereDS(amb, QStringLiteral("200603"));
+    for (int n = 1; n <= 10; ++n)
+        amb.insere(QStringLiteral("PRODUTORRURAL"), {{QStringLiteral("NRINSCEST"), Insc},
+                                                     {QStringLiteral("DTREF"), QStringLiteral("03/2006")},
+                                                     {QStringLiteral("NRNOTA"), QString::number(n)}});
+}
+
+QStringList linhas(const TF_Consult& c) {
+    QStringList r;
+    for (int i = 0; i < c.Grade->rowCount(); ++i) {
+        auto texto = [&](int col) {
+            return c.Grade->item(i, col) ? c.Grade->item(i, col)->text() : QString();
+        };
+        r << texto(0) + QLatin1Char('|') + texto(1);
+    }
+    return r;
+}
+
+void escolhe(TF_Consult& c, const QString& inscricao) {
+    c.cbx_Contr->setCurrentIndex(c.cbx_Contr->findData(inscricao));
+}
+
+// A double click on a row's first cell. The press is sent apart from the double
+// click itself, so that clicks on several rows in a row are never read as one
+// triple click.
+void duploClique(TF_Consult& c, int linha) {
+    if (!QTest::qWaitForWindowExposed(&c)) JanelaTeste::falha(QStringLiteral("F_Consult não foi mostrada."));
+    c.Grade->setCurrentCell(linha, 0);
+    const QPoint p = c.Grade->visualItemRect(c.Grade->item(linha, 0)).center();
+    QTest::mousePress(c.Grade->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(c.Grade->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(c.Grade->viewport(), Qt::LeftButton, {}, p);
+}
+} // namespace
+
+class TestConsulta : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Configuracao = TConfiguracao(); }
+
+    void listaEmOrdemDeReferencia() {
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        amb.adicionaContribuinte(Energia, QStringLiteral("ENERGIA TESTE SA"));
+        TF_Consult c(nullptr);
+        c.show();
+        QCOMPARE(c.cbx_Contr->count(), 2);
+        QCOMPARE(c.cbx_Contr->itemText(0), Insc + QStringLiteral(" COMERCIO TESTE LTDA"));
+        QCOMPARE(c.cbx_Contr->currentIndex(), -1);
+        QCOMPARE(c.Grade->horizontalHeaderItem(0)->text(), QStringLiteral("Ref."));
+        QCOMPARE(c.Grade->horizontalHeaderItem(1)->text(), QStringLiteral("Tipo do Documento"));
+        QCOMPARE(c.Grade->rowCount(), 1);
+
+        // Typed keys choose nothing.
+        c.cbx_Contr->setFocus();
+        QTest::keyClicks(c.cbx_Contr, QStringLiteral("08"));
+        QTest::keyClick(c.cbx_Contr, Qt::Key_Delete);
+        QCOMPARE(c.cbx_Contr->currentIndex(), -1);
+
+        escolhe(c, Insc);
+        QCOMPARE(linhas(c), (QStringList{QStringLiteral("11/2001|KOVA-Regime Normal"),
+                                         QStringLiteral("03/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("03/2006|KOVA-Regime Normal"),
+                                         QStringLiteral("05/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("03/2006|Produtor Rural")}));
+        QCOMPARE(c.Tipos, (QList<int>{1, 2, 1, 1, 3}));
+        escolhe(c, Energia);
+        QCOMPARE(linhas(c), QStringList{QStringLiteral("|")});
+        QVERIFY(c.Tipos.isEmpty());
+    }
+
+    void excluir() {
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        RoteiroInstalado roteiro;
+        TF_Consult c(nullptr);
+        c.show();
+        QVERIFY(JanelaTeste(c).clica(QStringLiteral("BitBtn2")));
+        QCOMPARE(roteiro->exibidas().size(), 1);
+        QCOMPARE(roteiro->exibidas()[0].texto, QStringLiteral("Nenhum documento selecionado."));
+        QCOMPARE(roteiro->exibidas()[0].titulo, QStringLiteral("Aviso!"));
+        roteiro->limpa();
+
+        escolhe(c, Insc);
+        c.Grade->setCurrentCell(1, 0); // the DS of 03/2006
+        roteiro->responde(Mensagens::Resposta::Nao);
+        QVERIFY(JanelaTeste(c).clica(QStringLiteral("BitBtn2")));
+        QCOMPARE(roteiro->exibidas()[0].texto, QStringLiteral("Deseja excluir o documento selecionado?"));
+        QCOMPARE(roteiro->exibidas()[0].titulo, QStringLiteral("Questão?"));
+        QCOMPARE(amb.conta(QStringLiteral("DIASIMPL")), 1);
+        QCOMPARE(c.Grade->rowCount(), 5);
+
+        roteiro->responde(Mensagens::Resposta::Sim);
+        QVERIFY(JanelaTeste(c).clica(QStringLiteral("BitBtn2")));
+        QCOMPARE(amb.conta(QStringLiteral("DIASIMPL")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 3);
+        QCOMPARE(c.Grade->rowCount(), 4);
+        QCOMPARE(c.Grade->item(1, 1)->text(), QStringLiteral("KOVA-Regime Normal"));
+
+        c.Grade->setCurrentCell(3, 0); // the producer notes
+        roteiro->responde(Mensagens::Resposta::Sim);
+        QVERIFY(JanelaTeste(c).clica(QStringLiteral("BitBtn2")));
+        QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
+        QCOMPARE(c.Grade->rowCount(), 3);
+        QVERIFY(c.isVisible());
+    }
+
+    // Through the main window: a DS or producer line opens nothing; a Regime Normal
+    // line opens with its stored kind, presentation and sections.
+    void abreDocumento() {
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
+        amb.insere(QStringLiteral("INFESP"), {{QStringLiteral("NRINSCEST"), Insc},
+                                              {QStringLiteral("DTREF"), QStringLiteral("03/2006")},
+                                              {QStringLiteral("STGIICMS"), QStringLiteral("S")},
+                                              {QStringLiteral("STESTOQUE"), QStringLiteral("S")}});
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        janela.show();
+        bool dsFicou = false, produtorFicou = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            // The date confirmation of the opening is accepted as shown.
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (!consulta) return int(QDialog::Accepted);
+            TF_Consult& c = *consulta;
+            c.show();
+            escolhe(c, Insc);
+            duploClique(c, 1);
+            dsFicou = c.isVisible() && !F_Dia;
+            duploClique(c, 4);
+            produtorFicou = c.isVisible() && !F_Dia;
+            duploClique(c, 2);
+            return c.result();
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(modal.classes.value(0), QStringLiteral("TF_Consult"));
+        QVERIFY(dsFicou);
+        QVERIFY(produtorFicou);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QVERIFY(F_Dia);
+        QCOMPARE(F_Dia->Inscricao, Insc);
+        QCOMPARE(F_Dia->Referencia, QStringLiteral("03/2006"));
+        QCOMPARE(F_Dia->TipoDocumento, 0);
+        QCOMPARE(F_Dia->TipoAbertura, 0);
+        QCOMPARE(F_Dia->FormaApresentacao, 1);
+        QCOMPARE(F_Dia->SecoesEspeciais, QStringLiteral("CE"));
+        QCOMPARE(F_Dia->tv_opcoes->currentItem()->text(0), QStringLiteral("Regime Normal Apuração"));
+        QCOMPARE(janela.InscEst->text(), Insc);
+        QCOMPARE(janela.RazSoc->text(), QStringLiteral("COMERCIO TESTE LTDA"));
+        QCOMPARE(janela.P_DTRef->text(), QStringLiteral("03/2006"));
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+    }
+
+    // The energy taxpayer's letter is its own, not the one the last document left.
+    void atividadeDoContribuinte() {
+        AmbienteTeste amb;
+        const QString ref = QStringLiteral("06/2006");
+        insereReferenciasAbertura(amb.db(), ref);
+        amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+        amb.adicionaContribuinte(Energia, QStringLiteral("ENERGIA TESTE SA"), {{QStringLiteral("CDATV"), 2}});
+        amb.adicionaDocumento(Insc, ref);
+        amb.adicionaDocumento(Energia, ref);
+        amb.adicionaLinha(Energia, ref, QStringLiteral("5250"), 100.0);
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        const QString antes = AtividadePrincipal;
+        TF_Princip janela;
+        janela.show();
+        // The commerce taxpayer's document, opened as "Abrir..." leaves the letter.
+        AtividadePrincipal = AtividadeDoCodigo(0);
+        ResultadoAbrirDocumento r;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.Referencia = ref;
+        janela.abreNoEditor(r);
+        QVERIFY(F_Dia);
+        GanchoModalTeste modal([&](QDialog& d) {
+            // The date confirmation of the opening is accepted as shown.
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (!consulta) return int(QDialog::Accepted);
+            TF_Consult& c = *consulta;
+            c.show();
+            escolhe(c, Energia);
+            c.Grade->setCurrentCell(0, 0);
+            c.BitBtn1->click();
+            return c.result();
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(AtividadePrincipal, QStringLiteral("E"));
+        QVERIFY(F_Dia);
+        QCOMPARE(F_Dia->Inscricao, Energia);
+        QCOMPARE(F_Dia->DadosDe(F_Dia->NoEnergia)->Cor, CorNo::TextoJanela);
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+        AtividadePrincipal = antes;
+    }
+
+    // A month without VRTE refuses the opening: its message, no document, the
+    // window closed.
+    void semVrte() {
+        AmbienteTeste amb;
+        insereGruposCFOP2004(amb.db());
+        amb.adicionaContribuinte(Insc);
+        amb.adicionaDocumento(Insc, QStringLiteral("07/2006"));
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        janela.show();
+        bool aberta = true;
+        GanchoModalTeste modal([&](QDialog& d) {
+            // The date confirmation of the opening is accepted as shown.
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (!consulta) return int(QDialog::Accepted);
+            TF_Consult& c = *consulta;
+            c.show();
+            escolhe(c, Insc);
+            duploClique(c, 0);
+            aberta = c.isVisible();
+            return c.result();
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(roteiro->textos(),
+                 QStringList{
+                     QStringLiteral("VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no "
+                                    "menu e informe o valor.")});
+        QVERIFY(!aberta);
+        QVERIFY(!F_Dia);
+        QVERIFY(!DMDia);
+        QVERIFY(!ExisteDocumentoAberto());
+        QVERIFY(janela.InscEst->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestConsulta)
+#include "test_consulta.moc"
