@@ -333,11 +333,15 @@ private slots:
 
     void cancelarDuranteACopia_data() {
         QTest::addColumn<bool>("confirma");
-        QTest::newRow("nao") << false;
-        QTest::newRow("sim") << true;
+        QTest::addColumn<bool>("caixaFechar");
+        QTest::newRow("nao") << false << false;
+        QTest::newRow("sim") << true << false;
+        // The close box during a run is Cancelar.
+        QTest::newRow("caixa de fechar, sim") << true << true;
     }
     void cancelarDuranteACopia() {
         QFETCH(bool, confirma);
+        QFETCH(bool, caixaFechar);
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
@@ -348,7 +352,10 @@ private slots:
         ganchosGerar().aoAvancar = [&] {
             if (clicado || g.w.l_Evento->text() != QStringLiteral("Preparando arquivos...")) return;
             clicado = true;
-            g.w.CancelBtn->click();
+            if (caixaFechar)
+                g.w.close();
+            else
+                g.w.CancelBtn->click();
         };
         roteiro->responde(confirma ? Mensagens::Resposta::Sim : Mensagens::Resposta::Nao);
         g.mes(Ref);
