@@ -339,9 +339,15 @@ void TF_Gerar::cb_ArquivosClick() {
 }
 
 void TF_Gerar::AvancaGeracao() {
-    QCoreApplication::processEvents();
+    // The events run every few milliseconds rather than at every one of a thousand
+    // steps: the window stays as responsive and the run is not spent painting.
+    const bool eventos = !m_eventos.isValid() || m_eventos.elapsed() >= 15;
+    if (eventos) QCoreApplication::processEvents();
     Prog->setValue(std::min(Prog->value() + 1, Prog->maximum()));
-    QCoreApplication::processEvents();
+    if (eventos) {
+        QCoreApplication::processEvents();
+        m_eventos.start();
+    }
     if (ganchosGerar().aoAvancar) ganchosGerar().aoAvancar();
     if (!CancelaGeracao) return;
     if (Mensagens::pergunta(QString::fromUtf8("Deseja realmente cancelar a geração do arquivo?"),
@@ -417,7 +423,6 @@ void TF_Gerar::OKBtnClick() {
             return;
         }
         AvancaGeracao();
-        repaint();
     }
     if (erros) {
         PermiteFechar = false;

@@ -3,6 +3,7 @@
 #include "UGerarRecibo.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -88,6 +89,7 @@ private:
     void fechaSeLiberado();
     QString referenciaNormalizada() const;
     bool m_executando = false;
+    QElapsedTimer m_eventos; // since the events last ran during a run
 };
 
 // The main window's command: the window, modal, with an empty file name.
