@@ -77,7 +77,6 @@ QSqlQuery executa(const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 
-<<<<<<< HEAD
 // Runs a statement kept prepared on its connection: the same text run again (say,
 // once per printed document) is not parsed again. It is prepared on first use, and
 // again when the connection was closed or the schema changed under it. The query is
@@ -99,7 +98,6 @@ private:
     QSqlQuery m_propria;
     QSqlQuery* m_query = &m_propria;
 };
-=======
 // A read statement of the program's own database kept prepared, by its text, for a
 // caller that runs the same statement over and over (a dataset read document after
 // document): null for any other connection. The caller binds, runs, reads every row
@@ -108,7 +106,6 @@ private:
 QSqlQuery* consultaPreparada(QSqlDatabase db, const QString& sql);
 // Drops a kept statement (one that failed).
 void esqueceConsultaPreparada(const QString& sql);
->>>>>>> main
 
 // One unit of work: everything inside completes or nothing stays. Nested units
 // become savepoints of the outer one. Without confirma() the destructor rolls back.
