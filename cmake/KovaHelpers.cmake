@@ -14,12 +14,34 @@ endif()
 # this folder, when it is absent.
 set(KOVA_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/../shared/fixtures" CACHE PATH "Folder of the shared test fixtures")
 
+# Tests built on the test support all see the same Qt modules and definitions, so
+# the Qt headers are compiled once per test folder and reused by every such test of
+# the folder (the folder is part of the definitions QtTest adds).
+option(KOVA_TEST_PCH "Precompile the Qt headers of the tests" ON)
+function(kova_test_pch NAME LIBS)
+  if(NOT KOVA_TEST_PCH OR NOT "kova_testsupport" IN_LIST LIBS)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_SOURCE_DIR}" dir_id)
+  string(MD5 dir_id "${dir_id}")
+  set(holder kova_pch_${dir_id})
+  if(NOT TARGET ${holder})
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kova_pch_holder.cpp "// Holds the tests' precompiled Qt headers.\n")
+    add_library(${holder} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/kova_pch_holder.cpp)
+    target_link_libraries(${holder} PRIVATE kova_testsupport Qt6::Test kova_warnings)
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(${holder} PRIVATE <QTest> <QApplication> <QWidget> <QLineEdit> <QSqlQuery> <QSqlDatabase> <QTemporaryDir> <QDir> <QFile> <QDate> <QVariant>)
+  endif()
+  target_precompile_headers(${NAME} REUSE_FROM ${holder})
+endfunction()
+
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABEL label])
 # One Qt Test executable, registered in CTest on the offscreen platform.
 function(add_unit_test NAME)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} Qt6::Test kova_warnings)
+  kova_test_pch(${NAME} "${ARG_LIBS}")
   add_test(NAME ${NAME} COMMAND ${NAME})
   # ENVIRONMENT is a list itself: it gets its own call so it is not flattened.
   set_tests_properties(${NAME} PROPERTIES ENVIRONMENT

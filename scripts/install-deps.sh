@@ -7,6 +7,7 @@ PKGS=(build-essential cmake ninja-build ccache
       libcurl4-openssl-dev
       libsqlite3-dev zlib1g-dev libdeflate-dev libcrypto++-dev libbenchmark-dev
       python3 python3-pyftpdlib poppler-utils zip unzip php-cli rhash
+      cups-daemon cups-client cups-ipp-utils printer-driver-cups-pdf
       fonts-liberation2 fonts-dejavu-core qt6-translations-l10n clang-format)
 missing=()
 for p in "${PKGS[@]}"; do

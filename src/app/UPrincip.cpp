@@ -22,6 +22,8 @@
 #include "UExpurgo.h"
 #include "UImport.h"
 #include "ULimiteEntrega.h"
+#include "UMRESCEstabelecimentos.h"
+#include "UMRESCLiminares.h"
 #include "UNovidades.h"
 #include "UNovoDoc.h"
 #include "UPend.h"
@@ -296,6 +298,22 @@ void TF_Princip::montaMenus() {
         });
     });
     defineComando(QStringLiteral("TabelaVRTE1"), Fechamento::Nao, [this] { MostraTabelaUfir(this); });
+    // The fuel windows work on the open document's own map (its pending rows stored
+    // first), else on a map module of their own, freed after the window.
+    defineComando(QStringLiteral("ManterEstabelecimentos1"), Fechamento::Nao, [this] {
+        std::unique_ptr<TDMDia_MRESC> proprio;
+        TDMDia_MRESC* mapa = moduloMapa(proprio);
+        Tfrm_MRESCEstabelecimentos janela(this);
+        janela.InicializaEstabelecimentos(*mapa);
+        executaModal(janela);
+    });
+    defineComando(QStringLiteral("ManterLiminares1"), Fechamento::Nao, [this] {
+        std::unique_ptr<TDMDia_MRESC> proprio;
+        TDMDia_MRESC* mapa = moduloMapa(proprio);
+        Tfrm_MRESCLiminares janela(this);
+        janela.InicializaLiminares(*mapa);
+        executaModal(janela);
+    });
     // The mirrors' print dialog, in summary or detailed form, after the open
     // document is closed.
     defineComando(QStringLiteral("Espelho1"), Fechamento::Sempre, [this] {
@@ -468,6 +486,15 @@ void TF_Princip::abreManual(const QString& relativo) {
         Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     // The default help file comes back only while a document window exists.
     RestauraArquivoAjuda();
+}
+
+TDMDia_MRESC* TF_Princip::moduloMapa(std::unique_ptr<TDMDia_MRESC>& proprio) {
+    if (ExisteDocumentoAberto() && F_Dia && F_Dia->MRESCEditor) {
+        F_Dia->GravaMRESCEditor();
+        return F_Dia->MRESCEditor;
+    }
+    proprio = std::make_unique<TDMDia_MRESC>(this);
+    return proprio.get();
 }
 
 void TF_Princip::EliminarClick() {

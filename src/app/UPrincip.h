@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -7,6 +9,7 @@
 struct ResultadoAbrirDocumento;
 
 class QAction;
+class TDMDia_MRESC;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -67,6 +70,9 @@ private:
     void abreManual(const QString& relativo);
     void sobre();
     void EliminarClick();
+    // The fuel map the fuel windows work on: the open document's (stored first), or
+    // a new one kept in `proprio`.
+    TDMDia_MRESC* moduloMapa(std::unique_ptr<TDMDia_MRESC>& proprio);
     void SB_VerificaClick();
 
     struct Comando {

@@ -131,6 +131,7 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
                                              "WHERE NRINSCEST = :NRINSCEST AND DTREF = :DTREF "
                                              "AND CDNATUREZA NOT IN (7, 8)"));
     q_codIcms.setSql(QStringLiteral("SELECT * FROM CODICMS WHERE CDICMS = :cod AND STICMS = 'S'"));
+    preparaMudanca();
 }
 
 TF_Pend::~TF_Pend() = default;

@@ -64,6 +64,20 @@ public:
     Dataset q_CalcCredAcumRece;
     Dataset q_codIcms;
 
+    // ---- Change of municipality, GI/ICMS, stock, option and raw coffee (UPendMudanca.cpp).
+    // valor: the sum of VLCONTABIL of the taxpayer's (:inscricao) summary lines of one
+    // year (:anoAnterior, "AAAA") whose codes lie from :cfopMin to :cfopMax, compared
+    // as numbers.
+    Dataset q_GiSt_ValorAnterior;
+    // SOMA_VLCONTABIL and SOMA_VLCONTABIL2: the sums over the document's (:inscricao,
+    // :dtref) GI/ICMS rows of one direction (:tipo).
+    Dataset q_valorGiSt;
+    // Binds and opens both for the previous year's interstate lines (the "FO" block of
+    // that year's numbering) and the document's GI/ICMS of the direction, "E" entries
+    // or "S" exits. Nothing is bound (false) for a year before the numbered lines.
+    bool AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo);
+    void preparaMudanca();
+
     // The header's calculated values: accumulated credit of lines 02, 08 and 09 and
     // the five totals. An empty value counts as 0.
     void T_DiaCalcFields(Dataset& ds);
@@ -96,6 +110,17 @@ public:
     double TotalContabilLinhas = 0;
     double TotalImpostoEntradas = 0;
     double TotalImpostoSaidas = 0;
+
+    // ---- Regime Estimativa declaration (DIASIMPL)
+    // The declaration on its key, with its eleven calculated values.
+    Dataset t_DIASimpl;
+    void preparaDIASimpl();
+    // The totals, gross payment, employee deduction, ICMS to pay, net ICMS and the
+    // total of the slots of the row in hand, over the VRTE of its reference (none: 0).
+    void t_DIASimplCalcFields(Dataset& ds);
+    // One payment slot of a declaration (reference "AAAAMM"): the date checks of
+    // VerificaVencimento, without a revenue code.
+    void VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
 };
 
 // The window of the run in progress (null outside a run).
@@ -124,3 +149,11 @@ bool ValoresIguais(double A, double B);
 // The reference Meses months later (-12 to 12), month without leading zero: "7/2005".
 QString SomaMeses(const QString& Referencia, int Meses);
 bool Iguais3(quint8 A, quint8 B, quint8 C);
+
+// Validates one Regime Estimativa declaration (reference "AAAAMM"); a late one first
+// gets its fine in slot 52. Shown as VerificaPendenciasDIA shows its list; true when
+// not shown or closed with "OK", and for a declaration that does not exist (nothing
+// shown, counters 0). A failure reaches the caller with its own message.
+bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre);
+// SomaMeses for a reference written year first ("AAAAMM").
+QString SomaMesesDS(const QString& Referencia, int Meses);

@@ -2,6 +2,7 @@
 // estimate regime, and the late-filing fine line.
 #include "UPendMicroempresa.h"
 
+#include "Banco.h"
 #include "Dataset.h"
 #include "Formatos.h"
 #include "Relogio.h"
@@ -11,6 +12,10 @@
 #include "UPendSecoes.h"
 
 #include <QDate>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <map>
 
 #include <optional>
 
@@ -31,42 +36,70 @@ QString preenche(const QString& linha, int largura) {
     return linha.leftJustified(largura, QLatin1Char(' '));
 }
 
-// The exits of one month go to SAIDAS only when its row is missing or holds another
-// total, so validating an unchanged document again writes nothing.
-void registraMes(TF_Pend& F, const QString& inscricao, int mes, int ano) {
-    double soma = 0;
-    int quantidade = 0;
-    F.SomaOutrosMEE(inscricao, QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(ano), soma,
-                    quantidade);
-    if (quantidade != 3) return;
-    const QString aaaamm =
-        QStringLiteral("%1%2").arg(ano, 4, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0'));
-    Dataset& t = F.t_SaidasTot;
-    t.setRange({inscricao, aaaamm}, {inscricao, aaaamm});
-    if (!t.isActive()) t.open();
-    if (t.isEmpty()) {
-        t.append();
-        t[QStringLiteral("AAMMREF")].setValue(aaaamm);
-        t[QStringLiteral("CDINSCEST")].setValue(inscricao);
-    } else {
-        if (!difere(t[QStringLiteral("VLTTSAI")], soma)) return;
-        t.edit();
-    }
-    t[QStringLiteral("VLTTSAI")].setValue(soma);
-    t.post();
-}
+// The months de..ate of a year: the exits of the complete ones (the three "Outros"
+// exit lines of an estimate-regime document, each rounded to whole reais, as
+// SomaOutrosMEE sums them) go to SAIDAS when its row is missing or holds another
+// total, so validating an unchanged document again writes nothing; then the
+// recorded exits of those months are added up, nothing when one is missing. The
+// year's documents and recorded months are read with one statement each rather
+// than month by month.
+std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano, int de, int ate) {
+    const QString anoTexto = QStringLiteral("%1").arg(ano, 4, 10, QLatin1Char('0'));
+    auto aaaamm = [&](int mes) { return anoTexto + QStringLiteral("%1").arg(mes, 2, 10, QLatin1Char('0')); };
 
-// The recorded exits of the months de..ate of a year; nothing when one is missing.
-std::optional<double> acumulado(TF_Pend& F, const QString& inscricao, int de, int ate, int ano) {
-    Dataset& t = F.t_SaidasTot;
-    double total = 0;
-    for (int m = de; m <= ate; ++m) {
-        const QString aaaamm =
-            QStringLiteral("%1%2").arg(ano, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
-        t.setRange({inscricao, aaaamm}, {inscricao, aaaamm});
-        if (!t.isActive()) t.open();
-        if (t.isEmpty()) return std::nullopt;
-        total += t[QStringLiteral("VLTTSAI")].asFloat();
+    std::map<int, std::pair<double, int>> outros; // month: sum and lines filled
+    {
+        const LinhasEra& l = LinhasDaEra(EraLinhasResumo(QStringLiteral("01/") + anoTexto));
+        QSqlQuery q =
+            executa(QStringLiteral("SELECT d.DTREF, l.VLOUTROS FROM SITDIA d JOIN SITDIA2 l "
+                                   "ON l.CDINSCEST = d.CDINSCEST AND l.DTREF = d.DTREF "
+                                   "WHERE d.CDINSCEST = ? AND d.DTREF LIKE ? AND d.DIATIPO IN (1, 2) "
+                                   "AND l.NRLINHA IN (?, ?, ?) AND l.VLOUTROS IS NOT NULL"),
+                    {inscricao, QStringLiteral("__/") + anoTexto, l.OutrasSaidas[0], l.OutrasSaidas[1],
+                     l.OutrasSaidas[2]});
+        while (q.next()) {
+            auto& [soma, quantidade] = outros[q.value(0).toString().left(2).toInt()];
+            soma += std::nearbyint(q.value(1).toDouble());
+            ++quantidade;
+        }
+    }
+    std::map<int, double> gravadas;
+    {
+        QSqlQuery q = executa(QStringLiteral("SELECT AAMMREF, VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? "
+                                             "AND AAMMREF BETWEEN ? AND ?"),
+                              {inscricao, aaaamm(de), aaaamm(ate)});
+        while (q.next())
+            gravadas[q.value(0).toString().mid(4, 2).toInt()] =
+                q.value(1).isNull() ? std::nan("") : q.value(1).toDouble(); // empty: counts 0, written again
+    }
+
+    std::optional<double> total = 0.0;
+    for (int mes = de; mes <= ate; ++mes) {
+        const auto o = outros.find(mes);
+        const auto g = gravadas.find(mes);
+        if (o != outros.end() && o->second.second == 3) {
+            const double soma = o->second.first;
+            if (g == gravadas.end() || g->second != soma) {
+                Dataset& t = F.t_SaidasTot;
+                t.setRange({inscricao, aaaamm(mes)}, {inscricao, aaaamm(mes)});
+                if (!t.isActive()) t.open();
+                if (t.isEmpty()) {
+                    t.append();
+                    t[QStringLiteral("AAMMREF")].setValue(aaaamm(mes));
+                    t[QStringLiteral("CDINSCEST")].setValue(inscricao);
+                } else {
+                    t.edit();
+                }
+                t[QStringLiteral("VLTTSAI")].setValue(soma);
+                t.post();
+                gravadas[mes] = soma;
+            }
+        }
+        const auto registrado = gravadas.find(mes);
+        if (registrado == gravadas.end())
+            total.reset();
+        else if (total)
+            *total += std::isnan(registrado->second) ? 0.0 : registrado->second;
     }
     return total;
 }
@@ -79,12 +112,10 @@ double limiteDoAno(const QString& referencia, int ano, quint16 atividade, const 
     return ArredondaValor(Centavos, limite);
 }
 
-// Examines the months first..last of a year: records the complete ones, then sums
-// what is recorded. The year when a month is missing, 1 within the limit, 0 above it.
+// The months first..last of a year: the year when one is not recorded, 1 within
+// the limit, 0 above it.
 int examinaAno(TF_Pend& F, const QString& inscricao, int primeiro, int ultimo, int ano, double limite) {
-    for (int m = primeiro; m <= ultimo; ++m)
-        registraMes(F, inscricao, m, ano);
-    const std::optional<double> total = acumulado(F, inscricao, primeiro, ultimo, ano);
+    const std::optional<double> total = examinaMeses(F, inscricao, ano, primeiro, ultimo);
     if (!total) return ano;
     return *total <= limite ? 1 : 0;
 }
@@ -121,7 +152,7 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
         ~Fecha() { t.close(); }
     } fecha{F.t_SaidasTot};
 
-    registraMes(F, inscricao, mes, ano);
+    examinaMeses(F, inscricao, ano, mes, mes);
     if (aaaamm <= QLatin1String("200201")) return 1;
 
     const QDate inicio = LeDataInicioAtividade(inscricao);

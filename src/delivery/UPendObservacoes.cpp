@@ -91,37 +91,19 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
 
     // In April the GI/ICMS must agree with the previous year's interstate lines.
     if (referencia.left(2) == QLatin1String("04")) {
-        Dataset q_GiSt_ValorAnterior;
-        q_GiSt_ValorAnterior.setSql(QStringLiteral(
-            "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 WHERE CDINSCEST = :inscricao "
-            "AND SUBSTR(DTREF, 4, 4) = :anoAnterior AND NRLINHA BETWEEN :cfopMin AND :cfopMax"));
-        Dataset q_valorGiSt;
-        q_valorGiSt.setSql(
-            QStringLiteral("SELECT SUM(VLCONTABIL) AS vlcontabil, SUM(VLCONTABIL2) AS vlcontabil2 "
-                           "FROM GIICMS WHERE NRINSCEST = :inscricao AND DTREF = :dtref "
-                           "AND TIPO = :tipo"));
-        const QString anterior = QString::number(ano.toInt() - 1).rightJustified(4, QLatin1Char('0'));
-        auto compara = [&](const char* de, const char* ate, const char* tipo, bool somaAsDuas) {
-            q_GiSt_ValorAnterior.close();
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), inscricao);
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("anoAnterior"), anterior);
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), QString::fromLatin1(de));
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), QString::fromLatin1(ate));
-            q_GiSt_ValorAnterior.open();
-            q_valorGiSt.close();
-            q_valorGiSt.setParam(QStringLiteral("inscricao"), inscricao);
-            q_valorGiSt.setParam(QStringLiteral("dtref"), referencia);
-            q_valorGiSt.setParam(QStringLiteral("tipo"), QString::fromLatin1(tipo));
-            q_valorGiSt.open();
-            double gi = soma(q_valorGiSt, "vlcontabil");
-            if (somaAsDuas) gi += soma(q_valorGiSt, "vlcontabil2");
-            return gi < soma(q_GiSt_ValorAnterior, "valor");
+        // The previous year's interstate lines of its own numbering, as the April
+        // obligation reads them.
+        auto compara = [&](const char* tipo, bool somaAsDuas) {
+            if (!F.AbreValoresGiSt(inscricao, referencia, QString::fromLatin1(tipo))) return false;
+            double gi = soma(F.q_valorGiSt, "SOMA_VLCONTABIL");
+            if (somaAsDuas) gi += soma(F.q_valorGiSt, "SOMA_VLCONTABIL2");
+            return gi < soma(F.q_GiSt_ValorAnterior, "valor");
         };
-        if (compara("2000", "2999", "E", false))
+        if (compara("E", false))
             ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),
                                QStringLiteral(". valores não estão consistentes com as informações "),
                                QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
-        if (compara("6000", "6999", "S", true))
+        if (compara("S", true))
             ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de saída "),
                                QStringLiteral(". valores não estão consistentes com as informações "),
                                QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});

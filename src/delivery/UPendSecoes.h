@@ -17,7 +17,7 @@ struct ContextoPend {
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
 // writes its items through the window's lines and counts them in QtdErros or
-// QtdObservacoes. Those marked "not built yet" still do nothing.
+// QtdObservacoes; the unit that holds each one is named beside it.
 
 // Error sections under [PEN-ERR002], after MontaLinhasSaidas.
 void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (UPendMicroempresa)
@@ -26,25 +26,25 @@ void VerificaCustosTotaisLimites(ContextoPend& c);  // costs, totals and field l
 void VerificaPagamentos(ContextoPend& c);           // payment slots (UPendTotais)
 void VerificaTotaisLinhasBonusMEE(ContextoPend& c); // line totals and MEE bonus (UPendTotais)
 // Further error sections, each under its own code.
-void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003] (not built yet)
-void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines (not built yet)
-void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005] (not built yet)
-void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006] (not built yet)
-void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007] (not built yet)
-void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008] (not built yet)
+void VerificaMudancaMunicipio(ContextoPend& c);    // [PEN-ERR003]
+void VerificaInterestaduaisAbril(ContextoPend& c); // April, previous year's interstate lines
+void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005]
+void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006]
+void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007]
+void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008]
 void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (UPendDetalhes)
 void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (UPendDetalhes)
 void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (UPendDetalhes)
 void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (UPendDetalhes)
-void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (not built yet)
+void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (UPendCredito.cpp)
 // Observation sections.
 void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (UPendObservacoes)
 void VerificaObservacoesDocumento(ContextoPend& c); // [PEN-ERR013] (UPendObservacoes)
-void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (not built yet)
+void VerificaFichaExportador(ContextoPend& c);      // [PEN-ERR028] (UPendCredito.cpp)
 // The accumulated-credit values and the credit items guard their own parts:
 // [PEN-ERR023] to [PEN-ERR027], [PEN-ERR014] to [PEN-ERR017], [PEN-ERR018] to
 // [PEN-ERR021] and [PEN-ERR022].
-void VerificaValoresCreditoAcumulado(ContextoPend& c); // (not built yet)
-void VerificaCreditoTransferido(ContextoPend& c);      // (not built yet)
-void VerificaCreditoRecebido(ContextoPend& c);         // (not built yet)
-void VerificaCreditoUtilizado(ContextoPend& c);        // (not built yet)
+void VerificaValoresCreditoAcumulado(ContextoPend& c); // (UPendCredito.cpp)
+void VerificaCreditoTransferido(ContextoPend& c);      // (UPendCredito.cpp)
+void VerificaCreditoRecebido(ContextoPend& c);         // (UPendCredito.cpp)
+void VerificaCreditoUtilizado(ContextoPend& c);        // (UPendCredito.cpp)

@@ -73,6 +73,7 @@ TDMDia::TDMDia(QObject* parent) : QObject(parent) {
     monetario(*t_CredUtilizado, "VLUTILIZ");
 
     preparaCafe();
+    preparaMudancaGiIcms();
     preparaCredito();
     preparaDetalhes();
 }

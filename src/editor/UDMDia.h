@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -119,6 +120,39 @@ public:
     // Deletes the certificates of the current coffee line.
     void ExcluiCertificadosLinha();
 
+    // ---- Change of municipality and GI/ICMS per state (UDMDia_MudancaGiIcms.cpp).
+    // The CFOP groups (TPCFOP "1", first digit 1, 2, 3, 5, 6 or 7) in force on :datai
+    // and :dataf (ISO dates), with the document's DETMUDANCA value (:nrinscest,
+    // :dtref), 0 when it has none: cdcfop_a, cdcfop_i, dscfop, vlcontabil, by cdcfop_i.
+    Dataset* q_MudancaMunicipio;
+    Dataset* q_Estados;            // ESTADOS: DSLOCAL, SGLOCAL, by SGLOCAL
+    Dataset* q_TotalEstados;       // TOTAL: rows of ESTADOS
+    Dataset* q_GIICMSPreenchidasE; // TOTAL_E: entry rows with VLCONTABIL and VLBASECALC (:rtv_NRINSCEST,
+                                   // :rtv_DTREF)
+    Dataset* q_GIICMSPreenchidasS; // TOTAL_S: exit rows with both accounting values and both bases
+    // The descriptions shown beside the change-of-municipality values (by CDCFOP_I)
+    // and the state names beside the GI/ICMS rows (by SGLOCAL): the calculated
+    // DSCFOP and DSLOCAL read them. A row whose code is missing has an empty one.
+    QHash<qint64, QString> DescricoesCFOP;
+    QHash<QString, QString> NomesEstados;
+    // Reads the CFOP groups of the module's reference into DescricoesCFOP and creates,
+    // in one unit of work, the DETMUDANCA rows (value empty) of those the document
+    // lacks. Returns the groups' CDCFOP_I in order. t_MudancaMunicipio must be open
+    // on the document; it is read again when rows were created.
+    QList<qint64> CriaLinhasMudancaMunicipio();
+    // Reads ESTADOS into NomesEstados and creates, in one unit of work, the
+    // document's GI/ICMS rows of that direction ("E" or "S") for the states it lacks:
+    // the home state's ("OV") with the direction's amounts at 0, the others empty.
+    // The table (t_EstadosIcmsE or t_EstadosIcmsS) must be open on the document.
+    void CriaLinhasGiIcms(Dataset* tabela, const QString& tipo);
+    void t_MudancaMunicipioAfterInsert(Dataset& DataSet);
+    void t_EstadosIcmsEAfterInsert(Dataset& DataSet);
+    void t_EstadosIcmsEBeforePost(Dataset& DataSet);
+    void t_EstadosIcmsSBeforePost(Dataset& DataSet);
+    void t_EstadosIcmsEAfterPost(Dataset& DataSet);
+    void t_EstadosIcmsSAfterPost(Dataset& DataSet);
+    void t_EstadosIcmsEAfterScroll(Dataset& DataSet);
+    void t_EstadosIcmsSAfterScroll(Dataset& DataSet);
     // ---- Accumulated ICMS credit and stock (UDMDia_Credito.cpp).
     // t_CredAcumulado is opened on the taxpayer's rows (AbreCreditoAcumulado), never
     // on the whole table; its calculated lines (CalcRecDevolucao, CalcTot1, CalcTot2,
@@ -253,6 +287,7 @@ private:
 
 private:
     void preparaCafe();
+    void preparaMudancaGiIcms();
     Dataset* tabela(const char* nome, const char* tabela, const char* indice);
     void preparaValores(Dataset& ds);
     void marca(const QList<Dataset*>& lista, int tag);

@@ -555,15 +555,14 @@ void TDMDia_MRESC::RemoveItemEstoque(const QString& NrInscEst, const QString& Dt
 // ---------------------------------------------------------------- establishments
 
 void TDMDia_MRESC::preparaEstabelecimentos() {
-    q_Estados =
-        consulta("q_Estados", QStringLiteral("SELECT SGLOCAL, DSLOCAL FROM ESTADOS ORDER BY DSLOCAL"));
+    q_Estados = consulta("q_Estados",
+                         QStringLiteral("SELECT SGLOCAL, DSLOCAL, SGLOCAL || ' ' || DSLOCAL AS SGDSLOCAL "
+                                        "FROM ESTADOS ORDER BY DSLOCAL"));
     q_Estados->addField(FieldDef(QStringLiteral("SGLOCAL"), ColumnType::Text, 5));
     q_Estados->addField(FieldDef(QStringLiteral("DSLOCAL"), ColumnType::Text, 30));
-    q_Estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36, FieldKind::Calculated));
-    q_Estados->onCalcFields = [](Dataset& ds) {
-        ds[QStringLiteral("SGDSLOCAL")].setValue(texto(ds, "SGLOCAL") + QLatin1Char(' ') +
-                                                 texto(ds, "DSLOCAL"));
-    };
+    // Abbreviation and name, as the establishments' state list shows them (a lookup
+    // reads a stored column).
+    q_Estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36));
 
     t_MRESCEstab = tabela("t_MRESCEstab", "ESTABMRESC", "TPPESSOA;NRIDENT");
     Dataset& e = *t_MRESCEstab;
@@ -665,6 +664,14 @@ void TDMDia_MRESC::preparaLiminares() {
             t = QStringLiteral("Estadual");
         else if (v == QLatin1String("F"))
             t = QStringLiteral("Federal");
+    };
+    // The one-character scope keeps the first letter of "Estadual" or "Federal".
+    l["TPAMBITO"].def().onSetText = [](Field& f, const QString& t) {
+        const QString letra = t.trimmed().left(1).toUpper();
+        if (letra.isEmpty())
+            f.clear();
+        else
+            f.setValue(letra);
     };
     for (const char* nome : {"DTCONCESS", "DTCASSACAO"}) {
         Field& f = l[nome];

@@ -198,6 +198,8 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     ligaLinhasResumo();
     ligaCafe();
     defineAoMostrar(pgQuadroA, [this] { tabQuadroAShow(); });
+    ligaCredito();
+    preparaMudancaGiIcms();
     ligaDetalhes();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);

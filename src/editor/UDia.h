@@ -12,6 +12,7 @@
 
 class Dataset;
 class DataGrid;
+class RecordNavigator;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -21,6 +22,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class FieldBinder;
+class DataGrid;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
@@ -140,6 +142,22 @@ public:
 
     // The window's own fuel summary map, freed with the window.
     TDMDia_MRESC* MRESCEditor;
+
+    // ---- Fuel summary map pages (built with the first map opened)
+    DataGrid* DBGrid_MVMRESC_Entrada = nullptr;
+    DataGrid* DBGrid_MVMRESC_Saida = nullptr;
+    DataGrid* DBGrid_MRESCTotais = nullptr;
+    DataGrid* DBGrid_MRESCEstoque = nullptr;
+    RecordNavigator* DBNavigator_Entrada = nullptr;
+    RecordNavigator* DBNavigator_Saida = nullptr;
+    RecordNavigator* DBNavigator_Estoque = nullptr;
+    // The ellipsis button of the counterpart and injunction columns: the searches.
+    void DBGrid_MVMRESC_EntradaEditButtonClick(DataGrid& grade);
+    // A printable character in those columns opens the search and is swallowed.
+    bool DBGrid_MVMRESC_EntradaKeyPress(DataGrid& grade, QKeyEvent& tecla);
+    // Delete without Ctrl empties the fuel, the counterpart or the injunction.
+    bool DBGrid_MVMRESC_EntradaKeyDown(DataGrid& grade, QKeyEvent& tecla);
+    bool DBGrid_MRESCEstoqueKeyDown(QKeyEvent& tecla);
     // Stores what the fuel map left in edit; a refused row reaches the caller.
     void GravaMRESCEditor();
 
@@ -252,6 +270,31 @@ public:
     void T_DIAAfterOpen();
     void T_DIABeforeClose();
 
+    // ---- Change of municipality and GI/ICMS per state (UDiaMudancaGiIcms.cpp).
+    // Each page is one grid: the CFOP description or the state name first (read-only),
+    // then the values; built on the page's first showing in this window.
+    DataGrid* Grade6 = nullptr; // DETMUDANCA values, group captions between the groups
+    DataGrid* Grade8 = nullptr; // GI/ICMS entries
+    DataGrid* Grade9 = nullptr; // GI/ICMS exits
+    // The pages' own tags: 1 once built in this window.
+    int TagMudancaMunicipio = 0;
+    int TagGiIcmsEntradas = 0;
+    int TagGiIcmsSaidas = 0;
+    void tabMudancaMunicipioShow();
+    void tabGiIcms_EntradasShow();
+    void tabGiIcms_SaidasShow();
+    // The column totals under each GI/ICMS grid: empty when exactly 0.
+    void AtualizaTotaisGiIcmsEntradas();
+    void AtualizaTotaisGiIcmsSaidas();
+    // Writes a pending cell edit into the current row (without posting) and lets the
+    // grid edit every state's row but the home state's ("OV").
+    void AjustaEdicaoGiIcms(DataGrid* grade);
+    // Registers the three pages' show handlers (at creation) and builds their controls.
+    void preparaMudancaGiIcms();
+    void constroiMudancaMunicipio();
+    void constroiGiIcms(bool entradas);
+    // The group caption above the first row of each group, by that row's CDCFOP_I.
+    std::map<qint64, QString> LegendasMudanca;
     // ---- Summary of operations: entry and exit lines, totals (UDiaLinhas.cpp).
     // The pages are built when first shown.
     DataGrid* Grade1 = nullptr;          // entry lines, with each line's group description first
@@ -318,6 +361,23 @@ public:
     // The final stock from the lines' values, stored at once.
     void CalculaSaldoCafe();
 
+    // ---- Accumulated credit and stock pages (UDiaCredito.cpp). Each page is built
+    // and its data prepared when first shown; later showings refresh it.
+    void ligaCredito(); // registers the pages' show handlers (run by the constructor)
+    void tabMovimentoMesShow();
+    void tabDetalhamentoShow();
+    void tabEstoqueShow();
+    // Leaving item 1.2 of the statement with a value asks whether the taxpayer may
+    // treat received credit as accumulated; No empties it.
+    void DBEdit48Exit();
+    // The CNPJ column of the transferred and received grids edits with its mask.
+    void GradeCredTransfColEnter();
+    void GradeCredRecebColEnter();
+    DataGrid* GradeCredTransf = nullptr;
+    DataGrid* GradeCredReceb = nullptr;
+    DataGrid* GradeCredUtiliz = nullptr;
+    int TagMovimentoMes = 0; // 1 once the statement was prepared
+    int TagDetalhamento = 0; // 1 once the items were prepared
     // ---- Details per municipality (UDiaDetalhes.cpp). Each page is built when first
     // shown: a grid over the section's set of the data module and a footer with the
     // detailed total, the amount it must add up to and their difference.
@@ -390,6 +450,8 @@ private:
     void constroiCafe();
     void abreCertificados(const QString& codigo);
     FieldBinder* m_binderCafe = nullptr;
+    // Fuel summary map pages.
+    void constroiPaginasMRESC();
 
     struct EstadoControle {
         int travado = -1; // -1 as built, 0 open, 1 locked

@@ -3,6 +3,7 @@
 #include "UDia.h"
 
 #include "Banco.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "Formatos.h"
@@ -469,6 +470,18 @@ void TF_Dia::DefineDocumento(const QString& Inscricao_, const QString& Referenci
 
 void TF_Dia::AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_) {
     MRESCEditor->AbreMRESC(Inscricao_, Referencia_, true);
+    // The grids follow the taxpayer's kind of map: a fuel station's exits name no
+    // consumer, and only a TRR's movements carry an injunction.
+    constroiPaginasMRESC();
+    const QString tipo = MRESCEditor->TpMResc();
+    const bool posto = tipo == QLatin1String("P");
+    const bool trr = tipo == QLatin1String("T");
+    DBGrid_MVMRESC_Saida->setColumnVisible(QStringLiteral("NRIDENT"), !posto);
+    DBGrid_MVMRESC_Saida->setColumnVisible(QStringLiteral("UF_CALC"), !posto);
+    for (DataGrid* g : {DBGrid_MVMRESC_Entrada, DBGrid_MVMRESC_Saida})
+        g->setColumnVisible(QStringLiteral("NRLIMINAR"), trr);
+    DBGrid_MVMRESC_Entrada->setColumnTitle(QStringLiteral("NRIDENT"), QStringLiteral("Fornecedor"));
+    DBGrid_MVMRESC_Saida->setColumnTitle(QStringLiteral("NRIDENT"), QStringLiteral("Consumidor"));
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 class Canvas;
 class Dataset;
 class Impressora;
+class TDMDia_MRESC;
+struct TContextoQuebraPagina;
 
 // The printed mirrors of the documents. Every mirror draws on the 200 x 200 page
 // grid of its print job, in Arial of 7 to 10 points.
@@ -40,6 +42,32 @@ void ImprimeEspelhoDS(Impressora& Printer, Dataset& Documento, bool Caixas, bool
 // current date and time. Texto keeps what it held when neither file exists. Other
 // failures are raised as "[REC-ERR002]" + CR + the message.
 void ObtemTextoRecepcao(QString& Texto);
+
+// ---- Fuel summary map mirror (character cells)
+
+// The page break of a print in character cells: when Linha has passed the context's
+// last line, a new page begins with the header lines in bold from line 0 and one
+// empty line under them.
+void QuebraPagina(const TContextoQuebraPagina& Contexto, int& Linha);
+
+// The mirror of a taxpayer's fuel summary map for the reference ("MM/AAAA"), as a
+// landscape job of its own: header lines, then the entries, exits, totals, stock
+// and, for a TRR, the injunctions in force with their fuels, in character cells of
+// Arial bold at the largest size up to 8 points at which the widest table fits the
+// page. Without a map for the reference nothing is printed and Pagina stays as it
+// is; otherwise Pagina goes up by 1 and shows on the first page only. A failure
+// aborts the job and passes on.
+void ImprimeEspelhoMRESC(Impressora& Printer, Canvas& canvas, const QString& RazaoSocial,
+                         const QString& Inscricao, const QString& Referencia, const QString& Apresentacao,
+                         int& Pagina);
+// The same for a map already opened by AbreMRESC; the display widths changed for the
+// print are put back on every path.
+void ImprimeMapaMRESC(Impressora& Printer, Canvas& canvas, TDMDia_MRESC& Mapa, const QString& RazaoSocial,
+                      const QString& Inscricao, const QString& Referencia, const QString& Apresentacao,
+                      int& Pagina);
+// The last line a page of the map holds, in the canvas's current font: 65, or fewer
+// when the page is not high enough for them.
+int LinhasPorPaginaMRESC(const Canvas& canvas, int alturaPagina);
 
 // Presentation texts by STTIPO (0 to 3; any other value gives an empty text): the
 // identification box's (": Original no prazo") and the continuation header's
@@ -131,6 +159,27 @@ public:
     // which the caller adds).
     void ImprimeTituloMudancaMunicipio(int& Linha, int Bloco, bool MostraTitulo, bool Continuacao);
     void ImprimeTituloGIICMS(int Linha, bool Continuacao, const QString& Tipo);
+
+    // ---- The detailed form's last jobs: accumulated credit, fuel map, raw coffee
+    // The statement in four boxes and the lists of credit transferred, received and
+    // used, begun only when the document has its DMCAS row.
+    void ImprimeCreditoAcumulado();
+    // List heads with their column heads on row Linha; Continuacao first prints the
+    // page header and marks the title as continued.
+    void ImprimeTituloCreditoTransferido(int Linha, bool Continuacao);
+    void ImprimeTituloCreditoRecebido(int Linha, bool Continuacao);
+    void ImprimeTituloCreditoUtilizado(int Linha, bool Continuacao);
+    // The fuel summary map mirror of the document's registration and reference.
+    void ImprimeMapaResumo();
+    // The raw-coffee movement, begun only when DECCAFE holds the document's month:
+    // lines with their certificates, 32 to a page, then the stock and the summary of
+    // sacks by tax situation. A code or presentation kind that holds no whole number
+    // stops it with ErroRegra.
+    void ImprimeMovimentoCafe();
+    // The page header of the coffee job (counts the page; leaves Arial 10 plain) and
+    // the column head of its lines (rows 28 to 38).
+    void ImprimeCabecalhoCafe(const QString& AAMMREF, const QString& STORIGINAL);
+    void ImprimeTituloColunasCafe();
 
     // One line of the document's summary of operations.
     struct LinhaResumo {

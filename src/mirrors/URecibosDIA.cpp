@@ -126,6 +126,9 @@ void EspelhoDIA::imprime() {
     m_pagina = 2;
     ImprimeDetalheCFOP();
     ImprimeDetalheSecoes();
+    ImprimeCreditoAcumulado();
+    ImprimeMapaResumo();
+    ImprimeMovimentoCafe();
 }
 
 void EspelhoDIA::ImprimeTrabalhoPrincipal() {

@@ -324,7 +324,8 @@ void DataGrid::setColumnVisible(const QString& fieldName, bool visible) {
 void DataGrid::applyHidden() {
     if (!m_model) return;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        const bool hidden = !m_model->column(c).visible || !m_model->fieldAt(c).visible();
+        const GridColumn& col = m_model->column(c);
+        const bool hidden = !col.visible || (col.followFieldVisibility && !m_model->fieldAt(c).visible());
         if (isColumnHidden(c) != hidden) setColumnHidden(c, hidden);
     }
 }

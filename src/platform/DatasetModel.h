@@ -20,8 +20,11 @@ struct GridColumn {
     explicit GridColumn(QString fieldName) : field(std::move(fieldName)) {}
 
     QString field;
-    QString title;         // the field's label when empty; "\n" breaks it in two lines
-    bool visible = true;   // false hides the column (so does an invisible field)
+    QString title;       // the field's label when empty; "\n" breaks it in two lines
+    bool visible = true; // false hides the column (so does an invisible field)
+    // Whether an invisible field hides the column: a grid that names a field the
+    // printed reports leave out can show it anyway.
+    bool followFieldVisibility = true;
     int width = 0;         // pixels; 0: from the field's display width
     QColor color;          // background of every cell; invalid: the grid's own
     bool readOnly = false; // never edited in the grid

@@ -3,6 +3,7 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "DocumentoPendTeste.h"
 #include "Erros.h"
@@ -13,7 +14,10 @@
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
+#include "UDMDia_MRESC.h"
 #include "UDia.h"
+#include "UMRESCEstabelecimentos.h"
+#include "UMRESCLiminares.h"
 #include "UNovoDoc.h"
 #include "UPend.h"
 #include "UPrincip.h"
@@ -21,6 +25,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -256,6 +261,68 @@ private slots:
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
         QVERIFY(!F_Dia);
         QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 1);
+    }
+
+    // With a document open the fuel windows work on the editor's own map: an
+    // establishment added there is in the editor's module at once.
+    void manterEstabelecimentosUsaOMapaDoDocumento() {
+        AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), Ref);
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        amb.adicionaDocumento(Insc, Ref);
+        amb.insere(QStringLiteral("ESTADOS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
+                                               {QStringLiteral("DSLOCAL"), QStringLiteral("SAO PAULO")}});
+        const RelogioFixo relogio(QDate(2010, 6, 1));
+        TF_Princip janela;
+        janela.show();
+        janela.mostraDocumento(Insc, QStringLiteral("EMPRESA TESTE LTDA"));
+        ResultadoAbrirDocumento r = documento();
+        r.SecoesEspeciais = QStringLiteral("H");
+        janela.abreNoEditor(r);
+        QVERIFY(ExisteDocumentoAberto());
+        bool mesmoModulo = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto* w = qobject_cast<Tfrm_MRESCEstabelecimentos*>(&d);
+            if (!w) return int(QDialog::Rejected);
+            Dataset& e = *F_Dia->MRESCEditor->t_MRESCEstab;
+            mesmoModulo = w->DBGrid_MRESCEstab->dataset() == &e;
+            e.append();
+            e.field(QStringLiteral("NRIDENT")).setValue(QStringLiteral("11222333000181"));
+            e.field(QStringLiteral("DSRAZAOSOC")).setValue(QStringLiteral("DISTRIBUIDORA A"));
+            e.field(QStringLiteral("CDUF")).setValue(QStringLiteral("SP"));
+            w->CB_Cancelar->click();
+            return w->result();
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("ManterEstabelecimentos1")));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tfrm_MRESCEstabelecimentos")});
+        QVERIFY(mesmoModulo);
+        QVERIFY(F_Dia->MRESCEditor->t_MRESCEstab->locate(QStringLiteral("NRIDENT"),
+                                                         {QStringLiteral("11222333000181")}));
+        QCOMPARE(amb.conta(QStringLiteral("ESTABMRESC")), 1);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        FechaDocumento();
+    }
+
+    // Without a document the command makes a map module of its own and frees it
+    // after the window.
+    void manterLiminaresSemDocumentoLiberaOModulo() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        QPointer<TDMDia_MRESC> modulo;
+        bool havia = false;
+        GanchoModalTeste modal([&](QDialog&) {
+            modulo = janela.findChild<TDMDia_MRESC*>();
+            havia = !modulo.isNull();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("ManterLiminares1")));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tfrm_MRESCLiminares")});
+        QVERIFY(havia);
+        QVERIFY(janela.findChildren<TDMDia_MRESC*>().isEmpty());
+        QVERIFY(modulo.isNull());
     }
 };
 

@@ -3,11 +3,27 @@
 // the stock's questions and carry-over.
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "ErroTeste.h"
 #include "Erros.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
 #include "MensagensRoteiro.h"
+#include "RecordNavigator.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
 #include "UDMDia.h"
+#include "UDia.h"
+#include "UNovoDoc.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QToolButton>
 
 #include <QTest>
 
@@ -90,6 +106,31 @@ struct Modulo {
     explicit Modulo(const QString& ref, const QString& insc = Insc) {
         dm.NRINSCEST = insc;
         dm.DTREF = ref;
+    }
+};
+
+// A document of the taxpayer open in the editor with the given sections; closed
+// (without the main window's hooks) at the end.
+struct DocumentoAberto {
+    GanchosDocumentoGuardados guardados;
+    QMainWindow principal;
+    bool aberto = false;
+    DocumentoAberto(const AmbienteTeste& amb, const QString& ref, const QString& secoes) {
+        insereReferenciasAbertura(amb.db(), ref);
+        amb.adicionaDocumento(Insc, ref);
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        ResultadoAbrirDocumento r;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.RazaoSocial = QStringLiteral("EMPRESA TESTE LTDA");
+        r.Referencia = ref;
+        r.SecoesEspeciais = secoes;
+        aberto = AbreDocumentoNoEditor(&principal, r, 0);
+        principal.resize(1000, 800);
+    }
+    ~DocumentoAberto() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
     }
 };
 
@@ -611,7 +652,272 @@ private slots:
         QCOMPARE(e["DTREF"].asString(), QStringLiteral("05/2016"));
         QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 2);
     }
+    // ---- The pages
+
+    void paginaDoMovimento() {
+        AmbienteTeste amb;
+        const QString ref = QStringLiteral("06/2010");
+        extrato(amb, QStringLiteral("05/2010"), {{QStringLiteral("VLTRANSANT"), 300.0}});
+        recebido(amb, ref, 1, 7, 25.0);
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        QVERIFY(doc.aberto);
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMovimentoMes);
+        QCOMPARE(F_Dia->TagMovimentoMes, 1);
+        JanelaTeste j(*F_Dia);
+        QStringList grupos;
+        for (const QGroupBox* g : F_Dia->tabMovimentoMes->findChildren<QGroupBox*>()) {
+            grupos << g->title();
+            QVERIFY(!g->findChildren<QLabel*>().isEmpty());
+        }
+        QCOMPARE(grupos, (QStringList{QStringLiteral("1 - Crédito Acumulado Utilizável"),
+                                      QStringLiteral("2 - Crédito Acumulado Gerado"),
+                                      QStringLiteral("3 - Crédito Acumulado Utilizado"),
+                                      QStringLiteral("4 - Crédito Acumulado Utilizável Mês Seguinte")}));
+        QCOMPARE(F_Dia->tabMovimentoMes->findChildren<QLineEdit*>().size(),
+                 18); // 17 lines and 2.3's description
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_VLTRANSANT"))->text(), QStringLiteral("300,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcRecDevolucao"))->text(), QStringLiteral("25,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot4"))->text(), QStringLiteral("325,00"));
+        QVERIFY(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot1_41"))->isReadOnly());
+        QVERIFY(!j.filho<QLineEdit>(QStringLiteral("DBE_VLSAIEXT"))->isReadOnly());
+
+        // An item added on the detail page shows in the lines when the page comes back.
+        amb.insere(QStringLiteral("DMCASUTL"), item(Insc, ref, 1,
+                                                    {{QStringLiteral("CDNATUREZA"), 2},
+                                                     {QStringLiteral("VLUTILIZ"), 5.0},
+                                                     {QStringLiteral("NRPROCESSO"), 19.0}}));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroA);
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMovimentoMes);
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcCompensacao"))->text(), QStringLiteral("5,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot4"))->text(), QStringLiteral("320,00"));
+        QCOMPARE(amb.conta(QStringLiteral("DMCAS"), QStringLiteral("DTREF = ?"), {ref}), 1);
+
+        // A typed value shows in the totals at once.
+        JanelaTeste jp(doc.principal);
+        QVERIFY(jp.mostra());
+        QVERIFY(jp.preenche(QStringLiteral("DBE_VLSAIEXT"), QStringLiteral("100,00")));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot2"))->text(), QStringLiteral("100,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot2_42"))->text(), QStringLiteral("100,00"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBE_CalcTot4"))->text(), QStringLiteral("420,00"));
+    }
+
+    void item12PerguntaAoSair_data() {
+        QTest::addColumn<bool>("sim");
+        QTest::newRow("sim") << true;
+        QTest::newRow("nao") << false;
+    }
+
+    void item12PerguntaAoSair() {
+        QFETCH(bool, sim);
+        AmbienteTeste amb;
+        const QString ref = QStringLiteral("06/2010");
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMovimentoMes);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        RoteiroInstalado roteiro;
+        roteiro->responde(sim ? Pergunta::Sim : Pergunta::Nao);
+        QVERIFY(j.preenche(QStringLiteral("DBEdit48"), QStringLiteral("40,00")));
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("Este campo somente será preenchido se legislação específica "
+                                            "autorizá-lo a tratar crédito acumulado recebido como crédito "
+                                            "acumulado. \rÉ o caso da sua empresa?")});
+        QCOMPARE(roteiro->exibidas()[0].titulo, QStringLiteral("Confirma?"));
+        Dataset& c = *DMDia->t_CredAcumulado;
+        QCOMPARE(c["VLRECTRANS"].value(), sim ? QVariant(40.0) : QVariant());
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("DBEdit48"))->text(),
+                 sim ? QStringLiteral("40,00") : QString());
+        // Leaving another field asks nothing.
+        roteiro->limpa();
+        QVERIFY(j.preenche(QStringLiteral("DBE_VLSAIEXT"), QStringLiteral("1,00")));
+        QCOMPARE(roteiro->textos(), QStringList());
+    }
+
+    void paginaDoDetalhamento() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        const QString ref = QStringLiteral("06/2010");
+        transferido(amb, ref, 3, 2, 10.0);
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        QCOMPARE(F_Dia->TagDetalhamento, 1);
+        JanelaTeste j(*F_Dia);
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        DataGrid* u = j.filho<DataGrid>(QStringLiteral("GradeCredUtiliz"));
+        j.filho<DataGrid>(QStringLiteral("GradeCredReceb"));
+        auto titulos = [](DataGrid* g) {
+            QStringList r;
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                r << g->model()->headerData(c, Qt::Horizontal).toString();
+            return r;
+        };
+        QCOMPARE(titulos(t),
+                 (QStringList{QStringLiteral("Ordem"), QStringLiteral("Razão Social Destinatário"),
+                              QStringLiteral("CNPJ Destinatário"), QStringLiteral("Nr NotaF"),
+                              QStringLiteral("Data NotaF"), QStringLiteral("Natureza"),
+                              QStringLiteral("Vlr Crédito"), QStringLiteral("Nr Processo")}));
+        QCOMPARE(titulos(j.filho<DataGrid>(QStringLiteral("GradeCredReceb"))).mid(1, 2),
+                 (QStringList{QStringLiteral("Razão Social Remetente"), QStringLiteral("CNPJ Remetente")}));
+        QCOMPARE(titulos(u), (QStringList{QStringLiteral("Ordem"), QStringLiteral("Natureza"),
+                                          QStringLiteral("Outras Situações"), QStringLiteral("Vlr Crédito"),
+                                          QStringLiteral("Nr Processo")}));
+        QCOMPARE(JanelaTeste::celula(*t, 0, QStringLiteral("NRORDEM")), QStringLiteral("3"));
+        QCOMPARE(JanelaTeste::celula(*t, 0, QStringLiteral("Natureza")), QStringLiteral("Natureza 2"));
+        auto* nav = j.filho<RecordNavigator>(QStringLiteral("NavCredTransf"));
+        QCOMPARE(nav->button(RecordNavigator::Button::Insert)->toolTip(), QStringLiteral("Novo Registro"));
+
+        // The CNPJ column alone edits with its mask.
+        Dataset& ds = *DMDia->t_CredTransferido;
+        t->selectColumn(2);
+        QCOMPARE(ds["NRCNPJDEST"].def().editMask, TDMDia::MascaraCNPJ());
+        t->selectColumn(1);
+        QVERIFY(ds["NRCNPJDEST"].def().editMask.isEmpty());
+
+        // A deletion asks the table's own question once; No keeps the row.
+        {
+            RoteiroInstalado roteiro;
+            roteiro->responde(Pergunta::Nao);
+            nav->click(RecordNavigator::Button::Delete);
+            QCOMPARE(roteiro->textos(),
+                     QStringList{QStringLiteral("O registro ativo será excluído.\rDeseja continuar?")});
+            QCOMPARE(amb.conta(QStringLiteral("DMCASTRN")), 1);
+        }
+
+        // Leaving the page with an item lacking its CNPJ keeps the page.
+        nav->click(RecordNavigator::Button::Insert);
+        QCOMPARE(ds["NRORDEM"].asInteger(), 4);
+        ds["DSRZSOCDES"].setValue(QStringLiteral("DESTINO"));
+        QCOMPARE(mensagemDe([] { F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroA); }),
+                 QStringLiteral("[DIA-ERR054]\r[DMDIA-ERR044]\rO campo CNPJ deve ser preenchido."));
+        QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabDetalhamento);
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        ds.cancel();
+    }
+
+    void gradeDigitadaGravaAoTrocarDeLinha() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        const QString ref = QStringLiteral("06/2010");
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* u = j.filho<DataGrid>(QStringLiteral("GradeCredUtiliz"));
+        Dataset& ds = *DMDia->t_CredUtilizado;
+        ds.append();
+        ds["CDNATUREZA"].setValue(99);
+        // Typing cell after cell of the new row does not post the unfinished row.
+        QVERIFY(JanelaTeste::digitaCelula(*u, 0, QStringLiteral("DSCMPOUT"), QStringLiteral("ACORDO")));
+        QVERIFY(JanelaTeste::digitaCelula(*u, 0, QStringLiteral("VLUTILIZ"), QStringLiteral("12,50")));
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QVERIFY(JanelaTeste::digitaCelula(*u, 0, QStringLiteral("NRPROCESSO"), QStringLiteral("19")));
+        QCOMPARE(amb.conta(QStringLiteral("DMCASUTL")), 0);
+        // Leaving the grid stores it.
+        j.saiDoCampo();
+        QCOMPARE(
+            amb.conta(QStringLiteral("DMCASUTL"),
+                      QStringLiteral("NRORDEM = 1 AND CDNATUREZA = 99 AND DSCMPOUT = 'ACORDO' AND VLUTILIZ = "
+                                     "12.5 AND NRPROCESSO = 19")),
+            1);
+    }
+
+    void paginaDoEstoque() {
+        AmbienteTeste amb;
+        const QString ref = QStringLiteral("05/2016");
+        amb.insere(QStringLiteral("ESTOQUE"), {{QStringLiteral("NRINSCEST"), Insc},
+                                               {QStringLiteral("DTREF"), QStringLiteral("05/2015")},
+                                               {QStringLiteral("VLESTINI"), 1.0},
+                                               {QStringLiteral("VLESTINIATU"), 500.0}});
+        DocumentoAberto doc(amb, ref, QStringLiteral("E"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgEstoque);
+        JanelaTeste j(doc.principal);
+        QCOMPARE(j.filho<QLabel>(QStringLiteral("lb_EstoqueInicial"))->text(),
+                 QStringLiteral("Valor Estoque Inicial em 2015:"));
+        QCOMPARE(j.filho<QLabel>(QStringLiteral("lb_EstoqueFinal"))->text(),
+                 QStringLiteral("Valor Estoque Final em 2015:"));
+        QCOMPARE(j.filho<QLabel>(QStringLiteral("lb_EstoqueInicialAtu"))->text(),
+                 QStringLiteral("Valor Estoque Inicial em 2016:"));
+        QCOMPARE(j.filho<QLabel>(QStringLiteral("lb_EstoqueFinalAtu"))->text(),
+                 QStringLiteral("Valor Estoque Final em 2016:"));
+        QCOMPARE(j.filho<QLineEdit>(QStringLiteral("dbed_EstoqueInicial"))->text(), QStringLiteral("500,00"));
+        QVERIFY(j.filho<QLineEdit>(QStringLiteral("dbed_EstoqueFinal"))->text().isEmpty());
+
+        QVERIFY(j.mostra());
+        RoteiroInstalado roteiro;
+        roteiro->responde(Pergunta::Nao);
+        QVERIFY(j.preenche(QStringLiteral("dbed_EstoqueFinal"), QStringLiteral("70,00")));
+        QCOMPARE(roteiro->textos().size(), 1);
+        QVERIFY(roteiro->textos()[0].startsWith(
+            QStringLiteral("Os campos Valor Estoque Inicial em 2015 e Valor Estoque Final em 2015 devem")));
+        QVERIFY(DMDia->t_Estoque->field(QStringLiteral("VLESTFIM")).isNull());
+        // Closing the document stores the new row.
+        protegido([] { FechaDocumento(); });
+        QCOMPARE(amb.conta(QStringLiteral("ESTOQUE"), QStringLiteral("DTREF = '05/2016' AND VLESTINI = 500")),
+                 1);
+    }
+
+    void falhaDasPaginasLevaCodigo_data() {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("secoes");
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("movimento") << int(TF_Dia::pgMovimentoMes) << "DMCAS"
+                                   << "G"
+                                   << "[DIA-ERR038]\r";
+        QTest::newRow("detalhamento") << int(TF_Dia::pgDetalhamento) << "NATUREZAS"
+                                      << "G"
+                                      << "[DIA-ERR039]\r";
+        QTest::newRow("estoque") << int(TF_Dia::pgEstoque) << "ESTOQUE"
+                                 << "E"
+                                 << "[DIA-ERR021]\r";
+    }
+
+    void falhaDasPaginasLevaCodigo() {
+        QFETCH(int, pagina);
+        QFETCH(QString, tabela);
+        QFETCH(QString, secoes);
+        QFETCH(QString, codigo);
+        AmbienteTeste amb;
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), secoes);
+        executa(amb.db(), QStringLiteral("DROP TABLE %1").arg(tabela));
+        const QString msg = mensagemDe([&] { F_Dia->MostraPaginaNavegacao(pagina); });
+        QVERIFY2(msg.startsWith(codigo), qPrintable(msg));
+    }
+
+    void falhaDoCalculoLevaCodigo() {
+        AmbienteTeste amb;
+        extrato(amb, QStringLiteral("06/2010"), {{QStringLiteral("VLTRANSANT"), 1.0}});
+        Modulo m(QStringLiteral("06/2010"));
+        m.dm.AbreCreditoAcumulado();
+        executa(amb.db(), QStringLiteral("DROP TABLE DMCASRCB"));
+        const QString msg =
+            mensagemDe([&] { m.dm.t_CredAcumulado->field(QStringLiteral("CalcTot4")).asFloat(); });
+        QVERIFY2(msg.startsWith(QStringLiteral("[DMDIA-ERR014]\r")), qPrintable(msg));
+    }
+
+    void cnpjDigitadoNaGrade() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        ds.append();
+        QLineEdit* editor =
+            JanelaTeste::digitaCelula(*t, 0, QStringLiteral("NRCNPJDEST"), QStringLiteral("11222333000262"));
+        QVERIFY(editor);
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        // A wrong check digit is refused and the field keeps what it held.
+        RoteiroInstalado roteiro;
+        JanelaTeste::digitaCelula(*t, 0, QStringLiteral("NRCNPJDEST"), QStringLiteral("11222333000263"));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("[DMDIA-ERR038]\rCNPJ Inválido!")});
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
+    }
 };
 
-QTEST_GUILESS_MAIN(TestCredito)
+QTEST_MAIN(TestCredito)
 #include "test_credito.moc"

@@ -133,13 +133,16 @@ private slots:
         // The stock row lacks its reference: the table refuses it.
         abreNoDocumento(dm.t_Estoque);
         novaLinha(dm.t_Estoque, {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("VLESTFIM"), 99.0}});
-        // The GI/ICMS exits come after the stock and must not be reached.
+        // The GI/ICMS exits come after the stock and must not be reached (their rows
+        // are the program's, one per state: the user only edits them).
+        amb.insere(QStringLiteral("GIICMS"), {{QStringLiteral("NRINSCEST"), Insc},
+                                              {QStringLiteral("DTREF"), Ref},
+                                              {QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
+                                              {QStringLiteral("TIPO"), QStringLiteral("S")}});
         dm.t_EstadosIcmsS->setRange({Insc, Ref}, {Insc, Ref});
         dm.t_EstadosIcmsS->open();
-        novaLinha(dm.t_EstadosIcmsS, {{QStringLiteral("NRINSCEST"), Insc},
-                                      {QStringLiteral("DTREF"), Ref},
-                                      {QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
-                                      {QStringLiteral("TIPO"), QStringLiteral("S")}});
+        dm.t_EstadosIcmsS->edit();
+        dm.t_EstadosIcmsS->field(QStringLiteral("VLCONTABIL")).setValue(12.0);
 
         QCOMPARE(mensagemDe([&] { dm.GravaAlteracoesDetalhes(); }),
                  QStringLiteral("O campo DTREF deve ser preenchido."));
@@ -147,10 +150,10 @@ private slots:
             QCOMPARE(ds->tag, 0);
         QCOMPARE(amb.conta(QStringLiteral("DMCAS")), 1);
         QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 0);
-        QCOMPARE(amb.conta(QStringLiteral("GIICMS")), 0);
+        QCOMPARE(amb.conta(QStringLiteral("GIICMS"), QStringLiteral("VLCONTABIL IS NULL")), 1);
         QCOMPARE(dm.t_Estoque->state(), Dataset::State::Insert);
         QCOMPARE(dm.t_Estoque->field(QStringLiteral("VLESTFIM")).asFloat(), 99.0);
-        QCOMPARE(dm.t_EstadosIcmsS->state(), Dataset::State::Insert);
+        QCOMPARE(dm.t_EstadosIcmsS->state(), Dataset::State::Edit);
     }
 
     void gravaAlteracoesDetalhesDescartaLinhaNovaIntocada() {

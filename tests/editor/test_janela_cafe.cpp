@@ -19,6 +19,7 @@
 #include "UNovoDoc.h"
 #include "UPesquisa.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -380,7 +381,17 @@ private slots:
                     c.cancel();
                 }
             };
-            novo(QStringLiteral("1234563"), 10);
+            // The first one typed into the grid and stored by "Fechar".
+            JanelaTeste janela(w);
+            janela.mostra();
+            QApplication::setActiveWindow(&w);
+            w.DBGrid1->setFocus();
+            QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+            JanelaTeste::digitaCelula(*w.DBGrid1, 0, QStringLiteral("NRCERTIFIC"), QStringLiteral("1234563"));
+            JanelaTeste::digitaCelula(*w.DBGrid1, 0, QStringLiteral("VLCERTIFIC"), QStringLiteral("10"));
+            w.OKBtn->click();
+            if (w.result() != QDialog::Accepted || c.isEditing()) erros << QStringLiteral("não gravou");
+            w.setResult(QDialog::Rejected);
             novo(QStringLiteral("1234560"), 5);
             novo(QStringLiteral("1234563"), 7);
             novo(QStringLiteral("1234561"), 7);

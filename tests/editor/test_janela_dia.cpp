@@ -515,11 +515,11 @@ private slots:
         QMainWindow mw;
         QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref, 0, QStringLiteral("G")), 0));
         F_Dia->MostraPaginaNavegacao(TF_Dia::pgMovimentoMes);
+        // Showing the page created the month's statement and stands on it.
         Dataset* cred = DMDia->t_CredAcumulado;
-        cred->setRange({Insc, ref}, {Insc, ref});
-        cred->open();
-        cred->append();
-        cred->field(QStringLiteral("NRINSCEST")).setValue(Insc);
+        QCOMPARE(cred->field(QStringLiteral("DTREF")).asString(), ref);
+        cred->edit();
+        cred->field(QStringLiteral("DTREF")).clear();
         cred->field(QStringLiteral("VLSAIEXT")).setValue(12.0);
         QCOMPARE(mensagemDe([] { F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroA); }),
                  QStringLiteral("[DIA-ERR054]\rO campo DTREF deve ser preenchido."));

@@ -17,6 +17,7 @@
 #include "UGlobal.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QTest>
@@ -191,56 +192,52 @@ private slots:
                               QStringLiteral("25 ") + legendas[2]}));
     }
 
-    // An estimate document: which cells are grey and which may be typed into.
-    void celulasDaEstimativa_data() {
-        QTest::addColumn<bool>("saidas");
-        QTest::addColumn<QString>("linha");
-        QTest::addColumn<QString>("campo");
-        QTest::addColumn<bool>("podeDigitar");
-        QTest::addColumn<bool>("ehCinza");
-        for (const char* campo : {"VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
-            QTest::addRow("entrada 1100 %s", campo)
-                << false << "1100" << QString::fromLatin1(campo) << false << true;
-        QTest::newRow("entrada 1100 contábil") << false << "1100"
-                                               << "VLCONTABIL" << true << false;
-        QTest::newRow("entrada 2100 contábil") << false << "2100"
-                                               << "VLCONTABIL" << true << false;
-        for (const char* linha : {"1250", "1300", "1350", "2250", "3350"})
-            QTest::addRow("entrada %s contábil", linha) << false << linha << "VLCONTABIL" << false << true;
-        for (const char* campo : {"VLIMPOSTO", "VLISENTOS"})
-            QTest::addRow("saída 5900 %s", campo)
-                << true << "5900" << QString::fromLatin1(campo) << false << true;
-        for (const char* linha : {"5900", "6900", "7900"})
-            QTest::addRow("saída %s outros", linha) << true << linha << "VLOUTROS" << true << false;
-        for (const char* linha : {"5100", "6250", "7650"})
-            QTest::addRow("saída %s outros", linha) << true << linha << "VLOUTROS" << false << true;
-        for (const char* campo : {"VLCONTABIL", "VLBASE"}) {
-            QTest::addRow("saída 5250 %s", campo)
-                << true << "5250" << QString::fromLatin1(campo) << false << true;
-            QTest::addRow("saída 6350 %s", campo)
-                << true << "6350" << QString::fromLatin1(campo) << false << true;
-            QTest::addRow("saída 5100 %s", campo)
-                << true << "5100" << QString::fromLatin1(campo) << true << false;
-        }
-    }
+    // An estimate document, as a table of cells: which are grey and which may be
+    // typed into (a cell that may not opens no editor for a digit).
     void celulasDaEstimativa() {
-        QFETCH(bool, saidas);
-        QFETCH(QString, linha);
-        QFETCH(QString, campo);
-        QFETCH(bool, podeDigitar);
-        QFETCH(bool, ehCinza);
+        struct Celula {
+            bool saidas;
+            const char* linha;
+            const char* campo;
+            bool podeDigitar;
+            bool ehCinza;
+        };
+        std::vector<Celula> tabela;
+        for (const char* campo : {"VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
+            tabela.push_back({false, "1100", campo, false, true});
+        tabela.push_back({false, "1100", "VLCONTABIL", true, false});
+        tabela.push_back({false, "2100", "VLCONTABIL", true, false});
+        for (const char* linha : {"1250", "1300", "1350", "2250", "3350"})
+            tabela.push_back({false, linha, "VLCONTABIL", false, true});
+        for (const char* campo : {"VLIMPOSTO", "VLISENTOS"})
+            tabela.push_back({true, "5900", campo, false, true});
+        for (const char* linha : {"5900", "6900", "7900"})
+            tabela.push_back({true, linha, "VLOUTROS", true, false});
+        for (const char* linha : {"5100", "6250", "7650"})
+            tabela.push_back({true, linha, "VLOUTROS", false, true});
+        for (const char* campo : {"VLCONTABIL", "VLBASE"}) {
+            tabela.push_back({true, "5250", campo, false, true});
+            tabela.push_back({true, "6350", campo, false, true});
+            tabela.push_back({true, "5100", campo, true, false});
+        }
         Documento d;
         d.amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 1);
         QVERIFY(d.abre(QStringLiteral("03/2006"), 1));
-        DataGrid* g = mostraLinhas(saidas);
-        QVERIFY(linhaDoCodigo(*g, linha) >= 0);
-        QCOMPARE(editavel(*g, linha, campo), podeDigitar);
-        QCOMPARE(cinza(*g, linha, campo), ehCinza);
-        // A cell that may not be typed into opens no editor.
-        g->setFocus();
-        g->setCurrentIndex(indice(*g, linha, campo));
-        QTest::keyClicks(g->viewport(), QStringLiteral("5"));
-        QCOMPARE(g->isEditingCell(), podeDigitar);
+        for (const Celula& c : tabela) {
+            const QString linha = QString::fromLatin1(c.linha);
+            const QString campo = QString::fromLatin1(c.campo);
+            const QByteArray nome = QByteArray(c.saidas ? "saída " : "entrada ") + c.linha + ' ' + c.campo;
+            DataGrid* g = mostraLinhas(c.saidas);
+            QVERIFY2(linhaDoCodigo(*g, linha) >= 0, nome.constData());
+            QVERIFY2(editavel(*g, linha, campo) == c.podeDigitar, nome.constData());
+            QVERIFY2(cinza(*g, linha, campo) == c.ehCinza, nome.constData());
+            g->setFocus();
+            g->setCurrentIndex(indice(*g, linha, campo));
+            QTest::keyClicks(g->viewport(), QStringLiteral("5"));
+            QVERIFY2(g->isEditingCell() == c.podeDigitar, nome.constData());
+            if (g->isEditingCell()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            g->dataset()->cancel();
+        }
     }
 
     // Insert and the down arrow on the last line add nothing; Ctrl+Delete asks

@@ -1,5 +1,6 @@
 // The mirrors' print dialog printing real mirrors into a real PDF file, read back
-// with pdfinfo and pdftotext.
+// with pdfinfo and pdftotext, and to a real CUPS queue of a print server of the
+// test's own.
 #include "AmbienteTeste.h"
 #include "ConfiguracaoImpressao.h"
 #include "DestinoPdf.h"
@@ -9,16 +10,20 @@
 #include "MensagensRoteiro.h"
 #include "Relogio.h"
 #include "SessaoImpressao.h"
+#include "UComandControle.h"
 #include "UEspelho.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <unistd.h>
 
 namespace {
 // CI builds with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails there.
@@ -137,22 +142,174 @@ void adicionaDS(const AmbienteTeste& env) {
     env.insere(QStringLiteral("DEDEMPRE"),
                {{"VLRECMENIN", 0.0}, {"VLRECMENFI", 1000.0}, {"QTEMPREG", 5}, {"VLEMPREG", 1.5}});
 }
+
+// A print server of the test's own: configuration, spool, logs and socket live in a
+// temporary folder, with one cups-pdf queue "KOVA" writing its PDF files there. The
+// server runs in the foreground as a child of the test and is stopped by its pid.
+// cups-pdf reads its settings only from /etc/cups, so the queue names a settings
+// file of its own there, under a unique name, removed with the server.
+class CupsPrivado {
+public:
+    // pasta: where everything goes; its socket is pasta/cups.sock.
+    explicit CupsPrivado(const QString& pasta) : m_pasta(pasta) {}
+    ~CupsPrivado() { para(); }
+    CupsPrivado(const CupsPrivado&) = delete;
+    CupsPrivado& operator=(const CupsPrivado&) = delete;
+
+    static QString socketEm(const QString& pasta) { return pasta + QStringLiteral("/cups.sock"); }
+    QString saida() const { return m_pasta + QStringLiteral("/saida"); }
+    const QString& motivo() const { return m_motivo; }
+
+    // Starts the server; false, with motivo() saying why, when it cannot.
+    bool inicia() {
+        const QString cupsd = QStringLiteral("/usr/sbin/cupsd");
+        const QString backend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
+        const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd");
+        if (!QFileInfo(cupsd).isExecutable())
+            return falha(QStringLiteral("%1 não instalado (cups-daemon)").arg(cupsd));
+        if (!QFileInfo::exists(backend) || !QFileInfo::exists(ppd))
+            return falha(QStringLiteral("cups-pdf não instalado (printer-driver-cups-pdf)"));
+        if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+            return falha(QStringLiteral("ipptool não instalado (cups-ipp-utils)"));
+        // The backend runs only from a scheduler running as root (it is mode 0700).
+        if (geteuid() != 0) return falha(QStringLiteral("o backend cups-pdf só roda sob um cupsd de root"));
+
+        // The filters run as lp: the folders must let it through.
+        QFile::setPermissions(m_pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+        QDir raiz(m_pasta);
+        for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log", "saida", "cups-pdf"})
+            raiz.mkpath(QString::fromLatin1(sub));
+        m_instancia = QStringLiteral("kovateste%1x%2")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(QDateTime::currentMSecsSinceEpoch());
+        m_configPdf = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(m_instancia);
+        const QString p = m_pasta;
+        if (!grava(m_configPdf, QStringLiteral("Out %1/saida\nAnonDirName %1/saida\nSpool %1/cups-pdf\n"
+                                               "Log %1/log\nLogType 3\n")
+                                    .arg(p)))
+            return falha(QStringLiteral("não foi possível gravar %1").arg(m_configPdf));
+        const bool ok =
+            grava(p + QStringLiteral("/etc/cups-files.conf"),
+                  QStringLiteral("ServerRoot %1/etc\nStateDir %1/state\nCacheDir %1/cache\n"
+                                 "RequestRoot %1/spool\nTempDir %1/spool/tmp\nAccessLog %1/log/access_log\n"
+                                 "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
+                                 "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n")
+                      .arg(p)) &&
+            grava(p + QStringLiteral("/etc/cupsd.conf"),
+                  QStringLiteral("Listen %1\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                                 "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                                 "</Location>\n")
+                      .arg(socketEm(p))) &&
+            grava(p + QStringLiteral("/etc/printers.conf"),
+                  QStringLiteral(
+                      "<DefaultPrinter KOVA>\nDeviceURI cups-pdf:/%1\nState Idle\n"
+                      "Accepting Yes\nShared No\nOption pdftops-renderer pdftocairo\n</DefaultPrinter>\n")
+                      .arg(m_instancia)) &&
+            QFile::copy(ppd, p + QStringLiteral("/etc/ppd/KOVA.ppd"));
+        if (!ok) return falha(QStringLiteral("não foi possível gravar a configuração em %1").arg(p));
+
+        m_cupsd.setProgram(cupsd);
+        m_cupsd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"),
+                              p + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
+                              p + QStringLiteral("/etc/cups-files.conf")});
+        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd.start();
+        if (!m_cupsd.waitForStarted(10000))
+            return falha(QStringLiteral("cupsd não iniciou: %1").arg(m_cupsd.errorString()));
+        // Ready once its socket is there: requests wait in its queue until it serves them.
+        const bool pronto = QTest::qWaitFor(
+            [&] { return m_cupsd.state() != QProcess::Running || QFileInfo::exists(socketEm(p)); }, 20000);
+        if (!pronto || m_cupsd.state() != QProcess::Running) {
+            const QString saidaCupsd = QString::fromLocal8Bit(m_cupsd.readAll()).trimmed();
+            para();
+            return falha(QStringLiteral("cupsd não iniciou: %1 %2")
+                             .arg(saidaCupsd, lido(p + QStringLiteral("/log/error_log")).right(2000)));
+        }
+        return true;
+    }
+
+    // Lines "title,state" of the queue's ended jobs, asked of the server by IPP.
+    QStringList trabalhosEncerrados() const {
+        const QString teste = m_pasta + QStringLiteral("/trabalhos.test");
+        if (!QFileInfo::exists(teste))
+            grava(teste,
+                  QStringLiteral(
+                      "{\n NAME \"trabalhos\"\n OPERATION Get-Jobs\n"
+                      " GROUP operation-attributes-tag\n"
+                      " ATTR charset attributes-charset utf-8\n"
+                      " ATTR naturalLanguage attributes-natural-language pt-br\n"
+                      " ATTR uri printer-uri $uri\n"
+                      " ATTR name requesting-user-name $user\n"
+                      " ATTR keyword which-jobs completed\n"
+                      " ATTR keyword requested-attributes "
+                      "job-name,job-state,job-id\n"
+                      " STATUS successful-ok\n DISPLAY job-name\n DISPLAY job-state\n DISPLAY job-id\n}\n"));
+        const QString uri = QStringLiteral("ipp://%1/printers/KOVA")
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(socketEm(m_pasta))));
+        QStringList linhas = executa(QStringLiteral("ipptool"), {QStringLiteral("-c"), uri, teste})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!linhas.isEmpty()) linhas.removeFirst(); // the column names
+        for (QString& l : linhas)
+            l = l.section(QLatin1Char(','), 0, 1); // title and state
+        return linhas;
+    }
+
+    QString log() const { return lido(m_pasta + QStringLiteral("/log/error_log")); }
+
+private:
+    bool falha(const QString& motivo) {
+        m_motivo = motivo;
+        return false;
+    }
+    static bool grava(const QString& arquivo, const QString& texto) {
+        QFile f(arquivo);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(texto.toUtf8()) == texto.toUtf8().size();
+    }
+    static QString lido(const QString& arquivo) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void para() {
+        if (m_cupsd.state() != QProcess::NotRunning) {
+            m_cupsd.terminate(); // SIGTERM to the daemon's own pid
+            if (!m_cupsd.waitForFinished(15000)) {
+                m_cupsd.kill();
+                m_cupsd.waitForFinished(5000);
+            }
+        }
+        if (!m_configPdf.isEmpty()) QFile::remove(m_configPdf);
+        m_configPdf.clear();
+    }
+
+    QString m_pasta;
+    QString m_motivo;
+    QString m_instancia;
+    QString m_configPdf;
+    QProcess m_cupsd;
+};
 } // namespace
 
 class TestJanelaEspelhoPdf : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void detalhadoGravaUmArquivo();
     void escolhaDoArquivoCancelada();
     void pastaSemPermissao();
     void erroNoTerceiroDocumento();
+    void impressoraCups();
 
 private:
     bool temPoppler();
     std::unique_ptr<AmbienteTeste> m_env;
+    // The private print server's folder; the process talks to its socket only.
+    QTemporaryDir m_cups{QDir::tempPath() + QStringLiteral("/kcups-XXXXXX")};
 };
 
 bool TestJanelaEspelhoPdf::temPoppler() {
@@ -161,6 +318,12 @@ bool TestJanelaEspelhoPdf::temPoppler() {
         return true;
     if (exigePoppler) QTest::qFail("pdftotext e pdfinfo (poppler-utils) são necessários", __FILE__, __LINE__);
     return false;
+}
+
+void TestJanelaEspelhoPdf::initTestCase() {
+    // The CUPS library reads its server once per process: the whole run talks to the
+    // private server's socket (the PDF cases never reach it).
+    qputenv("CUPS_SERVER", QFile::encodeName(CupsPrivado::socketEm(m_cups.path())));
 }
 
 void TestJanelaEspelhoPdf::init() {
@@ -290,6 +453,66 @@ void TestJanelaEspelhoPdf::erroNoTerceiroDocumento() {
     QVERIFY2(texto.contains(A) && texto.contains(B), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("ALFA LTDA")) && texto.contains(QStringLiteral("BETA LTDA")),
              qPrintable(texto));
+}
+
+void TestJanelaEspelhoPdf::impressoraCups() {
+    if (!temPoppler()) {
+        if (QTest::currentTestFailed()) return;
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    CupsPrivado cups(m_cups.path());
+    if (!cups.inicia())
+        QSKIP(qPrintable(QStringLiteral("servidor CUPS privado indisponível: ") + cups.motivo()));
+    m_env->insere(QStringLiteral("UFIR"), {{"AAMMREF", "201005"}, {"VLUFIR", 2.0}});
+    ConfiguracaoImpressao& c = ConfiguracaoImpressao::atual();
+    c.destino = ConfiguracaoImpressao::Destino::Impressora;
+    c.impressora = QStringLiteral("KOVA");
+    GanchoModalTeste gancho; // no dialog may come up
+    RoteiroInstalado roteiro;
+    TF_Espelho f; // prints where the run's configuration says
+    JanelaTeste j{f};
+    f.DefineModoResumido();
+    QVERIFY(j.mostra());
+    QVERIFY(j.clica(QStringLiteral("rb_Doc")));
+    // A's DIA and A's DS of May 2010.
+    for (int i = 0; i < f.lb_Doc->count(); ++i) {
+        const auto doc = f.lb_Doc->item(i)->data(Qt::UserRole).value<TDocumentoEspelho>();
+        f.lb_Doc->item(i)->setSelected(doc.Inscricao == A);
+    }
+    QCOMPARE(f.lb_Doc->selectedItems().size(), 2);
+    QVERIFY(j.clica(QStringLiteral("OKBtn")));
+    QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Espelho(s) Impresso(s) corretamente!")});
+    QVERIFY(gancho.classes.isEmpty());
+
+    QStringList encerrados;
+    const bool concluidos = QTest::qWaitFor(
+        [&] {
+            encerrados = cups.trabalhosEncerrados();
+            return encerrados.size() >= 2;
+        },
+        90000);
+    QVERIFY2(concluidos, qPrintable(encerrados.join(QLatin1Char('|')) + QLatin1Char('\n') + cups.log()));
+    encerrados.sort();
+    QCOMPARE(encerrados, (QStringList{QStringLiteral("KOVA - DIA - Espelho,completed"),
+                                      QStringLiteral("KOVA - DS - Espelho,completed")}));
+
+    // One cups-pdf file per job, each with its document's control code.
+    QString controleDIA, controleDS;
+    CalculaControleDIA(A, QStringLiteral("05/2010"), m_env->db(), controleDIA);
+    CalculaControleDS(A, QStringLiteral("05/2010"), m_env->db(), controleDS);
+    QVERIFY(!controleDIA.isEmpty() && !controleDS.isEmpty() && controleDIA != controleDS);
+    const QStringList arquivos = QDir(cups.saida()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QCOMPARE(arquivos.size(), 2);
+    QStringList textos;
+    for (const QString& arquivo : arquivos)
+        textos << textoPdf(cups.saida() + QLatin1Char('/') + arquivo);
+    const auto comCodigo = [&](const QString& codigo) {
+        return int(std::count_if(textos.begin(), textos.end(), [&](const QString& t) {
+            return t.contains(QStringLiteral("Código Controle")) && t.contains(codigo) && t.contains(A);
+        }));
+    };
+    QVERIFY2(comCodigo(controleDIA) == 1 && comCodigo(controleDS) == 1,
+             qPrintable(textos.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestJanelaEspelhoPdf)

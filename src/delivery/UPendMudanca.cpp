@@ -1,0 +1,249 @@
+// The checks of the special sections a document switches on: change of municipality
+// against its lines, the April GI/ICMS obligation, the GI/ICMS completeness, the
+// stock values, the option of regime and the raw-coffee declaration.
+#include "Dataset.h"
+#include "Erros.h"
+#include "Field.h"
+#include "UComandLinhas.h"
+#include "UDMDia.h"
+#include "UPend.h"
+#include "UPendSecoes.h"
+
+#include <QDate>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+QString flag(ContextoPend& c, const char* campo) {
+    Dataset& ds = c.F.t_InfoEspeciais;
+    if (!ds.isActive() || ds.isEmpty()) return {};
+    return ds.field(QString::fromLatin1(campo)).asString();
+}
+
+void erro(ContextoPend& c, std::initializer_list<QString> linhas) {
+    ++QtdErros;
+    for (const QString& l : linhas)
+        c.F.Adiciona(l);
+}
+
+// Closes the datasets in the order given however the check ends; a failure while
+// closing after another failure does not hide the first.
+class FechaAoSair {
+public:
+    explicit FechaAoSair(std::initializer_list<Dataset*> lista) : m_lista(lista) {}
+    ~FechaAoSair() noexcept(false) {
+        const bool falhando = std::uncaught_exceptions() > m_excecoes;
+        for (Dataset* ds : m_lista) {
+            if (!falhando) {
+                ds->close();
+                continue;
+            }
+            try {
+                ds->close();
+            } catch (...) {
+                excecaoEngolida("FechaAoSair");
+            }
+        }
+    }
+    FechaAoSair(const FechaAoSair&) = delete;
+    FechaAoSair& operator=(const FechaAoSair&) = delete;
+
+private:
+    std::vector<Dataset*> m_lista;
+    int m_excecoes = std::uncaught_exceptions();
+};
+
+// "MM/AAAA" → first day as an ISO date.
+QString primeiroDiaIso(const QString& referencia) {
+    return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
+}
+
+} // namespace
+
+void TF_Pend::preparaMudanca() {
+    // Codes are compared as numbers: the two-digit lines of the older numberings
+    // would otherwise fall inside a range of four-digit codes by their text.
+    q_GiSt_ValorAnterior.setSql(QStringLiteral(
+        "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 "
+        "WHERE CDINSCEST = :inscricao AND substr(DTREF, 4, 4) = :anoAnterior "
+        "AND CAST(NRLINHA AS INTEGER) BETWEEN CAST(:cfopMin AS INTEGER) AND CAST(:cfopMax AS INTEGER)"));
+    q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("valor"), ColumnType::Amount));
+    q_valorGiSt.setSql(
+        QStringLiteral("SELECT SUM(VLCONTABIL) AS SOMA_VLCONTABIL, SUM(VLCONTABIL2) AS SOMA_VLCONTABIL2 "
+                       "FROM GIICMS WHERE NRINSCEST = :inscricao AND DTREF = :dtref AND TIPO = :tipo"));
+    q_valorGiSt.addField(FieldDef(QStringLiteral("SOMA_VLCONTABIL"), ColumnType::Amount));
+    q_valorGiSt.addField(FieldDef(QStringLiteral("SOMA_VLCONTABIL2"), ColumnType::Amount));
+}
+
+bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo) {
+    const QString anoAnterior =
+        QString::number(Referencia.mid(3, 4).toInt() - 1).rightJustified(4, QLatin1Char('0'));
+    // The interstate block of the previous year's numbering, first to last line.
+    QString inicial, final, outras, transporte, comunicacao, energia;
+    ObtemLinhasCFOP(QStringLiteral("FO"), Tipo, QStringLiteral("01/") + anoAnterior, inicial, final, outras,
+                    transporte, comunicacao, energia);
+    if (inicial.isEmpty()) return false;
+    q_GiSt_ValorAnterior.close();
+    q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), Inscricao);
+    q_GiSt_ValorAnterior.setParam(QStringLiteral("anoAnterior"), anoAnterior);
+    q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), inicial.toInt());
+    q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), final.toInt());
+    q_GiSt_ValorAnterior.open();
+    q_valorGiSt.close();
+    q_valorGiSt.setParam(QStringLiteral("inscricao"), Inscricao);
+    q_valorGiSt.setParam(QStringLiteral("dtref"), Referencia);
+    q_valorGiSt.setParam(QStringLiteral("tipo"), Tipo);
+    q_valorGiSt.open();
+    return true;
+}
+
+void VerificaMudancaMunicipio(ContextoPend& c) {
+    // The module's routines read the document from here on (the energy check too).
+    c.DM.NRINSCEST = c.F.T_Dia["CDINSCEST"].asString();
+    c.DM.DTREF = c.F.T_Dia["DTREF"].asString();
+    if (flag(c, "STMUDAMUNI") != QLatin1String("S")) return;
+
+    Dataset& grupos = *c.DM.q_defscfop;
+    Dataset& linhas = *c.DM.t_EntradasSaidas;
+    Dataset& folha = *c.DM.t_MudancaMunicipio;
+    const FechaAoSair fecha{&linhas, &folha, &grupos};
+    grupos.close();
+    const QString dia = primeiroDiaIso(c.DM.DTREF);
+    grupos.setParam(QStringLiteral("datai"), dia);
+    grupos.setParam(QStringLiteral("dataf"), dia);
+    for (const char* d : {"1", "2", "3", "5", "6", "7"})
+        grupos.setParam(QStringLiteral("cd") + QLatin1String(d), QString::fromLatin1(d));
+    grupos.open();
+    linhas.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
+    linhas.open();
+    folha.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
+    folha.open();
+
+    for (int i = 0; i < linhas.recordCount(); ++i) {
+        // Each line is compared with its own group's sheet row only: a line without
+        // a group row or without a sheet row has nothing to compare.
+        const QVariant cfop =
+            grupos.lookup(QStringLiteral("IDSITDIA2"), {linhas.valueAt(i, QStringLiteral("NRLINHA"))},
+                          QStringLiteral("CDCFOP_I"));
+        if (cfop.isNull()) continue;
+        if (folha.lookup(QStringLiteral("CDCFOP_I"), {cfop}, QStringLiteral("CDCFOP_I")).isNull()) continue;
+        const double declarado =
+            folha.lookup(QStringLiteral("CDCFOP_I"), {cfop}, QStringLiteral("VLCONTABIL")).toDouble();
+        if (declarado > linhas.valueAt(i, QStringLiteral("VLCONTABIL")).toDouble()) {
+            erro(c,
+                 {QStringLiteral(". Valores de Mudança de Municípios superiores aos de Entrada / Saída.")});
+            break;
+        }
+    }
+}
+
+void VerificaInterestaduaisAbril(ContextoPend& c) {
+    if (c.Referencia.left(2) != QLatin1String("04")) return;
+    TF_Pend& F = c.F;
+    const QString inscricao = F.T_Dia["CDINSCEST"].asString();
+    const QString referencia = F.T_Dia["DTREF"].asString();
+    if (F.AbreValoresGiSt(inscricao, referencia, QStringLiteral("E")) &&
+        F.q_GiSt_ValorAnterior["valor"].asFloat() > 0 && F.q_valorGiSt["SOMA_VLCONTABIL"].asFloat() <= 0)
+        erro(c, {QStringLiteral(". O contribunte possui movimento de entrada interestadual no ano anterior "),
+                 QStringLiteral(". O preenchimento da GI-ICMS de entrada é obrigatório. ")});
+    if (F.AbreValoresGiSt(inscricao, referencia, QStringLiteral("S")) &&
+        F.q_GiSt_ValorAnterior["valor"].asFloat() > 0 &&
+        F.q_valorGiSt["SOMA_VLCONTABIL"].asFloat() + F.q_valorGiSt["SOMA_VLCONTABIL2"].asFloat() <= 0)
+        erro(c, {QStringLiteral(". O contribunte possui movimento de saída interestadual no ano anterior "),
+                 QStringLiteral(". O preenchimento da GI-ICMS de saída é obrigatório. ")});
+}
+
+void VerificaGIICMS(ContextoPend& c) {
+    if (flag(c, "STGIICMS") != QLatin1String("S")) return;
+    TDMDia& dm = c.DM;
+    const FechaAoSair fecha{dm.q_TotalEstados, dm.q_GIICMSPreenchidasE, dm.q_GIICMSPreenchidasS};
+    const QString inscricao = c.F.T_Dia["CDINSCEST"].asString();
+    const QString referencia = c.F.T_Dia["DTREF"].asString();
+    dm.q_TotalEstados->close();
+    dm.q_TotalEstados->open();
+    // Every state but one (the home state's row is all zeros).
+    const qint64 k = (*dm.q_TotalEstados)["TOTAL"].asInteger() - 1;
+    auto conta = [&](Dataset* q, const char* campo) {
+        q->close();
+        q->setParam(QStringLiteral("rtv_NRINSCEST"), inscricao);
+        q->setParam(QStringLiteral("rtv_DTREF"), referencia);
+        q->open();
+        return q->field(QString::fromLatin1(campo)).asInteger();
+    };
+    if (conta(dm.q_GIICMSPreenchidasE, "TOTAL_E") < k)
+        erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
+                 QStringLiteral("  GI / ICMS (Entradas). Preencha com zero se não houve movimento.")});
+    if (conta(dm.q_GIICMSPreenchidasS, "TOTAL_S") < k)
+        erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
+                 QStringLiteral("  GI / ICMS (Saídas). Preencha com zero se não houve movimento.")});
+}
+
+void VerificaEstoque(ContextoPend& c) {
+    if (flag(c, "STESTOQUE") != QLatin1String("S")) return;
+    Dataset& estoque = *c.DM.t_Estoque;
+    const FechaAoSair fecha{&estoque};
+    estoque.close();
+    estoque.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+    estoque.open();
+    const QString ano = c.Referencia.mid(3, 4);
+    const QString anoAnterior = QString::number(ano.toInt() - 1);
+    auto faltaAno = [&](const QString& y) {
+        erro(c, {QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
+                 QStringLiteral("  Preencha com zero se não houve movimento.")});
+    };
+    auto vazio = [&](const char* campo) { return estoque.field(QString::fromLatin1(campo)).isNull(); };
+    if (!estoque.findKey({c.Inscricao, c.Referencia})) {
+        faltaAno(anoAnterior);
+    } else if (c.Referencia.left(2) == QLatin1String("04")) {
+        if (vazio("VLESTINI") || vazio("VLESTFIM")) faltaAno(anoAnterior);
+    } else if (flag(c, "STMUDAMUNI") == QLatin1String("S")) {
+        if (vazio("VLESTINIATU") || vazio("VLESTFIMATU")) faltaAno(ano);
+    } else if (vazio("VLESTINI") || vazio("VLESTFIM") || vazio("VLESTINIATU") || vazio("VLESTFIMATU")) {
+        erro(c, {QStringLiteral(". Preencha os campos referentes ao Estoque."),
+                 QStringLiteral("  Preencha com zero se não houve movimento.")});
+    }
+}
+
+void VerificaOpcaoRegime(ContextoPend& c) {
+    if (flag(c, "STOPCREGAP") != QLatin1String("S")) return;
+    if (c.F.T_Dia["IC_CAMPO49"].isNull())
+        erro(c, {QStringLiteral(". Informe a Opção de Regime através do Campo 52.")});
+}
+
+void VerificaCafeCru(ContextoPend& c) {
+    if (flag(c, "STMOVCACRU") != QLatin1String("S")) return;
+    Dataset& cafe = c.F.t_Cafe;
+    const FechaAoSair fecha{&cafe};
+    const QString anoMes = c.Referencia.mid(3, 4) + c.Referencia.left(2);
+    // The month before, from the year and month of the reference.
+    int ano = c.Referencia.mid(3, 4).toInt();
+    int mes = c.Referencia.left(2).toInt() - 1;
+    if (mes == 0) {
+        mes = 12;
+        --ano;
+    }
+    const QString anterior = QString::number(ano).rightJustified(4, QLatin1Char('0')) +
+                             QString::number(mes).rightJustified(2, QLatin1Char('0'));
+    // Only the two declarations the check reads.
+    cafe.close();
+    cafe.setRange({c.Inscricao, anterior}, {c.Inscricao, anoMes});
+    cafe.open();
+    if (!cafe.findKey({c.Inscricao, anoMes})) {
+        erro(c, {QStringLiteral(". A ficha Movimento Café Cru não foi informada.").leftJustified(61)});
+        return;
+    }
+    const QString linhaFicha = QStringLiteral("  Movimento Café Cru.").leftJustified(49);
+    if (cafe["QTGLOBINI"].isNull())
+        erro(c, {QStringLiteral(". Estoque Inicial deve ser informado na ficha "), linhaFicha});
+    if (cafe["QTGLOBFIM"].asFloat() < 0)
+        erro(c, {QStringLiteral(". Estoque Final não pode ser negativo na ficha  "), linhaFicha});
+    const double inicial = cafe["QTGLOBINI"].asFloat();
+    const QString inscricao = cafe["NRINSCEST"].asString();
+    if (cafe.findKey({inscricao, anterior}) && cafe["QTGLOBFIM"].asFloat() != inicial) {
+        // Counted as an observation, written where the check stands.
+        ++QtdObservacoes;
+        c.F.Adiciona(QStringLiteral(". Estoque Inicial diferente do Estoque Final do mês anterior"));
+    }
+}

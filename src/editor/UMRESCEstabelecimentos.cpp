@@ -1,0 +1,97 @@
+#include "UMRESCEstabelecimentos.h"
+
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "Erros.h"
+#include "RecordNavigator.h"
+#include "UDMDia_MRESC.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrm_MRESCEstabelecimentos::Tfrm_MRESCEstabelecimentos(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frm_MRESCEstabelecimentos"));
+    setWindowTitle(QString::fromUtf8("Combustível - Manter Estabelecimentos"));
+    setModal(true);
+
+    auto* cabecalho = new QLabel(QString::fromUtf8("Mapa Resumo Combustível - Estabelecimentos"), this);
+    cabecalho->setObjectName(QStringLiteral("pn_Cabecalho"));
+    cabecalho->setFrameShape(QFrame::Panel);
+    cabecalho->setFrameShadow(QFrame::Raised);
+    cabecalho->setAlignment(Qt::AlignCenter);
+    QFont negrito = cabecalho->font();
+    negrito.setBold(true);
+    cabecalho->setFont(negrito);
+
+    DBNavigator1 = new RecordNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setConfirmDelete(false); // the module asks
+    DBGrid_MRESCEstab = new DataGrid(this);
+    DBGrid_MRESCEstab->setObjectName(QStringLiteral("DBGrid_MRESCEstab"));
+    DBGrid_MRESCEstab->setHelpTopic(116);
+    DataGrid::Options o = DBGrid_MRESCEstab->options();
+    o.confirmDelete = false;
+    DBGrid_MRESCEstab->setOptions(o);
+
+    CB_Cancelar = new QPushButton(QStringLiteral("&Fechar"), this);
+    CB_Cancelar->setObjectName(QStringLiteral("CB_Cancelar"));
+    connect(CB_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(CB_Cancelar);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(cabecalho);
+    l->addWidget(DBNavigator1, 0, Qt::AlignLeft);
+    l->addWidget(DBGrid_MRESCEstab, 1);
+    l->addLayout(botoes);
+    setFixedSize(680, 360);
+}
+
+Tfrm_MRESCEstabelecimentos::~Tfrm_MRESCEstabelecimentos() {
+    if (m_dm) m_dm->NotificaEstabelecimentos.habilitada = false;
+}
+
+void Tfrm_MRESCEstabelecimentos::InicializaEstabelecimentos(TDMDia_MRESC& DM) {
+    m_dm = &DM;
+    Dataset* e = DM.t_MRESCEstab;
+    auto coluna = [](const char* campo, const QString& titulo, int largura) {
+        GridColumn c(QString::fromLatin1(campo));
+        c.title = titulo;
+        c.width = largura;
+        return c;
+    };
+    GridColumn tipo = coluna("TPPESSOA", QStringLiteral("Tipo Pessoa"), 90);
+    tipo.pickList = {QString::fromUtf8("Jurídica"), QString::fromUtf8("Física")};
+    GridColumn uf = coluna("LK_UF", QStringLiteral("UF"), 178);
+    DBGrid_MRESCEstab->setDataset(e, {tipo, coluna("NRIDENT", QStringLiteral("CNPJ/CPF"), 124),
+                                      coluna("DSRAZAOSOC", QString::fromUtf8("Razão Social/Nome"), 215), uf});
+    DBNavigator1->setDataset(e);
+
+    if (!DM.q_Estados->isActive()) DM.q_Estados->open();
+    DM.NotificaEstabelecimentos.procedimento = [this](bool flag) { estabControl(flag); };
+    DM.NotificaEstabelecimentos.habilitada = true;
+    if (e->isActive())
+        e->refresh();
+    else
+        e->open();
+    estabControl(e->state() != Dataset::State::Insert && !e->isEmpty());
+}
+
+void Tfrm_MRESCEstabelecimentos::estabControl(bool flag) {
+    for (const char* campo : {"TPPESSOA", "NRIDENT"})
+        DBGrid_MRESCEstab->column(QString::fromLatin1(campo)).readOnly = flag;
+    DBGrid_MRESCEstab->viewport()->update();
+}
+
+void Tfrm_MRESCEstabelecimentos::done(int resultado) {
+    if (m_dm) {
+        if (!DBGrid_MRESCEstab->commitEditor()) return;
+        if (!protegido([this] { m_dm->GravaAlteracoesMRESC(); })) return;
+        m_dm->NotificaEstabelecimentos.habilitada = false;
+    }
+    QDialog::done(resultado);
+}

@@ -1,0 +1,507 @@
+// The fuel summary map pages of the document window, the counterpart and
+// injunction searches, and the establishment and injunction windows.
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "Field.h"
+#include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "MaskedEdit.h"
+#include "MensagensRoteiro.h"
+#include "RecordNavigator.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
+#include "UConsLiminar.h"
+#include "UConsPessoa.h"
+#include "UDMDia.h"
+#include "UDMDia_MRESC.h"
+#include "UDia.h"
+#include "UMRESCEstabelecimentos.h"
+#include "UMRESCLiminares.h"
+#include "UNovoDoc.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+const QString Ref = QStringLiteral("03/2007");
+const QString Cnpj = QStringLiteral("11222333000181");
+
+ResultadoAbrirDocumento documento() {
+    ResultadoAbrirDocumento r;
+    r.ResultadoAbertura = 1;
+    r.Inscricao = Insc;
+    r.RazaoSocial = QStringLiteral("TRR TESTE LTDA");
+    r.Referencia = Ref;
+    r.SecoesEspeciais = QStringLiteral("H");
+    return r;
+}
+
+QVariantMap linha(std::initializer_list<std::pair<const char*, QVariant>> valores) {
+    QVariantMap m;
+    for (const auto& [k, v] : valores)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+// A taxpayer of the given map kind with its document of 03/2007, two fuels, one
+// supplier, and three injunctions: two state ones (one without fuel) and a federal one.
+struct Cena {
+    AmbienteTeste amb;
+    RoteiroInstalado roteiro;
+    GanchosDocumentoGuardados guardados;
+    RelogioFixo relogio{QDate(2007, 4, 2)};
+    QMainWindow mw;
+    explicit Cena(const QString& tipo = QStringLiteral("T")) {
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        amb.adicionaContribuinte(Insc, QStringLiteral("TRR TESTE LTDA"), {{QStringLiteral("TPMRESC"), tipo}});
+        amb.adicionaDocumento(Insc, Ref);
+        amb.insere(QStringLiteral("UFIR"), linha({{"AAMMREF", QStringLiteral("200703")}, {"VLUFIR", 2.0}}));
+        insereGruposCFOP2004(amb.db());
+        amb.insere(QStringLiteral("ESTADOS"),
+                   linha({{"SGLOCAL", QStringLiteral("SP")}, {"DSLOCAL", QString::fromUtf8("São Paulo")}}));
+        amb.insere(QStringLiteral("TPCOMBUST"), linha({{"CDCOMBUST", QStringLiteral("01")},
+                                                       {"DTINICOMB", QStringLiteral("2000-01-01")},
+                                                       {"DSCOMBUST", QStringLiteral("GASOLINA C")},
+                                                       {"DSUNIDADE", QStringLiteral("LITRO")}}));
+        amb.insere(QStringLiteral("TPCOMBUST"), linha({{"CDCOMBUST", QStringLiteral("02")},
+                                                       {"DTINICOMB", QStringLiteral("2000-01-01")},
+                                                       {"DSCOMBUST", QStringLiteral("DIESEL")},
+                                                       {"DSUNIDADE", QStringLiteral("LITRO")}}));
+        amb.insere(QStringLiteral("ESTABMRESC"), linha({{"TPPESSOA", QStringLiteral("J")},
+                                                        {"NRIDENT", Cnpj},
+                                                        {"DSRAZAOSOC", QStringLiteral("DISTRIBUIDORA A")},
+                                                        {"CDUF", QStringLiteral("SP")}}));
+        struct L {
+            const char *ambito, *numero, *concessao, *combustivel;
+        };
+        for (const L& l : {L{"E", "L-100", "2006-01-10", "01"}, L{"E", "L-200", "2006-06-01", nullptr},
+                           L{"F", "F-300", "2006-02-01", "02"}}) {
+            amb.insere(QStringLiteral("LIMMRESC"), linha({{"NRINSCEST", Insc},
+                                                          {"TPAMBITO", QString::fromLatin1(l.ambito)},
+                                                          {"NRLIMINAR", QString::fromLatin1(l.numero)},
+                                                          {"DTCONCESS", QString::fromLatin1(l.concessao)}}));
+            if (l.combustivel)
+                amb.insere(QStringLiteral("TPCOMBLIM"),
+                           linha({{"NRINSCEST", Insc},
+                                  {"TPAMBITO", QString::fromLatin1(l.ambito)},
+                                  {"NRLIMINAR", QString::fromLatin1(l.numero)},
+                                  {"CDCOMBUST", QString::fromLatin1(l.combustivel)},
+                                  {"DTINICOMB", QStringLiteral("2000-01-01")}}));
+        }
+    }
+    ~Cena() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
+    }
+    // A movement stored before the document opens.
+    void movimento(const char* direcao, int ordem, const QString& tpcons, const QVariant& ident,
+                   const QVariant& ambito = {}, const QVariant& liminar = {}) {
+        amb.insere(QStringLiteral("MVMRESC"), linha({{"NRINSCEST", Insc},
+                                                     {"DTREF", Ref},
+                                                     {"TPMOVIMENT", QString::fromLatin1(direcao)},
+                                                     {"NRORDEM", ordem},
+                                                     {"CDCOMBUST", QStringLiteral("01")},
+                                                     {"DTINICOMB", QStringLiteral("2000-01-01")},
+                                                     {"NRVOLUME", 10.0},
+                                                     {"TPCONS", tpcons},
+                                                     {"TPPESSOA", tpcons},
+                                                     {"NRIDENT", ident},
+                                                     {"TPAMBITO", ambito},
+                                                     {"NRLIMINAR", liminar}}));
+    }
+    bool abre() {
+        if (!AbreDocumentoNoEditor(&mw, documento(), 0)) return false;
+        mw.show();
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMRESCMovimento);
+        return QTest::qWaitForWindowActive(&mw);
+    }
+};
+
+QString titulo(DataGrid& g, int coluna) {
+    return g.model()->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void vaiPara(DataGrid& g, int linha, const QString& campo) {
+    g.setFocus();
+    g.setCurrentIndex(g.model()->index(linha, g.datasetModel()->columnOf(campo)));
+}
+
+template <class T> T& como(QDialog& d) {
+    auto* t = qobject_cast<T*>(&d);
+    if (!t) qFatal("unexpected dialog %s", d.metaObject()->className());
+    return *t;
+}
+} // namespace
+
+class TestMRESCJanelas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void colunasPorTipo_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("contraparteSaida");
+        QTest::addColumn<bool>("liminar");
+        QTest::newRow("posto") << "P" << false << false;
+        QTest::newRow("TRR") << "T" << true << true;
+        QTest::newRow("distribuidor") << "D" << true << false;
+    }
+    void colunasPorTipo() {
+        QFETCH(QString, tipo);
+        QFETCH(bool, contraparteSaida);
+        QFETCH(bool, liminar);
+        Cena c(tipo);
+        QVERIFY(c.abre());
+        DataGrid& e = *F_Dia->DBGrid_MVMRESC_Entrada;
+        DataGrid& s = *F_Dia->DBGrid_MVMRESC_Saida;
+        QCOMPARE(titulo(e, 2), QStringLiteral("Fornecedor"));
+        QCOMPARE(titulo(s, 2), QStringLiteral("Consumidor"));
+        QCOMPARE(titulo(e, 6), QStringLiteral("Liminar"));
+        QVERIFY(!e.isColumnHidden(2));
+        QVERIFY(!e.isColumnHidden(3));
+        QCOMPARE(s.isColumnHidden(2), !contraparteSaida);
+        QCOMPARE(s.isColumnHidden(3), !contraparteSaida);
+        QCOMPARE(e.isColumnHidden(6), !liminar);
+        QCOMPARE(s.isColumnHidden(6), !liminar);
+        QCOMPARE(e.helpTopic(), 133);
+        QCOMPARE(s.helpTopic(), 134);
+        QCOMPARE(F_Dia->DBGrid_MRESCTotais->helpTopic(), 135);
+        QCOMPARE(F_Dia->DBGrid_MRESCEstoque->helpTopic(), 136);
+        QVERIFY(e.column(QStringLiteral("NRORDEM")).readOnly);
+        QVERIFY(e.column(QStringLiteral("DSUNIDADE_LK")).readOnly);
+        QVERIFY(!e.column(QStringLiteral("NRVOLUME")).readOnly);
+        QCOMPARE(F_Dia->DBNavigator_Entrada->button(RecordNavigator::Button::Insert)->toolTip(),
+                 QStringLiteral("Novo Registro"));
+    }
+
+    void letraNoFornecedorAbreAPesquisaEExteriorGrava() {
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("J"), Cnpj);
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        QString tituloPesquisa;
+        bool fisicaHabilitada = true;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& f = como<Tf_ConsPessoa>(d);
+            tituloPesquisa = f.windowTitle();
+            fisicaHabilitada = f.rb_Fisica->isEnabled();
+            f.rb_Exterior->click();
+            f.cb_Ok->click();
+            return f.result();
+        });
+        vaiPara(g, 0, QStringLiteral("NRIDENT"));
+        QTest::keyClick(&g, Qt::Key_A);
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tf_ConsPessoa")});
+        QCOMPARE(tituloPesquisa, QStringLiteral("Fornecedor"));
+        QVERIFY(!fisicaHabilitada);
+        QVERIFY(!g.isEditingCell());
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("E"));
+        QVERIFY(ds.field(QStringLiteral("NRIDENT")).isNull());
+        QCOMPARE(JanelaTeste::celula(g, 0, QStringLiteral("NRIDENT")), QStringLiteral("Exterior"));
+        // Tab is no character: it moves on without a search.
+        QTest::keyClick(&g, Qt::Key_Tab);
+        QCOMPARE(modal.classes.size(), 1);
+        QVERIFY(g.selectedColumn() > 2);
+        ds.post();
+        QCOMPARE(
+            valorUnico(QStringLiteral("SELECT TPCONS FROM MVMRESC WHERE TPMOVIMENT = 'E'"), {}).toString(),
+            QStringLiteral("E"));
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
+    void pesquisaDaSaidaComecaPeloTipoDaLinha_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("marcado");
+        QTest::newRow("exterior") << "E"
+                                  << "rb_Exterior";
+        QTest::newRow("consumidor") << "C"
+                                    << "rb_Juridica";
+    }
+    void pesquisaDaSaidaComecaPeloTipoDaLinha() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, marcado);
+        Cena c;
+        c.movimento("S", 1, tipo, QVariant());
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Saida;
+        QString escolhido, tituloPesquisa;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& f = como<Tf_ConsPessoa>(d);
+            tituloPesquisa = f.windowTitle();
+            for (QRadioButton* rb : {f.rb_Fisica, f.rb_Juridica, f.rb_Exterior})
+                if (rb->isChecked()) escolhido = rb->objectName();
+            return int(QDialog::Rejected);
+        });
+        vaiPara(g, 0, QStringLiteral("NRIDENT"));
+        F_Dia->DBGrid_MVMRESC_EntradaEditButtonClick(g);
+        QCOMPARE(tituloPesquisa, QStringLiteral("Consumidor"));
+        QCOMPARE(escolhido, marcado);
+        // Cancelled: nothing changed.
+        QVERIFY(!F_Dia->MRESCEditor->t_MRESCMV_Saida->isEditing());
+    }
+
+    void liminarEscolhidaEDeleteNaLiminar() {
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("J"), Cnpj);
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        int combustiveis = -1;
+        QString combustivel;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& f = como<Tf_ConsLiminar>(d);
+            combustiveis = f.cb_tpCombust->count();
+            combustivel = f.cb_tpCombust->currentText();
+            f.cb_tpCombust->setCurrentIndex(0); // any fuel
+            f.cb_Localizar->click();
+            f.cb_Ok->click();
+            return f.result();
+        });
+        vaiPara(g, 0, QStringLiteral("NRLIMINAR"));
+        QTest::keyClick(&g, Qt::Key_X);
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tf_ConsLiminar")});
+        QCOMPARE(combustiveis, 3); // the empty item and the two fuels of the reference
+        QCOMPARE(combustivel, QStringLiteral("GASOLINA C"));
+        QCOMPARE(ds.field(QStringLiteral("TPAMBITO")).asString(), QStringLiteral("E"));
+        QCOMPARE(ds.field(QStringLiteral("NRLIMINAR")).asString(), QStringLiteral("L-100"));
+        ds.post();
+
+        vaiPara(g, 0, QStringLiteral("NRLIMINAR"));
+        QTest::keyClick(&g, Qt::Key_Delete);
+        QVERIFY(ds.isEditing());
+        QVERIFY(ds.field(QStringLiteral("TPAMBITO")).isNull());
+        QVERIFY(ds.field(QStringLiteral("NRLIMINAR")).isNull());
+        QCOMPARE(ds.field(QStringLiteral("CDCOMBUST")).asString(), QStringLiteral("01"));
+        ds.cancel();
+
+        // Delete on the fuel empties it; on the volume it does nothing of its own.
+        vaiPara(g, 0, QStringLiteral("DSCOMBUST_LK"));
+        QTest::keyClick(&g, Qt::Key_Delete);
+        QVERIFY(ds.field(QStringLiteral("CDCOMBUST")).isNull());
+        ds.cancel();
+
+        // Ctrl+Delete deletes the row, after the module's own question.
+        c.roteiro->responde(Mensagens::Resposta::Nao);
+        vaiPara(g, 0, QStringLiteral("NRLIMINAR"));
+        QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(c.roteiro->textos(), QStringList{QStringLiteral("Deseja excluir o registro selecionado?")});
+        QCOMPARE(ds.recordCount(), 1);
+    }
+
+    void deleteNoEstoqueLimpaOCombustivel() {
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("J"), Cnpj);
+        c.amb.insere(QStringLiteral("ESTMRESC"), linha({{"NRINSCEST", Insc},
+                                                        {"DTREF", Ref},
+                                                        {"CDCOMBUST", QStringLiteral("01")},
+                                                        {"DTINICOMB", QStringLiteral("2000-01-01")},
+                                                        {"NRVOLINI", 5.0}}));
+        QVERIFY(c.abre());
+        Dataset& e = *F_Dia->MRESCEditor->t_MRESCEstoque;
+        QCOMPARE(e.recordCount(), 1);
+        DataGrid& g = *F_Dia->DBGrid_MRESCEstoque;
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMRESCTotais);
+        vaiPara(g, 0, QStringLiteral("DSCOMBUST_LK"));
+        QTest::keyClick(&g, Qt::Key_Delete);
+        QVERIFY(e.field(QStringLiteral("CDCOMBUST")).isNull());
+        e.cancel();
+        QCOMPARE(JanelaTeste::celula(*F_Dia->DBGrid_MRESCTotais, 0, QStringLiteral("DSMOVIMENT_CALC")),
+                 QStringLiteral("Entrada"));
+    }
+
+    void pesquisaDePessoa() {
+        Cena c;
+        Tf_ConsPessoa f;
+        QStringList mensagens;
+        int resultadoAntesDoOk = -1;
+        bool visivelAposRecusa = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& p = como<Tf_ConsPessoa>(d);
+            p.show();
+            p.rb_Exterior->click();
+            p.cb_Localizar->click();
+            p.rb_Juridica->click();
+            p.ed_NomeRazaoSocial->setFocus();
+            QTest::keyClicks(p.ed_NomeRazaoSocial, QStringLiteral("NADA"));
+            QTest::keyClick(p.ed_NomeRazaoSocial, Qt::Key_F3); // F3 searches
+            p.cb_Ok->click();
+            resultadoAntesDoOk = p.result();
+            visivelAposRecusa = p.isVisible();
+            p.ed_NomeRazaoSocial->clear();
+            QTest::keyClicks(p.ed_NomeRazaoSocial, QStringLiteral("DISTRIB"));
+            p.cb_Localizar->click();
+            mensagens = c.roteiro->textos();
+            p.cb_Ok->click();
+            return p.result();
+        });
+        QCOMPARE(f.AbrePesquisaPessoa(QStringLiteral("Fornecedor"), QString(), true, true, true, QString()),
+                 int(QDialog::Accepted));
+        QCOMPARE(mensagens,
+                 (QStringList{QString::fromUtf8("Para a opção Exterior não é necessário detalhamento.."),
+                              QString::fromUtf8("Nenhum registro encontrado. Certifique-se de que existem "
+                                                "estabelecimentos registrados no menu \"Documento\", grupo "
+                                                "\"Combustível\", item \"Manter Estabelecimentos\"."),
+                              QStringLiteral("Selecione um Fornecedor para prosseguir.")}));
+        QCOMPARE(resultadoAntesDoOk, 0);
+        QVERIFY(visivelAposRecusa);
+        QCOMPARE(f.ObtemTipoPessoa(), QStringLiteral("J"));
+        QCOMPARE(f.ObtemIdentificacao(), Cnpj);
+        QCOMPARE(JanelaTeste::celula(*f.dbg_Pessoa, 0, QStringLiteral("NRIDENT")),
+                 QStringLiteral("11.222.333/0001-81"));
+        QCOMPARE(f.lb_CPFCNPJ->text(), QStringLiteral("CNPJ:"));
+        f.rb_Fisica->click();
+        QCOMPARE(f.lb_CPFCNPJ->text(), QStringLiteral("CPF:"));
+        QCOMPARE(f.lb_NomeRazaoSocial->text(), QStringLiteral("Nome:"));
+        QVERIFY(f.ed_NomeRazaoSocial->text().isEmpty());
+        QVERIFY(!f.q_Pessoa->isActive());
+    }
+
+    void pesquisaDeLiminar() {
+        Cena c;
+        Tf_ConsLiminar f;
+        QStringList mensagens;
+        bool consultaAbertaAposDatas = true;
+        int federais = -1, estaduais = -1;
+        QString primeira;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& l = como<Tf_ConsLiminar>(d);
+            l.ed_dtConcessIni->setText(QStringLiteral("31/02/2010"));
+            l.cb_Localizar->click();
+            l.ed_dtConcessIni->setText(QStringLiteral("01/06/2006"));
+            l.ed_dtConcessFim->setText(QStringLiteral("01/01/2006"));
+            l.cb_Localizar->click();
+            consultaAbertaAposDatas = l.q_Master->isActive();
+            l.ed_dtConcessIni->clear();
+            l.ed_dtConcessFim->clear();
+            l.cb_tpCombust->setCurrentIndex(0);
+            l.cb_Localizar->click();
+            estaduais = l.q_Master->recordCount();
+            primeira = l.q_Master->field(QStringLiteral("NRLIMINAR")).asString();
+            l.rb_Federal->click(); // closes the result
+            l.cb_Ok->click();
+            l.cb_Localizar->click();
+            federais = l.q_Master->recordCount();
+            mensagens = c.roteiro->textos();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(f.AbrePesquisaLiminar(Insc, QStringLiteral("01"), QDate(2000, 1, 1), QDate(2007, 3, 1),
+                                       QDate(2007, 3, 31)),
+                 int(QDialog::Rejected));
+        QCOMPARE(mensagens,
+                 (QStringList{QString::fromUtf8("A data inicial de concessão é inválida."),
+                              QString::fromUtf8("A data de fim deve ser maior ou igual à data de início."),
+                              QStringLiteral("Selecione uma Liminar para prosseguir.")}));
+        QVERIFY(!consultaAbertaAposDatas);
+        QCOMPARE(estaduais, 1); // L-200 covers no fuel
+        QCOMPARE(primeira, QStringLiteral("L-100"));
+        QCOMPARE(federais, 1);
+    }
+
+    void estabelecimentos() {
+        Cena c;
+        TDMDia_MRESC dm;
+        Tfrm_MRESCEstabelecimentos w;
+        w.InicializaEstabelecimentos(dm);
+        DataGrid& g = *w.DBGrid_MRESCEstab;
+        QCOMPARE(g.helpTopic(), 116);
+        QVERIFY(g.column(QStringLiteral("TPPESSOA")).readOnly);
+        QVERIFY(g.column(QStringLiteral("NRIDENT")).readOnly);
+        QVERIFY(!g.column(QStringLiteral("DSRAZAOSOC")).readOnly);
+        QVERIFY(!g.column(QStringLiteral("LK_UF")).readOnly);
+        QCOMPARE(JanelaTeste::celula(g, 0, QStringLiteral("LK_UF")), QString::fromUtf8("SP São Paulo"));
+
+        w.DBNavigator1->click(RecordNavigator::Button::Insert);
+        QVERIFY(!g.column(QStringLiteral("TPPESSOA")).readOnly);
+        QVERIFY(!g.column(QStringLiteral("NRIDENT")).readOnly);
+        Dataset& e = *dm.t_MRESCEstab;
+        e.field(QStringLiteral("TPPESSOA")).setText(QString::fromUtf8("Física"));
+        QCOMPARE(e.field(QStringLiteral("NRIDENT")).mask().classic().left(14),
+                 QStringLiteral("999.999.999-99"));
+        e.field(QStringLiteral("DSRAZAOSOC")).setValue(QStringLiteral("JOSE"));
+        // Closing stores the row; a refused one keeps the window open with its message.
+        w.show();
+        w.CB_Cancelar->click();
+        QCOMPARE(c.roteiro->ultimo(), QString::fromUtf8("O campo \"CNPJ/CPF\" deve ser preenchido."));
+        QVERIFY(w.isVisible());
+        e.field(QStringLiteral("NRIDENT")).setValue(QStringLiteral("11144477735"));
+        e.field(QStringLiteral("CDUF")).setValue(QStringLiteral("SP"));
+        w.CB_Cancelar->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(c.amb.conta(QStringLiteral("ESTABMRESC")), 2);
+        QVERIFY(!dm.NotificaEstabelecimentos.habilitada);
+
+        // An empty list leaves kind and identification editable.
+        executa(QStringLiteral("DELETE FROM ESTABMRESC"), {});
+        TDMDia_MRESC vazio;
+        Tfrm_MRESCEstabelecimentos w2;
+        w2.InicializaEstabelecimentos(vazio);
+        QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("TPPESSOA")).readOnly);
+        QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("NRIDENT")).readOnly);
+    }
+
+    void liminares() {
+        Cena c;
+        TDMDia_MRESC dm;
+        Tfrm_MRESCLiminares w;
+        w.InicializaLiminares(dm);
+        QCOMPARE(w.cb_contrib->count(), 1);
+        QCOMPARE(w.cb_contrib->itemText(0), Insc + QStringLiteral(" - TRR TESTE LTDA"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // Keys do nothing in the taxpayer list.
+        w.cb_contrib->setFocus();
+        QTest::keyClick(w.cb_contrib, Qt::Key_Down);
+        QTest::keyClick(w.cb_contrib, Qt::Key_T);
+        QCOMPARE(w.cb_contrib->currentIndex(), -1);
+        QVERIFY(!dm.q_MRESCLim->isActive());
+
+        w.cb_contrib->setCurrentIndex(0);
+        emit w.cb_contrib->activated(0);
+        Dataset& l = *dm.q_MRESCLim;
+        QCOMPARE(l.recordCount(), 3);
+        QVERIFY(w.ultimoControle());
+        QVERIFY(w.DBGrid_MRESCLim->column(QStringLiteral("NRLIMINAR")).readOnly);
+        QVERIFY(!w.DBGrid_MRESCLim->column(QStringLiteral("DSOBSERV")).readOnly);
+        QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-100")}));
+        Dataset& comb = *dm.q_MRESCTPCombLim;
+        QCOMPARE(comb.recordCount(), 1);
+        QCOMPARE(comb.field(QStringLiteral("DSCOMBUST_LK")).asString(), QStringLiteral("GASOLINA C"));
+        QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-200")}));
+        QCOMPARE(comb.recordCount(), 0);
+
+        // A new injunction opens its key columns.
+        w.DBNavigator_Lim->click(RecordNavigator::Button::Insert);
+        QVERIFY(!w.ultimoControle());
+        QVERIFY(!w.DBGrid_MRESCLim->column(QStringLiteral("NRLIMINAR")).readOnly);
+        l.cancel();
+
+        // Delete on a fuel empties it; a row left without fuel is not stored.
+        QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-100")}));
+        DataGrid& g = *w.DBGrid_MRESCTpCombLim;
+        vaiPara(g, 0, QStringLiteral("DSCOMBUST_LK"));
+        QTest::keyClick(&g, Qt::Key_Delete);
+        QVERIFY(comb.isEditing());
+        QVERIFY(comb.field(QStringLiteral("CDCOMBUST")).isNull());
+        comb.post();
+        comb.append();
+        comb.post();
+        QCOMPARE(c.amb.conta(QStringLiteral("TPCOMBLIM"), QStringLiteral("NRLIMINAR = ?"),
+                             {QStringLiteral("L-100")}),
+                 1);
+        w.CB_Cancelar->click();
+        QVERIFY(!dm.NotificaLiminares.habilitada);
+    }
+};
+
+QTEST_MAIN(TestMRESCJanelas)
+#include "test_mresc_janelas.moc"

@@ -1,0 +1,454 @@
+// The change-of-municipality page and the two GI/ICMS pages of the document window,
+// and the GI/ICMS counts the validation reads.
+#include "Ajuda.h"
+#include "AmbienteTeste.h"
+#include "Banco.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "ErroTeste.h"
+#include "GuardasTeste.h"
+#include "JanelaTeste.h"
+#include "MensagensRoteiro.h"
+#include "ReferenciaTeste.h"
+#include "UComandDocumento.h"
+#include "UDMDia.h"
+#include "UDia.h"
+#include "UNovoDoc.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+namespace {
+const QString Insc = QStringLiteral("081.234.56-7");
+
+// The 27 federal units, the home state as "OV".
+const char* const Estados[][2] = {
+    {"AC", "Acre"},
+    {"AL", "Alagoas"},
+    {"AM", "Amazonas"},
+    {"AP", "Amapá"},
+    {"BA", "Bahia"},
+    {"CE", "Ceará"},
+    {"DF", "Distrito Federal"},
+    {"GO", "Goiás"},
+    {"MA", "Maranhão"},
+    {"MG", "Minas Gerais"},
+    {"MS", "Mato Grosso do Sul"},
+    {"MT", "Mato Grosso"},
+    {"OV", "Ostrevia"},
+    {"PA", "Pará"},
+    {"PB", "Paraíba"},
+    {"PE", "Pernambuco"},
+    {"PI", "Piauí"},
+    {"PR", "Paraná"},
+    {"RJ", "Rio de Janeiro"},
+    {"RN", "Rio Grande do Norte"},
+    {"RO", "Rondônia"},
+    {"RR", "Roraima"},
+    {"RS", "Rio Grande do Sul"},
+    {"SC", "Santa Catarina"},
+    {"SE", "Sergipe"},
+    {"SP", "São Paulo"},
+    {"TO", "Tocantins"},
+};
+
+void insereEstados(const AmbienteTeste& amb) {
+    Transacao t(amb.db());
+    for (const auto& e : Estados)
+        amb.insere(QStringLiteral("ESTADOS"), {{QStringLiteral("SGLOCAL"), QString::fromLatin1(e[0])},
+                                               {QStringLiteral("DSLOCAL"), QString::fromUtf8(e[1])}});
+    t.confirma();
+}
+
+struct Documento {
+    AmbienteTeste amb;
+    RoteiroInstalado roteiro;
+    GanchosDocumentoGuardados guardados;
+    QMainWindow mw;
+    QString ref;
+    explicit Documento(const QString& referencia, const QString& secoes = QStringLiteral("AC"))
+        : ref(referencia) {
+        guardados->mostraReferencia = [](const QString&, const QString&) {};
+        guardados->habilitaItensDocumento = [] {};
+        insereReferenciasAbertura(amb.db(), ref);
+        insereEstados(amb);
+        amb.adicionaDocumento(Insc, ref);
+        m_secoes = secoes;
+    }
+    ~Documento() {
+        if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
+    }
+    bool abre() {
+        ResultadoAbrirDocumento r;
+        r.TipoDocumento = 0;
+        r.ResultadoAbertura = 1;
+        r.Inscricao = Insc;
+        r.Referencia = ref;
+        r.SecoesEspeciais = m_secoes;
+        const bool aberto = AbreDocumentoNoEditor(&mw, r, 0);
+        JanelaTeste(mw).mostra();
+        return aberto;
+    }
+    void mostra(int pagina) {
+        F_Dia->MostraPaginaNavegacao(pagina);
+        QApplication::processEvents();
+    }
+    QVariantMap chave() const {
+        return {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), ref}};
+    }
+    int linhasMudanca() const { return amb.conta(QStringLiteral("DETMUDANCA")); }
+
+private:
+    QString m_secoes;
+};
+
+// The row of the dataset (and grid) whose field holds the value; -1 when none.
+int linhaDe(const Dataset& ds, const char* campo, const QVariant& valor) {
+    for (int i = 0; i < ds.recordCount(); ++i)
+        if (ds.valueAt(i, QString::fromLatin1(campo)) == valor) return i;
+    return -1;
+}
+
+QString total(const char* nome) {
+    return F_Dia->findChild<QLineEdit*>(QString::fromLatin1(nome))->text();
+}
+} // namespace
+
+class TestMudancaGiIcms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mudancaPrimeiraExibicaoCriaUmaLinhaPorGrupo() {
+        Documento d(QStringLiteral("06/2006"));
+        QVERIFY(d.abre());
+        QCOMPARE(d.linhasMudanca(), 0);
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+
+        const QStringList grupos = LinhasResumoOperacoes2004();
+        QCOMPARE(d.linhasMudanca(), grupos.size());
+        QCOMPARE(d.amb.conta(QStringLiteral("DETMUDANCA"), QStringLiteral("VLCONTABIL IS NOT NULL")), 0);
+        DataGrid* g = F_Dia->Grade6;
+        QVERIFY(g);
+        QCOMPARE(g->model()->rowCount(), grupos.size());
+        QCOMPARE(F_Dia->findChild<QLabel*>(QStringLiteral("p_MudancaMunicipio"))->text(),
+                 QStringLiteral("Mudança de Município"));
+        QCOMPARE(F_Dia->findChild<QLabel*>(QStringLiteral("lb_MudancaMunicipio"))->text(),
+                 QStringLiteral(
+                     "Informar apenas o valor das operações realizadas no município de origem no mês de "
+                     "referência."));
+
+        // Each row beside its own description, a caption above the first of each group.
+        const QMap<QString, QString> legendas{
+            {QStringLiteral("1100"), QStringLiteral("Entradas do Estado")},
+            {QStringLiteral("2100"), QStringLiteral("Entradas de Fora do Estado")},
+            {QStringLiteral("3100"), QStringLiteral("Entradas do Exterior")},
+            {QStringLiteral("5100"), QStringLiteral("Saídas para o Estado")},
+            {QStringLiteral("6100"), QStringLiteral("Saídas  para Fora do Estado")},
+            {QStringLiteral("7100"), QStringLiteral("Saídas para o Exterior")}};
+        for (int i = 0; i < grupos.size(); ++i) {
+            const QString& cfop = grupos[i];
+            QCOMPARE(JanelaTeste::celula(*g, i, QStringLiteral("DSCFOP")),
+                     cfop.left(1) + QLatin1Char('.') + cfop.mid(1) + QStringLiteral(" Linha de teste"));
+            QCOMPARE(JanelaTeste::celula(*g, i, QStringLiteral("VLCONTABIL")), QString());
+            QCOMPARE(g->captionAbove(i), legendas.value(cfop));
+        }
+
+        // A second showing neither reads the list again nor inserts.
+        executa(d.amb.db(), QStringLiteral("DELETE FROM DETMUDANCA WHERE CDCFOP_I = 1100"));
+        d.mostra(TF_Dia::pgQuadroA);
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+        QCOMPARE(d.linhasMudanca(), grupos.size() - 1);
+        QCOMPARE(g->model()->rowCount(), grupos.size());
+    }
+
+    void mudancaSemGruposNoMesNadaMostraNemCria() {
+        Documento d(QStringLiteral("06/2006"));
+        QVERIFY(d.abre());
+        // The month's line groups are gone (the document was opened with them).
+        executa(d.amb.db(), QStringLiteral("UPDATE DEFSCFOP SET DTINICIAL = '2007-01-01'"));
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+        QCOMPARE(d.linhasMudanca(), 0);
+        QCOMPARE(F_Dia->Grade6->model()->rowCount(), 0);
+    }
+
+    void mudancaCriaTodasAsLinhasOuNenhuma() {
+        Documento d(QStringLiteral("06/2006"));
+        QVERIFY(d.abre());
+        executa(d.amb.db(),
+                QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON DETMUDANCA "
+                               "WHEN NEW.CDCFOP_I = 5100 BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        const QString msg = mensagemDe([&] { F_Dia->MostraPaginaNavegacao(TF_Dia::pgMudancaMunicipio); });
+        QVERIFY2(msg.startsWith(QStringLiteral("[DIA-ERR023]\r")), qPrintable(msg));
+        QCOMPARE(d.linhasMudanca(), 0);
+        // Once the table takes them, the next showing builds the page.
+        executa(d.amb.db(), QStringLiteral("DROP TRIGGER recusa"));
+        d.mostra(TF_Dia::pgQuadroA);
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+        QCOMPARE(d.linhasMudanca(), LinhasResumoOperacoes2004().size());
+        QCOMPARE(F_Dia->Grade6->model()->rowCount(), LinhasResumoOperacoes2004().size());
+    }
+
+    void mudancaLinhaForaDaListaMostraSeuCodigo() {
+        Documento d(QStringLiteral("06/2006"));
+        d.amb.insere(QStringLiteral("DEFSCFOP"),
+                     {{QStringLiteral("DTINICIAL"), QStringLiteral("2003-01-01")},
+                      {QStringLiteral("DTFINAL"), QStringLiteral("2003-12-31")},
+                      {QStringLiteral("CDCFOP_I"), 13},
+                      {QStringLiteral("CDCFOP_A"), QStringLiteral("13")},
+                      {QStringLiteral("DSCFOP"), QStringLiteral("13 Entradas de 2003")},
+                      {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                      {QStringLiteral("IDSITDIA2"), QStringLiteral("13")}});
+        QVariantMap avulsa = d.chave();
+        avulsa.insert({{QStringLiteral("CDCFOP_I"), 13}, {QStringLiteral("VLCONTABIL"), 5.0}});
+        d.amb.insere(QStringLiteral("DETMUDANCA"), avulsa);
+        QVariantMap guardada = d.chave();
+        guardada.insert({{QStringLiteral("CDCFOP_I"), 5100}, {QStringLiteral("VLCONTABIL"), 70.0}});
+        d.amb.insere(QStringLiteral("DETMUDANCA"), guardada);
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+
+        const QStringList grupos = LinhasResumoOperacoes2004();
+        QCOMPARE(d.linhasMudanca(), grupos.size() + 1);
+        DataGrid* g = F_Dia->Grade6;
+        Dataset& m = *F_Dia->DM()->t_MudancaMunicipio;
+        QCOMPARE(g->model()->rowCount(), grupos.size() + 1);
+        QCOMPARE(m.valueAt(0, QStringLiteral("CDCFOP_I")).toInt(), 13);
+        QCOMPARE(JanelaTeste::celula(*g, 0, QStringLiteral("DSCFOP")), QStringLiteral("13"));
+        QVERIFY(m.valueAt(0, QStringLiteral("DSCFOP")).isNull());
+        QCOMPARE(JanelaTeste::celula(*g, 0, QStringLiteral("VLCONTABIL")), QStringLiteral("5,00"));
+        for (int i = 1; i < m.recordCount(); ++i) {
+            const QString cfop = m.valueAt(i, QStringLiteral("CDCFOP_I")).toString();
+            QCOMPARE(cfop, grupos[i - 1]);
+            QVERIFY2(JanelaTeste::celula(*g, i, QStringLiteral("DSCFOP"))
+                         .startsWith(cfop.left(1) + QLatin1Char('.') + cfop.mid(1) + QLatin1Char(' ')),
+                     qPrintable(cfop));
+        }
+        const int linha5100 = linhaDe(m, "CDCFOP_I", 5100);
+        QCOMPARE(JanelaTeste::celula(*g, linha5100, QStringLiteral("VLCONTABIL")), QStringLiteral("70,00"));
+    }
+
+    void mudancaValorDigitadoAjudaESemInclusao() {
+        Documento d(QStringLiteral("06/2006"));
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+        DataGrid* g = F_Dia->Grade6;
+        Dataset& m = *F_Dia->DM()->t_MudancaMunicipio;
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, QStringLiteral("VLCONTABIL"), QStringLiteral("100,00")));
+        g->setCurrentIndex(g->model()->index(3, g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"))));
+        QApplication::processEvents();
+        QCOMPARE(
+            valorUnico(d.amb.db(), QStringLiteral("SELECT VLCONTABIL FROM DETMUDANCA WHERE CDCFOP_I = 1100"))
+                .toDouble(),
+            100.0);
+
+        // F1 on a row: the help topic is the row's CFOP.
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F1);
+        QCOMPARE(Ajuda::topico(), int(m["CDCFOP_I"].asInteger()));
+        QCOMPARE(m["CDCFOP_I"].asInteger(), 1250);
+
+        // No row is added: not with Insert, not from code while the user edits.
+        const int linhas = m.recordCount();
+        QTest::keyClick(g, Qt::Key_Insert);
+        QApplication::processEvents();
+        m.append();
+        QCOMPARE(m.state(), Dataset::State::Browse);
+        QCOMPARE(m.recordCount(), linhas);
+        QCOMPARE(g->model()->rowCount(), linhas);
+        QCOMPARE(d.linhasMudanca(), linhas);
+    }
+
+    void giIcmsPrimeiraExibicao_data() {
+        QTest::addColumn<bool>("entradas");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QStringList>("zerados");
+        QTest::addColumn<QStringList>("totais");
+        QTest::newRow("entradas") << true << QStringLiteral("GI / ICMS - 2015 - Entradas")
+                                  << QStringList{"VLCONTABIL", "VLBASECALC", "VLOUTRAS", "VLPETRENERG",
+                                                 "VLOUTRAS2"}
+                                  << QStringList{"ed_GiIcmsTotVlContabil", "ed_GiIcmsTotBaseCalc",
+                                                 "ed_GiIcmsTotOutras", "ed_GiIcmsTotPetrEnerg",
+                                                 "ed_GiIcmsTotOutrosProd"};
+        QTest::newRow("saídas") << false << QStringLiteral("GI / ICMS - 2015 - Saídas")
+                                << QStringList{"VLCONTABIL", "VLBASECALC",  "VLCONTABIL2", "VLBASECALC2",
+                                               "VLOUTRAS",   "VLPETRENERG", "VLOUTRAS2"}
+                                << QStringList{"edS_VlContabil",  "edS_Vlcontabil2", "edS_VlBaseCalc",
+                                               "edS_VlBaseCalc2", "edS_VlOutras",    "edS_VlOutras2"};
+    }
+    void giIcmsPrimeiraExibicao() {
+        QFETCH(bool, entradas);
+        QFETCH(QString, titulo);
+        QFETCH(QStringList, zerados);
+        QFETCH(QStringList, totais);
+        Documento d(QStringLiteral("05/2016"));
+        const QString tipo = entradas ? QStringLiteral("E") : QStringLiteral("S");
+        const QString outro = entradas ? QStringLiteral("S") : QStringLiteral("E");
+        // A row of the other direction, and one of a code that is no state.
+        QVariantMap outraDirecao = d.chave();
+        outraDirecao.insert({{QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
+                             {QStringLiteral("TIPO"), outro},
+                             {QStringLiteral("VLCONTABIL"), 40.0}});
+        d.amb.insere(QStringLiteral("GIICMS"), outraDirecao);
+        QVERIFY(d.abre());
+        d.mostra(entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas);
+
+        QCOMPARE(d.amb.conta(QStringLiteral("GIICMS"), QStringLiteral("TIPO = ?"), {tipo}), 27);
+        for (const QString campo : {"VLCONTABIL", "VLCONTABIL2", "VLBASECALC", "VLBASECALC2", "VLOUTRAS",
+                                    "VLPETRENERG", "VLOUTRAS2"}) {
+            const QString zero = QStringLiteral("%1 = 0").arg(campo);
+            const QString nulo = QStringLiteral("%1 IS NULL").arg(campo);
+            const bool zerado = zerados.contains(campo);
+            QVERIFY2(d.amb.conta(QStringLiteral("GIICMS"),
+                                 QStringLiteral("TIPO = ? AND SGLOCAL = 'OV' AND ") + (zerado ? zero : nulo),
+                                 {tipo}) == 1,
+                     qPrintable(campo));
+            QVERIFY2(d.amb.conta(QStringLiteral("GIICMS"),
+                                 QStringLiteral("TIPO = ? AND SGLOCAL <> 'OV' AND ") + nulo, {tipo}) == 26,
+                     qPrintable(campo));
+        }
+        const QString cabecalho =
+            entradas ? QStringLiteral("p_GiIcmsEntradas") : QStringLiteral("p_GiIcmsSaidas");
+        QCOMPARE(F_Dia->findChild<QLabel*>(cabecalho)->text(), titulo);
+        for (const QString& t : totais)
+            QVERIFY2(total(qPrintable(t)).isEmpty(), qPrintable(t));
+
+        // One row per state, in code order, each beside its name; the other direction never shows.
+        DataGrid* g = entradas ? F_Dia->Grade8 : F_Dia->Grade9;
+        Dataset& ds = *g->dataset();
+        QCOMPARE(g->model()->rowCount(), 27);
+        for (int i = 0; i < 27; ++i) {
+            QCOMPARE(ds.valueAt(i, QStringLiteral("SGLOCAL")).toString(), QString::fromLatin1(Estados[i][0]));
+            QCOMPARE(ds.valueAt(i, QStringLiteral("TIPO")).toString(), tipo);
+            QCOMPARE(JanelaTeste::celula(*g, i, QStringLiteral("DSLOCAL")), QString::fromUtf8(Estados[i][1]));
+        }
+        QCOMPARE(JanelaTeste::celula(*g, linhaDe(ds, "SGLOCAL", QStringLiteral("SP")),
+                                     QStringLiteral("VLCONTABIL")),
+                 QString());
+    }
+
+    void giIcmsEstadoProprioNaoEditavel_data() {
+        QTest::addColumn<bool>("entradas");
+        QTest::newRow("entradas") << true;
+        QTest::newRow("saídas") << false;
+    }
+    void giIcmsEstadoProprioNaoEditavel() {
+        QFETCH(bool, entradas);
+        Documento d(QStringLiteral("05/2016"));
+        QVERIFY(d.abre());
+        d.mostra(entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas);
+        DataGrid* g = entradas ? F_Dia->Grade8 : F_Dia->Grade9;
+        Dataset& ds = *g->dataset();
+        const int ov = linhaDe(ds, "SGLOCAL", QStringLiteral("OV"));
+        const int coluna = g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"));
+        const QModelIndex celula = g->model()->index(ov, coluna);
+        QVERIFY(!(g->model()->flags(celula) & Qt::ItemIsEditable));
+        QVERIFY(g->model()->flags(g->model()->index(ov + 1, coluna)) & Qt::ItemIsEditable);
+
+        g->setFocus();
+        g->setCurrentIndex(celula);
+        QApplication::processEvents();
+        QCOMPARE(ds["SGLOCAL"].asString(), QStringLiteral("OV"));
+        QVERIFY(!g->options().editing);
+        // Help follows the column: the accounting value's topic of each direction.
+        QCOMPARE(g->helpTopic(), entradas ? 145 : 71);
+        QTest::keyClicks(g, QStringLiteral("55"));
+        QTest::keyClick(g, Qt::Key_F2);
+        QApplication::processEvents();
+        QVERIFY(!g->isEditingCell());
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+        QCOMPARE(ds["VLCONTABIL"].asFloat(), 0.0);
+
+        // The next row is a state like any other again.
+        g->setCurrentIndex(g->model()->index(ov + 1, coluna));
+        QApplication::processEvents();
+        QVERIFY(g->options().editing);
+    }
+
+    void giIcmsTotalSegueOValorDigitado() {
+        Documento d(QStringLiteral("05/2016"));
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgGiIcmsEntradas);
+        DataGrid* g = F_Dia->Grade8;
+        Dataset& ds = *g->dataset();
+        const int sp = linhaDe(ds, "SGLOCAL", QStringLiteral("SP"));
+        QVERIFY(JanelaTeste::digitaCelula(*g, sp, QStringLiteral("VLCONTABIL"), QStringLiteral("100,00")));
+        QVERIFY(total("ed_GiIcmsTotVlContabil").isEmpty());
+        g->setCurrentIndex(g->model()->index(sp + 1, 1));
+        QApplication::processEvents();
+        QCOMPARE(total("ed_GiIcmsTotVlContabil"), QStringLiteral("100,00"));
+        QVERIFY(total("ed_GiIcmsTotBaseCalc").isEmpty());
+        QCOMPARE(d.amb.conta(QStringLiteral("GIICMS"),
+                             QStringLiteral("SGLOCAL = 'SP' AND TIPO = 'E' AND VLCONTABIL = 100")),
+                 1);
+    }
+
+    void giIcmsCodigoForaDosEstadosMostraSeuCodigo() {
+        Documento d(QStringLiteral("05/2016"));
+        QVariantMap avulsa = d.chave();
+        avulsa.insert({{QStringLiteral("SGLOCAL"), QStringLiteral("XX")},
+                       {QStringLiteral("TIPO"), QStringLiteral("E")},
+                       {QStringLiteral("VLCONTABIL"), 3.0}});
+        d.amb.insere(QStringLiteral("GIICMS"), avulsa);
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgGiIcmsEntradas);
+        DataGrid* g = F_Dia->Grade8;
+        Dataset& ds = *g->dataset();
+        QCOMPARE(g->model()->rowCount(), 28);
+        const int xx = linhaDe(ds, "SGLOCAL", QStringLiteral("XX"));
+        QCOMPARE(xx, 27);
+        QCOMPARE(JanelaTeste::celula(*g, xx, QStringLiteral("DSLOCAL")), QStringLiteral("XX"));
+        QVERIFY(ds.valueAt(xx, QStringLiteral("DSLOCAL")).isNull());
+        QCOMPARE(JanelaTeste::celula(*g, xx - 1, QStringLiteral("DSLOCAL")), QStringLiteral("Tocantins"));
+        QCOMPARE(total("ed_GiIcmsTotVlContabil"), QStringLiteral("3,00"));
+    }
+
+    void contagensDoPreenchimento() {
+        AmbienteTeste amb;
+        insereEstados(amb);
+        const QString ref = QStringLiteral("04/2010");
+        auto linha = [&](const char* sigla, const char* tipo, const QVariantMap& valores) {
+            QVariantMap r{{QStringLiteral("NRINSCEST"), Insc},
+                          {QStringLiteral("DTREF"), ref},
+                          {QStringLiteral("SGLOCAL"), QString::fromLatin1(sigla)},
+                          {QStringLiteral("TIPO"), QString::fromLatin1(tipo)}};
+            r.insert(valores);
+            amb.insere(QStringLiteral("GIICMS"), r);
+        };
+        const QVariantMap completaE{{QStringLiteral("VLCONTABIL"), 0.0}, {QStringLiteral("VLBASECALC"), 1.0}};
+        for (int i = 0; i < 26; ++i)
+            linha(Estados[i][0], "E", completaE);
+        linha(Estados[26][0], "E", {{QStringLiteral("VLCONTABIL"), 5.0}});
+        linha("AC", "S",
+              {{QStringLiteral("VLCONTABIL"), 1.0},
+               {QStringLiteral("VLCONTABIL2"), 2.0},
+               {QStringLiteral("VLBASECALC"), 3.0},
+               {QStringLiteral("VLBASECALC2"), 0.0}});
+        linha("AL", "S",
+              {{QStringLiteral("VLCONTABIL"), 1.0},
+               {QStringLiteral("VLCONTABIL2"), 2.0},
+               {QStringLiteral("VLBASECALC"), 3.0}});
+        // Another document's rows count for none.
+        QVariantMap outro{{QStringLiteral("NRINSCEST"), Insc},
+                          {QStringLiteral("DTREF"), QStringLiteral("05/2010")},
+                          {QStringLiteral("SGLOCAL"), QStringLiteral("AC")},
+                          {QStringLiteral("TIPO"), QStringLiteral("E")}};
+        outro.insert(completaE);
+        amb.insere(QStringLiteral("GIICMS"), outro);
+
+        TDMDia dm;
+        dm.q_TotalEstados->open();
+        QCOMPARE(dm.q_TotalEstados->field(QStringLiteral("TOTAL")).asInteger(), 27);
+        for (Dataset* q : {dm.q_GIICMSPreenchidasE, dm.q_GIICMSPreenchidasS}) {
+            q->setParam(QStringLiteral("rtv_NRINSCEST"), Insc);
+            q->setParam(QStringLiteral("rtv_DTREF"), ref);
+            q->open();
+        }
+        QCOMPARE(dm.q_GIICMSPreenchidasE->field(QStringLiteral("TOTAL_E")).asInteger(), 26);
+        QCOMPARE(dm.q_GIICMSPreenchidasS->field(QStringLiteral("TOTAL_S")).asInteger(), 1);
+    }
+};
+
+QTEST_MAIN(TestMudancaGiIcms)
+#include "test_mudanca_giicms.moc"

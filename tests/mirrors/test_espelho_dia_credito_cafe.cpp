@@ -1,0 +1,830 @@
+// The detailed DIA mirror's last jobs: the accumulated credit, the fuel map after it
+// and the raw-coffee movement; then the whole detailed mirror, in memory and in a PDF.
+#include "AmbienteTeste.h"
+#include "Canvas.h"
+#include "ConfiguracaoImpressao.h"
+#include "Dataset.h"
+#include "DestinoMemoria.h"
+#include "DestinoPdf.h"
+#include "Erros.h"
+#include "Formatos.h"
+#include "Impressora.h"
+#include "SessaoImpressao.h"
+#include "URecibos.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+#ifdef KOVA_EXIGE_POPPLER
+constexpr bool exigePoppler = true;
+#else
+constexpr bool exigePoppler = false;
+#endif
+
+const QString Insc = QStringLiteral("081.234.56-7");
+const QString Ref = QStringLiteral("03/2010");
+const QString AAMM = QStringLiteral("201003");
+// Portrait grid of the memory page (2000 x 2800), then landscape (2800 x 2000).
+constexpr int HU = 10, HV = 14;
+constexpr int PU = 14, PV = 10;
+
+struct Documento {
+    Dataset ds;
+    explicit Documento(const AmbienteTeste& env) {
+        ds.setDatabase(env.db());
+        ds.setTableName(QStringLiteral("SITDIA"));
+        ds.setFilter(QStringLiteral("CDINSCEST = ? and DTREF = ?"), {Insc, Ref});
+        ds.open();
+    }
+};
+
+struct Espelho {
+    DestinoMemoria memoria;
+    Impressora impressora{memoria};
+    void imprime(Dataset& doc) { ImprimeEspelhoDIA(impressora, doc, false, true, false); }
+    const TrabalhoImpressao& trabalho(const QString& titulo, int ordem = 0) const {
+        for (const auto& t : memoria.trabalhos)
+            if (t.titulo == titulo && ordem-- == 0) return t;
+        qFatal("no job %s", qPrintable(titulo));
+    }
+    QStringList titulos() const {
+        QStringList r;
+        for (const auto& t : memoria.trabalhos)
+            r << t.titulo;
+        return r;
+    }
+};
+
+std::optional<TextoImpresso> comecaEm(const PaginaImpressa& p, int coluna, int linha, int u = HU, int v = HV,
+                                      int dy = 0) {
+    for (const auto& t : p.textos())
+        if (t.x == coluna * u && t.y == linha * v + dy) return t;
+    return std::nullopt;
+}
+
+std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha, int u = HU, int v = HV,
+                                       int dy = 0) {
+    for (const auto& t : p.textos())
+        if (t.x + t.largura == coluna * u && t.y == linha * v + dy) return t;
+    return std::nullopt;
+}
+
+// The text of the page's header "Página N".
+QString paginaDe(const PaginaImpressa& p) {
+    for (const auto& t : p.textos())
+        if (t.texto.startsWith(QStringLiteral("Página "))) return t.texto;
+    return QString();
+}
+
+int quantas(const PaginaImpressa& p, const QString& texto) {
+    int n = 0;
+    for (const auto& t : p.textos())
+        n += t.texto == texto;
+    return n;
+}
+
+// ---------------------------------------------------------------- credit rows
+
+void natureza(const AmbienteTeste& env, int codigo, const QString& tipo, const QString& descricao, int inicio,
+              const QVariant& fim = QVariant()) {
+    env.insere(QStringLiteral("NATUREZAS"), {{"CDNATUREZA", codigo},
+                                             {"TPNATUREZA", tipo},
+                                             {"DSNATUREZA", descricao},
+                                             {"DTINIVIG", inicio},
+                                             {"DTFIMVIG", fim}});
+}
+
+void demonstrativo(const AmbienteTeste& env, const QVariantMap& extra = {}) {
+    QVariantMap v{{"NRINSCEST", Insc}, {"DTREF", Ref}};
+    v.insert(extra);
+    env.insere(QStringLiteral("DMCAS"), v);
+}
+
+void transferido(const AmbienteTeste& env, int ordem, int natureza, double valor,
+                 const QString& nome = "DESTINO") {
+    env.insere(QStringLiteral("DMCASTRN"), {{"NRINSCEST", Insc},
+                                            {"DTREF", Ref},
+                                            {"NRORDEM", ordem},
+                                            {"DSRZSOCDES", nome},
+                                            {"NRCNPJDEST", "11.222.333/0001-81"},
+                                            {"NRNOTA", 1234.0},
+                                            {"DTNOTA", "2010-03-05"},
+                                            {"CDNATUREZA", natureza},
+                                            {"VLTRANSF", valor},
+                                            {"NRPROCESSO", 987654.0}});
+}
+
+void recebido(const AmbienteTeste& env, int ordem, int natureza, double valor) {
+    env.insere(QStringLiteral("DMCASRCB"), {{"NRINSCEST", Insc},
+                                            {"DTREF", Ref},
+                                            {"NRORDEM", ordem},
+                                            {"DSRZSOCORG", "ORIGEM"},
+                                            {"NRCNPJORIG", "11.222.333/0001-81"},
+                                            {"CDNATUREZA", natureza},
+                                            {"VLRECEBIDO", valor}});
+}
+
+void utilizado(const AmbienteTeste& env, int ordem, int natureza, double valor) {
+    env.insere(QStringLiteral("DMCASUTL"), {{"NRINSCEST", Insc},
+                                            {"DTREF", Ref},
+                                            {"NRORDEM", ordem},
+                                            {"CDNATUREZA", natureza},
+                                            {"DSCMPOUT", "Outra compensação"},
+                                            {"VLUTILIZ", valor}});
+}
+
+// ---------------------------------------------------------------- coffee rows
+
+void declaracaoCafe(const AmbienteTeste& env, const QString& original = "0") {
+    env.insere(QStringLiteral("DECCAFE"), {{"NRINSCEST", Insc},
+                                           {"AAMMREF", AAMM},
+                                           {"STORIGINAL", original},
+                                           {"QTGLOBINI", 100.0},
+                                           {"QTGLOBFIM", 250.5}});
+}
+
+// A movement line; the note number orders the lines.
+void linhaCafe(const AmbienteTeste& env, int nota, const QString& codigo, const QString& movimento,
+               double sacas, const QVariantMap& extra = {}) {
+    QVariantMap v{{"NRINSCEST", Insc},
+                  {"AAMMREF", AAMM},
+                  {"DTNOTA", "2010-03-10"},
+                  {"NRNOTA", QStringLiteral("%1").arg(nota, 6, 10, QLatin1Char('0'))},
+                  {"NRINSCEST2", "081.000.00-1"},
+                  {"STMOVIMENT", movimento},
+                  {"SGLIGA", "AR"},
+                  {"TPCAFE", "6"},
+                  {"CDLOCAL", "LOC"},
+                  {"QTSACAS", sacas},
+                  {"CDCONTROLE", codigo},
+                  {"NRSEQ", nota}};
+    v.insert(extra);
+    env.insere(QStringLiteral("MOVCAFE"), v);
+}
+
+void certificado(const AmbienteTeste& env, int seq, const QString& numero, const QVariant& valor) {
+    env.insere(QStringLiteral("CERTIFIC"), {{"NRINSCEST", Insc},
+                                            {"AAMMREF", AAMM},
+                                            {"NRSEQ", seq},
+                                            {"NRCERTIFIC", numero},
+                                            {"VLCERTIFIC", valor}});
+}
+
+// The summary cells of the coffee page: "row column text" for every non-blank cell
+// (row 1 to 12; column 0 entries, 1 taxed exits, 2 untaxed exits).
+QStringList celulasResumo(const PaginaImpressa& p) {
+    // The row of code 1 is the one whose label is "01 - ...".
+    int base = -1;
+    for (const auto& t : p.textos())
+        if (t.texto.startsWith(QStringLiteral("01 - "))) base = t.y - 1 - 5 * PV;
+    QStringList r;
+    for (const auto& t : p.textos()) {
+        const int dy = t.y - 3 - base;
+        if (base < 0 || dy <= 0 || dy % (5 * PV) != 0) continue;
+        const int fim = t.x + t.largura;
+        const int coluna = fim == 139 * PU ? 0 : fim == 159 * PU ? 1 : fim == 179 * PU ? 2 : -1;
+        if (coluna >= 0) r << QStringLiteral("%1 %2 %3").arg(dy / (5 * PV)).arg(coluna).arg(t.texto);
+    }
+    return r;
+}
+
+QString executa(const QString& programa, const QStringList& argumentos) {
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class TestEspelhoDIACreditoCafe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void demonstrativoCompleto();
+    void proximoMesNegativo();
+    void demonstrativoSemItens();
+    void transferidoContinua();
+    void recebidoEmNovaPagina_data();
+    void recebidoEmNovaPagina();
+    void naturezaVigente();
+    void semDemonstrativoComMapa();
+
+    void classificacao_data();
+    void classificacao();
+    void arredondamentoDasSacas();
+    void certificados();
+    void trintaETresLinhas();
+    void blocosEmPaginaPropria();
+    void semLinhas();
+    void codigoInvalido_data();
+    void codigoInvalido();
+
+    void espelhoCompleto();
+    void espelhoCompletoPdf();
+    void cafeInvalidoNoPdf();
+
+private:
+    void documentoCompleto();
+    std::unique_ptr<AmbienteTeste> m_env;
+};
+
+void TestEspelhoDIACreditoCafe::init() {
+    m_env.reset();
+    m_env = std::make_unique<AmbienteTeste>();
+    m_env->adicionaContribuinte(Insc);
+    m_env->adicionaDocumento(Insc, Ref);
+}
+
+void TestEspelhoDIACreditoCafe::cleanup() {
+    m_env.reset();
+}
+
+// ---------------------------------------------------------------- credit
+
+void TestEspelhoDIACreditoCafe::demonstrativoCompleto() {
+    const QString longa = QStringLiteral("Outros créditos gerados por operações diversas no mês de março");
+    demonstrativo(*m_env, {{"VLTRANSANT", 100.0},
+                           {"VLRECTRANS", 50.0},
+                           {"VLSAIEXT", 10.0},
+                           {"VLPRESTEXP", 20.0},
+                           {"DSOUTCREDG", longa},
+                           {"VLOUTCREDG", 30.0},
+                           {"VLREINCORP", 5.0}});
+    natureza(*m_env, 2, "T", "Transferência", 200001);
+    natureza(*m_env, 1, "R", "Recebimento", 200001);
+    recebido(*m_env, 1, 7, 3);
+    recebido(*m_env, 2, 8, 4);
+    recebido(*m_env, 3, 1, 1000);
+    transferido(*m_env, 1, 7, 6);
+    transferido(*m_env, 2, 8, 7);
+    transferido(*m_env, 3, 2, 11);
+    utilizado(*m_env, 1, 3, 8);
+    utilizado(*m_env, 2, 4, 9);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(e.titulos(), (QStringList{QStringLiteral("KOVA - DIA - Espelho"),
+                                       QStringLiteral("KOVA - Espelho"), QStringLiteral("KOVA - Espelho")}));
+    const TrabalhoImpressao& t = e.memoria.trabalhos.at(2);
+    QCOMPARE(t.orientacao, Orientacao::Retrato);
+    QCOMPARE(t.paginas.size(), size_t(1));
+    const PaginaImpressa& p = t.paginas[0];
+    QCOMPARE(paginaDe(p), QStringLiteral("Página 3"));
+    QCOMPARE(comecaEm(p, 21, 12)->texto, QStringLiteral("Insc. Estadual: ") + Insc);
+    const auto titulo = comecaEm(p, 2, 16);
+    QCOMPARE(titulo->texto, QStringLiteral("1) Crédito Acumulado Utilizável"));
+    QCOMPARE(titulo->fonte, (FonteImpressao{QStringLiteral("Arial"), 8, true}));
+    QCOMPARE(comecaEm(p, 104, 33)->texto, QStringLiteral("4) Crédito Acumulado Utilizável Mês Seguinte"));
+    QCOMPARE(comecaEm(p, 2, 22)->texto, QStringLiteral("1.2 - Recebido por Transferência"));
+    QCOMPARE(terminaEm(p, 100, 22)->texto, FormataMoedaLonga(50));
+    QCOMPARE(terminaEm(p, 100, 24)->texto, FormataMoedaLonga(7));
+    QCOMPARE(comecaEm(p, 104, 24)->texto, QStringLiteral("2.3 - ") + longa.left(52));
+    QCOMPARE(terminaEm(p, 100, 37)->texto, FormataMoedaLonga(11));
+    QCOMPARE(terminaEm(p, 100, 41)->texto, FormataMoedaLonga(13));
+    QCOMPARE(terminaEm(p, 100, 43)->texto, FormataMoedaLonga(17));
+    QCOMPARE(comecaEm(p, 104, 39)->texto, QStringLiteral("4.2 - Apropriado (2.4) "));
+    const auto total = comecaEm(p, 2, 26);
+    QCOMPARE(total->texto, QStringLiteral("1.4 - Total Crédito Acumulado Utilizável"));
+    QCOMPARE(total->fonte, (FonteImpressao{QStringLiteral("Arial"), 7, true}));
+    QCOMPARE(terminaEm(p, 100, 26)->fonte.negrito, true);
+    QCOMPARE(terminaEm(p, 100, 26)->texto, FormataMoedaLonga(157));
+    QCOMPARE(terminaEm(p, 200, 26)->texto, FormataMoedaLonga(60));
+    QCOMPARE(terminaEm(p, 100, 45)->texto, FormataMoedaLonga(46));
+    QCOMPARE(terminaEm(p, 200, 43)->texto, FormataMoedaLonga(171));
+    QVERIFY(!terminaEm(p, 100, 24)->fonte.negrito);
+    // Dotted lines two rows under each item, from the label column to the line end.
+    int pontilhadas = 0;
+    for (const auto& l : p.linhas())
+        if (l.caneta == EstiloCaneta::Pontilhada) {
+            ++pontilhadas;
+            if (l.y1 == 22 * HV)
+                QVERIFY((l.x1 == 2 * HU && l.x2 == 90 * HU) || (l.x1 == 104 * HU && l.x2 == 190 * HU));
+        }
+    QCOMPARE(pontilhadas, 17);
+    // The lists: transferred from row 54, received 8 rows after its last row, used.
+    QCOMPARE(comecaEm(p, 2, 51)->texto, QStringLiteral("Crédito Acumulado Transferido"));
+    QCOMPARE(comecaEm(p, 13, 54)->texto, QStringLiteral("Razão Social"));
+    QCOMPARE(comecaEm(p, 2, 56)->texto, QStringLiteral("1"));
+    QCOMPARE(comecaEm(p, 94, 56)->texto, QStringLiteral("1234"));
+    QCOMPARE(comecaEm(p, 108, 56)->texto, QStringLiteral("05/03/2010"));
+    QCOMPARE(terminaEm(p, 200, 56)->texto, QStringLiteral("987654"));
+    QCOMPARE(comecaEm(p, 122, 60)->texto, QStringLiteral("Transferência"));
+    QCOMPARE(comecaEm(p, 2, 65)->texto, QStringLiteral("Crédito Acumulado Recebido"));
+    QCOMPARE(comecaEm(p, 122, 74)->texto, QStringLiteral("Recebimento"));
+    QCOMPARE(comecaEm(p, 2, 79)->texto, QStringLiteral("Crédito Acumulado Utilizado"));
+    QCOMPARE(comecaEm(p, 70, 82)->texto, QStringLiteral("Descrição Outras Situações"));
+    QCOMPARE(comecaEm(p, 70, 84)->texto, QStringLiteral("Outra compensação"));
+    QCOMPARE(terminaEm(p, 187, 86)->texto, FormataMoedaLonga(9));
+}
+
+void TestEspelhoDIACreditoCafe::proximoMesNegativo() {
+    demonstrativo(*m_env, {{"VLTRANSANT", 10.0}, {"VLREINCORP", 110.0}});
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("KOVA - Espelho"), 1).paginas.at(0);
+    QCOMPARE(terminaEm(p, 200, 43)->texto, FormataMoedaLonga(-100));
+    QVERIFY(FormataMoedaLonga(-100).startsWith(QLatin1Char('-')));
+}
+
+void TestEspelhoDIACreditoCafe::demonstrativoSemItens() {
+    demonstrativo(*m_env, {{"VLTRANSANT", 10.0}});
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(e.memoria.trabalhos.size(), size_t(3));
+    const TrabalhoImpressao& t = e.memoria.trabalhos.at(2);
+    QCOMPARE(t.paginas.size(), size_t(1));
+    const PaginaImpressa& p = t.paginas[0];
+    for (int linha : {24, 37, 41, 43})
+        QVERIFY(!terminaEm(p, 100, linha));
+    QCOMPARE(terminaEm(p, 100, 26)->texto, FormataMoedaLonga(10));
+    for (const auto& x : p.textos())
+        QVERIFY2(x.y < 50 * HV, qPrintable(x.texto));
+}
+
+void TestEspelhoDIACreditoCafe::transferidoContinua() {
+    demonstrativo(*m_env);
+    for (int i = 1; i <= 67; ++i)
+        transferido(*m_env, i, 2, i);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("KOVA - Espelho"), 1);
+    QCOMPARE(t.paginas.size(), size_t(2));
+    const PaginaImpressa& p1 = t.paginas[0];
+    const PaginaImpressa& p2 = t.paginas[1];
+    // Rows on 56, 58, ..., 186: 66 of them.
+    QCOMPARE(comecaEm(p1, 2, 186)->texto, QStringLiteral("66"));
+    QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
+    QCOMPARE(comecaEm(p2, 2, 13)->texto, QStringLiteral("Crédito Acumulado Transferido ( Continuação... )"));
+    QCOMPARE(comecaEm(p2, 2, 16)->texto, QStringLiteral("Ordem"));
+    QVERIFY(comecaEm(p2, 2, 16)->fonte.negrito);
+    const auto linha = comecaEm(p2, 2, 18);
+    QCOMPARE(linha->texto, QStringLiteral("67"));
+    QCOMPARE(linha->fonte, (FonteImpressao{QStringLiteral("Arial"), 7, false}));
+    QCOMPARE(comecaEm(p2, 13, 18)->texto, QStringLiteral("DESTINO"));
+}
+
+void TestEspelhoDIACreditoCafe::recebidoEmNovaPagina_data() {
+    QTest::addColumn<int>("transferidos");
+    QTest::addColumn<bool>("novaPagina");
+    // 60 rows end at 174: the received heads on 182; 61 end at 176: 184 moves on.
+    QTest::newRow("182") << 60 << false;
+    QTest::newRow("184") << 61 << true;
+}
+
+void TestEspelhoDIACreditoCafe::recebidoEmNovaPagina() {
+    QFETCH(int, transferidos);
+    QFETCH(bool, novaPagina);
+    demonstrativo(*m_env);
+    for (int i = 1; i <= transferidos; ++i)
+        transferido(*m_env, i, 2, i);
+    recebido(*m_env, 1, 1, 5);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("KOVA - Espelho"), 1);
+    QCOMPARE(t.paginas.size(), size_t(novaPagina ? 2 : 1));
+    if (!novaPagina) {
+        QCOMPARE(comecaEm(t.paginas[0], 2, 179)->texto, QStringLiteral("Crédito Acumulado Recebido"));
+        QCOMPARE(comecaEm(t.paginas[0], 2, 184)->texto, QStringLiteral("1"));
+        return;
+    }
+    const PaginaImpressa& p2 = t.paginas[1];
+    QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
+    QCOMPARE(comecaEm(p2, 21, 12)->texto, QStringLiteral("Insc. Estadual: ") + Insc);
+    QCOMPARE(comecaEm(p2, 2, 13)->texto, QStringLiteral("Crédito Acumulado Recebido"));
+    QCOMPARE(comecaEm(p2, 2, 16)->texto, QStringLiteral("Ordem"));
+    QCOMPARE(comecaEm(p2, 2, 18)->texto, QStringLiteral("1"));
+}
+
+void TestEspelhoDIACreditoCafe::naturezaVigente() {
+    demonstrativo(*m_env);
+    natureza(*m_env, 2, "T", "Antiga", 200001, 200912);
+    natureza(*m_env, 2, "T", "Em vigor", 201001);
+    natureza(*m_env, 2, "T", "Futura", 201101);
+    natureza(*m_env, 7, "T", "Devolução transferida", 200001);
+    transferido(*m_env, 1, 2, 10);
+    recebido(*m_env, 1, 7, 25);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("KOVA - Espelho"), 1).paginas.at(0);
+    QCOMPARE(comecaEm(p, 122, 56)->texto, QStringLiteral("Em vigor"));
+    QCOMPARE(quantas(p, QStringLiteral("DESTINO")), 1);
+    QVERIFY(!comecaEm(p, 2, 58));
+    // Nature 7 has no "R" row: the item is listed with no nature and still summed.
+    QCOMPARE(comecaEm(p, 2, 61)->texto, QStringLiteral("Crédito Acumulado Recebido"));
+    QCOMPARE(comecaEm(p, 13, 66)->texto, QStringLiteral("ORIGEM"));
+    QVERIFY(!comecaEm(p, 122, 66));
+    QCOMPARE(terminaEm(p, 187, 66)->texto, FormataMoedaLonga(25));
+    QCOMPARE(terminaEm(p, 100, 24)->texto, FormataMoedaLonga(25));
+}
+
+void TestEspelhoDIACreditoCafe::semDemonstrativoComMapa() {
+    // No taxpayer row at all: the map is still found by the document's registration.
+    m_env.reset();
+    m_env = std::make_unique<AmbienteTeste>();
+    m_env->adicionaDocumento(Insc, Ref);
+    m_env->insere(QStringLiteral("ESTOQUE"), {{"NRINSCEST", Insc}, {"DTREF", Ref}, {"VLESTINI", 10.0}});
+    m_env->insere(QStringLiteral("MRESC"), {{"NRINSCEST", Insc}, {"DTREF", Ref}});
+    transferido(*m_env, 1, 2, 10);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(e.titulos(),
+             (QStringList{QStringLiteral("KOVA - DIA - Espelho"), QStringLiteral("KOVA - Espelho"),
+                          QStringLiteral("KOVA - Espelho"),
+                          QStringLiteral("KOVA - Espelho da Declaração de Mapa Resumo Combustível")}));
+    QCOMPARE(paginaDe(e.memoria.trabalhos.at(2).paginas.at(0)), QStringLiteral("Página 3"));
+    const PaginaImpressa& mapa = e.memoria.trabalhos.at(3).paginas.at(0);
+    QCOMPARE(paginaDe(mapa), QStringLiteral("Página 4"));
+    QVERIFY(mapa.procuraTexto(Insc));
+    QVERIFY(mapa.procuraTexto(QStringLiteral("Original no prazo")));
+}
+
+// ---------------------------------------------------------------- coffee
+
+void TestEspelhoDIACreditoCafe::classificacao_data() {
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("movimento");
+    QTest::addColumn<QString>("local"); // STLOCAL of the line's place; "-" no row
+    QTest::addColumn<double>("icms");
+    QTest::addColumn<double>("certificado");
+    QTest::addColumn<int>("coluna"); // -1: counted nowhere
+    const struct {
+        const char* nome;
+        const char* codigo;
+        const char* mov;
+        const char* local;
+        double icms, cert;
+        int coluna;
+    } casos[] = {
+        {"1 E", "1", "E", "E", 0, 0, 0},
+        {"2 S", "02", "S", "E", 0, 0, 1},
+        {"3 S", "3", "S", "M", 0, 0, 1},
+        {"4 E", "4", "E", "E", 0, 0, 0},
+        {"5 S", "5", "S", "E", 0, 0, 2},
+        {"6 E", "6", "E", "E", 0, 0, 0},
+        {"6 S", "6", "S", "E", 0, 0, -1},
+        {"7 E", "7", "E", "M", 0, 0, 0},
+        {"7 S local E", "7", "S", "E", 0, 0, 1},
+        {"7 S local M", "7", "S", "M", 0, 0, 2},
+        {"8 S local X", "8", "S", "X", 0, 0, -1},
+        {"8 S sem local", "8", "S", "-", 0, 0, -1},
+        {"9 E", "9", "E", "E", 0, 0, 0},
+        {"9 S sem ICMS", "9", "S", "E", 0, 0, 2},
+        {"9 S com ICMS", "9", "S", "E", 12.5, 0, 1},
+        {"9 S com certificado", "9", "S", "E", 0, 3, 1},
+        {"10 E", "10", "E", "E", 0, 0, 2},
+        {"10 S", "10", "S", "E", 0, 0, 2},
+        {"10 outro movimento", "10", "X", "E", 0, 0, 2},
+        {"11 S", "11", "S", "E", 0, 0, 2},
+        {"12 S", "12", "S", "E", 0, 0, 2},
+        {"1 outro movimento", "1", "X", "E", 0, 0, -1},
+        {"0", "0", "E", "E", 0, 0, -1},
+        {"13", "13", "S", "E", 0, 0, -1},
+        {"-1", "-1", "E", "E", 0, 0, -1},
+    };
+    for (const auto& c : casos)
+        QTest::newRow(c.nome) << QString::fromLatin1(c.codigo) << QString::fromLatin1(c.mov)
+                              << QString::fromLatin1(c.local) << c.icms << c.cert << c.coluna;
+}
+
+void TestEspelhoDIACreditoCafe::classificacao() {
+    QFETCH(QString, codigo);
+    QFETCH(QString, movimento);
+    QFETCH(QString, local);
+    QFETCH(double, icms);
+    QFETCH(double, certificado);
+    QFETCH(int, coluna);
+    declaracaoCafe(*m_env);
+    // A second row of the same place, later in key order, must not decide.
+    if (local != QLatin1String("-")) {
+        m_env->insere(QStringLiteral("LOCAIS"),
+                      {{"SGLOCAL", "LOC"}, {"STLOCAL", local}, {"DSLOCAL", "Local"}});
+        m_env->insere(QStringLiteral("LOCAIS"), {{"SGLOCAL", "LOC"}, {"STLOCAL", "Z"}, {"DSLOCAL", "Outro"}});
+    }
+    linhaCafe(*m_env, 1, codigo, movimento, 1250, {{"VLICMSREC", icms}});
+    if (certificado != 0) ::certificado(*m_env, 1, "1234567", certificado);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho"));
+    QCOMPARE(t.orientacao, Orientacao::Paisagem);
+    QCOMPARE(t.paginas.size(), size_t(1));
+    const QStringList esperado =
+        coluna < 0 ? QStringList()
+                   : QStringList{QStringLiteral("%1 %2 1.250").arg(codigo.toInt()).arg(coluna)};
+    QCOMPARE(celulasResumo(t.paginas[0]), esperado);
+}
+
+void TestEspelhoDIACreditoCafe::arredondamentoDasSacas() {
+    declaracaoCafe(*m_env);
+    linhaCafe(*m_env, 1, "1", "E", 37.5);
+    linhaCafe(*m_env, 2, "2", "E", 36.5);
+    linhaCafe(*m_env, 3, "2", "E", 0.5);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho")).paginas.at(0);
+    QCOMPARE(celulasResumo(p), (QStringList{QStringLiteral("1 0 38"), QStringLiteral("2 0 36")}));
+    QCOMPARE(terminaEm(p, 89, 39, PU, PV)->texto, QStringLiteral("37,5"));
+    QCOMPARE(terminaEm(p, 89, 44, PU, PV)->texto, QStringLiteral("36,5"));
+}
+
+void TestEspelhoDIACreditoCafe::certificados() {
+    m_env.reset();
+    m_env = std::make_unique<AmbienteTeste>();
+    m_env->adicionaDocumento(Insc, Ref, 0, 0);
+    declaracaoCafe(*m_env, "2");
+    linhaCafe(*m_env, 1, "9", "S", 10, {{"VLICMSREC", 120.0}});
+    linhaCafe(*m_env, 2, "9", "S", 10);
+    linhaCafe(*m_env, 3, "9", "S", 10);
+    linhaCafe(*m_env, 4, "1", "E", 10);
+    certificado(*m_env, 1, "0000002", 100.0);
+    certificado(*m_env, 1, "0000001", 1250.5);
+    certificado(*m_env, 2, "0000003", 7.25);
+    // An empty amount adds nothing but is a certificate all the same.
+    certificado(*m_env, 3, "0000004", QVariant());
+    certificado(*m_env, 3, "0000005", QVariant());
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho")).paginas.at(0);
+    // The header: the document's registration even without a taxpayer row.
+    QCOMPARE(comecaEm(p, 1, 22, PU, PV)->texto, QStringLiteral("Contribuinte:    ") + Insc);
+    QCOMPARE(comecaEm(p, 160, 22, PU, PV)->texto, QStringLiteral("03/2010"));
+    QCOMPARE(comecaEm(p, 180, 22, PU, PV)->texto, QStringLiteral(": Orig. fora do prazo"));
+    QCOMPARE(terminaEm(p, 200, 15, PU, PV)->texto,
+             QStringLiteral("KOVA - DECLARAÇÃO DE MOVIMENTO DO CAFÉ CRU"));
+    QCOMPARE(comecaEm(p, 122, 39, PU, PV)->texto, QStringLiteral("-------"));
+    QCOMPARE(terminaEm(p, 152, 39, PU, PV)->texto, QStringLiteral("1.350,50"));
+    QCOMPARE(terminaEm(p, 175, 39, PU, PV)->texto, QStringLiteral("120"));
+    QCOMPARE(comecaEm(p, 122, 44, PU, PV)->texto, QStringLiteral("0000003"));
+    QCOMPARE(terminaEm(p, 152, 44, PU, PV)->texto, QStringLiteral("7,25"));
+    QCOMPARE(comecaEm(p, 122, 49, PU, PV)->texto, QStringLiteral("-------"));
+    QCOMPARE(terminaEm(p, 152, 49, PU, PV)->texto, QStringLiteral("0,00"));
+    QCOMPARE(comecaEm(p, 122, 54, PU, PV)->texto, QStringLiteral("0"));
+    QCOMPARE(terminaEm(p, 152, 54, PU, PV)->texto, QStringLiteral("0,00"));
+    QCOMPARE(comecaEm(p, 71, 54, PU, PV)->texto, QStringLiteral("AR 6"));
+    QCOMPARE(comecaEm(p, 12, 54, PU, PV)->texto, QStringLiteral("10/03/2010"));
+    // Exits under 9: with ICMS or a certificate value taxed, the other untaxed.
+    QCOMPARE(celulasResumo(p),
+             (QStringList{QStringLiteral("1 0 10"), QStringLiteral("9 1 20"), QStringLiteral("9 2 10")}));
+}
+
+void TestEspelhoDIACreditoCafe::trintaETresLinhas() {
+    declaracaoCafe(*m_env);
+    for (int i = 1; i <= 33; ++i)
+        linhaCafe(*m_env, i, "1", "E", 1);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho"));
+    QCOMPARE(t.paginas.size(), size_t(2));
+    QCOMPARE(comecaEm(t.paginas[0], 2, 194, PU, PV)->texto, QStringLiteral("000032"));
+    QCOMPARE(paginaDe(t.paginas[0]), QStringLiteral("Página 3"));
+    const PaginaImpressa& p2 = t.paginas[1];
+    QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
+    QCOMPARE(comecaEm(p2, 2, 29, PU, PV)->texto, QStringLiteral("Nr.Nota"));
+    QCOMPARE(comecaEm(p2, 2, 39, PU, PV)->texto, QStringLiteral("000033"));
+    QCOMPARE(comecaEm(p2, 3, 47, PU, PV)->texto, QStringLiteral("Estoques"));
+    QCOMPARE(celulasResumo(p2), QStringList{QStringLiteral("1 0 33")});
+}
+
+void TestEspelhoDIACreditoCafe::blocosEmPaginaPropria() {
+    declaracaoCafe(*m_env);
+    for (int i = 1; i <= 12; ++i)
+        linhaCafe(*m_env, i, "1", "E", 1);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho"));
+    QCOMPARE(t.paginas.size(), size_t(2));
+    const PaginaImpressa& p2 = t.paginas[1];
+    QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
+    QVERIFY(!p2.procuraTexto(QStringLiteral("Nr.Nota")));
+    QCOMPARE(comecaEm(p2, 3, 29, PU, PV)->texto, QStringLiteral("Estoques"));
+    QCOMPARE(terminaEm(p2, 68, 33, PU, PV)->texto, QStringLiteral("100"));
+    QCOMPARE(terminaEm(p2, 178, 33, PU, PV)->texto, QStringLiteral("250,5"));
+    QCOMPARE(comecaEm(p2, 2, 41, PU, PV)->texto, QStringLiteral("Resumo Mensal da Movimentação de Café Cru"));
+}
+
+void TestEspelhoDIACreditoCafe::semLinhas() {
+    declaracaoCafe(*m_env);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const TrabalhoImpressao& t = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho"));
+    QCOMPARE(t.paginas.size(), size_t(1));
+    const PaginaImpressa& p = t.paginas[0];
+    QVERIFY(!p.procuraTexto(QStringLiteral("Nr.Nota")));
+    QCOMPARE(comecaEm(p, 3, 42, PU, PV)->texto, QStringLiteral("Estoques"));
+    QCOMPARE(comecaEm(p, 40, 63, PU, PV)->texto, QStringLiteral("Situação Tributária:"));
+    QCOMPARE(comecaEm(p, 2, 69, PU, PV, 1)->texto,
+             QStringLiteral("01 - Tributadas internas (dentro do Ostrevia)"));
+    QCOMPARE(comecaEm(p, 2, 124, PU, PV, 1)->texto, QStringLiteral("12 - Armazém"));
+    QVERIFY(celulasResumo(p).isEmpty());
+}
+
+void TestEspelhoDIACreditoCafe::codigoInvalido_data() {
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("original");
+    QTest::newRow("código") << QStringLiteral("x") << QStringLiteral("0");
+    QTest::newRow("apresentação") << QStringLiteral("1") << QStringLiteral("y");
+}
+
+void TestEspelhoDIACreditoCafe::codigoInvalido() {
+    QFETCH(QString, codigo);
+    QFETCH(QString, original);
+    declaracaoCafe(*m_env, original);
+    linhaCafe(*m_env, 1, codigo, "E", 1);
+    Documento doc(*m_env);
+    Espelho e;
+    try {
+        e.imprime(doc.ds);
+        QFAIL("the mirror must stop");
+    } catch (const ErroRegra& erro) {
+        QVERIFY2(erro.mensagem().startsWith(QStringLiteral("[REC-ERR001]\r")), qPrintable(erro.mensagem()));
+    }
+    QVERIFY(!e.impressora.imprimindo());
+    QCOMPARE(e.titulos(),
+             (QStringList{QStringLiteral("KOVA - DIA - Espelho"), QStringLiteral("KOVA - Espelho")}));
+}
+
+// ---------------------------------------------------------------- the whole mirror
+
+void TestEspelhoDIACreditoCafe::documentoCompleto() {
+    m_env.reset();
+    m_env = std::make_unique<AmbienteTeste>();
+    m_env->adicionaContribuinte(Insc, QStringLiteral("EMPRESA COMPLETA LTDA"), {{"TPMRESC", "T"}});
+    m_env->adicionaDocumento(Insc, Ref, 0, 1);
+    m_env->adicionaLinha(Insc, Ref, QStringLiteral("1102"), 500);
+    m_env->insere(QStringLiteral("MUNICIP"),
+                  {{"CDMUNICIP", "00001"}, {"NMMUNICIP", "Vitória"}, {"CDUF", "OV"}});
+    m_env->insere(QStringLiteral("DETENERGIA"),
+                  {{"NRINSCEST", Insc}, {"DTREF", Ref}, {"CDMUNICIP", "00001"}, {"VLGERACAO", 10.0}});
+    m_env->insere(QStringLiteral("DEFSCFOP"), {{"DTINICIAL", "2004-01-01"},
+                                               {"CDCFOP_I", 1102},
+                                               {"CDCFOP_A", "1102"},
+                                               {"DSCFOP", "Compra no estado"},
+                                               {"TPCFOP", "2"}});
+    m_env->insere(QStringLiteral("DETMUDANCA"),
+                  {{"NRINSCEST", Insc}, {"DTREF", Ref}, {"CDCFOP_I", 1102}, {"VLCONTABIL", 10.0}});
+    m_env->insere(QStringLiteral("LOCAIS"), {{"SGLOCAL", "SP"}, {"STLOCAL", "E"}, {"DSLOCAL", "São Paulo"}});
+    m_env->insere(
+        QStringLiteral("GIICMS"),
+        {{"NRINSCEST", Insc}, {"DTREF", Ref}, {"SGLOCAL", "SP"}, {"TIPO", "S"}, {"VLCONTABIL", 50.0}});
+    m_env->insere(QStringLiteral("ESTOQUE"), {{"NRINSCEST", Insc}, {"DTREF", Ref}, {"VLESTINI", 10.0}});
+    demonstrativo(*m_env, {{"VLTRANSANT", 100.0}});
+    transferido(*m_env, 1, 2, 10);
+    m_env->insere(QStringLiteral("MRESC"), {{"NRINSCEST", Insc}, {"DTREF", Ref}});
+    m_env->insere(QStringLiteral("TPCOMBUST"), {{"CDCOMBUST", "01"},
+                                                {"DTINICOMB", "2000-01-01"},
+                                                {"DSCOMBUST", "GASOLINA C"},
+                                                {"DSUNIDADE", "LITRO"}});
+    m_env->insere(QStringLiteral("MVMRESC"), {{"NRINSCEST", Insc},
+                                              {"DTREF", Ref},
+                                              {"TPMOVIMENT", "E"},
+                                              {"NRORDEM", 1},
+                                              {"CDCOMBUST", "01"},
+                                              {"DTINICOMB", "2000-01-01"},
+                                              {"NRVOLUME", 1000.0},
+                                              {"TPCONS", "E"}});
+    declaracaoCafe(*m_env, "1");
+    linhaCafe(*m_env, 1, "1", "E", 37.5);
+}
+
+void TestEspelhoDIACreditoCafe::espelhoCompleto() {
+    documentoCompleto();
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(e.titulos(),
+             (QStringList{QStringLiteral("KOVA - DIA - Espelho"), QStringLiteral("KOVA - Espelho"),
+                          QStringLiteral("KOVA - Espelho"), QStringLiteral("KOVA - Espelho"),
+                          QStringLiteral("KOVA - Espelho da Declaração de Mapa Resumo Combustível"),
+                          QStringLiteral("Movimento de Café Cru - Espelho")}));
+    QStringList paginas;
+    QList<Orientacao> orientacoes;
+    for (const auto& t : e.memoria.trabalhos) {
+        orientacoes << t.orientacao;
+        for (const auto& p : t.paginas)
+            paginas << paginaDe(p);
+    }
+    QCOMPARE(orientacoes,
+             (QList<Orientacao>{Orientacao::Retrato, Orientacao::Retrato, Orientacao::Retrato,
+                                Orientacao::Retrato, Orientacao::Paisagem, Orientacao::Paisagem}));
+    QCOMPARE(paginas, (QStringList{QStringLiteral("Página 1"), QStringLiteral("Página 2"),
+                                   QStringLiteral("Página 3"), QStringLiteral("Página 4"),
+                                   QStringLiteral("Página 5"), QStringLiteral("Página 6")}));
+    const PaginaImpressa& mapa = e.memoria.trabalhos.at(4).paginas.at(0);
+    QVERIFY(mapa.procuraTexto(QStringLiteral("Retificadora no prazo")));
+    QVERIFY(mapa.procuraTexto(QStringLiteral("EMPRESA COMPLETA LTDA")));
+    QVERIFY(mapa.procuraTexto(QStringLiteral("Liminares Vigentes")));
+}
+
+namespace {
+// Prints the document into a PDF file; the failure, if any, is returned.
+QString imprimePdf(Dataset& doc, const QString& arquivo) {
+    ConfiguracaoImpressao configuracao;
+    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+    configuracao.arquivoEscolhido = arquivo;
+    QString falha;
+    SessaoImpressao sessao(std::make_unique<DestinoPdf>(configuracao));
+    try {
+        ImprimeEspelhoDIA(sessao.impressora(), doc, false, true, false);
+    } catch (const ErroRegra& e) {
+        falha = e.mensagem();
+    }
+    sessao.conclui();
+    return falha;
+}
+
+// "portrait"/"landscape" per page, from pdfinfo's page sizes.
+QStringList orientacoesPdf(const QString& arquivo) {
+    const QString info =
+        executa(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QStringLiteral("99"), arquivo});
+    QStringList r;
+    const QRegularExpression tamanho(QStringLiteral("^Page\\s+\\d+ size:\\s*([\\d.]+) x ([\\d.]+)"),
+                                     QRegularExpression::MultilineOption);
+    for (auto m = tamanho.globalMatch(info); m.hasNext();) {
+        const auto t = m.next();
+        r << (t.captured(1).toDouble() > t.captured(2).toDouble() ? QStringLiteral("paisagem")
+                                                                  : QStringLiteral("retrato"));
+    }
+    return r;
+}
+
+bool semPoppler() {
+    return QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+           QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+} // namespace
+
+void TestEspelhoDIACreditoCafe::espelhoCompletoPdf() {
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdfinfo e pdftotext são necessários");
+    }
+    documentoCompleto();
+    Documento doc(*m_env);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    QCOMPARE(orientacoesPdf(arquivo), (QStringList{QStringLiteral("retrato"), QStringLiteral("retrato"),
+                                                   QStringLiteral("retrato"), QStringLiteral("retrato"),
+                                                   QStringLiteral("paisagem"), QStringLiteral("paisagem")}));
+    const QString texto =
+        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    QString controle;
+    {
+        Espelho e;
+        e.imprime(doc.ds);
+        for (const auto& t : e.memoria.trabalhos.at(0).paginas.at(0).textos())
+            if (t.texto.startsWith(QStringLiteral(": ")) && t.fonte.negrito && t.fonte.tamanho == 9)
+                controle = t.texto.mid(2);
+    }
+    QVERIFY(!controle.isEmpty());
+    for (const QString& esperado :
+         {QStringLiteral("Espelho do KOVA - Regime Normal de Apuração (ICMS)"), controle,
+          QStringLiteral("Resumo das Operações"), QStringLiteral("Mudança de Município"),
+          QStringLiteral("Crédito Acumulado Transferido"), QStringLiteral("Entradas de Combustível"),
+          QStringLiteral("Resumo Mensal da Movimentação de Café Cru"), QStringLiteral("Página 6")})
+        QVERIFY2(texto.contains(esperado), qPrintable(esperado));
+    const QStringList paginas = texto.split(QLatin1Char('\f'));
+    QVERIFY(paginas.at(5).contains(QStringLiteral("Página 6")));
+}
+
+void TestEspelhoDIACreditoCafe::cafeInvalidoNoPdf() {
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdfinfo e pdftotext são necessários");
+    }
+    documentoCompleto();
+    linhaCafe(*m_env, 2, "x", "S", 1);
+    Documento doc(*m_env);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QVERIFY(imprimePdf(doc.ds, arquivo).startsWith(QStringLiteral("[REC-ERR001]\r")));
+    QCOMPARE(orientacoesPdf(arquivo).size(), 5);
+    const QString texto =
+        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    QVERIFY(texto.contains(QStringLiteral("Entradas de Combustível")));
+    QVERIFY(!texto.contains(QStringLiteral("CAFÉ CRU")));
+}
+
+QTEST_MAIN(TestEspelhoDIACreditoCafe)
+#include "test_espelho_dia_credito_cafe.moc"
