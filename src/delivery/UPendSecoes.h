@@ -17,7 +17,7 @@ struct ContextoPend {
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
 // writes its items through the window's lines and counts them in QtdErros or
-// QtdObservacoes; the unit that holds each one is named beside it.
+// QtdObservacoes.
 
 // Error sections under [PEN-ERR002], after MontaLinhasSaidas.
 void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (UPendMicroempresa)
