@@ -305,9 +305,55 @@ void roda(QSqlQuery& q) {
 }
 } // namespace
 
+namespace {
+// The kept read statements of the program's connection, for the driver they were
+// prepared on (a connection opened again has another driver).
+struct ConsultasGuardadas {
+    QSqlDriver* driver = nullptr;
+    std::map<QString, std::unique_ptr<QSqlQuery>> consultas;
+};
+ConsultasGuardadas& consultasGuardadas() {
+    static ConsultasGuardadas c;
+    return c;
+}
+} // namespace
+
+QSqlQuery* consultaPreparada(QSqlDatabase db, const QString& sql) {
+    if (db.connectionName() != Banco::conexaoPrincipal() || !db.isOpen()) return nullptr;
+    ConsultasGuardadas& c = consultasGuardadas();
+    if (c.driver != db.driver()) {
+        c.consultas.clear();
+        c.driver = db.driver();
+    }
+    std::unique_ptr<QSqlQuery>& q = c.consultas[sql];
+    if (!q) {
+        // A bounded set: statements built from changing filters do not pile up.
+        if (c.consultas.size() > 400) {
+            c.consultas.clear();
+            return consultaPreparada(db, sql);
+        }
+        auto nova = std::make_unique<QSqlQuery>(db);
+        nova->setForwardOnly(true);
+        if (!nova->prepare(sql)) {
+            c.consultas.erase(sql);
+            return nullptr;
+        }
+        q = std::move(nova);
+    }
+    return q.get();
+}
+
+void esqueceConsultaPreparada(const QString& sql) {
+    consultasGuardadas().consultas.erase(sql);
+}
+
 // Statements prepared on a connection go before the connection does.
 void esqueceUnidades(const QString& conexao) {
     unidades().erase(conexao);
+    if (conexao == Banco::conexaoPrincipal()) {
+        consultasGuardadas().consultas.clear();
+        consultasGuardadas().driver = nullptr;
+    }
 }
 
 Transacao::Transacao(QSqlDatabase db) : m_db(db), m_conexao(db.connectionName()) {

@@ -75,6 +75,15 @@ QSqlQuery executa(const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 
+// A read statement of the program's own database kept prepared, by its text, for a
+// caller that runs the same statement over and over (a dataset read document after
+// document): null for any other connection. The caller binds, runs, reads every row
+// and finishes it before the same text is asked for again. The statements go when
+// the connection closes.
+QSqlQuery* consultaPreparada(QSqlDatabase db, const QString& sql);
+// Drops a kept statement (one that failed).
+void esqueceConsultaPreparada(const QString& sql);
+
 // One unit of work: everything inside completes or nothing stays. Nested units
 // become savepoints of the outer one. Without confirma() the destructor rolls back.
 //

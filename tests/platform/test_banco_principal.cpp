@@ -1,5 +1,6 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "Dataset.h"
 #include "Pastas.h"
 
 #include <QFileInfo>
@@ -37,6 +38,41 @@ private slots:
         Banco::fechaPrincipal();
         QCOMPARE(QFileInfo(arquivo + QStringLiteral("-wal")).size(), 0);
         Banco::abrePrincipal(Pastas::DirTabelas());
+    }
+    // A dataset's statement is kept prepared on the program's connection and read
+    // again for the next document; it follows the rows written in between, a
+    // connection closed and opened again under it, and a table created anew.
+    void consultaGuardadaSegueOBanco() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(QStringLiteral("081.111.11-1"), QStringLiteral("PRIMEIRA"));
+        amb.adicionaContribuinte(QStringLiteral("081.222.22-2"), QStringLiteral("SEGUNDA"));
+        Dataset t;
+        t.setTableName(QStringLiteral("SITCONTR"));
+        auto razao = [&t](const QString& inscricao) {
+            t.close();
+            t.setRange({inscricao}, {inscricao});
+            t.open();
+            return t.isEmpty() ? QString() : t[QStringLiteral("DSRAZAOSOC")].asString();
+        };
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QStringLiteral("PRIMEIRA"));
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("SEGUNDA"));
+        executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'NOVA' WHERE NRINSCEST = '081.111.11-1'"));
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QStringLiteral("NOVA"));
+
+        // Closed and opened again on the same connection: its statements were let go.
+        Banco::principal().close();
+        QVERIFY(Banco::principal().open());
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("SEGUNDA"));
+
+        // Closed and opened again through Banco, and the table dropped and created.
+        t.close();
+        Banco::fechaPrincipal();
+        Banco::abrePrincipal(Pastas::DirTabelas());
+        executa(QStringLiteral("DROP TABLE SITCONTR"));
+        Banco::criaTabelas(Banco::principal());
+        amb.adicionaContribuinte(QStringLiteral("081.222.22-2"), QStringLiteral("TERCEIRA"));
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QString());
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("TERCEIRA"));
     }
 };
 
