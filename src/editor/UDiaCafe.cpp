@@ -386,6 +386,9 @@ void TF_Dia::tabCafeResumoShow() {
         Grade->item(r + 2, 0)->setText(QString::fromUtf8(RotulosCodigos[r]));
     TDMDia* dm = DM();
     if (!dm || !dm->t_DecCafe->isActive() || !dm->t_MovCAFE->isActive()) return;
+    // The line being typed is stored first, so the summary counts it; a line its
+    // checks refuse stays in edit with their message and the summary is not redone.
+    dm->t_MovCAFE->checkBrowseMode();
     const TDMDia::ResumoCafe resumo = dm->CalculaResumoCafe();
     auto escreve = [this](int r, int c, double v) {
         Grade->item(r, c)->setText(v == 0 ? QString() : Formatos::geral(v));
