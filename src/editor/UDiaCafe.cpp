@@ -147,9 +147,12 @@ void TF_Dia::constroiCafe() {
         NavigCafe->setDataset(dm->t_MovCAFE);
         dbg_Cafe->setDataset(dm->t_MovCAFE, colunas);
     }
-    dbg_Cafe->onColumnChanged = [this](int) {
-        // The window opens once the move into the column is over.
-        QTimer::singleShot(0, this, [this] { protegido([this] { dbg_CafeColEnter(); }); });
+    dbg_Cafe->onColumnChanged = [this](int coluna) {
+        // The window opens once the move into the column is over, for the column the
+        // grid is still on: moves typed ahead of it open it once, at the last column.
+        QTimer::singleShot(0, this, [this, coluna] {
+            if (dbg_Cafe->selectedColumn() == coluna) protegido([this] { dbg_CafeColEnter(); });
+        });
     };
     // F1: the topic of the selected column.
     dbg_Cafe->onKey = [this](QKeyEvent& e) {

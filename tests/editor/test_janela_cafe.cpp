@@ -533,6 +533,50 @@ private slots:
         QCOMPARE(d.amb.conta(QStringLiteral("CERTIFIC"), QStringLiteral("NRCERTIFIC = '1234563'")), 1);
     }
 
+    // The list button of a cell picks the code into it; keys that move the grid on
+    // to the certificate column open the certificates once, when the moves are over.
+    void botaoDaListaEColunaDeCertificados() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto* p = dynamic_cast<TF_Pesquisa*>(&dlg);
+            if (!p) return int(QDialog::Rejected);
+            p->show();
+            p->FormShow();
+            QTest::keyClicks(p->ed_Pesq, QStringLiteral("rio"));
+            return int(QDialog::Accepted);
+        });
+        QLineEdit* ed =
+            JanelaTeste::abreCelula(*g, 0, g->datasetModel()->columnOf(QStringLiteral("CDLOCAL")));
+        QVERIFY(ed);
+        auto* botao = ed->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        botao->trigger();
+        QCOMPARE(ed->text(), QStringLiteral("RB"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCOMPARE(linhas()[QStringLiteral("CDLOCAL")].asString(), QStringLiteral("RB"));
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("TF_Pesquisa")});
+
+        // Six columns on, typed ahead of the window: it opens once, on "Valor Certificado".
+        g->setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(g, Qt::Key_Tab);
+        QCOMPARE(g->selectedField()->name(), QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes.size(), 2);
+        QApplication::processEvents();
+        QCOMPARE(gancho.classes, (QStringList{QStringLiteral("TF_Pesquisa"), QStringLiteral("TF_Certific")}));
+        // Moving past it before it could open opens nothing.
+        QTest::keyClick(g, Qt::Key_Left);
+        QTest::keyClick(g, Qt::Key_Tab);
+        QTest::keyClick(g, Qt::Key_Tab);
+        QApplication::processEvents();
+        QCOMPARE(gancho.classes.size(), 2);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
     // The invoice's certificates belong to another item: no window.
     void certificadosDeOutroItem() {
         Documento d;
