@@ -258,7 +258,9 @@ bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor) {
 }
 
 bool ValoresIguais(double A, double B) {
-    return std::fabs(A - B) < 0.01;
+    // The difference is read to the billionth, so amounts a cent apart in decimal
+    // (1.200,00 and 1.199,99, whose binary difference is 0,00999…) are not equal.
+    return std::round(std::fabs(A - B) * 1e9) < 1e7;
 }
 
 QString SomaMeses(const QString& Referencia, int Meses) {

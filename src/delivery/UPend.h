@@ -83,6 +83,13 @@ public:
     void T_DiaCalcFields(Dataset& ds);
     void q_CalcCredAcumApropCalcFields(Dataset& ds);
 
+    // ---- Per-municipality detail checks (UPendDetalhes.cpp): whether the energy,
+    // transport and communication checks of this run found a non-empty detail; the
+    // value-added check reads them.
+    bool DetalheEnergiaInformado = false;
+    bool DetalheTransporteInformado = false;
+    bool DetalheComunicacaoInformado = false;
+
     // Binds the exit lines of the reference's era to que_VerSaidas.
     void MontaLinhasSaidas(const QString& Referencia);
     // Sum of VLOUTROS (each rounded to whole reais, halves to even) of the era's three

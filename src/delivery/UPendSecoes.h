@@ -17,7 +17,7 @@ struct ContextoPend {
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
 // writes its items through the window's lines and counts them in QtdErros or
-// QtdObservacoes. Those marked "not built yet" still do nothing.
+// QtdObservacoes.
 
 // Error sections under [PEN-ERR002], after MontaLinhasSaidas.
 void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (UPendMicroempresa)
@@ -32,10 +32,10 @@ void VerificaGIICMS(ContextoPend& c);              // [PEN-ERR005]
 void VerificaEstoque(ContextoPend& c);             // [PEN-ERR006]
 void VerificaOpcaoRegime(ContextoPend& c);         // [PEN-ERR007]
 void VerificaCafeCru(ContextoPend& c);             // [PEN-ERR008]
-void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (not built yet)
-void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (not built yet)
-void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (not built yet)
-void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (not built yet)
+void VerificaDetalheEnergia(ContextoPend& c);      // [PEN-ERR009] (UPendDetalhes)
+void VerificaDetalheTransporte(ContextoPend& c);   // [PEN-ERR010] (UPendDetalhes)
+void VerificaDetalheComunicacao(ContextoPend& c);  // [PEN-ERR011] (UPendDetalhes)
+void VerificaValorAdicionado(ContextoPend& c);     // [PEN-ERR004] (UPendDetalhes)
 void VerificaOutrosUsosCredito(ContextoPend& c);   // [PEN-ERR012] (UPendCredito.cpp)
 // Observation sections.
 void LembraQuadroC(ContextoPend& c);                // Quadro C reminder (UPendObservacoes)

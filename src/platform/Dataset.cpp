@@ -469,12 +469,33 @@ void Dataset::load() {
     if (m_kind != Kind::Memory) {
         QVariantList binds;
         const QString sql = selectSql(binds);
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) throwSql(q);
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds[i]);
-        if (!q.exec()) throwSql(q);
+        // The program's own database keeps the statement prepared: the same dataset
+        // text is read again for every document of a run. A kept statement that no
+        // longer runs (its connection was closed under it) is dropped and prepared
+        // again.
+        QSqlQuery* guardada = consultaPreparada(database(), sql);
+        if (guardada) {
+            for (int i = 0; i < binds.size(); ++i)
+                guardada->bindValue(i, binds[i]);
+            if (!guardada->exec()) {
+                esqueceConsultaPreparada(sql);
+                guardada = nullptr;
+            }
+        }
+        std::optional<QSqlQuery> propria;
+        if (!guardada) {
+            propria.emplace(database());
+            propria->setForwardOnly(true);
+            if (!propria->prepare(sql)) throwSql(*propria);
+            for (int i = 0; i < binds.size(); ++i)
+                propria->bindValue(i, binds[i]);
+            if (!propria->exec()) throwSql(*propria);
+        }
+        QSqlQuery& q = guardada ? *guardada : *propria;
+        struct Termina {
+            QSqlQuery& q;
+            ~Termina() { q.finish(); }
+        } termina{q};
         if (m_kind == Kind::Query) bindQueryFields(q);
         const int n = m_dataCount;
         while (q.next()) {

@@ -161,7 +161,7 @@ private slots:
         RoteiroInstalado roteiro;
         TF_Princip janela;
         janela.show();
-        bool dsFicou = false, produtorFicou = false;
+        bool dsFicou = false, produtorFicou = false, fechou = false;
         GanchoModalTeste modal([&](QDialog& d) {
             // The date confirmation of the opening is accepted as shown.
             auto* consulta = qobject_cast<TF_Consult*>(&d);
@@ -174,12 +174,14 @@ private slots:
             duploClique(c, 4);
             produtorFicou = c.isVisible() && !F_Dia;
             duploClique(c, 2);
+            fechou = !c.isVisible() && c.result() == QDialog::Accepted;
             return c.result();
         });
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
         QCOMPARE(modal.classes.value(0), QStringLiteral("TF_Consult"));
         QVERIFY(dsFicou);
         QVERIFY(produtorFicou);
+        QVERIFY(fechou);
         QVERIFY(roteiro->exibidas().isEmpty());
         QVERIFY(F_Dia);
         QCOMPARE(F_Dia->Inscricao, Insc);

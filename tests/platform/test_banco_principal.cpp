@@ -1,5 +1,6 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "Dataset.h"
 #include "Pastas.h"
 
 #include <QFileInfo>
@@ -37,6 +38,97 @@ private slots:
         Banco::fechaPrincipal();
         QCOMPARE(QFileInfo(arquivo + QStringLiteral("-wal")).size(), 0);
         Banco::abrePrincipal(Pastas::DirTabelas());
+    }
+
+    // A statement kept prepared reads right when run again, when the same text runs
+    // while it is being read, and after its connection was closed, or removed and
+    // added again under the same name.
+    void comandoPreparado() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(QStringLiteral("081.111.11-1"), QStringLiteral("ALFA"));
+        amb.adicionaContribuinte(QStringLiteral("082.222.22-2"), QStringLiteral("BETA"));
+        const QString nome = QStringLiteral("SELECT DSRAZAOSOC FROM SITCONTR WHERE NRINSCEST = ?");
+        QCOMPARE(valorUnico(nome, {QStringLiteral("081.111.11-1")}).toString(), QStringLiteral("ALFA"));
+        QCOMPARE(valorUnico(nome, {QStringLiteral("082.222.22-2")}).toString(), QStringLiteral("BETA"));
+        QVERIFY(valorUnico(nome, {QStringLiteral("000.000.00-0")}).isNull());
+
+        const QString todos = QStringLiteral("SELECT NRINSCEST FROM SITCONTR WHERE NRINSCEST > ? ORDER BY 1");
+        QStringList pares;
+        {
+            ComandoPreparado fora(Banco::principal(), todos, {QStringLiteral("0")});
+            while (fora.query().next()) {
+                ComandoPreparado dentro(Banco::principal(), todos, {fora.query().value(0)});
+                QStringList seguintes;
+                while (dentro.query().next())
+                    seguintes << dentro.query().value(0).toString();
+                pares << fora.query().value(0).toString() + QLatin1Char('>') +
+                             seguintes.join(QLatin1Char(','));
+            }
+        }
+        QCOMPARE(pares,
+                 (QStringList{QStringLiteral("081.111.11-1>082.222.22-2"), QStringLiteral("082.222.22-2>")}));
+
+        QSqlDatabase db = Banco::principal();
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(valorUnico(nome, {QStringLiteral("081.111.11-1")}).toString(), QStringLiteral("ALFA"));
+
+        const QString arquivo = Banco::arquivo(Pastas::DirTabelas());
+        db = QSqlDatabase();
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            QCOMPARE(valorUnico(outra, nome, {QStringLiteral("082.222.22-2")}).toString(),
+                     QStringLiteral("BETA"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            QCOMPARE(valorUnico(outra, nome, {QStringLiteral("081.111.11-1")}).toString(),
+                     QStringLiteral("ALFA"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+    }
+
+    // A dataset's statement is kept prepared on the program's connection and read
+    // again for the next document; it follows the rows written in between, a
+    // connection closed and opened again under it, and a table created anew.
+    void consultaGuardadaSegueOBanco() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(QStringLiteral("081.111.11-1"), QStringLiteral("PRIMEIRA"));
+        amb.adicionaContribuinte(QStringLiteral("081.222.22-2"), QStringLiteral("SEGUNDA"));
+        Dataset t;
+        t.setTableName(QStringLiteral("SITCONTR"));
+        auto razao = [&t](const QString& inscricao) {
+            t.close();
+            t.setRange({inscricao}, {inscricao});
+            t.open();
+            return t.isEmpty() ? QString() : t[QStringLiteral("DSRAZAOSOC")].asString();
+        };
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QStringLiteral("PRIMEIRA"));
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("SEGUNDA"));
+        executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'NOVA' WHERE NRINSCEST = '081.111.11-1'"));
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QStringLiteral("NOVA"));
+
+        // Closed and opened again on the same connection: its statements were let go.
+        Banco::principal().close();
+        QVERIFY(Banco::principal().open());
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("SEGUNDA"));
+
+        // Closed and opened again through Banco, and the table dropped and created.
+        t.close();
+        Banco::fechaPrincipal();
+        Banco::abrePrincipal(Pastas::DirTabelas());
+        executa(QStringLiteral("DROP TABLE SITCONTR"));
+        Banco::criaTabelas(Banco::principal());
+        amb.adicionaContribuinte(QStringLiteral("081.222.22-2"), QStringLiteral("TERCEIRA"));
+        QCOMPARE(razao(QStringLiteral("081.111.11-1")), QString());
+        QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("TERCEIRA"));
     }
 };
 

@@ -1,0 +1,159 @@
+// The per-municipality detail checks of the Regime Normal validation: energy,
+// transport and communication exits spread over the home state's municipalities must
+// add up to their summary lines, and the value-added sheet must match exits less
+// entries and not be used together with those three details.
+#include "UPendSecoes.h"
+
+#include "Banco.h"
+#include "Dataset.h"
+#include "UComandLinhas.h"
+#include "UDMDia.h"
+#include "UGlobal.h"
+#include "UPend.h"
+
+namespace {
+
+// Closes a dataset however the check ends.
+class FechaAoFim {
+public:
+    explicit FechaAoFim(Dataset& ds) : m_ds(ds) {}
+    ~FechaAoFim() { m_ds.close(); }
+    FechaAoFim(const FechaAoFim&) = delete;
+    FechaAoFim& operator=(const FechaAoFim&) = delete;
+
+private:
+    Dataset& m_ds;
+};
+
+void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
+    ds.close();
+    ds.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+    ds.open();
+    ds.first();
+}
+
+double soma(const Dataset& ds, const char* campo) {
+    const QString nome = QString::fromLatin1(campo);
+    double total = 0;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        total += ds.valueAt(i, nome).toDouble();
+    return total;
+}
+
+enum class Servico { Energia, Transporte, Comunicacao };
+
+// Whether one scope's exit line of the service holds a value (zero counts). A line
+// the document lacks is not filled; no other line stands in for it.
+bool Preenchida(Dataset& linhas, const QString& Referencia, Servico servico) {
+    for (const char* ambito : {"DE", "FO", "EX"}) {
+        QString ini, fim, outras, transp, comunic, energia;
+        ObtemLinhasCFOP(QString::fromLatin1(ambito), QStringLiteral("S"), Referencia, ini, fim, outras,
+                        transp, comunic, energia);
+        const QString codigo = servico == Servico::Energia      ? energia
+                               : servico == Servico::Transporte ? transp
+                                                                : comunic;
+        if (codigo.isEmpty()) continue;
+        if (linhas.locate(QStringLiteral("NRLINHA"), {codigo}) &&
+            !linhas[QStringLiteral("VLCONTABIL")].isNull())
+            return true;
+    }
+    return false;
+}
+
+void erro(ContextoPend& c, std::initializer_list<const char*> linhas) {
+    ++QtdErros;
+    for (const char* l : linhas)
+        c.F.Adiciona(QString::fromUtf8(l));
+}
+
+} // namespace
+
+void VerificaDetalheEnergia(ContextoPend& c) {
+    // The validated taxpayer's own activity: in a delivery of several taxpayers the
+    // letter the editor last set belongs to another one.
+    const QVariant atividade =
+        valorUnico(QStringLiteral("SELECT CDATV FROM SITCONTR WHERE NRINSCEST = ?"), {c.Inscricao});
+    if (AtividadeDoCodigo(atividade) != QLatin1String("E")) return;
+
+    Dataset& linhas = *c.DM.t_EntradasSaidas;
+    const FechaAoFim fechaLinhas(linhas);
+    abreNoDocumento(linhas, c);
+    if (!Preenchida(linhas, c.Referencia, Servico::Energia)) return;
+
+    Dataset& detalhe = *c.DM.t_EnergiaMunicipiosOV;
+    const FechaAoFim fechaDetalhe(detalhe);
+    abreNoDocumento(detalhe, c);
+    const double geracao = soma(detalhe, "VLGERACAO");
+    const double distribuicao = soma(detalhe, "VLDISTRIB");
+    c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
+    if (!ValoresIguais(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
+        erro(c,
+             {". Informe o detalhamento de Energia Elétrica. ", "  O campo Diferença deve estar zerado. "});
+}
+
+void VerificaDetalheTransporte(ContextoPend& c) {
+    Dataset& linhas = *c.DM.t_EntradasSaidas;
+    const FechaAoFim fechaLinhas(linhas);
+    abreNoDocumento(linhas, c);
+    if (!Preenchida(linhas, c.Referencia, Servico::Transporte)) return;
+
+    Dataset& detalhe = *c.DM.t_TranspMunicipiosOV;
+    const FechaAoFim fechaDetalhe(detalhe);
+    abreNoDocumento(detalhe, c);
+    const double servicos = soma(detalhe, "VLSERVICOS");
+    c.F.DetalheTransporteInformado = servicos > 0;
+    // The lines of 2004 on, whatever the reference: older documents have none.
+    const double total =
+        SomaLinhas(linhas, {QStringLiteral("5350"), QStringLiteral("6350"), QStringLiteral("7350")});
+    if (!ValoresIguais(servicos, total))
+        erro(c, {". Informe o detalhamento de Transportes. ", "  O campo Diferença deve estar zerado. "});
+}
+
+void VerificaDetalheComunicacao(ContextoPend& c) {
+    Dataset& linhas = *c.DM.t_EntradasSaidas;
+    const FechaAoFim fechaLinhas(linhas);
+    abreNoDocumento(linhas, c);
+    if (!Preenchida(linhas, c.Referencia, Servico::Comunicacao)) return;
+
+    Dataset& detalhe = *c.DM.t_ComunicMunicipiosOV;
+    const FechaAoFim fechaDetalhe(detalhe);
+    abreNoDocumento(detalhe, c);
+    const double servicos = soma(detalhe, "VLSERVICOS");
+    const double mercadorias = soma(detalhe, "VLMERCADORIAS");
+    c.F.DetalheComunicacaoInformado = servicos > 0 || mercadorias > 0;
+    // The goods take no part in the comparison.
+    const double total =
+        SomaLinhas(linhas, {QStringLiteral("5300"), QStringLiteral("6300"), QStringLiteral("7300")});
+    if (!ValoresIguais(total, servicos))
+        erro(c, {". Informe o detalhamento de Comunicações. ", "  O campo Diferença deve estar zerado. "});
+}
+
+void VerificaValorAdicionado(ContextoPend& c) {
+    const QString marcado =
+        valorUnico(QStringLiteral("SELECT STVLADICIO FROM INFESP WHERE NRINSCEST = ? AND DTREF = ?"),
+                   {c.Inscricao, c.Referencia})
+            .toString();
+    if (marcado != QLatin1String("S")) return;
+
+    if (c.F.DetalheEnergiaInformado || c.F.DetalheComunicacaoInformado || c.F.DetalheTransporteInformado)
+        erro(c, {". Não informe 'Valor Adicionado por municipio' em caso de ",
+                 "  Detalhamento de Energia Elétrica, Transportes ou Comunicações!",
+                 "  Redundância de Dados! Desmarque esta opção na pasta de seleções! "});
+
+    // The document's lines stay open and ranged on it for the checks after this one.
+    Dataset& linhas = c.F.T_Dia2;
+    linhas.cancelRange();
+    linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+    if (!linhas.isActive()) linhas.open();
+    linhas.first();
+
+    Dataset& detalhe = *c.DM.t_VlAdicioMunicipiosOV;
+    const FechaAoFim fechaDetalhe(detalhe);
+    abreNoDocumento(detalhe, c);
+    const double valor = soma(detalhe, "VLMERCADORIAS");
+    const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
+    const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
+    if (!ValoresIguais(valor, saidas - entradas))
+        erro(c, {". A declaração só pode ser concluída se o campo diferença ",
+                 "  da ficha 'Valor Adicionado por Município' estiver zerado."});
+}
