@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -192,11 +193,28 @@ void soMemoria() {
         ImprimeEspelhoDIA(impressora, documentos, false, false, false);
 }
 
-double mede(void (*fn)()) {
+double tempoCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall-clock milliseconds; cpu gets the processor milliseconds, which other
+// programs on a busy machine disturb less.
+double mede(void (*fn)(), double* cpu = nullptr) {
     QElapsedTimer t;
+    const double c0 = tempoCpu();
     t.start();
     fn();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (cpu) *cpu = tempoCpu() - c0;
+    return ms;
+}
+
+void mostraRazoes(const char* nome, std::vector<double> razoes) {
+    std::sort(razoes.begin(), razoes.end());
+    std::printf("ratio ours / reference, %s: min %.2fx, median %.2fx, max %.2fx (goal <= 2x)\n", nome,
+                razoes.front(), razoes[razoes.size() / 2], razoes.back());
 }
 
 } // namespace
@@ -230,22 +248,26 @@ int main(int argc, char** argv) {
                     QFileInfo(arquivoPdf + QStringLiteral(".ref.pdf")).size());
     }
     std::printf("laid out in memory only: %.1f ms\n", mede(soMemoria));
-    std::vector<double> razoes;
+    std::vector<double> razoes, razoesCpu;
     double somaNosso = 0, somaBase = 0;
-    for (int rodada = 0; rodada < 9; ++rodada) {
+    // KOVA_RODADAS sets the rounds (9 by default), e.g. 1 under callgrind.
+    const int rodadas =
+        qEnvironmentVariableIsSet("KOVA_RODADAS") ? qEnvironmentVariableIntValue("KOVA_RODADAS") : 9;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
         QFile::remove(arquivoPdf);
-        const double n = mede(nosso);
-        const double b = mede(referencia);
+        double cpuNosso = 0, cpuBase = 0;
+        const double n = mede(nosso, &cpuNosso);
+        const double b = mede(referencia, &cpuBase);
         somaNosso += n;
         somaBase += b;
         razoes.push_back(n / b);
+        razoesCpu.push_back(cpuNosso / cpuBase);
     }
-    std::sort(razoes.begin(), razoes.end());
     std::printf(
         "100 summary mirrors into one PDF: ours %.1f ms, bare drawText %.1f ms (means of %zu rounds)\n",
         somaNosso / double(razoes.size()), somaBase / double(razoes.size()), razoes.size());
-    std::printf("ratio ours / reference: min %.2fx, median %.2fx, max %.2fx (goal <= 2x)\n", razoes.front(),
-                razoes[razoes.size() / 2], razoes.back());
+    mostraRazoes("wall clock", razoes);
+    mostraRazoes("processor time", razoesCpu);
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "UDia.h"
 #include "UEspelho.h"
 #include "UExpurgo.h"
+#include "UGerar.h"
 #include "UImport.h"
 #include "ULimiteEntrega.h"
 #include "UMRESCEstabelecimentos.h"
@@ -331,6 +332,7 @@ void TF_Princip::montaMenus() {
         // The open document's taxpayer comes preselected.
         MostraSaidas(this, ExisteDocumentoAberto() ? InscEst->text() : QString());
     });
+    defineComando(QStringLiteral("GerarVOR1"), Fechamento::SeAberto, [this] { MostraGerar(this); });
     defineComando(QStringLiteral("CopiaSeguranca1"), Fechamento::SeAberto,
                   [this] { MostraCopiaSeguranca(this); });
     defineComando(QStringLiteral("ImportarDocumentos1"), Fechamento::SeAberto, [this] {

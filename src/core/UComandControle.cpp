@@ -111,7 +111,9 @@ void acrescentaConsulta(QByteArray& texto, const QSqlDatabase& db, const Consult
         ordem << identificador(k);
     sql += QStringLiteral(" ORDER BY ") + ordem.join(QLatin1Char(','));
 
-    QSqlQuery q = executa(db, sql, valores);
+    // Run again for every document printed or delivered: kept prepared.
+    ComandoPreparado comando(db, sql, valores);
+    QSqlQuery& q = comando.query();
     const qsizetype n = tabela.columns.size();
     while (q.next()) {
         for (qsizetype i = 0; i < n; ++i) {

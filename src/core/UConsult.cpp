@@ -138,10 +138,6 @@ void TF_Consult::showEvent(QShowEvent* event) {
     if (!t_Contr->isActive()) protegido([this] { FormShow(); });
 }
 
-void TF_Consult::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-}
-
 // A taxpayer is chosen from the list only: typed characters and Delete do nothing.
 bool TF_Consult::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == cbx_Contr && evento->type() == QEvent::KeyPress) {

@@ -176,6 +176,13 @@ void TDMDia::preparaDetalhes() {
     cds_VlAdicionado->field(QStringLiteral("VLMERCADORIAS")).def().onSetText =
         [this](Field& f, const QString& t) { cds_VlAdicionadoVLMERCADORIASSetText(f, t); };
 
+    // The plain table views of the four tables take the module's money rule on
+    // their values.
+    for (Dataset* t :
+         {t_EnergiaMunicipiosOV, t_TranspMunicipiosOV, t_ComunicMunicipiosOV, t_VlAdicioMunicipiosOV})
+        for (int i = 0; i < t->fieldCount(); ++i)
+            if (t->field(i).name().startsWith(QLatin1String("VL")))
+                t->field(i).def().onValidate = [this](Field& f) { t_CredTransferidoVLTRANSFValidate(f); };
     t_EnergiaMunicipiosOV->afterInsert = [this](Dataset& ds) { t_EnergiaMunicipiosOVAfterInsert(ds); };
     t_EnergiaMunicipiosOV->afterPost = [this](Dataset& ds) { t_EnergiaMunicipiosOVAfterPost(ds); };
 }

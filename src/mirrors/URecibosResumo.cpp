@@ -192,22 +192,68 @@ void EspelhoDIA::ImprimeObservacoes(const QString& Observacoes) {
     m_pg.texto(2, 164, QStringLiteral("Observações"));
     m_pg.tamanho(7);
     // The memo is walked in memory: its control characters (its own line breaks
-    // among them) are dropped and a line breaks at whatever character would pass
-    // 190 columns.
+    // among them) are dropped and a line breaks before whatever character would
+    // take it past 190 columns. A line only grows wider as characters are added, so
+    // that character is searched for: guessed from the widths of single characters
+    // (each measured once), then found by exact measures of the line around the
+    // guess, instead of measuring the line again after every character.
     const int largura = m_pg.grade().x(190);
+    QString memo;
+    memo.reserve(Observacoes.size());
+    for (const QChar ch : Observacoes)
+        if (ch.unicode() >= 32) memo += ch;
+    const Canvas& canvas = m_pg.canvas();
     int linha = 167;
-    QString atual;
-    for (qsizetype i = 0; i < Observacoes.size() && linha < 198; ++i) {
-        const QChar ch = Observacoes.at(i);
-        if (ch.unicode() < 32) continue;
-        if (m_pg.canvas().larguraTexto(atual + ch) > largura) {
-            m_pg.texto(1, linha, atual);
-            linha += 3;
-            atual.clear();
+    qsizetype inicio = 0;
+    while (linha < 198) {
+        const qsizetype resto = memo.size() - inicio;
+        const auto cabe = [&](qsizetype n) { return canvas.larguraTexto(memo.mid(inicio, n)) <= largura; };
+        // The first character always starts a line, however wide it is. naoCabe
+        // is the shortest line known not to fit, resto + 1 while the whole rest may.
+        qsizetype cabeMaior = 1, naoCabe = resto + 1;
+        if (resto >= 2) {
+            qsizetype estimados = 0;
+            for (int soma = 0; estimados < resto; ++estimados) {
+                soma += canvas.larguraTexto(QString(memo.at(inicio + estimados)));
+                if (soma > largura) break;
+            }
+            const qsizetype palpite = std::clamp<qsizetype>(estimados + 1, 2, resto);
+            qsizetype passo = 1;
+            if (cabe(palpite)) {
+                cabeMaior = palpite;
+                for (qsizetype n = palpite + 1; n < naoCabe; n = cabeMaior + (passo *= 2)) {
+                    if (!cabe(n)) {
+                        naoCabe = n;
+                        break;
+                    }
+                    cabeMaior = n;
+                }
+            } else {
+                naoCabe = palpite;
+                for (qsizetype n = palpite - 1; n > cabeMaior; n = naoCabe - (passo *= 2)) {
+                    if (cabe(n)) {
+                        cabeMaior = n;
+                        break;
+                    }
+                    naoCabe = n;
+                }
+            }
+            while (naoCabe - cabeMaior > 1) {
+                const qsizetype meio = cabeMaior + (naoCabe - cabeMaior) / 2;
+                if (cabe(meio))
+                    cabeMaior = meio;
+                else
+                    naoCabe = meio;
+            }
         }
-        atual += ch;
+        if (naoCabe > resto) {
+            m_pg.texto(1, linha, memo.mid(inicio));
+            break;
+        }
+        m_pg.texto(1, linha, memo.mid(inicio, cabeMaior));
+        linha += 3;
+        inicio += cabeMaior;
     }
-    if (linha < 198) m_pg.texto(1, linha, atual);
 }
 
 void EspelhoDIA::ImprimeDetalheCFOP() {

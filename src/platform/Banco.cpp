@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 void esqueceUnidades(const QString& conexao);
+void esquecePreparados(const QString& conexao);
 
 namespace {
 void configura(QSqlDatabase& db) {
@@ -89,6 +90,7 @@ QString Banco::arquivo(const QString& pasta) {
 QSqlDatabase Banco::abre(const QString& pasta, const QString& conexao) {
     if (QSqlDatabase::contains(conexao)) {
         esqueceUnidades(conexao);
+        esquecePreparados(conexao);
         QSqlDatabase::database(conexao, false).close();
         QSqlDatabase::removeDatabase(conexao);
     }
@@ -134,6 +136,7 @@ bool Banco::principalAberto() {
 
 void Banco::fecha(const QString& conexao) {
     esqueceUnidades(conexao);
+    esquecePreparados(conexao);
     if (!QSqlDatabase::contains(conexao)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(conexao, false);
@@ -246,9 +249,87 @@ QSqlQuery executa(const QString& sql, const QVariantList& valores) {
 }
 
 QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores) {
+    if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+        ComandoPreparado c(db, sql, valores);
+        if (c.query().next()) return c.query().value(0);
+        return {};
+    }
     QSqlQuery q = executa(db, sql, valores);
     if (q.next()) return q.value(0);
     return {};
+}
+
+struct ComandoPreparado::Mantido {
+    QSqlQuery query;
+    bool emUso = false;
+};
+
+namespace {
+// The statements kept on one connection, by text.
+struct Preparados {
+    // The driver they were prepared on: a connection opened again under the same
+    // name starts afresh.
+    QPointer<QSqlDriver> driver;
+    QHash<QString, std::shared_ptr<ComandoPreparado::Mantido>> comandos;
+};
+
+// Never destroyed: at exit the connections and their driver may already be gone,
+// and the statements must not outlive them. Connections are used by one thread.
+std::map<QString, Preparados>& preparados() {
+    static auto* m = new std::map<QString, Preparados>;
+    return *m;
+}
+
+// Far more texts than any routine runs again and again: the ones not being read are
+// dropped.
+constexpr qsizetype MaximoPreparados = 256;
+
+bool rodaComValores(QSqlQuery& q, const QVariantList& valores) {
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores[i]);
+    return q.exec();
+}
+} // namespace
+
+void esquecePreparados(const QString& conexao) {
+    preparados().erase(conexao);
+}
+
+ComandoPreparado::ComandoPreparado(QSqlDatabase db, const QString& sql, const QVariantList& valores) {
+    Preparados& p = preparados()[db.connectionName()];
+    if (p.driver != db.driver()) {
+        p.comandos.clear();
+        p.driver = db.driver();
+    }
+    std::shared_ptr<Mantido> mantido = p.comandos.value(sql);
+    if (mantido && mantido->emUso) {
+        // The same text is being read further up: this run gets a query of its own.
+        m_propria = executa(db, sql, valores);
+        return;
+    }
+    // A kept statement fails to run once its connection was closed (its statements
+    // are finalised then): it is prepared again.
+    if (mantido && !rodaComValores(mantido->query, valores)) mantido.reset();
+    if (!mantido) {
+        if (p.comandos.size() >= MaximoPreparados)
+            p.comandos.removeIf([](const auto& item) { return !item.value()->emUso; });
+        mantido = std::make_shared<Mantido>(Mantido{QSqlQuery(db), false});
+        QSqlQuery& q = mantido->query;
+        q.setForwardOnly(true);
+        if (!q.prepare(sql) || !rodaComValores(q, valores))
+            throw ErroBanco::falha(QStringLiteral("Não foi possível concluir a operação no banco de dados."),
+                                   q.lastError());
+        p.comandos.insert(sql, mantido);
+    }
+    mantido->emUso = true;
+    m_mantido = std::move(mantido);
+    m_query = &m_mantido->query;
+}
+
+ComandoPreparado::~ComandoPreparado() {
+    if (!m_mantido) return;
+    m_mantido->query.finish();
+    m_mantido->emUso = false;
 }
 
 QVariant valorUnico(const QString& sql, const QVariantList& valores) {

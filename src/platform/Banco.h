@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 // A database failure. It keeps whether SQLite refused a duplicate key, so callers can
 // replace it with the table's own message.
@@ -71,10 +72,32 @@ private:
 // Prepares and runs one statement with bound values; throws ErroBanco on failure.
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QSqlQuery executa(const QString& sql, const QVariantList& valores = {});
-// The first column of the first row (invalid QVariant when there is none).
+// The first column of the first row (invalid QVariant when there is none). A SELECT
+// runs on a statement kept prepared on its connection (see ComandoPreparado).
 QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 
+// Runs a statement kept prepared on its connection: the same text run again (say,
+// once per printed document) is not parsed again. It is prepared on first use, and
+// again when the connection was closed or the schema changed under it. The query is
+// reset when the object goes, which releases what it was reading. The same text
+// run again while one is still being read gets a query of its own. Throws ErroBanco
+// on failure, as executa() does.
+class ComandoPreparado {
+public:
+    ComandoPreparado(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
+    ~ComandoPreparado();
+    ComandoPreparado(const ComandoPreparado&) = delete;
+    ComandoPreparado& operator=(const ComandoPreparado&) = delete;
+    QSqlQuery& query() { return *m_query; }
+
+    struct Mantido;
+
+private:
+    std::shared_ptr<Mantido> m_mantido;
+    QSqlQuery m_propria;
+    QSqlQuery* m_query = &m_propria;
+};
 // A read statement of the program's own database kept prepared, by its text, for a
 // caller that runs the same statement over and over (a dataset read document after
 // document): null for any other connection. The caller binds, runs, reads every row

@@ -39,7 +39,7 @@ void Pastas::criaPastas() {
     // A folder that cannot be created is left missing; the operation that needs it
     // reports the failure where it is used.
     for (const QString& pasta : {DirAjuda(), DirSegTmp(), DirSeguranca(), DirTabelas(), DirVOR(),
-                                 DirRestauracao(), DirAplicacao(), DirTemp()}) {
+                                 DirRestauracao(), DirAplicacao(), DirTemp(), DirEntrega()}) {
         if (!QDir(pasta).exists()) QDir().mkpath(pasta);
     }
 }
@@ -70,6 +70,10 @@ QString Pastas::DirAplicacao() {
 }
 QString Pastas::DirTemp() {
     return estado.raiz + QStringLiteral("temp/");
+}
+
+QString Pastas::DirEntrega() {
+    return estado.raiz + QStringLiteral("entrega/");
 }
 
 QString Pastas::DirPrograma() {

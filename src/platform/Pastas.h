@@ -23,6 +23,9 @@ public:
     static QString DirRestauracao();
     static QString DirAplicacao();
     static QString DirTemp();
+    // The delivery's staging copy ("entrega/"), emptied at every end of a run: kept
+    // apart from temp/, which holds a downloaded update.
+    static QString DirEntrega();
 
     // Folder of the running executable, where shipped read-only files stand.
     static QString DirPrograma();

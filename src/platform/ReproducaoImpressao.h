@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QSize>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -23,17 +26,29 @@ class QPaintDevice;
 
 // Measures texts in canvas fonts on a paint device and remembers what it measured:
 // a mirror measures the same labels on every page, and each right-aligned text
-// twice.
+// twice. Texts made only of digits, blanks and the signs of numbers and dates
+// ("1.234,56", "081.000.01-1", "05/2010") are summed from their characters'
+// advances and the adjustment of each pair of neighbours, both measured once:
+// such a text is shaped as one run with pair kerning only, so the sum is the width
+// the full measure gives, without shaping every amount of every page again.
 class MedidorTexto {
 public:
-    explicit MedidorTexto(QPaintDevice* dispositivo = nullptr) : m_dispositivo(dispositivo) {}
+    explicit MedidorTexto(QPaintDevice* dispositivo = nullptr);
+    ~MedidorTexto();
+    MedidorTexto(const MedidorTexto&) = delete;
+    MedidorTexto& operator=(const MedidorTexto&) = delete;
     void defineDispositivo(QPaintDevice* dispositivo);
     QSize mede(const FonteImpressao& fonte, const QString& texto) const;
 
+    // The characters summed one by one.
+    static constexpr char16_t Numericos[] = u"0123456789 .,-/:";
+    static constexpr int QuantosNumericos = int(std::size(Numericos)) - 1;
+
 private:
-    const QFontMetrics& metrica(const FonteImpressao& fonte) const;
+    struct Fonte;
+    Fonte& fonte(const FonteImpressao& fonte) const;
 
     QPaintDevice* m_dispositivo;
-    mutable QHash<QString, QFontMetrics> m_metricas;
-    mutable QHash<QString, QSize> m_medidas;
+    mutable std::vector<std::unique_ptr<Fonte>> m_fontes;
+    mutable Fonte* m_ultima = nullptr;
 };

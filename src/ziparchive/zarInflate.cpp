@@ -42,6 +42,14 @@ inline uint32_t ExtraValue(uint64_t saved, uint32_t e) {
     return static_cast<uint32_t>((saved & ((uint64_t(1) << BitsOf(e)) - 1)) >> CodeLenOf(e));
 }
 
+// The same for a length or distance entry, whose bits 12-15 are clear: the shift
+// counts need no masking beyond what the shift instructions do.
+// Both counts are below 64, so the byte casts let each shift be one instruction.
+inline uint32_t ExtraValueFast(uint64_t saved, uint32_t e) {
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << static_cast<uint8_t>(e)) - 1)) >>
+                                 static_cast<uint8_t>(e >> 8));
+}
+
 constexpr int LITLEN_ROOT = 11;
 constexpr int DIST_ROOT = 8;
 constexpr int CODES_ROOT = 7;
@@ -515,13 +523,15 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                 uint32_t bc = s.bitcnt;
                 const uint8_t* ip = s.in;
                 const uint8_t* const inSafe = s.inEnd - FAST_IN;
+                // The count (the low byte of bc) and an entry's bits (its low byte)
+                // are below 64: taken as bytes, they shift without masking.
                 const auto refill = [&] {
-                    bb |= Load64(ip) << (bc & 63);
-                    ip += (63 - (bc & 63)) >> 3;
+                    bb |= Load64(ip) << static_cast<uint8_t>(bc);
+                    ip += 7 - ((bc >> 3) & 7);
                     bc |= 56;
                 };
                 const auto consume = [&](uint32_t e) {
-                    bb >>= (e & 63);
+                    bb >>= static_cast<uint8_t>(e);
                     bc -= e;
                 };
                 const auto save = [&] {
@@ -577,11 +587,13 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                             break;
                         }
                     }
-                    const uint32_t length = ValueOf(e) + ExtraValue(saved, e);
-                    // At most 42 bits are taken so far (two literals and a length);
-                    // a distance takes up to 28.
-                    if ((bc & 0xFF) < 28) refill();
+                    // A length entry has no flag above its value.
+                    const uint32_t length = (e >> 16) + ExtraValueFast(saved, e);
+                    // At most 42 bits are taken so far (two literals and a length),
+                    // so the distance entry can be looked up before the refill its
+                    // up to 28 bits may need.
                     uint32_t d = dt[bb & distMask];
+                    if ((bc & 0xFF) < 28) refill();
                     if (d & F_EXC) [[unlikely]] {
                         if (d & F_SUB) {
                             consume(d);
@@ -594,7 +606,7 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
                     }
                     saved = bb;
                     consume(d);
-                    const uint32_t distance = ValueOf(d) + ExtraValue(saved, d);
+                    const uint32_t distance = (d >> 16) + ExtraValueFast(saved, d);
                     // The next entry is looked up before the refill and the copy, so
                     // that its load overlaps them.
                     e = lt[bb & litMask];

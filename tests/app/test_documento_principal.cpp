@@ -16,6 +16,7 @@
 #include "UDMDia.h"
 #include "UDMDia_MRESC.h"
 #include "UDia.h"
+#include "UGerar.h"
 #include "UMRESCEstabelecimentos.h"
 #include "UMRESCLiminares.h"
 #include "UNovoDoc.h"
@@ -323,6 +324,22 @@ private slots:
         QVERIFY(havia);
         QVERIFY(janela.findChildren<TDMDia_MRESC*>().isEmpty());
         QVERIFY(modulo.isNull());
+    }
+
+    // "Gerar Arquivo VOR para transmissão..." shows the delivery window, its file name empty.
+    void gerarArquivoAbreAJanelaDeEntrega() {
+        AmbienteTeste amb;
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        QString arquivo = QStringLiteral("?");
+        GanchoModalTeste modal([&](QDialog& d) {
+            if (auto* g = qobject_cast<TF_Gerar*>(&d)) arquivo = g->lb_Arquivo->text();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("GerarVOR1")));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("TF_Gerar")});
+        QVERIFY(arquivo.isEmpty());
     }
 };
 

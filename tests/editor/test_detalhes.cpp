@@ -349,6 +349,18 @@ private slots:
         QCOMPARE(t->state(), Dataset::State::Browse);
         QCOMPARE(t->recordCount(), 0);
         t->close();
+
+        // The table views keep the module's money rule on their values.
+        Dataset* transp = DMDia->t_TranspMunicipiosOV;
+        transp->setRange({Insc, Ref}, {Insc, Ref});
+        transp->open();
+        {
+            const Dataset::BatchGuard programa(*transp, 1);
+            transp->append();
+            QVERIFY_THROWS_EXCEPTION(ErroRegra, transp->field(QStringLiteral("VLSERVICOS")).setValue(-1.0));
+            transp->cancel();
+        }
+        transp->close();
     }
 
     // A write the engine refuses to make leaves the table and the cell as they were.

@@ -7,10 +7,13 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "Pastas.h"
+#include "ReproducaoImpressao.h"
 #include "URecibos.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPdfWriter>
 #include <QTest>
 
 namespace {
@@ -182,6 +185,7 @@ private slots:
     void observacoes_data();
     void observacoes();
     void observacoesSemArquivo();
+    void observacoesComMedidasReais();
     void detalhadoDocumentoVazio();
 
 private:
@@ -620,6 +624,58 @@ void TestEspelhoDIAResumo::observacoesSemArquivo() {
     QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              antesPrograma);
     QVERIFY(!QFile::exists(Pastas::DirExe() + QStringLiteral("MEMO.$$$")));
+}
+
+// The memory layout measuring text with a real font on a PDF writer.
+struct DestinoMedidasReais : DestinoMemoria {
+    QBuffer descarte;
+    QPdfWriter pdf{&descarte};
+    MedidorTexto medidor;
+    DestinoMedidasReais() {
+        pdf.setResolution(resolucao());
+        medidor.defineDispositivo(&pdf);
+    }
+    QSize medeTexto(const FonteImpressao& fonte, const QString& texto) const override {
+        return medidor.mede(fonte, texto);
+    }
+};
+
+// With a proportional font each line ends where adding the next character, one at a
+// time, would first pass 190 columns.
+void TestEspelhoDIAResumo::observacoesComMedidasReais() {
+    const QString frase = QStringLiteral("AVISO: Tável, 1111 ffi ffl Wy. Mercadorias devolvidas em 05/2010; "
+                                         "nota fiscal nº 123.456, \"VALOR\" R$ 1.234,56 — iiiiii WWWWWW. ");
+    for (const int vezes : {1, 2, 5, 12}) {
+        const QString memo = frase.repeated(vezes) + QStringLiteral("\r\nfim");
+        DestinoMedidasReais destino;
+        // The lines the rule gives, character by character.
+        QStringList esperadas;
+        QString atual;
+        int linha = 167;
+        const FonteImpressao fonte{QStringLiteral("Arial"), 7, false};
+        for (const QChar ch : memo) {
+            if (linha >= 198) break;
+            if (ch.unicode() < 32) continue;
+            if (destino.medeTexto(fonte, atual + ch).width() > 190 * HU) {
+                esperadas << atual;
+                linha += 3;
+                atual.clear();
+            }
+            atual += ch;
+        }
+        if (linha < 198) esperadas << atual;
+        QVERIFY(esperadas.size() >= std::min(vezes + 1, 11)); // rows 167 to 197 hold 11 lines
+
+        const QString ref = QStringLiteral("0%1/2010").arg(vezes % 9 + 1);
+        m_env->adicionaDocumento(Insc, ref, 0, 0, {{"DSOBSER", memo}});
+        Documento doc(*m_env, ref);
+        Impressora impressora(destino);
+        ImprimeEspelhoDIA(impressora, doc.ds, false, false, false);
+        QStringList impressas;
+        for (const auto& t : destino.trabalhos.at(0).paginas.at(0).textos())
+            if (t.y >= 167 * HV && t.x == 1 * HU) impressas << t.texto;
+        QCOMPARE(impressas, esperadas);
+    }
 }
 
 void TestEspelhoDIAResumo::detalhadoDocumentoVazio() {

@@ -39,6 +39,62 @@ private slots:
         QCOMPARE(QFileInfo(arquivo + QStringLiteral("-wal")).size(), 0);
         Banco::abrePrincipal(Pastas::DirTabelas());
     }
+
+    // A statement kept prepared reads right when run again, when the same text runs
+    // while it is being read, and after its connection was closed, or removed and
+    // added again under the same name.
+    void comandoPreparado() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(QStringLiteral("081.111.11-1"), QStringLiteral("ALFA"));
+        amb.adicionaContribuinte(QStringLiteral("082.222.22-2"), QStringLiteral("BETA"));
+        const QString nome = QStringLiteral("SELECT DSRAZAOSOC FROM SITCONTR WHERE NRINSCEST = ?");
+        QCOMPARE(valorUnico(nome, {QStringLiteral("081.111.11-1")}).toString(), QStringLiteral("ALFA"));
+        QCOMPARE(valorUnico(nome, {QStringLiteral("082.222.22-2")}).toString(), QStringLiteral("BETA"));
+        QVERIFY(valorUnico(nome, {QStringLiteral("000.000.00-0")}).isNull());
+
+        const QString todos = QStringLiteral("SELECT NRINSCEST FROM SITCONTR WHERE NRINSCEST > ? ORDER BY 1");
+        QStringList pares;
+        {
+            ComandoPreparado fora(Banco::principal(), todos, {QStringLiteral("0")});
+            while (fora.query().next()) {
+                ComandoPreparado dentro(Banco::principal(), todos, {fora.query().value(0)});
+                QStringList seguintes;
+                while (dentro.query().next())
+                    seguintes << dentro.query().value(0).toString();
+                pares << fora.query().value(0).toString() + QLatin1Char('>') +
+                             seguintes.join(QLatin1Char(','));
+            }
+        }
+        QCOMPARE(pares,
+                 (QStringList{QStringLiteral("081.111.11-1>082.222.22-2"), QStringLiteral("082.222.22-2>")}));
+
+        QSqlDatabase db = Banco::principal();
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(valorUnico(nome, {QStringLiteral("081.111.11-1")}).toString(), QStringLiteral("ALFA"));
+
+        const QString arquivo = Banco::arquivo(Pastas::DirTabelas());
+        db = QSqlDatabase();
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            QCOMPARE(valorUnico(outra, nome, {QStringLiteral("082.222.22-2")}).toString(),
+                     QStringLiteral("BETA"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            QCOMPARE(valorUnico(outra, nome, {QStringLiteral("081.111.11-1")}).toString(),
+                     QStringLiteral("ALFA"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+    }
+
     // A dataset's statement is kept prepared on the program's connection and read
     // again for the next document; it follows the rows written in between, a
     // connection closed and opened again under it, and a table created anew.

@@ -7,16 +7,20 @@
 #include "Grade.h"
 #include "Impressora.h"
 #include "MensagensRoteiro.h"
+#include "ReproducaoImpressao.h"
 #include "SessaoImpressao.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
 
 namespace {
 // CI builds with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails there.
@@ -143,6 +147,7 @@ private slots:
     void comandoSemPaginasNaoGravaArquivo();
     void impressoraEmModoPdf();
     void impressoraAusente();
+    void medidaNumericaIgualAMedidaCompleta();
 
 private:
     bool temPoppler();
@@ -414,6 +419,52 @@ void TestImpressaoPdf::impressoraAusente() {
         QCOMPARE(e.mensagem(), QStringLiteral("A impressora \"Fila Inexistente KOVA\" não está disponível."));
     }
     QVERIFY(!imp.imprimindo());
+}
+
+// Numeric texts are summed from characters and pairs: the width must be the one the
+// full measure gives, in every size and weight the mirrors print, on the PDF device.
+void TestImpressaoPdf::medidaNumericaIgualAMedidaCompleta() {
+    QBuffer descarte;
+    QPdfWriter pdf(&descarte);
+    pdf.setResolution(600);
+    MedidorTexto medidor(&pdf);
+    const QString numericos = QString::fromUtf16(MedidorTexto::Numericos, MedidorTexto::QuantosNumericos);
+    std::mt19937 sorteio(7);
+    QStringList textos{QStringLiteral("1.234.567,89"), QStringLiteral("081.000.01-1"),
+                       QStringLiteral("05/2010"),      QStringLiteral("11:11"),
+                       QStringLiteral("  -0,01 "),     QStringLiteral("1111111111")};
+    for (const QChar a : numericos)
+        for (const QChar b : numericos)
+            textos << QString(a) + b + a;
+    for (int i = 0; i < 400; ++i) {
+        QString t;
+        const int tamanho = 1 + int(sorteio() % 24);
+        for (int k = 0; k < tamanho; ++k)
+            t += numericos.at(int(sorteio() % numericos.size()));
+        textos << t;
+    }
+    // Texts with other characters take the full measure.
+    textos << QStringLiteral("Total 1.234,56") << QStringLiteral("AV 11") << QString();
+    for (const double tamanho : {6.0, 7.0, 7.5, 8.0, 9.0, 10.0, 12.0, 14.0}) {
+        for (const bool negrito : {false, true}) {
+            FonteImpressao fonte;
+            fonte.tamanho = tamanho;
+            fonte.negrito = negrito;
+            const QFontMetrics completa(fonteQt(fonte), &pdf);
+            for (const QString& t : textos) {
+                const QSize medida = medidor.mede(fonte, t);
+                if (medida.width() != completa.horizontalAdvance(t) || medida.height() != completa.height())
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" em %2 pt%3: %4 x %5, medida completa %6 x %7")
+                                         .arg(t)
+                                         .arg(tamanho)
+                                         .arg(negrito ? QStringLiteral(" negrito") : QString())
+                                         .arg(medida.width())
+                                         .arg(medida.height())
+                                         .arg(completa.horizontalAdvance(t))
+                                         .arg(completa.height())));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestImpressaoPdf)

@@ -1,0 +1,321 @@
+// One month's delivery for 1,000 taxpayers with 12 months of documents each (filled as
+// bench/copia fills them): the delivery window's OK with every document of 07/2010
+// chosen, from the validations (doubles that find nothing) to the delivery file, with
+// no wait before the generator. In the same run: a bare INSERT ... SELECT of that
+// month's rows into a new file, and the run's steps called in a plain loop (staging
+// copy, receipt with its control codes, generator). Printed at the end: staging /
+// bare (goal 1.5 or less) and whole run / plain loop (goal 1.2 or less), and the time
+// of each step of the plain loop.
+#include "Banco.h"
+#include "Lancador.h"
+#include "Mensagens.h"
+#include "Pastas.h"
+#include "Schema.h"
+#include "UComandUtil.h"
+#include "UEsquema.h"
+#include "UGerar.h"
+#include "UGerarMidia.h"
+#include "UGerarRecibo.h"
+#include "UKOVAUtils.h"
+#include "UPend.h"
+#include "UTabelas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "MaskedEdit.h"
+
+namespace {
+constexpr int kContribuintes = 1000;
+constexpr int kMeses = 12;
+constexpr int kLinhasResumo = 8;
+const QString Ref = QStringLiteral("07/2010");
+
+QStringList g_inscricoes;
+QString g_bare;
+std::map<std::string, double> g_passos; // ms per step of the plain loop, last round
+
+QString inscricao(int i) {
+    return QStringLiteral("080.%1.%2-0")
+        .arg(i / 100, 3, 10, QLatin1Char('0'))
+        .arg(i % 100, 2, 10, QLatin1Char('0'));
+}
+
+QVariant valor(const ColumnDef& c, int j) {
+    switch (c.type) {
+    case ColumnType::Text:
+        return QString::number(j).left(qMax(1, c.size));
+    case ColumnType::Amount:
+        return 1234.56 + j;
+    case ColumnType::Integer:
+        return j;
+    case ColumnType::Date:
+        return QStringLiteral("2010-01-%1").arg(j % 28 + 1, 2, 10, QLatin1Char('0'));
+    case ColumnType::DateTime:
+        return QStringLiteral("2010-01-01 10:00:00");
+    case ColumnType::Memo:
+        return QStringLiteral("Observação\r\nsegunda linha");
+    case ColumnType::Logical:
+        return 1;
+    }
+    return {};
+}
+
+// Every table the backup takes, as bench/copia fills it; SITDIA headers are Regime
+// Normal documents (DIATIPO 0), one per taxpayer and month.
+void preencheOrigem(QSqlDatabase db) {
+    Transacao tr(db);
+    for (const TInfoTable& linha : CatalogoTabelas()) {
+        if (!linha.NaCopia) continue;
+        const TableDef& t = Schema::require(linha.Nome);
+        const QString insc = t.column(QStringLiteral("NRINSCEST"))   ? QStringLiteral("NRINSCEST")
+                             : t.column(QStringLiteral("CDINSCEST")) ? QStringLiteral("CDINSCEST")
+                                                                     : QString();
+        const QString mes = t.column(QStringLiteral("DTREF"))     ? QStringLiteral("DTREF")
+                            : t.column(QStringLiteral("AAMMREF")) ? QStringLiteral("AAMMREF")
+                                                                  : QString();
+        QStringList marcas;
+        for (int i = 0; i < t.columns.size(); ++i)
+            marcas << QStringLiteral("?");
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
+        auto insere = [&](const QString& c, int m, int j) {
+            for (int k = 0; k < t.columns.size(); ++k) {
+                const ColumnDef& col = t.columns[k];
+                QVariant v = valor(col, j);
+                if (col.name == insc)
+                    v = c;
+                else if (col.name == mes) {
+                    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+                    v = (mes == QLatin1String("AAMMREF") || t.name == QLatin1String("DIASIMPL"))
+                            ? QStringLiteral("2010") + mm
+                            : mm + QStringLiteral("/2010");
+                } else if (col.name == QLatin1String("DTCASSACAO"))
+                    v = QVariant();
+                else if (t.name == QLatin1String("SITDIA") &&
+                         (col.name == QLatin1String("DIATIPO") || col.name == QLatin1String("STTIPO")))
+                    v = 0;
+                q.bindValue(k, v);
+            }
+            if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+        };
+        const int porDocumento = t.name == QLatin1String("SITDIA2") ? kLinhasResumo : 1;
+        if (t.name == QLatin1String("DIASIMPL") || t.name == QLatin1String("PRODUTORRURAL")) continue;
+        if (insc.isEmpty() && mes.isEmpty()) {
+            for (int j = 0; j < kContribuintes; ++j)
+                insere(QString(), 0, j);
+        } else if (insc.isEmpty()) {
+            for (int m = 1; m <= kMeses; ++m)
+                insere(QString(), m, m);
+        } else if (mes.isEmpty()) {
+            for (const QString& c : g_inscricoes)
+                insere(c, 0, 1);
+        } else {
+            for (const QString& c : g_inscricoes)
+                for (int m = 1; m <= kMeses; ++m)
+                    for (int j = 0; j < porDocumento; ++j)
+                        insere(c, m, 1000 + j);
+        }
+    }
+    tr.confirma();
+}
+
+// Answers every question "Não" and shows nothing.
+class MensagensMudas : public Mensagens {
+protected:
+    void exibe(const QString&, const QString&, Icone) override {}
+    Resposta questiona(const QString&, const QString&, Botoes, Icone) override { return Resposta::Nao; }
+};
+class LancadorMudo : public Lancador {
+protected:
+    bool iniciaPrograma(const QString&, const QStringList&) override { return true; }
+    bool abreCaminho(const QString&) override { return true; }
+};
+
+void limpaVOR() {
+    for (const QString& f : QDir(Pastas::DirVOR()).entryList(QDir::Files))
+        QFile::remove(Pastas::DirVOR() + f);
+}
+
+QList<QStringList> listas() {
+    QStringList aspas;
+    for (const QString& i : g_inscricoes)
+        aspas << QLatin1Char('"') + i + QLatin1Char('"');
+    return {aspas, {}, {}};
+}
+
+QList<TDocumentoEntrega> documentos() {
+    QList<TDocumentoEntrega> d;
+    for (const QString& i : g_inscricoes)
+        d << TDocumentoEntrega{i, EntregaSitdia};
+    return d;
+}
+
+// The delivery window's OK, every document of the month chosen.
+void BM_EntregaJanela(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        limpaVOR();
+        TF_Gerar janela;
+        janela.show();
+        janela.ME_Ref->defineTextoMascara(Ref);
+        janela.ME_RefExit(false);
+        if (janela.InscEst->count() != kContribuintes) qFatal("lista incompleta");
+        state.ResumeTiming();
+        janela.OKBtn->click();
+        state.PauseTiming();
+        if (QDir(Pastas::DirVOR()).entryList(QDir::Files).size() != 1) qFatal("arquivo não gerado");
+        state.ResumeTiming();
+    }
+}
+
+// The month's rows of the delivery's tables with nothing but one INSERT ... SELECT
+// per table into a new file.
+void BM_EntregaBare(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString& s :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(g_bare + s);
+        state.ResumeTiming();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+            db.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
+            db.open();
+            executa(db, QStringLiteral("ATTACH DATABASE ? AS destino"), {g_bare});
+            executa(db, QStringLiteral("BEGIN"));
+            for (const TInfoTable& linha : CatalogoTabelas()) {
+                if (!linha.NaEntrega) continue;
+                const TableDef& t = Schema::require(linha.Nome);
+                executa(db, t.createSql(QStringLiteral("destino")));
+                for (const QString& ix : t.indexSql(QStringLiteral("destino")))
+                    executa(db, ix);
+                const bool porMes = t.column(QStringLiteral("DTREF")) != nullptr;
+                const QString ref = t.name == QLatin1String("DIASIMPL") ? QStringLiteral("201007") : Ref;
+                executa(db,
+                        QStringLiteral("INSERT INTO destino.\"%1\" SELECT * FROM main.\"%1\"%2")
+                            .arg(t.name, porMes ? QStringLiteral(" WHERE DTREF = ?") : QString()),
+                        porMes ? QVariantList{ref} : QVariantList{});
+            }
+            executa(db, QStringLiteral("COMMIT"));
+            executa(db, QStringLiteral("DETACH DATABASE destino"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    }
+}
+
+// The same steps in a plain loop.
+void BM_EntregaLaco(benchmark::State& state) {
+    const QList<QStringList> l = listas();
+    const QList<TDocumentoEntrega> d = documentos();
+    for (auto _ : state) {
+        state.PauseTiming();
+        limpaVOR();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        QDir().mkpath(Pastas::DirEntrega());
+        LimpaPasta(Pastas::DirEntrega());
+        CopiaTabelasContribuintes(Pastas::DirTabelas(), Pastas::DirEntrega(), l, Ref, 2, ModoEntrega);
+        g_passos["staging"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        GravaRecibo(d, Ref, Banco::principal());
+        g_passos["receipt"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        QString arquivo;
+        if (!GerarMidia(ListaTabelasMidia(Pastas::DirEntrega()), Ref, arquivo)) qFatal("gerador falhou");
+        g_passos["generator"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        LimpaPasta(Pastas::DirEntrega());
+        g_passos["clean"] = t.nsecsElapsed() / 1e6;
+    }
+}
+
+// Only the staging copy, as the run makes it.
+void BM_EntregaCopia(benchmark::State& state) {
+    const QList<QStringList> l = listas();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir().mkpath(Pastas::DirEntrega());
+        LimpaPasta(Pastas::DirEntrega());
+        state.ResumeTiming();
+        CopiaTabelasContribuintes(Pastas::DirTabelas(), Pastas::DirEntrega(), l, Ref, 2, ModoEntrega);
+    }
+}
+
+BENCHMARK(BM_EntregaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EntregaCopia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EntregaLaco)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EntregaJanela)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> tempos;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir pasta;
+    RegistraEsquema();
+    Pastas::InicializaPastas(pasta.path());
+    Pastas::defineGeradorMidia(QStringLiteral(GERARMIDIA_REAL));
+    Pastas::defineTransmissor(QString());
+    g_bare = pasta.filePath(QStringLiteral("bare.db"));
+    for (int i = 0; i < kContribuintes; ++i)
+        g_inscricoes << inscricao(i);
+    Banco::abrePrincipal(Pastas::DirTabelas());
+    preencheOrigem(Banco::principal());
+    Mensagens::instala(std::make_unique<MensagensMudas>());
+    Lancador::instala(std::make_unique<LancadorMudo>());
+    ganchosGerar().validaDIA = [](const QString&, const QString&, bool, TDMDia_MRESC&) {
+        QtdErros = 0;
+        return true;
+    };
+    ganchosGerar().validaDS = [](const QString&, const QString&, bool) {
+        QtdErros = 0;
+        return true;
+    };
+    ganchosGerar().aguarda = [](quint16) {};
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto tempo = [&](const std::string& prefixo) {
+        for (const auto& [nome, t] : reporter.tempos)
+            if (nome.rfind(prefixo, 0) == 0) return t;
+        return 0.0;
+    };
+    const double bare = tempo("BM_EntregaBare/"), copia = tempo("BM_EntregaCopia/"),
+                 laco = tempo("BM_EntregaLaco/"), janela = tempo("BM_EntregaJanela/");
+    std::printf("\nPlain loop, last round (ms):");
+    for (const auto& [passo, ms] : g_passos)
+        std::printf(" %s %.1f", passo.c_str(), ms);
+    std::printf("\n");
+    if (bare > 0)
+        std::printf("Time ratio, staging / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", copia / bare);
+    if (laco > 0)
+        std::printf("Time ratio, whole run / plain loop (goal: 1.2 or less): %.2f\n", janela / laco);
+    benchmark::Shutdown();
+    Banco::fechaPrincipal();
+    return 0;
+}
