@@ -628,6 +628,11 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
     e.stateChanged = [this](Dataset&) { notificaEstabelecimentos(); };
 }
 
+void TDMDia_MRESC::AbreEstabelecimentos() {
+    if (!q_Estados->isActive()) q_Estados->open();
+    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
+}
+
 void TDMDia_MRESC::notificaEstabelecimentos() {
     if (!NotificaEstabelecimentos.habilitada || !NotificaEstabelecimentos.procedimento) return;
     const Dataset& e = *t_MRESCEstab;
@@ -883,7 +888,9 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     t_MRESC->open();
     t_MRESC->findKey({NrInscEst, DtRef});
 
-    // Injunctions in force, the fuels of the reference, the establishments.
+    // Injunctions in force and the fuels of the reference. The establishments are a
+    // list shared by every taxpayer, read only by their maintenance window: opening
+    // them here cost each map (a delivery opens one per document) the whole list.
     q_obterCombLimVigentes->close();
     q_obterLiminaresVigentes->close();
     q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
@@ -897,8 +904,6 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     q_obterCombustVigente->setParam(QStringLiteral("DTREFINI"), ini);
     q_obterCombustVigente->setParam(QStringLiteral("DTREFFIM"), fim);
     q_obterCombustVigente->open();
-    if (!q_Estados->isActive()) q_Estados->open();
-    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
 
     t_MRESCMV_Entrada->setRange({NrInscEst, DtRef}, {NrInscEst, DtRef});
     t_MRESCMV_Entrada->setFilter(QStringLiteral("TPMOVIMENT = ?"), {QStringLiteral("E")});

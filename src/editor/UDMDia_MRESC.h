@@ -29,6 +29,9 @@ public:
     // CriaSeAusente: then the header is created, with the stock carried over from the
     // previous reference. Database failures reach the caller unchanged.
     bool AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente);
+    // Opens the establishments list shared by every taxpayer, with the states its UF
+    // lookup reads, unless already open. AbreMRESC leaves it closed.
+    void AbreEstabelecimentos();
     // Appends the map's pending items ("O" followed by the text) to Pendencias. The
     // injunction checks need the map opened by AbreMRESC on this instance.
     void VerificaPendenciasMRESC(const QString& NrInscEst, const QString& DtRef, QStringList& Pendencias);

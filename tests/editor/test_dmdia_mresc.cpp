@@ -451,6 +451,7 @@ private slots:
                      {QStringLiteral("TPAMBITO"), QStringLiteral("E")},
                      {QStringLiteral("NRLIMINAR"), QStringLiteral("L1")}});
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, false));
+        m.dm->AbreEstabelecimentos();
         // No answer is queued: a question would fail the test.
         QCOMPARE(mensagemDe([&] { m.dm->t_MRESCEstab->remove(); }),
                  t("Impossível excluir. Esse estabelecimento está associado a um movimento de mapa resumo."));
@@ -467,6 +468,7 @@ private slots:
     void estabelecimentoRepetidoEConferido() {
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        m.dm->AbreEstabelecimentos();
         Dataset& e = *m.dm->t_MRESCEstab;
         e.append();
         QCOMPARE(e[QStringLiteral("TPPESSOA")].displayText(), t("Jurídica"));
@@ -555,6 +557,7 @@ private slots:
     void avisoDosEstabelecimentos() {
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        m.dm->AbreEstabelecimentos();
         QList<bool> avisos;
         m.dm->NotificaEstabelecimentos = {[&](bool habilitado) { avisos << habilitado; }, true};
         Dataset& e = *m.dm->t_MRESCEstab;
