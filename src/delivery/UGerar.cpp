@@ -396,8 +396,9 @@ void TF_Gerar::OKBtnClick() {
             QtdErros = 0;
             if (existe(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? AND DTREF = ?"),
                        {d.Inscricao, ref})) {
+                // The check reads the map through SQL: its datasets stay closed.
                 auto mapa = std::make_unique<TDMDia_MRESC>();
-                mapa->AbreMRESC(d.Inscricao, ref, false);
+                mapa->AbreMRESCVerificacao(d.Inscricao, ref);
                 ok = validaDIA(d.Inscricao, ref, *mapa);
                 validou = true;
             }

@@ -848,11 +848,23 @@ void TDMDia_MRESC::reabreLiminaresVigentes() {
 
 // ---------------------------------------------------------------- the map
 
-bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente) {
+void TDMDia_MRESC::tomaContribuinte(const QString& NrInscEst, const QString& DtRef) {
     m_NrInscEst = NrInscEst;
     m_DtRef = DtRef;
     m_TpMRescModulo =
         texto(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
+}
+
+void TDMDia_MRESC::AbreMRESCVerificacao(const QString& NrInscEst, const QString& DtRef) {
+    if (t_MRESC->isActive()) {
+        AbreMRESC(NrInscEst, DtRef, false);
+        return;
+    }
+    tomaContribuinte(NrInscEst, DtRef);
+}
+
+bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente) {
+    tomaContribuinte(NrInscEst, DtRef);
 
     const QString ini = iso(CalculaInicioReferencia(DtRef));
     const QString fim = iso(CalculaFimReferencia(DtRef));
