@@ -387,6 +387,10 @@ void TF_Gerar::OKBtnClick() {
     repaint();
 
     // Validation: every chosen document; any error stops the run before a file is touched.
+    // One map module serves every document: the check reads each map through SQL,
+    // its datasets stay closed, so nothing of one document reaches the next. It is
+    // freed when the checks end, a throw included.
+    auto mapa = std::make_unique<TDMDia_MRESC>();
     bool erros = false;
     for (int i : std::as_const(escolhidas)) {
         const TDocumentoEntrega& d = ListaDocumentos.at(i);
@@ -396,8 +400,7 @@ void TF_Gerar::OKBtnClick() {
             QtdErros = 0;
             if (existe(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? AND DTREF = ?"),
                        {d.Inscricao, ref})) {
-                auto mapa = std::make_unique<TDMDia_MRESC>();
-                mapa->AbreMRESC(d.Inscricao, ref, false);
+                mapa->AbreMRESCVerificacao(d.Inscricao, ref);
                 ok = validaDIA(d.Inscricao, ref, *mapa);
                 validou = true;
             }
@@ -424,6 +427,7 @@ void TF_Gerar::OKBtnClick() {
         }
         AvancaGeracao();
     }
+    mapa.reset();
     if (erros) {
         PermiteFechar = false;
         alturaExecucao(false);

@@ -628,6 +628,11 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
     e.stateChanged = [this](Dataset&) { notificaEstabelecimentos(); };
 }
 
+void TDMDia_MRESC::AbreEstabelecimentos() {
+    if (!q_Estados->isActive()) q_Estados->open();
+    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
+}
+
 void TDMDia_MRESC::notificaEstabelecimentos() {
     if (!NotificaEstabelecimentos.habilitada || !NotificaEstabelecimentos.procedimento) return;
     const Dataset& e = *t_MRESCEstab;
@@ -843,11 +848,23 @@ void TDMDia_MRESC::reabreLiminaresVigentes() {
 
 // ---------------------------------------------------------------- the map
 
-bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente) {
+void TDMDia_MRESC::tomaContribuinte(const QString& NrInscEst, const QString& DtRef) {
     m_NrInscEst = NrInscEst;
     m_DtRef = DtRef;
     m_TpMRescModulo =
         texto(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
+}
+
+void TDMDia_MRESC::AbreMRESCVerificacao(const QString& NrInscEst, const QString& DtRef) {
+    if (t_MRESC->isActive()) {
+        AbreMRESC(NrInscEst, DtRef, false);
+        return;
+    }
+    tomaContribuinte(NrInscEst, DtRef);
+}
+
+bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente) {
+    tomaContribuinte(NrInscEst, DtRef);
 
     const QString ini = iso(CalculaInicioReferencia(DtRef));
     const QString fim = iso(CalculaFimReferencia(DtRef));
@@ -883,7 +900,9 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     t_MRESC->open();
     t_MRESC->findKey({NrInscEst, DtRef});
 
-    // Injunctions in force, the fuels of the reference, the establishments.
+    // Injunctions in force and the fuels of the reference. The establishments are a
+    // list shared by every taxpayer, read only by their maintenance window: opening
+    // them here cost each map (a delivery opens one per document) the whole list.
     q_obterCombLimVigentes->close();
     q_obterLiminaresVigentes->close();
     q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
@@ -897,8 +916,6 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     q_obterCombustVigente->setParam(QStringLiteral("DTREFINI"), ini);
     q_obterCombustVigente->setParam(QStringLiteral("DTREFFIM"), fim);
     q_obterCombustVigente->open();
-    if (!q_Estados->isActive()) q_Estados->open();
-    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
 
     t_MRESCMV_Entrada->setRange({NrInscEst, DtRef}, {NrInscEst, DtRef});
     t_MRESCMV_Entrada->setFilter(QStringLiteral("TPMOVIMENT = ?"), {QStringLiteral("E")});

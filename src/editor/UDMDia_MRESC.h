@@ -29,6 +29,14 @@ public:
     // CriaSeAusente: then the header is created, with the stock carried over from the
     // previous reference. Database failures reach the caller unchanged.
     bool AbreMRESC(const QString& NrInscEst, const QString& DtRef, bool CriaSeAusente);
+    // Takes the taxpayer and reference and reads the taxpayer's kind, all that
+    // VerificaPendenciasMRESC needs, opening no dataset: the delivery checks a
+    // thousand documents this way. A module with a map open opens the new one
+    // whole, as AbreMRESC, so its datasets never show another map.
+    void AbreMRESCVerificacao(const QString& NrInscEst, const QString& DtRef);
+    // Opens the establishments list shared by every taxpayer, with the states its UF
+    // lookup reads, unless already open. AbreMRESC leaves it closed.
+    void AbreEstabelecimentos();
     // Appends the map's pending items ("O" followed by the text) to Pendencias. The
     // injunction checks need the map opened by AbreMRESC on this instance.
     void VerificaPendenciasMRESC(const QString& NrInscEst, const QString& DtRef, QStringList& Pendencias);
@@ -79,6 +87,7 @@ public:
                               const QString& CdCombust) const;
 
 private:
+    void tomaContribuinte(const QString& NrInscEst, const QString& DtRef);
     void preparaMovimento(Dataset& ds, const QString& direcao);
     void preparaEstoque();
     void preparaEstabelecimentos();

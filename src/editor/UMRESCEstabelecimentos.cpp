@@ -71,13 +71,12 @@ void Tfrm_MRESCEstabelecimentos::InicializaEstabelecimentos(TDMDia_MRESC& DM) {
                                       coluna("DSRAZAOSOC", QString::fromUtf8("Razão Social/Nome"), 215), uf});
     DBNavigator1->setDataset(e);
 
-    if (!DM.q_Estados->isActive()) DM.q_Estados->open();
     DM.NotificaEstabelecimentos.procedimento = [this](bool flag) { estabControl(flag); };
     DM.NotificaEstabelecimentos.habilitada = true;
-    if (e->isActive())
-        e->refresh();
-    else
-        e->open();
+    // A list already open (the document's own map) is read again.
+    const bool aberta = e->isActive();
+    DM.AbreEstabelecimentos();
+    if (aberta) e->refresh();
     estabControl(e->state() != Dataset::State::Insert && !e->isEmpty());
 }
 

@@ -273,6 +273,49 @@ private slots:
                                                "\"GASOLINA C\". Ordem = 004.")});
     }
 
+    // The delivery checks maps without opening their datasets: the items are those of
+    // a map opened whole.
+    void verificacaoSemAbrirOsDados_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("TRR") << QStringLiteral("T");
+        QTest::newRow("distribuidora") << QStringLiteral("D");
+    }
+    void verificacaoSemAbrirOsDados() {
+        QFETCH(QString, tipo);
+        Mapa m(tipo);
+        m.cabecalho(Ref);
+        m.estoque(Ref, Gasolina, 5);
+        m.movimento(Ref, QStringLiteral("S"), 3, Gasolina, 10);
+        QStringList inteiro;
+        {
+            TDMDia_MRESC aberto;
+            QVERIFY(aberto.AbreMRESC(Insc, Ref, false));
+            aberto.VerificaPendenciasMRESC(Insc, Ref, inteiro);
+        }
+        QCOMPARE(inteiro.size(), tipo == QLatin1String("T") ? 2 : 1); // the stock below zero, the injunction
+        m.dm->AbreMRESCVerificacao(Insc, Ref);
+        QCOMPARE(m.dm->NrInscEst(), Insc);
+        QCOMPARE(m.dm->DtRef(), Ref);
+        QCOMPARE(m.dm->TpMResc(), tipo);
+        QCOMPARE(m.pendencias(), inteiro);
+        for (Dataset* ds :
+             {m.dm->t_MRESC, m.dm->t_MRESCMV_Entrada, m.dm->t_MRESCMV_Saida, m.dm->t_MRESCEstoque,
+              m.dm->q_MRESCTotais, m.dm->t_MRESCEstab, m.dm->q_obterLiminaresVigentes})
+            QVERIFY2(!ds->isActive(), qPrintable(ds->objectName()));
+    }
+
+    void verificacaoComOutroMapaAberto() {
+        Mapa m;
+        m.cabecalho(QStringLiteral("02/2007"));
+        m.cabecalho(Ref);
+        m.movimento(Ref, QStringLiteral("S"), 3, Gasolina, 10);
+        QVERIFY(m.dm->AbreMRESC(Insc, QStringLiteral("02/2007"), false));
+        QCOMPARE(m.dm->t_MRESCMV_Saida->recordCount(), 0);
+        m.dm->AbreMRESCVerificacao(Insc, Ref);
+        QCOMPARE(m.dm->t_MRESCMV_Saida->recordCount(), 1);
+        QCOMPARE(m.dm->DtRef(), Ref);
+    }
+
     void outrosTiposNaoTemItensDeLiminar() {
         Mapa m(QStringLiteral("D"));
         m.cabecalho(Ref);
@@ -451,6 +494,7 @@ private slots:
                      {QStringLiteral("TPAMBITO"), QStringLiteral("E")},
                      {QStringLiteral("NRLIMINAR"), QStringLiteral("L1")}});
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, false));
+        m.dm->AbreEstabelecimentos();
         // No answer is queued: a question would fail the test.
         QCOMPARE(mensagemDe([&] { m.dm->t_MRESCEstab->remove(); }),
                  t("Impossível excluir. Esse estabelecimento está associado a um movimento de mapa resumo."));
@@ -467,6 +511,7 @@ private slots:
     void estabelecimentoRepetidoEConferido() {
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        m.dm->AbreEstabelecimentos();
         Dataset& e = *m.dm->t_MRESCEstab;
         e.append();
         QCOMPARE(e[QStringLiteral("TPPESSOA")].displayText(), t("Jurídica"));
@@ -555,6 +600,7 @@ private slots:
     void avisoDosEstabelecimentos() {
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        m.dm->AbreEstabelecimentos();
         QList<bool> avisos;
         m.dm->NotificaEstabelecimentos = {[&](bool habilitado) { avisos << habilitado; }, true};
         Dataset& e = *m.dm->t_MRESCEstab;
