@@ -66,8 +66,8 @@ public:
 
     // ---- Change of municipality, GI/ICMS, stock, option and raw coffee (UPendMudanca.cpp).
     // valor: the sum of VLCONTABIL of the taxpayer's (:inscricao) summary lines of one
-    // year (:anoAnterior, "AAAA") whose codes lie from :cfopMin to :cfopMax, compared
-    // as numbers.
+    // year (its twelve references :m01 to :m12, "MM/AAAA") whose codes lie from :cfopMin to :cfopMax,
+    // compared as numbers.
     Dataset q_GiSt_ValorAnterior;
     // SOMA_VLCONTABIL and SOMA_VLCONTABIL2: the sums over the document's (:inscricao,
     // :dtref) GI/ICMS rows of one direction (:tipo).

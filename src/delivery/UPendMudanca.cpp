@@ -65,9 +65,12 @@ QString primeiroDiaIso(const QString& referencia) {
 void TF_Pend::preparaMudanca() {
     // Codes are compared as numbers: the two-digit lines of the older numberings
     // would otherwise fall inside a range of four-digit codes by their text.
+    // The year's twelve references are listed so that the key (taxpayer, reference,
+    // line) finds the year's lines instead of reading all of the taxpayer's.
     q_GiSt_ValorAnterior.setSql(QStringLiteral(
         "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 "
-        "WHERE CDINSCEST = :inscricao AND substr(DTREF, 4, 4) = :anoAnterior "
+        "WHERE CDINSCEST = :inscricao AND DTREF IN (:m01, :m02, :m03, :m04, :m05, :m06, "
+        ":m07, :m08, :m09, :m10, :m11, :m12) "
         "AND CAST(NRLINHA AS INTEGER) BETWEEN CAST(:cfopMin AS INTEGER) AND CAST(:cfopMax AS INTEGER)"));
     q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("valor"), ColumnType::Amount));
     q_valorGiSt.setSql(
@@ -87,7 +90,10 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     if (inicial.isEmpty()) return false;
     q_GiSt_ValorAnterior.close();
     q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), Inscricao);
-    q_GiSt_ValorAnterior.setParam(QStringLiteral("anoAnterior"), anoAnterior);
+    for (int mes = 1; mes <= 12; ++mes) {
+        const QString dois = QString::number(mes).rightJustified(2, QLatin1Char('0'));
+        q_GiSt_ValorAnterior.setParam(QStringLiteral("m") + dois, dois + QLatin1Char('/') + anoAnterior);
+    }
     q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), inicial.toInt());
     q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), final.toInt());
     q_GiSt_ValorAnterior.open();
