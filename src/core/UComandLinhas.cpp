@@ -104,10 +104,12 @@ const LinhasEra& LinhasDaEra(int NumeroEra) {
 void LeInfEspeciais(const QString& Inscricao, const QString& Referencia, QString& Letras) {
     Letras.clear();
     comCodigo(QStringLiteral("[COM-ERR005]"), [&] {
-        QSqlQuery q = executa(
+        ComandoPreparado c(
+            Banco::principal(),
             QStringLiteral("SELECT STMUDAMUNI, STVLADICIO, STGIICMS, STMOVCACRU, STESTOQUE, STOPCREGAP, "
                            "STCREDACUM, STMRESC FROM INFESP WHERE NRINSCEST = ? AND DTREF = ?"),
             {Inscricao, Referencia});
+        QSqlQuery& q = c.query();
         if (!q.next()) return;
         QString letras;
         for (int i = 0; i < 8; ++i)
@@ -177,11 +179,12 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
     std::vector<Definicao> definicoes;
     QSet<QString> validos;
     {
-        QSqlQuery q =
-            executa(QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
-                                   "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
-                                   "ORDER BY DTINICIAL, CDCFOP_I"),
-                    {iso(primeiro), iso(primeiro)});
+        ComandoPreparado c(Banco::principal(),
+                           QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
+                                          "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                                          "ORDER BY DTINICIAL, CDCFOP_I"),
+                           {iso(primeiro), iso(primeiro)});
+        QSqlQuery& q = c.query();
         while (q.next()) {
             const QString codigo = q.value(0).toString().trimmed();
             if (codigo.isEmpty()) continue;
@@ -197,9 +200,11 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
 
     QStringList linhas;
     {
-        QSqlQuery q = executa(
+        ComandoPreparado c(
+            Banco::principal(),
             QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
             {Inscricao, Referencia});
+        QSqlQuery& q = c.query();
         while (q.next())
             linhas << q.value(0).toString();
     }
@@ -291,11 +296,12 @@ double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia
 
     const int atividade =
         (Atividade == 2 && aaaamm >= QLatin1String("200308") && aaaamm <= QLatin1String("200312")) ? 1 : 0;
-    QSqlQuery q =
-        executa(QStringLiteral("SELECT perc, valor, vladici, vlincid FROM ESTIMMEE WHERE codatv = ? "
-                               "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) "
-                               "AND vlinicial <= ? AND (vlfinal >= ? OR vlfinal IS NULL) ORDER BY ID"),
-                {atividade, iso(primeiro), iso(primeiro), baseVrte, baseVrte});
+    ComandoPreparado c(Banco::principal(),
+                       QStringLiteral("SELECT perc, valor, vladici, vlincid FROM ESTIMMEE WHERE codatv = ? "
+                                      "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) "
+                                      "AND vlinicial <= ? AND (vlfinal >= ? OR vlfinal IS NULL) ORDER BY ID"),
+                       {atividade, iso(primeiro), iso(primeiro), baseVrte, baseVrte});
+    QSqlQuery& q = c.query();
     if (!q.next()) return 0.0;
     const bool percentual = q.value(0).toBool();
     const double valor = numero(q.value(1));
@@ -319,10 +325,12 @@ double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividad
     const QDate janeiro(Ano, 1, 1);
     const double valorVrte =
         vrte(janeiro.toString(QStringLiteral("yyyyMM")), QStringLiteral("o limite da microempresa"));
-    QSqlQuery q =
-        executa(QStringLiteral("SELECT VLLIMITE, VLLIMNOV FROM LIMITMEE WHERE codatv = ? "
-                               "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) ORDER BY rowid"),
-                {Atividade == 1 ? 0 : 1, iso(janeiro), iso(janeiro)});
+    ComandoPreparado c(
+        Banco::principal(),
+        QStringLiteral("SELECT VLLIMITE, VLLIMNOV FROM LIMITMEE WHERE codatv = ? "
+                       "AND dtinicial <= ? AND (dtfinal >= ? OR dtfinal IS NULL) ORDER BY rowid"),
+        {Atividade == 1 ? 0 : 1, iso(janeiro), iso(janeiro)});
+    QSqlQuery& q = c.query();
     double limite = 0.0;
     if (q.next()) {
         limite = numero(q.value(0));

@@ -285,21 +285,24 @@ namespace {
 // The home state's GI/ICMS rows of the document get their values set to 0; only
 // rows that are not already all zero are written.
 void ZeraGIICMSDoEstado(const QString& inscricao, const QString& referencia) {
-    executa(QStringLiteral("UPDATE GIICMS SET VLCONTABIL = 0, VLBASECALC = 0, VLOUTRAS = 0, VLPETRENERG = 0, "
-                           "VLOUTRAS2 = 0, VLCONTABIL2 = 0, VLBASECALC2 = 0 "
-                           "WHERE NRINSCEST = ? AND DTREF = ? AND SGLOCAL = 'OV' AND ("
-                           "VLCONTABIL IS NOT 0 OR VLBASECALC IS NOT 0 OR VLOUTRAS IS NOT 0 OR "
-                           "VLPETRENERG IS NOT 0 OR VLOUTRAS2 IS NOT 0 OR VLCONTABIL2 IS NOT 0 OR "
-                           "VLBASECALC2 IS NOT 0)"),
-            {inscricao, referencia});
+    ComandoPreparado c(
+        Banco::principal(),
+        QStringLiteral("UPDATE GIICMS SET VLCONTABIL = 0, VLBASECALC = 0, VLOUTRAS = 0, VLPETRENERG = 0, "
+                       "VLOUTRAS2 = 0, VLCONTABIL2 = 0, VLBASECALC2 = 0 "
+                       "WHERE NRINSCEST = ? AND DTREF = ? AND SGLOCAL = 'OV' AND ("
+                       "VLCONTABIL IS NOT 0 OR VLBASECALC IS NOT 0 OR VLOUTRAS IS NOT 0 OR "
+                       "VLPETRENERG IS NOT 0 OR VLOUTRAS2 IS NOT 0 OR VLCONTABIL2 IS NOT 0 OR "
+                       "VLBASECALC2 IS NOT 0)"),
+        {inscricao, referencia});
 }
 
 // In April the document's GI/ICMS and stock sections are switched on.
 void MarcaSecoesAbril(const QString& inscricao, const QString& referencia) {
-    executa(QStringLiteral("UPDATE INFESP SET STGIICMS = 'S', STESTOQUE = 'S' "
-                           "WHERE NRINSCEST = ? AND DTREF = ? AND "
-                           "(STGIICMS IS NOT 'S' OR STESTOQUE IS NOT 'S')"),
-            {inscricao, referencia});
+    ComandoPreparado c(Banco::principal(),
+                       QStringLiteral("UPDATE INFESP SET STGIICMS = 'S', STESTOQUE = 'S' "
+                                      "WHERE NRINSCEST = ? AND DTREF = ? AND "
+                                      "(STGIICMS IS NOT 'S' OR STESTOQUE IS NOT 'S')"),
+                       {inscricao, referencia});
 }
 
 void secao(int numero, const std::function<void()>& fn) {

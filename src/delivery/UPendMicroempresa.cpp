@@ -50,13 +50,14 @@ std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano
     std::map<int, std::pair<double, int>> outros; // month: sum and lines filled
     {
         const LinhasEra& l = LinhasDaEra(EraLinhasResumo(QStringLiteral("01/") + anoTexto));
-        QSqlQuery q =
-            executa(QStringLiteral("SELECT d.DTREF, l.VLOUTROS FROM SITDIA d JOIN SITDIA2 l "
-                                   "ON l.CDINSCEST = d.CDINSCEST AND l.DTREF = d.DTREF "
-                                   "WHERE d.CDINSCEST = ? AND d.DTREF LIKE ? AND d.DIATIPO IN (1, 2) "
-                                   "AND l.NRLINHA IN (?, ?, ?) AND l.VLOUTROS IS NOT NULL"),
-                    {inscricao, QStringLiteral("__/") + anoTexto, l.OutrasSaidas[0], l.OutrasSaidas[1],
-                     l.OutrasSaidas[2]});
+        ComandoPreparado c(Banco::principal(),
+                           QStringLiteral("SELECT d.DTREF, l.VLOUTROS FROM SITDIA d JOIN SITDIA2 l "
+                                          "ON l.CDINSCEST = d.CDINSCEST AND l.DTREF = d.DTREF "
+                                          "WHERE d.CDINSCEST = ? AND d.DTREF LIKE ? AND d.DIATIPO IN (1, 2) "
+                                          "AND l.NRLINHA IN (?, ?, ?) AND l.VLOUTROS IS NOT NULL"),
+                           {inscricao, QStringLiteral("__/") + anoTexto, l.OutrasSaidas[0], l.OutrasSaidas[1],
+                            l.OutrasSaidas[2]});
+        QSqlQuery& q = c.query();
         while (q.next()) {
             auto& [soma, quantidade] = outros[q.value(0).toString().left(2).toInt()];
             soma += std::nearbyint(q.value(1).toDouble());
@@ -65,9 +66,11 @@ std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano
     }
     std::map<int, double> gravadas;
     {
-        QSqlQuery q = executa(QStringLiteral("SELECT AAMMREF, VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? "
-                                             "AND AAMMREF BETWEEN ? AND ?"),
-                              {inscricao, aaaamm(de), aaaamm(ate)});
+        ComandoPreparado c(Banco::principal(),
+                           QStringLiteral("SELECT AAMMREF, VLTTSAI FROM SAIDAS WHERE CDINSCEST = ? "
+                                          "AND AAMMREF BETWEEN ? AND ?"),
+                           {inscricao, aaaamm(de), aaaamm(ate)});
+        QSqlQuery& q = c.query();
         while (q.next())
             gravadas[q.value(0).toString().mid(4, 2).toInt()] =
                 q.value(1).isNull() ? std::nan("") : q.value(1).toDouble(); // empty: counts 0, written again
