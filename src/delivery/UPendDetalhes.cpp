@@ -141,8 +141,9 @@ void VerificaValorAdicionado(ContextoPend& c) {
                  "  Redundância de Dados! Desmarque esta opção na pasta de seleções! "});
 
     // The document's lines stay open and ranged on it for the checks after this one.
+    // The range is replaced, never cancelled first: an open table without a range
+    // reads every document's lines.
     Dataset& linhas = c.F.T_Dia2;
-    linhas.cancelRange();
     linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     if (!linhas.isActive()) linhas.open();
     linhas.first();

@@ -221,8 +221,8 @@ public:
         std::array<double, 12> tributadas{};
         std::array<double, 12> naoTributadas{};
     };
-    // The summary of the lines of t_MovCAFE (empty when it is closed), from their
-    // values.
+    // The summary of the stored lines of t_MovCAFE (empty when it is closed), from
+    // their values; a line being typed counts as it is stored.
     ResumoCafe CalculaResumoCafe() const;
     // The final stock QTGLOBFIM := the initial stock + the entries − the exits of the
     // summary, stored at once; the declaration goes back to edit when it was in edit.

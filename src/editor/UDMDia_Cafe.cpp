@@ -649,8 +649,15 @@ TDMDia::ResumoCafe TDMDia::CalculaResumoCafe() const {
     const Dataset& m = *t_MovCAFE;
     if (!m.isActive()) return r;
     QSqlDatabase db = m.database();
+    // The stored lines only: a line still being typed counts as it is stored (a new
+    // one not at all), so the final stock never takes values that may yet be cancelled.
+    const int pendente = m.isEditing() ? m.currentRow() : -1;
     for (int linha = 0; linha < m.recordCount(); ++linha) {
-        auto valor = [&](const char* campo) { return m.valueAt(linha, QString::fromLatin1(campo)); };
+        if (linha == pendente && m.state() == Dataset::State::Insert) continue;
+        auto valor = [&](const char* campo) {
+            const QString nome = QString::fromLatin1(campo);
+            return linha == pendente ? m.field(nome).oldValue() : m.valueAt(linha, nome);
+        };
         const int codigo = int(std::trunc(texto(valor("CDCONTROLE")).toDouble()));
         const double sacas = std::trunc(valor("QTSACAS").toDouble());
         const QString movimento = texto(valor("STMOVIMENT"));

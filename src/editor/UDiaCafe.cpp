@@ -147,9 +147,12 @@ void TF_Dia::constroiCafe() {
         NavigCafe->setDataset(dm->t_MovCAFE);
         dbg_Cafe->setDataset(dm->t_MovCAFE, colunas);
     }
-    dbg_Cafe->onColumnChanged = [this](int) {
-        // The window opens once the move into the column is over.
-        QTimer::singleShot(0, this, [this] { protegido([this] { dbg_CafeColEnter(); }); });
+    dbg_Cafe->onColumnChanged = [this](int coluna) {
+        // The window opens once the move into the column is over, for the column the
+        // grid is still on: moves typed ahead of it open it once, at the last column.
+        QTimer::singleShot(0, this, [this, coluna] {
+            if (dbg_Cafe->selectedColumn() == coluna) protegido([this] { dbg_CafeColEnter(); });
+        });
     };
     // F1: the topic of the selected column.
     dbg_Cafe->onKey = [this](QKeyEvent& e) {
@@ -386,6 +389,9 @@ void TF_Dia::tabCafeResumoShow() {
         Grade->item(r + 2, 0)->setText(QString::fromUtf8(RotulosCodigos[r]));
     TDMDia* dm = DM();
     if (!dm || !dm->t_DecCafe->isActive() || !dm->t_MovCAFE->isActive()) return;
+    // The line being typed is stored first, so the summary counts it; a line its
+    // checks refuse stays in edit with their message and the summary is not redone.
+    dm->t_MovCAFE->checkBrowseMode();
     const TDMDia::ResumoCafe resumo = dm->CalculaResumoCafe();
     auto escreve = [this](int r, int c, double v) {
         Grade->item(r, c)->setText(v == 0 ? QString() : Formatos::geral(v));

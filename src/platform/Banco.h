@@ -98,6 +98,7 @@ private:
     QSqlQuery m_propria;
     QSqlQuery* m_query = &m_propria;
 };
+
 // A read statement of the program's own database kept prepared, by its text, for a
 // caller that runs the same statement over and over (a dataset read document after
 // document): null for any other connection. The caller binds, runs, reads every row

@@ -280,6 +280,52 @@ private slots:
         QVERIFY(F_Dia->pcCafe->currentWidget() == F_Dia->tabCafeMovimento);
     }
 
+    // A line typed in the grid and not yet stored: "Resumo" stores it and counts it;
+    // one its checks refuse stays in edit, and the final stock counts only what is
+    // stored, so cancelling the line leaves it right.
+    void saldoComLinhaEmDigitacao() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 50.0, 150.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 100, QStringLiteral("VIT"));
+        d.linha(2, QStringLiteral("07"), QStringLiteral("S"), 30, QStringLiteral("SP"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, QStringLiteral("QTSACAS"), QStringLiteral("200")));
+        QCOMPARE(linhas().state(), Dataset::State::Edit);
+        mostraResumo();
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        QCOMPARE(linhas().state(), Dataset::State::Browse);
+        QCOMPARE(resumo(2, 1), QStringLiteral("200"));
+        QCOMPARE(saldoGravado().toDouble(), 220.0);
+
+        // A code the checks refuse: the line stays in edit, nothing of it is counted.
+        F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeMovimento);
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, QStringLiteral("QTSACAS"), QStringLiteral("500")));
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, QStringLiteral("CDCFOP"), QStringLiteral("9999")));
+        mostraResumo();
+        QCOMPARE(d.roteiro->ultimo(),
+                 QStringLiteral("[DIA-ERR026]\r[DMDIA-ERR025]\rCodigo Fiscal SINIEF Inválido.") + Corrija);
+        QCOMPARE(linhas().state(), Dataset::State::Edit);
+        JanelaTeste janela(d.mw);
+        QVERIFY(janela.preenche(QStringLiteral("DBEdit131"), QStringLiteral("60")));
+        QCOMPARE(saldoGravado().toDouble(), 230.0);
+        F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeMovimento);
+        QVERIFY(janela.clica(QStringLiteral("nbCancel")));
+        QCOMPARE(linhas().state(), Dataset::State::Browse);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT QTSACAS FROM MOVCAFE WHERE NRSEQ = 1")).toDouble(), 200.0);
+        QCOMPARE(saldoGravado().toDouble(), 230.0);
+
+        // A new line typed but never stored does not count either.
+        QVERIFY(janela.clica(QStringLiteral("nbInsert")));
+        QCOMPARE(linhas().state(), Dataset::State::Insert);
+        QVERIFY(JanelaTeste::digitaCelula(*g, linhas().currentRow(), QStringLiteral("QTSACAS"),
+                                          QStringLiteral("7")));
+        mostraResumo();
+        QCOMPARE(linhas().state(), Dataset::State::Insert);
+        QVERIFY(janela.preenche(QStringLiteral("DBEdit131"), QStringLiteral("70")));
+        QCOMPARE(saldoGravado().toDouble(), 240.0);
+    }
+
     // The picker of places finds as the user types; OK copies the code, Cancel nothing.
     void seletorDeLocais() {
         Documento d;
@@ -485,6 +531,50 @@ private slots:
                                     "082.000.00-1, Referência 12/2007, Nota Fiscal 55 de 03/12/2007.  ") +
                          Corrija}));
         QCOMPARE(d.amb.conta(QStringLiteral("CERTIFIC"), QStringLiteral("NRCERTIFIC = '1234563'")), 1);
+    }
+
+    // The list button of a cell picks the code into it; keys that move the grid on
+    // to the certificate column open the certificates once, when the moves are over.
+    void botaoDaListaEColunaDeCertificados() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto* p = dynamic_cast<TF_Pesquisa*>(&dlg);
+            if (!p) return int(QDialog::Rejected);
+            p->show();
+            p->FormShow();
+            QTest::keyClicks(p->ed_Pesq, QStringLiteral("rio"));
+            return int(QDialog::Accepted);
+        });
+        QLineEdit* ed =
+            JanelaTeste::abreCelula(*g, 0, g->datasetModel()->columnOf(QStringLiteral("CDLOCAL")));
+        QVERIFY(ed);
+        auto* botao = ed->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        botao->trigger();
+        QCOMPARE(ed->text(), QStringLiteral("RB"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCOMPARE(linhas()[QStringLiteral("CDLOCAL")].asString(), QStringLiteral("RB"));
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("TF_Pesquisa")});
+
+        // Six columns on, typed ahead of the window: it opens once, on "Valor Certificado".
+        g->setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(g, Qt::Key_Tab);
+        QCOMPARE(g->selectedField()->name(), QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes.size(), 2);
+        QApplication::processEvents();
+        QCOMPARE(gancho.classes, (QStringList{QStringLiteral("TF_Pesquisa"), QStringLiteral("TF_Certific")}));
+        // Moving past it before it could open opens nothing.
+        QTest::keyClick(g, Qt::Key_Left);
+        QTest::keyClick(g, Qt::Key_Tab);
+        QTest::keyClick(g, Qt::Key_Tab);
+        QApplication::processEvents();
+        QCOMPARE(gancho.classes.size(), 2);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
     // The invoice's certificates belong to another item: no window.

@@ -200,7 +200,10 @@ public:
             grava(p + QStringLiteral("/etc/cupsd.conf"),
                   QStringLiteral("Listen %1\nLogLevel warn\nBrowsing No\nWebInterface No\n"
                                  "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                                 "</Location>\n")
+                                 "</Location>\n"
+                                 // Job titles are never withheld from the test.
+                                 "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                       .arg(socketEm(p))) &&
             grava(p + QStringLiteral("/etc/printers.conf"),
                   QStringLiteral(
@@ -230,7 +233,9 @@ public:
         return true;
     }
 
-    // Lines "title,state" of the queue's ended jobs, asked of the server by IPP.
+    // Lines "title,state" of the queue's ended jobs, asked of the server by IPP. The
+    // server lets go of an ended job's attributes and answers with its title only when
+    // the request also names attributes it must read back from the job's file.
     QStringList trabalhosEncerrados() const {
         const QString teste = m_pasta + QStringLiteral("/trabalhos.test");
         if (!QFileInfo::exists(teste))
@@ -244,7 +249,7 @@ public:
                       " ATTR name requesting-user-name $user\n"
                       " ATTR keyword which-jobs completed\n"
                       " ATTR keyword requested-attributes "
-                      "job-name,job-state,job-id\n"
+                      "job-name,job-state,job-id,job-originating-user-name,document-name-supplied\n"
                       " STATUS successful-ok\n DISPLAY job-name\n DISPLAY job-state\n DISPLAY job-id\n}\n"));
         const QString uri = QStringLiteral("ipp://%1/printers/KOVA")
                                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(socketEm(m_pasta))));
@@ -488,7 +493,10 @@ void TestJanelaEspelhoPdf::impressoraCups() {
     const bool concluidos = QTest::qWaitFor(
         [&] {
             encerrados = cups.trabalhosEncerrados();
-            return encerrados.size() >= 2;
+            // A job the server is still finishing may not show its title yet.
+            return encerrados.size() >= 2 &&
+                   std::none_of(encerrados.begin(), encerrados.end(),
+                                [](const QString& l) { return l.startsWith(QLatin1Char(',')); });
         },
         90000);
     QVERIFY2(concluidos, qPrintable(encerrados.join(QLatin1Char('|')) + QLatin1Char('\n') + cups.log()));
