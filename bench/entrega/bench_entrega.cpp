@@ -274,7 +274,11 @@ public:
     std::map<std::string, double> tempos;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // With --benchmark_repetitions the ratios use the medians, not the last repetition.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
