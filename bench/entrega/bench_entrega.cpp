@@ -46,6 +46,9 @@ const QString Ref = QStringLiteral("07/2010");
 QStringList g_inscricoes;
 QString g_bare;
 std::map<std::string, double> g_passos; // ms per step of the plain loop, last round
+std::map<std::string, double> g_etapas; // ms per phase of the window's run, last round
+QElapsedTimer g_relogio;                // started at the window's OK
+qint64 g_fimValidacao = 0, g_fimRecibo = 0;
 
 QString inscricao(int i) {
     return QStringLiteral("080.%1.%2-0")
@@ -175,8 +178,13 @@ void BM_EntregaJanela(benchmark::State& state) {
         janela.ME_RefExit(false);
         if (janela.InscEst->count() != kContribuintes) qFatal("lista incompleta");
         state.ResumeTiming();
+        g_relogio.start();
         janela.OKBtn->click();
+        const qint64 fim = g_relogio.nsecsElapsed();
         state.PauseTiming();
+        g_etapas["validation"] = g_fimValidacao / 1e6;
+        g_etapas["staging+receipt"] = (g_fimRecibo - g_fimValidacao) / 1e6;
+        g_etapas["generator+clean"] = (fim - g_fimRecibo) / 1e6;
         if (QDir(Pastas::DirVOR()).entryList(QDir::Files).size() != 1) qFatal("arquivo não gerado");
         state.ResumeTiming();
     }
@@ -266,7 +274,11 @@ public:
     std::map<std::string, double> tempos;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // With --benchmark_repetitions the ratios use the medians, not the last repetition.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -287,7 +299,10 @@ int main(int argc, char** argv) {
     preencheOrigem(Banco::principal());
     Mensagens::instala(std::make_unique<MensagensMudas>());
     Lancador::instala(std::make_unique<LancadorMudo>());
+    // The last document's check ends the validation (near enough: one document of a
+    // thousand); the wait before the generator follows the receipt.
     ganchosGerar().validaDIA = [](const QString&, const QString&, bool, TDMDia_MRESC&) {
+        g_fimValidacao = g_relogio.nsecsElapsed();
         QtdErros = 0;
         return true;
     };
@@ -295,7 +310,7 @@ int main(int argc, char** argv) {
         QtdErros = 0;
         return true;
     };
-    ganchosGerar().aguarda = [](quint16) {};
+    ganchosGerar().aguarda = [](quint16) { g_fimRecibo = g_relogio.nsecsElapsed(); };
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -310,6 +325,9 @@ int main(int argc, char** argv) {
     std::printf("\nPlain loop, last round (ms):");
     for (const auto& [passo, ms] : g_passos)
         std::printf(" %s %.1f", passo.c_str(), ms);
+    std::printf("\nWindow's run, last round (ms):");
+    for (const auto& [etapa, ms] : g_etapas)
+        std::printf(" %s %.1f", etapa.c_str(), ms);
     std::printf("\n");
     if (bare > 0)
         std::printf("Time ratio, staging / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", copia / bare);

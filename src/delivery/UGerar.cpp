@@ -343,7 +343,11 @@ void TF_Gerar::AvancaGeracao() {
     // steps: the window stays as responsive and the run is not spent painting.
     const bool eventos = !m_eventos.isValid() || m_eventos.elapsed() >= 15;
     if (eventos) QCoreApplication::processEvents();
+    // The bar repaints itself at once on nearly every step of a thousand; held back,
+    // it is painted with the events that follow, as often as they run.
+    Prog->setUpdatesEnabled(false);
     Prog->setValue(std::min(Prog->value() + 1, Prog->maximum()));
+    Prog->setUpdatesEnabled(true);
     if (eventos) {
         QCoreApplication::processEvents();
         m_eventos.start();
