@@ -69,6 +69,7 @@ public:
     // year (its twelve references :m01 to :m12, "MM/AAAA") whose codes lie from :cfopMin to :cfopMax,
     // compared as numbers.
     Dataset q_GiSt_ValorAnterior;
+    QString m_chaveGiStAnterior; // what q_GiSt_ValorAnterior was last opened on
     // SOMA_VLCONTABIL and SOMA_VLCONTABIL2: the sums over the document's (:inscricao,
     // :dtref) GI/ICMS rows of one direction (:tipo).
     Dataset q_valorGiSt;

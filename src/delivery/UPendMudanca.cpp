@@ -88,15 +88,23 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     ObtemLinhasCFOP(QStringLiteral("FO"), Tipo, QStringLiteral("01/") + anoAnterior, inicial, final, outras,
                     transporte, comunicacao, energia);
     if (inicial.isEmpty()) return false;
-    q_GiSt_ValorAnterior.close();
-    q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), Inscricao);
-    for (int mes = 1; mes <= 12; ++mes) {
-        const QString dois = QString::number(mes).rightJustified(2, QLatin1Char('0'));
-        q_GiSt_ValorAnterior.setParam(QStringLiteral("m") + dois, dois + QLatin1Char('/') + anoAnterior);
+    // The previous year's lines do not change while one document is validated: the
+    // same total asked for again (the April checks and the observations ask for each
+    // direction) is not read again.
+    const QString chave =
+        Inscricao + QLatin1Char('|') + anoAnterior + QLatin1Char('|') + inicial + QLatin1Char('|') + final;
+    if (!q_GiSt_ValorAnterior.isActive() || chave != m_chaveGiStAnterior) {
+        q_GiSt_ValorAnterior.close();
+        q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), Inscricao);
+        for (int mes = 1; mes <= 12; ++mes) {
+            const QString dois = QString::number(mes).rightJustified(2, QLatin1Char('0'));
+            q_GiSt_ValorAnterior.setParam(QStringLiteral("m") + dois, dois + QLatin1Char('/') + anoAnterior);
+        }
+        q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), inicial.toInt());
+        q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), final.toInt());
+        q_GiSt_ValorAnterior.open();
+        m_chaveGiStAnterior = chave;
     }
-    q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), inicial.toInt());
-    q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), final.toInt());
-    q_GiSt_ValorAnterior.open();
     q_valorGiSt.close();
     q_valorGiSt.setParam(QStringLiteral("inscricao"), Inscricao);
     q_valorGiSt.setParam(QStringLiteral("dtref"), Referencia);
