@@ -2,6 +2,7 @@
 // their certificates of origin, the opening and closing stock and the monthly
 // summary of sacks by tax situation, in landscape.
 #include "URecibos.h"
+#include "UReport.h"
 
 #include "Banco.h"
 #include "Canvas.h"
@@ -30,10 +31,7 @@ QString textoDe(const QVariant& v) {
 
 // The whole number a code holds; any other text stops the job.
 int inteiro(const QString& valor) {
-    bool ok = false;
-    const int n = valor.trimmed().toInt(&ok);
-    if (!ok) throw ErroRegra(QStringLiteral("'%1' não é um valor inteiro válido.").arg(valor));
-    return n;
+    return InteiroDoTexto(valor.trimmed());
 }
 
 enum ColunaResumo { Entradas = 0, SaidasTributadas = 1, SaidasNaoTributadas = 2, Nenhuma = -1 };

@@ -17,13 +17,6 @@ int arredonda(double valor) {
     return int(std::nearbyint(valor));
 }
 
-int inteiro(const QString& texto) {
-    bool ok = false;
-    const int valor = texto.toInt(&ok);
-    if (!ok) throw ErroRegra(QStringLiteral("'%1' não é um valor inteiro válido.").arg(texto));
-    return valor;
-}
-
 struct Coluna {
     Field* campo = nullptr;
     int largura = 0; // cells
@@ -63,6 +56,13 @@ void imprimeLinhaTabela(Canvas& canvas, int ColunaInicial, const std::vector<Col
 }
 } // namespace
 
+int InteiroDoTexto(const QString& texto) {
+    bool ok = false;
+    const int valor = texto.toInt(&ok);
+    if (!ok) throw ErroRegra(QStringLiteral("'%1' não é um valor inteiro válido.").arg(texto));
+    return valor;
+}
+
 int LarguraCaractere(const Canvas& canvas) {
     return canvas.larguraTexto(Medida) / 10;
 }
@@ -83,7 +83,7 @@ void ImprimeLinhas(Canvas& canvas, int ColunaInicial, const QStringList& Linhas,
             SeparaTexto(pecas, item.mid(1), QStringLiteral(";"));
             std::vector<int> novas;
             for (const QString& p : pecas)
-                novas.push_back(inteiro(p));
+                novas.push_back(InteiroDoTexto(p));
             larguras = std::move(novas);
             x = ColunaInicial;
             k = 1;

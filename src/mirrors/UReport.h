@@ -11,6 +11,8 @@ class Impressora;
 // Printing in character cells instead of on the page grid: a column and a line are
 // counted in cells of the canvas's current font. A cell is as wide as a tenth of
 // "XXXXXXXXXX" (truncated) and as high as that text plus 3 pixels.
+// The whole number a text holds; any other text raises ErroRegra, which stops the job.
+int InteiroDoTexto(const QString& texto);
 int LarguraCaractere(const Canvas& canvas);
 int AlturaLinha(const Canvas& canvas);
 
