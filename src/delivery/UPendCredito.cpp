@@ -13,6 +13,7 @@
 #include "UPend.h"
 #include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
+#include "UTools.h"
 
 #include <cmath>
 #include <optional>
@@ -88,10 +89,7 @@ QString textoProcesso(const Field& f) {
 // The root of a CNPJ: its first eight digits, whether it is written with the mask
 // (the editor, the registry) or as fourteen digits (the load file).
 QString raizCnpj(const QString& cnpj) {
-    QString digitos;
-    for (QChar ch : cnpj)
-        if (ch != QLatin1Char('.') && ch != QLatin1Char('/') && ch != QLatin1Char('-')) digitos += ch;
-    return digitos.trimmed().left(8);
+    return ExtraiDigitos(cnpj).left(8);
 }
 
 QString ordem(const Dataset& ds) {

@@ -160,14 +160,6 @@ const char* const CamposMulta[] = {"CDVENC47", "DTVENC47", "VLVENC47", "DSOUTROS
 const char* const EditsEstimativa[] = {"vl04", "vl06", "vl07", "vl08", "vl09",         "vl12",        "vl14",
                                        "vl15", "vl18", "vl19", "vl20", "DBL_CDVenc40", "DBE_VLVenc40"};
 
-// The digits of a text.
-QString digitos(const QString& texto) {
-    QString r;
-    for (const QChar c : texto)
-        if (c.isDigit()) r += c;
-    return r;
-}
-
 // The VRTE of a month "AAAAMM"; nothing when it is not registered.
 std::optional<double> vrteDoMes(const QString& aaaamm) {
     QSqlQuery q =
@@ -185,11 +177,11 @@ static QString normalizaReferencia(const QString& referencia) {
     QString mes, ano;
     const qsizetype barra = referencia.indexOf(QLatin1Char('/'));
     if (barra >= 0) {
-        mes = digitos(referencia.left(barra));
-        ano = digitos(referencia.mid(barra + 1));
+        mes = ExtraiDigitos(referencia.left(barra));
+        ano = ExtraiDigitos(referencia.mid(barra + 1));
     } else {
-        mes = digitos(referencia.left(2));
-        ano = digitos(referencia.mid(3, 4));
+        mes = ExtraiDigitos(referencia.left(2));
+        ano = ExtraiDigitos(referencia.mid(3, 4));
     }
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
     if (ano.size() == 2)

@@ -303,7 +303,8 @@ void TF_Dia::dbg_CafeEditButtonClick() {
         // The fiscal codes of the declaration's era.
         const QString ref = dm->t_DecCafe->field(QStringLiteral("AAMMREF")).asString();
         const int versao = ref <= QLatin1String("200212") ? 1 : ref <= QLatin1String("200312") ? 2 : 3;
-        sql = QStringLiteral("SELECT CDCFOP, DSCFOP FROM CFOP WHERE VSCFOP = %1").arg(versao);
+        sql = QStringLiteral("SELECT CDCFOP, DSCFOP FROM CFOP WHERE VSCFOP = :versao");
+        p.q_pesq->setParam(QStringLiteral("versao"), versao);
     }
     p.q_pesq->close();
     p.q_pesq->setSql(sql);
