@@ -147,3 +147,7 @@ void ImprimeCarimbo(PaginaGrade& pg) {
     pg.texto(137, 180, QStringLiteral("Protocolo: "));
     pg.texto(125, 183, QStringLiteral("Sujeito à confirmação posterior"));
 }
+
+double numero(const QVariant& v) {
+    return v.isNull() ? 0.0 : v.toDouble();
+}

@@ -42,6 +42,8 @@ void ImprimeEspelhoDS(Impressora& Printer, Dataset& Documento, bool Caixas, bool
 // current date and time. Texto keeps what it held when neither file exists. Other
 // failures are raised as "[REC-ERR002]" + CR + the message.
 void ObtemTextoRecepcao(QString& Texto);
+// The amount a stored value holds; an empty one is 0.
+double numero(const QVariant& v);
 
 // ---- Fuel summary map mirror (character cells)
 

@@ -16,10 +16,6 @@
 #include <cmath>
 
 namespace {
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // A number as its plain text: the general format, nothing when empty.
 QString textoNumero(const QVariant& v) {
     return v.isNull() ? QString() : Formatos::geral(v.toDouble());

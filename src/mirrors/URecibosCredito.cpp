@@ -20,10 +20,6 @@ const QString MarcaContinuacao = QStringLiteral(" ( Continuação... )");
 // A list row that would start at this grid row or further down goes to a new page.
 constexpr int LimiteCredito = 185;
 
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // A field as the lists print it: numbers in the general format, dates dd/mm/yyyy,
 // an empty field as nothing.
 QString textoCampo(const QVariant& v, bool data = false) {

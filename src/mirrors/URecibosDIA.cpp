@@ -18,10 +18,6 @@ const QString Versao = QStringLiteral("Versão 2023.1");
 const QString Governo = QStringLiteral("Governo do Estado do Ostrevia");
 const QString Secretaria = QStringLiteral("Secretaria de Estado da Tesmaria");
 
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // One row of quadros A to C: label, value and whether both are bold.
 struct LinhaQuadro {
     int linha;

@@ -13,10 +13,6 @@
 #include <QSqlQuery>
 
 namespace {
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // One field of sections A to D: its row, label, value text and style.
 struct CampoDS {
     int linha;

@@ -47,10 +47,6 @@ const SecaoMunicipio ValorAdicionado{
 
 const QString MarcaContinuacao = QStringLiteral(" ( Continuação... )");
 
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // The rows of a query: name, kind and code in the first three columns (as the query
 // gives them), the amounts after.
 std::vector<LinhaDetalhe> le(QSqlQuery q, int colunasValor) {

@@ -79,10 +79,6 @@ bool faixaDoGrupo(const Grupo& g, const QString& referencia, int& inicial, int& 
     return ok1 && ok2;
 }
 
-double numero(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 // Amounts right-aligned at the column edges, two pixels to spare; zero prints nothing.
 void escreveValores(const PaginaGrade& pg, int linha, const double (&valores)[5]) {
     for (size_t c = 0; c < Colunas.size(); ++c) {
