@@ -10,6 +10,7 @@
 #include "UComandDigitos.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
+#include "UInfEspeciais.h"
 #include "UPend.h"
 #include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
@@ -164,7 +165,7 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
 
     // The previous month's closing balance is worked out with that month's items:
     // the module's reference points there only while it is read.
-    const QString anterior = TDMDia::ReferenciaAnterior(c.Referencia);
+    const QString anterior = ReferenciaAnterior(c.Referencia);
     std::optional<double> saldoAnterior;
     {
         struct Volta {

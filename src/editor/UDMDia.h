@@ -175,8 +175,6 @@ public:
     // The order number worked out for the item being inserted.
     int ProximaOrdemCredito = 0;
 
-    // The month before a reference "MM/AAAA" ("12/2007" for "01/2008").
-    static QString ReferenciaAnterior(const QString& Referencia);
     // Opens t_CredAcumulado on the rows of the module's taxpayer.
     void AbreCreditoAcumulado();
     // The statement of the month, created when missing with 1.1 carried from the

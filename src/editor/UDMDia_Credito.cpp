@@ -3,6 +3,7 @@
 // numbers, the checks before an item is stored and the carry-overs from earlier
 // months.
 #include "UDMDia.h"
+#include "UInfEspeciais.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -93,16 +94,6 @@ const char* const LinhasCalculadas[] = {"CalcRecDevolucao", "CalcTot1",        "
 
 QString TDMDia::MascaraCNPJ() {
     return QStringLiteral("!99.999.999/9999-99;1;_");
-}
-
-QString TDMDia::ReferenciaAnterior(const QString& Referencia) {
-    int mes = Referencia.left(2).toInt();
-    int ano = Referencia.mid(3, 4).toInt();
-    if (--mes < 1) {
-        mes = 12;
-        --ano;
-    }
-    return QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(ano, 4, 10, QLatin1Char('0'));
 }
 
 void TDMDia::preparaCredito() {
@@ -324,7 +315,7 @@ void TDMDia::PreparaMovimentoMes() {
 
     // The previous month's closing balance, worked out with that month's items.
     const QString referencia = DTREF;
-    const QString anterior = ReferenciaAnterior(referencia);
+    const QString anterior = ::ReferenciaAnterior(referencia);
     double saldo = 0;
     {
         struct Volta {

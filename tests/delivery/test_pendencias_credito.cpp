@@ -7,6 +7,7 @@
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "UDMDia.h"
+#include "UInfEspeciais.h"
 #include "UPend.h"
 #include "UPendSecoes.h"
 
@@ -338,7 +339,7 @@ private slots:
         AmbienteTeste amb;
         adicionaDocumentoSemPendencias(amb, Insc, referencia, 0, 0, {{QStringLiteral("VLCREDPER"), credito}});
         especiais(amb, QStringLiteral("S"), referencia);
-        const QString ref1 = TDMDia::ReferenciaAnterior(referencia);
+        const QString ref1 = ReferenciaAnterior(referencia);
         if (!atual.isEmpty()) fichaDoMes(amb, referencia, atual);
         if (!anterior.isEmpty()) fichaDoMes(amb, ref1, anterior);
         if (!itensAnteriores.isEmpty())
