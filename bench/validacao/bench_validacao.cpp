@@ -37,7 +37,12 @@
 
 namespace {
 
-constexpr int kContribuintes = 1000;
+// KOVA_BENCH_N sets fewer taxpayers for a run under a profiler; the figure is
+// measured with the 1,000.
+const int kContribuintes = [] {
+    const int n = qEnvironmentVariableIntValue("KOVA_BENCH_N");
+    return n > 0 ? n : 1000;
+}();
 const QString Abril = QStringLiteral("04/2010");
 const QString Marco = QStringLiteral("03/2010");
 const QString Dezembro = QStringLiteral("12/2009");
