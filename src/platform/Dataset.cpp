@@ -125,9 +125,54 @@ QSqlDatabase Dataset::database() const {
     return m_dbSet ? m_db : Banco::principal();
 }
 
+namespace {
+// What a table's columns become as fields, worked out once per table of the schema:
+// every dataset on the table starts from it.
+struct ModeloTabela {
+    std::vector<FieldDef> campos;
+    QStringList nomes; // upper case
+    QStringList chave;
+};
+
+const ModeloTabela& modeloDe(const TableDef& t) {
+    static QHash<const TableDef*, std::shared_ptr<const ModeloTabela>> modelos;
+    static int versao = -1;
+    if (versao != Schema::versao()) {
+        modelos.clear();
+        versao = Schema::versao();
+    }
+    std::shared_ptr<const ModeloTabela>& m = modelos[&t];
+    if (!m) {
+        auto novo = std::make_shared<ModeloTabela>();
+        for (const ColumnDef& c : t.columns) {
+            FieldDef d;
+            d.name = c.name;
+            d.type = c.type;
+            d.size = c.size;
+            d.required = t.isKey(c.name);
+            d.emptyAsBlank = c.emptyAsBlank;
+            novo->campos.push_back(std::move(d));
+            novo->nomes << c.name.toUpper();
+        }
+        QStringList key = t.primaryKey;
+        if (key.isEmpty())
+            for (const IndexDef& ix : t.indexes)
+                if (ix.unique) {
+                    key = ix.columns;
+                    break;
+                }
+        if (key.isEmpty()) key = t.columnNames();
+        novo->chave = key;
+        m = std::move(novo);
+    }
+    return *m;
+}
+} // namespace
+
 void Dataset::setTableName(const QString& table) {
     requireInactive("trocar a tabela");
     const TableDef& t = Schema::require(table);
+    const ModeloTabela& modelo = modeloDe(t);
     m_fields.clear();
     m_order.clear();
     m_byName.clear();
@@ -135,24 +180,17 @@ void Dataset::setTableName(const QString& table) {
     m_kind = Kind::Table;
     m_table = t.name;
     forgetSelect();
-    for (const ColumnDef& c : t.columns) {
-        FieldDef d;
-        d.name = c.name;
-        d.type = c.type;
-        d.size = c.size;
-        d.required = t.isKey(c.name);
-        d.emptyAsBlank = c.emptyAsBlank;
-        createField(std::move(d));
+    const size_t n = modelo.campos.size();
+    m_fields.reserve(n);
+    m_order.reserve(n);
+    m_byName.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        auto f = std::make_unique<Field>(*this, modelo.campos[i], m_dataCount++);
+        m_order.push_back(f.get());
+        m_byName.insert(modelo.nomes[qsizetype(i)], f.get());
+        m_fields.push_back(std::move(f));
     }
-    QStringList key = t.primaryKey;
-    if (key.isEmpty())
-        for (const IndexDef& ix : t.indexes)
-            if (ix.unique) {
-                key = ix.columns;
-                break;
-            }
-    if (key.isEmpty()) key = t.columnNames();
-    m_keyFields = key;
+    m_keyFields = modelo.chave;
     m_indexFields = t.primaryKey;
     m_indexNocase = false;
 }
