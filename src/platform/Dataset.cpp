@@ -435,7 +435,12 @@ void Dataset::endBatch() {
 QString Dataset::selectSql(QVariantList& binds) const {
     if (m_kind == Kind::Query) {
         if (m_namedSource != m_sql || m_selectText.isNull()) {
-            const NamedSql translated = translateNamed(m_sql);
+            // The same query text is set on a new dataset for every document of a run.
+            static QHash<QString, NamedSql> traduzidos;
+            if (traduzidos.size() > 2000) traduzidos.clear();
+            auto it = traduzidos.constFind(m_sql);
+            if (it == traduzidos.cend()) it = traduzidos.insert(m_sql, translateNamed(m_sql));
+            const NamedSql& translated = *it;
             m_selectText = translated.sql;
             m_namedParams = translated.names;
             m_namedSource = m_sql;
@@ -465,21 +470,37 @@ QString Dataset::selectSql(QVariantList& binds) const {
     const QVariantList end = stored(m_rangeEnd);
     const bool same = start == end;
     // The text depends on the shape of the range and filter only: it is built again
-    // when that changes, and the values are bound in the order it names them.
+    // when that changes (datasets of one table and shape, one per document in a run,
+    // share it), and the values are bound in the order it names them.
     SelectShape shape{m_table,           m_indexFields,   m_indexNocase, same,
                       int(start.size()), int(end.size()), m_filter};
     if (!(shape == m_selectShape) || m_selectText.isEmpty()) {
-        detail::TableSelect select;
-        select.table = m_table;
-        for (const auto& f : m_fields)
-            if (f->isData()) select.columns << f->name();
-        select.indexFields = m_indexFields;
-        select.caseInsensitive = m_indexNocase;
-        select.rangeStart = start;
-        select.rangeEnd = end;
-        select.filter = m_filter;
-        select.filterValues = m_filterValues;
-        m_selectText = detail::selectSql(select).sql;
+        static QHash<QString, QString> textos;
+        static int versao = -1;
+        if (versao != Schema::versao() || textos.size() > 2000) {
+            textos.clear();
+            versao = Schema::versao();
+        }
+        const QChar sep(0x1f);
+        const QString chave = m_table + sep + m_indexFields.join(sep) + sep +
+                              QChar(m_indexNocase ? u'1' : u'0') + QChar(same ? u'1' : u'0') + sep +
+                              QString::number(start.size()) + sep + QString::number(end.size()) + sep +
+                              m_filter;
+        QString& texto = textos[chave];
+        if (texto.isEmpty()) {
+            detail::TableSelect select;
+            select.table = m_table;
+            for (const auto& f : m_fields)
+                if (f->isData()) select.columns << f->name();
+            select.indexFields = m_indexFields;
+            select.caseInsensitive = m_indexNocase;
+            select.rangeStart = start;
+            select.rangeEnd = end;
+            select.filter = m_filter;
+            select.filterValues = m_filterValues;
+            texto = detail::selectSql(select).sql;
+        }
+        m_selectText = texto;
         m_selectShape = std::move(shape);
     }
     if (same && !start.isEmpty()) {
