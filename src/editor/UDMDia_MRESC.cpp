@@ -121,6 +121,40 @@ const QString SqlEstoqueVigente = QStringLiteral(
     "WHERE e.NRINSCEST = ? AND e.DTREF = ? AND t.CDCOMBUST = e.CDCOMBUST AND t.DTINICOMB = e.DTINICOMB "
     "AND t.DTINICOMB <= ? AND (t.DTFIMCOMB >= ? OR t.DTFIMCOMB IS NULL) ORDER BY t.DSCOMBUST");
 
+// A TRR's movements the injunction checks list, each with its fuel's description.
+const QString SqlMovimentoLiminar =
+    QStringLiteral("SELECT mv.TPMOVIMENT, mv.NRORDEM, tpc.DSCOMBUST FROM MVMRESC mv "
+                   "JOIN TPCOMBUST tpc ON tpc.CDCOMBUST = mv.CDCOMBUST AND tpc.DTINICOMB = mv.DTINICOMB ");
+const QString OrdemMovimento = QStringLiteral(" ORDER BY mv.TPMOVIMENT, mv.NRORDEM");
+
+// A fuel that needs an injunction moved without one.
+const QString SqlMovimentoSemLiminar =
+    SqlMovimentoLiminar +
+    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
+                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
+                   "AND (mv.NRLIMINAR IS NULL OR mv.NRLIMINAR = '') "
+                   "AND tpc.STAUTTRR = 'N'") +
+    OrdemMovimento;
+// A movement on an injunction revoked by the end of the previous reference.
+const QString SqlMovimentoLiminarCassada =
+    SqlMovimentoLiminar +
+    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
+                   "JOIN LIMMRESC lim ON lim.NRINSCEST = mv.NRINSCEST "
+                   "AND lim.TPAMBITO = mv.TPAMBITO AND lim.NRLIMINAR = mv.NRLIMINAR "
+                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
+                   "AND lim.DTCASSACAO IS NOT NULL AND lim.DTCASSACAO <= ?") +
+    OrdemMovimento;
+// A movement on an injunction that does not cover its fuel.
+const QString SqlMovimentoForaDaLiminar =
+    SqlMovimentoLiminar +
+    QStringLiteral("WHERE mv.NRINSCEST = ? AND mv.DTREF = ? "
+                   "AND mv.NRLIMINAR IS NOT NULL AND mv.NRLIMINAR <> '' "
+                   "AND NOT EXISTS (SELECT 1 FROM TPCOMBLIM tcl "
+                   "WHERE tcl.NRINSCEST = mv.NRINSCEST AND tcl.TPAMBITO IS mv.TPAMBITO "
+                   "AND tcl.NRLIMINAR = mv.NRLIMINAR AND tcl.CDCOMBUST = mv.CDCOMBUST "
+                   "AND tcl.DTINICOMB = mv.DTINICOMB)") +
+    OrdemMovimento;
+
 } // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -324,9 +358,12 @@ void descreveContraparte(const Dataset& ds, QString& descricao, QString& uf) {
     const QString ident = texto(ds, "NRIDENT");
     const QString tipo = texto(ds, "TPCONS");
     if (!ident.isEmpty()) {
-        QSqlQuery q = executa(
+        // Every movement row shown or printed runs it: kept prepared.
+        ComandoPreparado c(
+            Banco::principal(),
             QStringLiteral("SELECT CDUF, DSRAZAOSOC FROM ESTABMRESC WHERE TPPESSOA = ? AND NRIDENT = ?"),
             {tipo, ident});
+        QSqlQuery& q = c.query();
         QString razao;
         if (q.next()) {
             uf = texto(q.value(0));
@@ -401,13 +438,15 @@ void TDMDia_MRESC::movimentoBeforePost(Dataset& ds) {
 
     // Two movements of one fuel with the same counterpart (abroad included: an
     // empty identification is compared with IS) are one too many.
-    QSqlQuery q =
-        executa(QStringLiteral(
-                    "SELECT NRORDEM FROM MVMRESC WHERE NRINSCEST = ? AND DTREF = ? AND TPMOVIMENT = ? "
-                    "AND CDCOMBUST = ? AND DTINICOMB IS ? AND ((NRIDENT IS ? AND TPCONS IS ?) OR ? = 'C')"),
-                {m_NrInscEst, m_DtRef, dir, ds[QStringLiteral("CDCOMBUST")].storedValue(),
-                 ds[QStringLiteral("DTINICOMB")].storedValue(), ds[QStringLiteral("NRIDENT")].storedValue(),
-                 ds[QStringLiteral("TPCONS")].storedValue(), tpcons});
+    ComandoPreparado repetidos(
+        Banco::principal(),
+        QStringLiteral(
+            "SELECT NRORDEM FROM MVMRESC WHERE NRINSCEST = ? AND DTREF = ? AND TPMOVIMENT = ? "
+            "AND CDCOMBUST = ? AND DTINICOMB IS ? AND ((NRIDENT IS ? AND TPCONS IS ?) OR ? = 'C')"),
+        {m_NrInscEst, m_DtRef, dir, ds[QStringLiteral("CDCOMBUST")].storedValue(),
+         ds[QStringLiteral("DTINICOMB")].storedValue(), ds[QStringLiteral("NRIDENT")].storedValue(),
+         ds[QStringLiteral("TPCONS")].storedValue(), tpcons});
+    QSqlQuery& q = repetidos.query();
     QList<qint64> ordens;
     while (q.next())
         ordens << q.value(0).toLongLong();
@@ -504,11 +543,13 @@ void TDMDia_MRESC::preparaEstoque() {
 bool TDMDia_MRESC::ObtemSaldoMovimento(const QString& NrInscEst, const QString& DtRef, double& Saldo,
                                        const QString& DtIniComb, const QString& CdCombust) const {
     Saldo = 0;
-    QSqlQuery q =
-        executa(QStringLiteral("SELECT TPMOVIMENT, sum(NRVOLUME) AS VOLUMETOTAL FROM MVMRESC "
-                               "WHERE NRINSCEST = ? AND DTREF = ? AND CDCOMBUST = ? AND DTINICOMB = ? "
-                               "GROUP BY TPMOVIMENT"),
-                {NrInscEst, DtRef, CdCombust, DtIniComb});
+    // Run per stock row by the checks and the stock grid: kept prepared.
+    ComandoPreparado c(Banco::principal(),
+                       QStringLiteral("SELECT TPMOVIMENT, sum(NRVOLUME) AS VOLUMETOTAL FROM MVMRESC "
+                                      "WHERE NRINSCEST = ? AND DTREF = ? AND CDCOMBUST = ? AND DTINICOMB = ? "
+                                      "GROUP BY TPMOVIMENT"),
+                       {NrInscEst, DtRef, CdCombust, DtIniComb});
+    QSqlQuery& q = c.query();
     bool algum = false;
     while (q.next()) {
         if (q.value(0).isNull()) continue;
@@ -878,14 +919,18 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
             // The stock carried over: each fuel still valid starts with what the
             // previous reference ended with.
             const QString anterior = mesAnterior(DtRef);
-            QSqlQuery q = executa(SqlEstoqueVigente, {NrInscEst, anterior, fim, ini});
             struct Item {
                 QString combustivel, inicio;
                 double volume;
             };
             QList<Item> itens;
-            while (q.next())
-                itens << Item{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()};
+            {
+                ComandoPreparado estoque(Banco::principal(), SqlEstoqueVigente,
+                                         {NrInscEst, anterior, fim, ini});
+                QSqlQuery& q = estoque.query();
+                while (q.next())
+                    itens << Item{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()};
+            }
             for (const Item& i : itens) {
                 double saldo = 0;
                 ObtemSaldoMovimento(NrInscEst, anterior, saldo, i.inicio, i.combustivel);
@@ -971,7 +1016,8 @@ void TDMDia_MRESC::VerificaEstoqueMRESC(const QString& NrInscEst, const QString&
     const QString ini = iso(CalculaInicioReferencia(DtRef));
     const QString fim = iso(CalculaFimReferencia(DtRef));
     const QString anterior = mesAnterior(DtRef);
-    QSqlQuery q = executa(SqlEstoqueVigente, {NrInscEst, DtRef, fim, ini});
+    ComandoPreparado estoque(Banco::principal(), SqlEstoqueVigente, {NrInscEst, DtRef, fim, ini});
+    QSqlQuery& q = estoque.query();
     while (q.next()) {
         const QString combustivel = q.value(0).toString();
         const QString inicio = q.value(1).toString();
@@ -1022,47 +1068,27 @@ void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QStrin
     auto sentido = [](const QString& d) {
         return d == QLatin1String("E") ? s("A entrada do combustível ") : s("A saída do combustível ");
     };
-    const QString base = QStringLiteral(
-        "SELECT mv.TPMOVIMENT, mv.NRORDEM, tpc.DSCOMBUST FROM MVMRESC mv "
-        "JOIN TPCOMBUST tpc ON tpc.CDCOMBUST = mv.CDCOMBUST AND tpc.DTINICOMB = mv.DTINICOMB ");
-    const QString fimBase = QStringLiteral(" ORDER BY mv.TPMOVIMENT, mv.NRORDEM");
 
-    QSqlQuery q1 = executa(base +
-                               QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
-                                              "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
-                                              "AND (mv.NRLIMINAR IS NULL OR mv.NRLIMINAR = '') "
-                                              "AND tpc.STAUTTRR = 'N'") +
-                               fimBase,
-                           {NrInscEst, DtRef});
-    while (q1.next())
-        Pendencias << QStringLiteral("O") + sentido(q1.value(0).toString()) + entreAspas(texto(q1.value(2))) +
-                          s(" não possui o respaldo de alguma liminar. Ordem = ") + ordem(q1.value(1)) +
-                          QStringLiteral(".");
-
-    QSqlQuery q2 =
-        executa(base +
-                    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
-                                   "JOIN LIMMRESC lim ON lim.NRINSCEST = mv.NRINSCEST "
-                                   "AND lim.TPAMBITO = mv.TPAMBITO AND lim.NRLIMINAR = mv.NRLIMINAR "
-                                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
-                                   "AND lim.DTCASSACAO IS NOT NULL AND lim.DTCASSACAO <= ?") +
-                    fimBase,
-                {NrInscEst, DtRef, fimAnterior});
-    while (q2.next())
-        Pendencias << QStringLiteral("O") + sentido(q2.value(0).toString()) + entreAspas(texto(q2.value(2))) +
-                          s(" está se baseando em uma liminar já cassada. Ordem = ") + ordem(q2.value(1)) +
-                          QStringLiteral(".");
-
-    QSqlQuery q3 =
-        executa(base +
-                    QStringLiteral("WHERE mv.NRINSCEST = ? AND mv.DTREF = ? "
-                                   "AND mv.NRLIMINAR IS NOT NULL AND mv.NRLIMINAR <> '' "
-                                   "AND NOT EXISTS (SELECT 1 FROM TPCOMBLIM tcl "
-                                   "WHERE tcl.NRINSCEST = mv.NRINSCEST AND tcl.TPAMBITO IS mv.TPAMBITO "
-                                   "AND tcl.NRLIMINAR = mv.NRLIMINAR AND tcl.CDCOMBUST = mv.CDCOMBUST "
-                                   "AND tcl.DTINICOMB = mv.DTINICOMB)") +
-                    fimBase,
-                {NrInscEst, DtRef});
+    {
+        ComandoPreparado c(Banco::principal(), SqlMovimentoSemLiminar, {NrInscEst, DtRef});
+        QSqlQuery& q1 = c.query();
+        while (q1.next())
+            Pendencias << QStringLiteral("O") + sentido(q1.value(0).toString()) +
+                              entreAspas(texto(q1.value(2))) +
+                              s(" não possui o respaldo de alguma liminar. Ordem = ") + ordem(q1.value(1)) +
+                              QStringLiteral(".");
+    }
+    {
+        ComandoPreparado c(Banco::principal(), SqlMovimentoLiminarCassada, {NrInscEst, DtRef, fimAnterior});
+        QSqlQuery& q2 = c.query();
+        while (q2.next())
+            Pendencias << QStringLiteral("O") + sentido(q2.value(0).toString()) +
+                              entreAspas(texto(q2.value(2))) +
+                              s(" está se baseando em uma liminar já cassada. Ordem = ") +
+                              ordem(q2.value(1)) + QStringLiteral(".");
+    }
+    ComandoPreparado c(Banco::principal(), SqlMovimentoForaDaLiminar, {NrInscEst, DtRef});
+    QSqlQuery& q3 = c.query();
     while (q3.next()) {
         const QString d = q3.value(0).toString();
         QString inicio;
