@@ -948,13 +948,18 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     // Injunctions in force and the fuels of the reference. The establishments are a
     // list shared by every taxpayer, read only by their maintenance window: opening
     // them here cost each map (a delivery opens one per document) the whole list.
+    // Only a TRR has injunctions, and only a TRR's printed map shows those in force:
+    // any other map leaves them closed instead of reading them for nothing.
+    const bool trr = m_TpMRescModulo == QLatin1String("T");
     q_obterCombLimVigentes->close();
     q_obterLiminaresVigentes->close();
-    q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
-    q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFINI"), ini);
-    q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFFIM"), fim);
-    q_obterLiminaresVigentes->open();
-    reabreLiminaresVigentes();
+    if (trr) {
+        q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
+        q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFINI"), ini);
+        q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFFIM"), fim);
+        q_obterLiminaresVigentes->open();
+        reabreLiminaresVigentes();
+    }
     for (Dataset* m : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque})
         m->close();
     q_obterCombustVigente->close();
@@ -972,7 +977,6 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     const bool posto = m_TpMRescModulo == QLatin1String("P");
     t_MRESCMV_Saida->field(QStringLiteral("DSFORNEC_CALC")).setVisible(!posto);
     t_MRESCMV_Saida->field(QStringLiteral("UF_CALC")).setVisible(!posto);
-    const bool trr = m_TpMRescModulo == QLatin1String("T");
     t_MRESCMV_Entrada->field(QStringLiteral("DSLIMINAR_CALC")).setVisible(trr);
     t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).setVisible(trr);
     m_liminaresVigentesHabilitado = trr;

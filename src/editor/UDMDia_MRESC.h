@@ -76,7 +76,7 @@ public:
     Dataset* q_MRESCLim;               // LIMMRESC of the current TRR
     Dataset* q_MRESCTPCombLim;         // TPCOMBLIM of the current injunction
     Dataset* q_obterCombustTRR;        // fuels an injunction may cover
-    Dataset* q_obterLiminaresVigentes; // injunctions in force in the reference
+    Dataset* q_obterLiminaresVigentes; // injunctions in force in the reference (open for a TRR only)
     Dataset* q_obterCombLimVigentes;   // their fuels
 
     // Entries minus exits of a fuel in a reference; false (and 0) without movement.

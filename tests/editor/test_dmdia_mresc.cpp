@@ -362,6 +362,8 @@ private slots:
         QVERIFY(e[QStringLiteral("DSFORNEC_CALC")].visible());
         QVERIFY(!e[QStringLiteral("DSLIMINAR_CALC")].visible());
         QVERIFY(!m.dm->ds_obterLiminaresVigentesHabilitado());
+        QVERIFY(!m.dm->q_obterLiminaresVigentes->isActive());
+        QVERIFY(!m.dm->q_obterCombLimVigentes->isActive());
         QCOMPARE(m.dm->q_MRESCTotais->recordCount(), 1);
         QCOMPARE(m.dm->q_MRESCTotais->field(QStringLiteral("DSMOVIMENT_CALC")).asString(),
                  QStringLiteral("Entrada"));
@@ -376,6 +378,8 @@ private slots:
                        {QStringLiteral("NRLIMINAR"), QStringLiteral("123")}});
         QVERIFY(trr.dm->AbreMRESC(Insc, Ref, false));
         QVERIFY(trr.dm->ds_obterLiminaresVigentesHabilitado());
+        QVERIFY(trr.dm->q_obterLiminaresVigentes->isActive());
+        QVERIFY(trr.dm->q_obterCombLimVigentes->isActive());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).visible());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("UF_CALC")).visible());
         QCOMPARE(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).asString(),
