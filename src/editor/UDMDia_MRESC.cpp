@@ -93,6 +93,15 @@ QString formataInscricao(const QString& inscricao) {
            d.mid(8, 1);
 }
 
+// An injunction's scope as its lists show it.
+void textoAmbito(Field& f, QString& t, bool) {
+    const QString v = texto(f.storedValue());
+    if (v == QLatin1String("E"))
+        t = QStringLiteral("Estadual");
+    else if (v == QLatin1String("F"))
+        t = QStringLiteral("Federal");
+}
+
 void pergunteExclusao() {
     if (Mensagens::pergunta(s("Deseja excluir o registro selecionado?"), s("Atenção"),
                             Mensagens::Botoes::SimNao,
@@ -224,8 +233,9 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
         };
     }
 
-    preparaEstabelecimentos();
-    preparaLiminares();
+    // The establishments and the injunctions' maintenance are set up by their first
+    // use: only their windows need them, and a delivery builds a map per document.
+    preparaLiminaresVigentes();
 }
 
 TDMDia_MRESC::~TDMDia_MRESC() {
@@ -596,20 +606,21 @@ void TDMDia_MRESC::RemoveItemEstoque(const QString& NrInscEst, const QString& Dt
 // ---------------------------------------------------------------- establishments
 
 void TDMDia_MRESC::preparaEstabelecimentos() {
-    q_Estados = consulta("q_Estados",
+    if (m_estab) return;
+    m_estados = consulta("q_Estados",
                          QStringLiteral("SELECT SGLOCAL, DSLOCAL, SGLOCAL || ' ' || DSLOCAL AS SGDSLOCAL "
                                         "FROM ESTADOS ORDER BY DSLOCAL"));
-    q_Estados->addField(FieldDef(QStringLiteral("SGLOCAL"), ColumnType::Text, 5));
-    q_Estados->addField(FieldDef(QStringLiteral("DSLOCAL"), ColumnType::Text, 30));
+    m_estados->addField(FieldDef(QStringLiteral("SGLOCAL"), ColumnType::Text, 5));
+    m_estados->addField(FieldDef(QStringLiteral("DSLOCAL"), ColumnType::Text, 30));
     // Abbreviation and name, as the establishments' state list shows them (a lookup
     // reads a stored column).
-    q_Estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36));
+    m_estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36));
 
-    t_MRESCEstab = tabela("t_MRESCEstab", "ESTABMRESC", "TPPESSOA;NRIDENT");
-    Dataset& e = *t_MRESCEstab;
+    m_estab = tabela("t_MRESCEstab", "ESTABMRESC", "TPPESSOA;NRIDENT");
+    Dataset& e = *m_estab;
     {
         FieldDef d(QStringLiteral("LK_UF"), ColumnType::Text, 25, FieldKind::Lookup);
-        d.lookupDataset = q_Estados;
+        d.lookupDataset = m_estados;
         d.keyFields = QStringLiteral("CDUF");
         d.lookupKeyFields = QStringLiteral("SGLOCAL");
         d.lookupResultField = QStringLiteral("SGDSLOCAL");
@@ -669,14 +680,25 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
     e.stateChanged = [this](Dataset&) { notificaEstabelecimentos(); };
 }
 
+Dataset* TDMDia_MRESC::t_MRESCEstab() {
+    preparaEstabelecimentos();
+    return m_estab;
+}
+
+Dataset* TDMDia_MRESC::q_Estados() {
+    preparaEstabelecimentos();
+    return m_estados;
+}
+
 void TDMDia_MRESC::AbreEstabelecimentos() {
-    if (!q_Estados->isActive()) q_Estados->open();
-    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
+    preparaEstabelecimentos();
+    if (!m_estados->isActive()) m_estados->open();
+    if (!m_estab->isActive()) m_estab->open();
 }
 
 void TDMDia_MRESC::notificaEstabelecimentos() {
     if (!NotificaEstabelecimentos.habilitada || !NotificaEstabelecimentos.procedimento) return;
-    const Dataset& e = *t_MRESCEstab;
+    const Dataset& e = *m_estab;
     NotificaEstabelecimentos.procedimento(e.state() != Dataset::State::Insert &&
                                           (!e.isActive() || !e.isEmpty()));
 }
@@ -684,33 +706,27 @@ void TDMDia_MRESC::notificaEstabelecimentos() {
 // ---------------------------------------------------------------- injunctions
 
 void TDMDia_MRESC::preparaLiminares() {
-    q_obterTRRs = consulta("q_obterTRRs", QStringLiteral("SELECT NRINSCEST, DSRAZAOSOC FROM SITCONTR "
-                                                         "WHERE TPMRESC = 'T' ORDER BY NRINSCEST"));
-    q_obterTRRs->addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12));
-    q_obterTRRs->addField(FieldDef(QStringLiteral("DSRAZAOSOC"), ColumnType::Text));
-    q_obterTRRs->addField(
-        FieldDef(QStringLiteral("DSCONTRIB_CALC"), ColumnType::Text, 80, FieldKind::Calculated));
-    q_obterTRRs->onCalcFields = [](Dataset& ds) {
+    if (m_trrs) return;
+    m_trrs = consulta("q_obterTRRs", QStringLiteral("SELECT NRINSCEST, DSRAZAOSOC FROM SITCONTR "
+                                                    "WHERE TPMRESC = 'T' ORDER BY NRINSCEST"));
+    m_trrs->addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12));
+    m_trrs->addField(FieldDef(QStringLiteral("DSRAZAOSOC"), ColumnType::Text));
+    m_trrs->addField(FieldDef(QStringLiteral("DSCONTRIB_CALC"), ColumnType::Text, 80, FieldKind::Calculated));
+    m_trrs->onCalcFields = [](Dataset& ds) {
         ds[QStringLiteral("DSCONTRIB_CALC")].setValue(formataInscricao(texto(ds, "NRINSCEST")) +
                                                       QStringLiteral(" - ") + texto(ds, "DSRAZAOSOC"));
     };
-    q_obterTRRs->afterScroll = [this](Dataset&) { acompanhaTRR(); };
+    m_trrs->afterScroll = [this](Dataset&) { acompanhaTRR(); };
 
     // One TRR's injunctions, kept on its range so that they follow the TRR chosen.
-    q_MRESCLim = tabela("q_MRESCLim", "LIMMRESC", "NRINSCEST;TPAMBITO;NRLIMINAR");
-    Dataset& l = *q_MRESCLim;
+    m_lim = tabela("q_MRESCLim", "LIMMRESC", "NRINSCEST;TPAMBITO;NRLIMINAR");
+    Dataset& l = *m_lim;
     l["TPAMBITO"].setLabel(s("Âmbito"));
     l["NRLIMINAR"].setLabel(s("Número"));
     l["DTCONCESS"].setLabel(s("Data Concessão"));
     l["DTCASSACAO"].setLabel(s("Data Cassação"));
     l["DSOBSERV"].setLabel(s("Observação"));
-    l["TPAMBITO"].def().onGetText = [](Field& f, QString& t, bool) {
-        const QString v = texto(f.storedValue());
-        if (v == QLatin1String("E"))
-            t = QStringLiteral("Estadual");
-        else if (v == QLatin1String("F"))
-            t = QStringLiteral("Federal");
-    };
+    l["TPAMBITO"].def().onGetText = textoAmbito;
     // The one-character scope keeps the first letter of "Estadual" or "Federal".
     l["TPAMBITO"].def().onSetText = [](Field& f, const QString& t) {
         const QString letra = t.trimmed().left(1).toUpper();
@@ -740,8 +756,8 @@ void TDMDia_MRESC::preparaLiminares() {
     }
     l.setDuplicateKeyMessage(s("Liminar já cadastrada."));
     l.onNewRecord = [this](Dataset& ds) {
-        if (q_obterTRRs->isActive() && !q_obterTRRs->isEmpty())
-            ds[QStringLiteral("NRINSCEST")].setValue(texto(*q_obterTRRs, "NRINSCEST"));
+        if (m_trrs->isActive() && !m_trrs->isEmpty())
+            ds[QStringLiteral("NRINSCEST")].setValue(texto(*m_trrs, "NRINSCEST"));
     };
     l.beforePost = [](Dataset& ds) {
         if (vazio(ds, "TPAMBITO")) recusa(s("O campo \"Âmbito\" deve ser preenchido."));
@@ -766,24 +782,23 @@ void TDMDia_MRESC::preparaLiminares() {
     l.stateChanged = [this](Dataset&) { acompanhaLiminar(); };
     l.afterDelete = [this](Dataset&) { acompanhaLiminar(); };
 
-    q_obterCombustTRR =
+    m_combustTRR =
         consulta("q_obterCombustTRR",
                  QStringLiteral("SELECT CDCOMBUST, DTINICOMB, DSCOMBUST, DSUNIDADE FROM TPCOMBUST "
                                 "WHERE (STAUTTRR IS NULL OR STAUTTRR <> 'S') AND DTINICOMB <= :DTCONCESS "
                                 "AND (DTFIMCOMB >= :DTCONCESS OR DTFIMCOMB IS NULL) ORDER BY DSCOMBUST"));
     for (const char* nome : {"CDCOMBUST", "DSCOMBUST", "DSUNIDADE"})
-        q_obterCombustTRR->addField(FieldDef(QString::fromLatin1(nome), ColumnType::Text));
-    q_obterCombustTRR->addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date));
+        m_combustTRR->addField(FieldDef(QString::fromLatin1(nome), ColumnType::Text));
+    m_combustTRR->addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date));
 
-    q_MRESCTPCombLim =
-        tabela("q_MRESCTPCombLim", "TPCOMBLIM", "NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
-    Dataset& c = *q_MRESCTPCombLim;
-    adicionaLookupsCombustivel(c, q_obterCombustTRR);
+    m_combLim = tabela("q_MRESCTPCombLim", "TPCOMBLIM", "NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
+    Dataset& c = *m_combLim;
+    adicionaLookupsCombustivel(c, m_combustTRR);
     c.setDuplicateKeyMessage(s("Combustível já cadastrado."));
     c.onNewRecord = [this](Dataset& ds) {
-        if (!q_MRESCLim->isActive() || q_MRESCLim->isEmpty()) return;
+        if (!m_lim->isActive() || m_lim->isEmpty()) return;
         for (const char* nome : {"NRINSCEST", "TPAMBITO", "NRLIMINAR"})
-            ds[nome].setValue(q_MRESCLim->field(QString::fromLatin1(nome)).storedValue());
+            ds[nome].setValue(m_lim->field(QString::fromLatin1(nome)).storedValue());
     };
     c.beforePost = [](Dataset& ds) {
         if (vazio(ds, "CDCOMBUST")) {
@@ -792,7 +807,9 @@ void TDMDia_MRESC::preparaLiminares() {
         }
         ds[QStringLiteral("DTINICOMB")].setValue(ds[QStringLiteral("DTINICOMB_LK")].storedValue());
     };
+}
 
+void TDMDia_MRESC::preparaLiminaresVigentes() {
     // Injunctions in force in the reference, and their fuels (the printed map).
     q_obterLiminaresVigentes = consulta(
         "q_obterLiminaresVigentes",
@@ -805,7 +822,7 @@ void TDMDia_MRESC::preparaLiminares() {
         v.addField(FieldDef(QStringLiteral("TPAMBITO"), ColumnType::Text, 1))
             .setLabel(s("Âmbito"))
             .setDisplayWidth(8);
-        v["TPAMBITO"].def().onGetText = l["TPAMBITO"].def().onGetText;
+        v["TPAMBITO"].def().onGetText = textoAmbito;
         v.addField(FieldDef(QStringLiteral("NRLIMINAR"), ColumnType::Text, 12)).setLabel(s("Número"));
         v.addField(FieldDef(QStringLiteral("DTCONCESS"), ColumnType::Date))
             .setLabel(s("Dt Concessão"))
@@ -840,22 +857,42 @@ void TDMDia_MRESC::preparaLiminares() {
     }
 }
 
+Dataset* TDMDia_MRESC::q_obterTRRs() {
+    preparaLiminares();
+    return m_trrs;
+}
+
+Dataset* TDMDia_MRESC::q_MRESCLim() {
+    preparaLiminares();
+    return m_lim;
+}
+
+Dataset* TDMDia_MRESC::q_MRESCTPCombLim() {
+    preparaLiminares();
+    return m_combLim;
+}
+
+Dataset* TDMDia_MRESC::q_obterCombustTRR() {
+    preparaLiminares();
+    return m_combustTRR;
+}
+
 // The injunctions follow the TRR chosen.
 void TDMDia_MRESC::acompanhaTRR() {
-    if (!q_MRESCLim->isActive()) return;
-    const QString trr = q_obterTRRs->isEmpty() ? QString() : texto(*q_obterTRRs, "NRINSCEST");
-    q_MRESCLim->setRange({trr}, {trr});
+    if (!m_lim->isActive()) return;
+    const QString trr = m_trrs->isEmpty() ? QString() : texto(*m_trrs, "NRINSCEST");
+    m_lim->setRange({trr}, {trr});
     acompanhaLiminar();
 }
 
 // The fuels follow the injunction chosen; a window that listens is told whether its
 // commands apply.
 void TDMDia_MRESC::acompanhaLiminar() {
-    Dataset& l = *q_MRESCLim;
+    Dataset& l = *m_lim;
     const bool comLiminar = l.state() != Dataset::State::Insert && (!l.isActive() || !l.isEmpty());
     if (NotificaLiminares.habilitada && NotificaLiminares.procedimento) {
         NotificaLiminares.procedimento(comLiminar);
-        if (!comLiminar) q_MRESCTPCombLim->close();
+        if (!comLiminar) m_combLim->close();
     }
     if (!l.isActive() || l.isEditing()) return;
     QVariantList chave;
@@ -864,14 +901,14 @@ void TDMDia_MRESC::acompanhaLiminar() {
                  l[QStringLiteral("NRLIMINAR")].storedValue()};
     else
         chave = {QString(), QString(), QString()};
-    q_obterCombustTRR->close();
-    q_obterCombustTRR->setParam(QStringLiteral("DTCONCESS"),
-                                l.isEmpty() ? QVariant() : l[QStringLiteral("DTCONCESS")].storedValue());
-    q_obterCombustTRR->open();
-    if (q_MRESCTPCombLim->isActive() && q_MRESCTPCombLim->isEditing()) return;
+    m_combustTRR->close();
+    m_combustTRR->setParam(QStringLiteral("DTCONCESS"),
+                           l.isEmpty() ? QVariant() : l[QStringLiteral("DTCONCESS")].storedValue());
+    m_combustTRR->open();
+    if (m_combLim->isActive() && m_combLim->isEditing()) return;
     if (comLiminar || !NotificaLiminares.habilitada) {
-        q_MRESCTPCombLim->setRange(chave, chave);
-        if (!q_MRESCTPCombLim->isActive()) q_MRESCTPCombLim->open();
+        m_combLim->setRange(chave, chave);
+        if (!m_combLim->isActive()) m_combLim->open();
     }
 }
 
@@ -1001,9 +1038,9 @@ void TDMDia_MRESC::ExcluiMRESC(const QString& NrInscEst, const QString& DtRef) {
 }
 
 void TDMDia_MRESC::GravaAlteracoesMRESC() {
-    for (Dataset* ds :
-         {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque, q_MRESCLim, q_MRESCTPCombLim, t_MRESCEstab})
-        if (ds->isActive() && ds->isEditing()) ds->post();
+    // The maintenance datasets never set up have nothing to store.
+    for (Dataset* ds : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque, m_lim, m_combLim, m_estab})
+        if (ds && ds->isActive() && ds->isEditing()) ds->post();
 }
 
 // ---------------------------------------------------------------- pending items
