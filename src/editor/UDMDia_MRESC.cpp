@@ -233,9 +233,8 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
         };
     }
 
-    // The establishments and the injunctions' maintenance are set up by their first
-    // use: only their windows need them, and a delivery builds a map per document.
-    preparaLiminaresVigentes();
+    // The establishments and the injunctions are set up by their first use: only
+    // their windows and a TRR's map need them, and a delivery checks a thousand maps.
 }
 
 TDMDia_MRESC::~TDMDia_MRESC() {
@@ -810,14 +809,15 @@ void TDMDia_MRESC::preparaLiminares() {
 }
 
 void TDMDia_MRESC::preparaLiminaresVigentes() {
+    if (m_limVigentes) return;
     // Injunctions in force in the reference, and their fuels (the printed map).
-    q_obterLiminaresVigentes = consulta(
+    m_limVigentes = consulta(
         "q_obterLiminaresVigentes",
         QStringLiteral("SELECT NRINSCEST, TPAMBITO, NRLIMINAR, DTCONCESS, DTCASSACAO, DSOBSERV FROM LIMMRESC "
                        "WHERE NRINSCEST = :NRINSCEST AND DTCONCESS <= :DTREFFIM "
                        "AND (DTCASSACAO >= :DTREFINI OR DTCASSACAO IS NULL) ORDER BY TPAMBITO, NRLIMINAR"));
     {
-        Dataset& v = *q_obterLiminaresVigentes;
+        Dataset& v = *m_limVigentes;
         v.addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("TPAMBITO"), ColumnType::Text, 1))
             .setLabel(s("Âmbito"))
@@ -834,12 +834,12 @@ void TDMDia_MRESC::preparaLiminaresVigentes() {
             .setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         v.addField(FieldDef(QStringLiteral("DSOBSERV"), ColumnType::Text, 200)).setLabel(s("Observação"));
         v.afterScroll = [this](Dataset&) {
-            if (!q_obterCombLimVigentes->isActive()) return;
-            q_obterCombLimVigentes->close();
+            if (!m_combLimVigentes->isActive()) return;
+            m_combLimVigentes->close();
             reabreLiminaresVigentes();
         };
     }
-    q_obterCombLimVigentes =
+    m_combLimVigentes =
         consulta("q_obterCombLimVigentes",
                  QStringLiteral(
                      "SELECT tcl.CDCOMBUST, tcl.DTINICOMB, tpc.DSCOMBUST, tpc.DSUNIDADE FROM TPCOMBLIM tcl, "
@@ -847,7 +847,7 @@ void TDMDia_MRESC::preparaLiminaresVigentes() {
                      "AND tcl.NRLIMINAR = :NRLIMINAR AND tpc.CDCOMBUST = tcl.CDCOMBUST "
                      "AND tpc.DTINICOMB = tcl.DTINICOMB ORDER BY tpc.DSCOMBUST"));
     {
-        Dataset& v = *q_obterCombLimVigentes;
+        Dataset& v = *m_combLimVigentes;
         v.addField(FieldDef(QStringLiteral("CDCOMBUST"), ColumnType::Text, 2)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DSCOMBUST"), ColumnType::Text, 40))
@@ -875,6 +875,16 @@ Dataset* TDMDia_MRESC::q_MRESCTPCombLim() {
 Dataset* TDMDia_MRESC::q_obterCombustTRR() {
     preparaLiminares();
     return m_combustTRR;
+}
+
+Dataset* TDMDia_MRESC::q_obterLiminaresVigentes() {
+    preparaLiminaresVigentes();
+    return m_limVigentes;
+}
+
+Dataset* TDMDia_MRESC::q_obterCombLimVigentes() {
+    preparaLiminaresVigentes();
+    return m_combLimVigentes;
 }
 
 // The injunctions follow the TRR chosen.
@@ -913,8 +923,8 @@ void TDMDia_MRESC::acompanhaLiminar() {
 }
 
 void TDMDia_MRESC::reabreLiminaresVigentes() {
-    Dataset& v = *q_obterLiminaresVigentes;
-    Dataset& c = *q_obterCombLimVigentes;
+    Dataset& v = *m_limVigentes;
+    Dataset& c = *m_combLimVigentes;
     c.close();
     c.setParam(QStringLiteral("NRINSCEST"), m_NrInscEst);
     c.setParam(QStringLiteral("TPAMBITO"),
@@ -988,13 +998,16 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     // Only a TRR has injunctions, and only a TRR's printed map shows those in force:
     // any other map leaves them closed instead of reading them for nothing.
     const bool trr = m_TpMRescModulo == QLatin1String("T");
-    q_obterCombLimVigentes->close();
-    q_obterLiminaresVigentes->close();
+    if (m_limVigentes) {
+        m_combLimVigentes->close();
+        m_limVigentes->close();
+    }
     if (trr) {
-        q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
-        q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFINI"), ini);
-        q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFFIM"), fim);
-        q_obterLiminaresVigentes->open();
+        Dataset& v = *q_obterLiminaresVigentes();
+        v.setParam(QStringLiteral("NRINSCEST"), NrInscEst);
+        v.setParam(QStringLiteral("DTREFINI"), ini);
+        v.setParam(QStringLiteral("DTREFFIM"), fim);
+        v.open();
         reabreLiminaresVigentes();
     }
     for (Dataset* m : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque})

@@ -259,7 +259,7 @@ private slots:
                 : QStringList{};
         QCOMPARE(m.pendencias(), esperadas);
         // In force in the reference only when cassated within it.
-        QCOMPARE(m.dm->q_obterLiminaresVigentes->recordCount(), acusa ? 0 : 1);
+        QCOMPARE(m.dm->q_obterLiminaresVigentes()->recordCount(), acusa ? 0 : 1);
     }
 
     void liminarQueNaoCobreOCombustivel() {
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(m.pendencias(), inteiro);
         for (Dataset* ds :
              {m.dm->t_MRESC, m.dm->t_MRESCMV_Entrada, m.dm->t_MRESCMV_Saida, m.dm->t_MRESCEstoque,
-              m.dm->q_MRESCTotais, m.dm->t_MRESCEstab(), m.dm->q_obterLiminaresVigentes})
+              m.dm->q_MRESCTotais, m.dm->t_MRESCEstab(), m.dm->q_obterLiminaresVigentes()})
             QVERIFY2(!ds->isActive(), qPrintable(ds->objectName()));
     }
 
@@ -362,8 +362,8 @@ private slots:
         QVERIFY(e[QStringLiteral("DSFORNEC_CALC")].visible());
         QVERIFY(!e[QStringLiteral("DSLIMINAR_CALC")].visible());
         QVERIFY(!m.dm->ds_obterLiminaresVigentesHabilitado());
-        QVERIFY(!m.dm->q_obterLiminaresVigentes->isActive());
-        QVERIFY(!m.dm->q_obterCombLimVigentes->isActive());
+        QVERIFY(!m.dm->q_obterLiminaresVigentes()->isActive());
+        QVERIFY(!m.dm->q_obterCombLimVigentes()->isActive());
         QCOMPARE(m.dm->q_MRESCTotais->recordCount(), 1);
         QCOMPARE(m.dm->q_MRESCTotais->field(QStringLiteral("DSMOVIMENT_CALC")).asString(),
                  QStringLiteral("Entrada"));
@@ -378,8 +378,8 @@ private slots:
                        {QStringLiteral("NRLIMINAR"), QStringLiteral("123")}});
         QVERIFY(trr.dm->AbreMRESC(Insc, Ref, false));
         QVERIFY(trr.dm->ds_obterLiminaresVigentesHabilitado());
-        QVERIFY(trr.dm->q_obterLiminaresVigentes->isActive());
-        QVERIFY(trr.dm->q_obterCombLimVigentes->isActive());
+        QVERIFY(trr.dm->q_obterLiminaresVigentes()->isActive());
+        QVERIFY(trr.dm->q_obterCombLimVigentes()->isActive());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).visible());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("UF_CALC")).visible());
         QCOMPARE(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).asString(),
