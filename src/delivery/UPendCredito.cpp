@@ -128,9 +128,7 @@ void VerificaFichaExportador(ContextoPend& c) {
     QString primeira, ultima, outras, transporte, comunicacao, energia;
     ObtemLinhasCFOP(QStringLiteral("EX"), QStringLiteral("S"), c.Referencia, primeira, ultima, outras,
                     transporte, comunicacao, energia);
-    Dataset& linhas = c.F.T_Dia2;
-    linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-    if (!linhas.isActive()) linhas.open();
+    Dataset& linhas = LinhasDoDocumento(c);
     const int de = primeira.toInt();
     const int ate = ultima.toInt();
     bool exporta = false;

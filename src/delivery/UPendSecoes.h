@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TF_Pend;
 class TDMDia;
@@ -13,7 +14,18 @@ struct ContextoPend {
     TDMDia& DM;
     QString Inscricao;
     QString Referencia;
+    // The document (inscription and reference) whose lines F.T_Dia2 holds as they
+    // stand after their conversion to the reference's numbering; empty until they are
+    // read. See LinhasDoDocumento.
+    QStringList LinhasLidas = {};
 };
+
+class Dataset;
+// The document's lines (F.T_Dia2) on its first row. Nothing in a run writes them
+// after VerificaTotaisLinhasBonusMEE brought them to the reference's numbering and
+// read them, so the checks after it read the rows already in memory; before that
+// (or when the window's table was closed meanwhile) they are read here.
+Dataset& LinhasDoDocumento(ContextoPend& c);
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
 // writes its items through the window's lines and counts them in QtdErros or

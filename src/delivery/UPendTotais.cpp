@@ -35,6 +35,21 @@ qint64 centavos(double valor) {
 
 } // namespace
 
+Dataset& LinhasDoDocumento(ContextoPend& c) {
+    Dataset& linhas = c.F.T_Dia2;
+    const QStringList documento{c.Inscricao, c.Referencia};
+    if (c.LinhasLidas != documento || !linhas.isActive()) {
+        c.LinhasLidas.clear();
+        // The range is replaced, never cancelled first: an open table without a range
+        // reads every document's lines.
+        linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+        if (!linhas.isActive()) linhas.open();
+        c.LinhasLidas = documento;
+    }
+    linhas.first();
+    return linhas;
+}
+
 void VerificaCustosTotaisLimites(ContextoPend& c) {
     TF_Pend& F = c.F;
     Dataset& d = F.T_Dia;
@@ -119,10 +134,12 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     // The lines are brought to the reference's numbering first, and read after it:
     // rows read before the rewrite would be stale.
     ConverteLinhasSitdia2(inscricao, referencia);
+    c.LinhasLidas.clear();
     Dataset& linhas = F.T_Dia2;
     linhas.close();
     linhas.setRange({inscricao, referencia}, {inscricao, referencia});
     linhas.open();
+    if (inscricao == c.Inscricao && referencia == c.Referencia) c.LinhasLidas = {inscricao, referencia};
 
     // Each line counts on the side of its code: entries from the first line within
     // the state to the last line from abroad, exits likewise. The numbering of 2004
