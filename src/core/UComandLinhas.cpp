@@ -4,6 +4,7 @@
 #include "Erros.h"
 #include "Formatos.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -165,19 +166,22 @@ void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QStrin
     });
 }
 
-void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) {
+namespace {
+
+// A line code valid for a reference and the code it replaces (empty: none).
+struct Definicao {
+    QString codigo;
+    QString anterior;
+};
+
+// The line codes valid on the reference's first day, in the table's key order. None
+// valid is refused: the document's lines are then left as they are.
+std::vector<Definicao> definicoesDaReferencia(const QString& Inscricao, const QString& Referencia) {
     const QDate primeiro = primeiroDia(Referencia);
     // The routine adds lines: without a registration they would belong to no one.
     if (Inscricao.trimmed().isEmpty())
         throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
-
-    // The line codes valid for the reference, in the table's key order.
-    struct Definicao {
-        QString codigo;
-        QString anterior;
-    };
     std::vector<Definicao> definicoes;
-    QSet<QString> validos;
     {
         ComandoPreparado c(Banco::principal(),
                            QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
@@ -189,7 +193,6 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
             const QString codigo = q.value(0).toString().trimmed();
             if (codigo.isEmpty()) continue;
             definicoes.push_back({codigo, q.value(1).toString().trimmed()});
-            validos.insert(codigo);
         }
     }
     if (definicoes.empty())
@@ -197,19 +200,22 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
             QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
                            "As linhas do documento foram mantidas.")
                 .arg(Referencia));
+    return definicoes;
+}
 
-    QStringList linhas;
-    {
-        ComandoPreparado c(
-            Banco::principal(),
-            QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
-            {Inscricao, Referencia});
-        QSqlQuery& q = c.query();
-        while (q.next())
-            linhas << q.value(0).toString();
+// Works the changes out on the codes alone (each original line is looked at once, in
+// the table's order) and writes them in one transaction. Whether anything was written.
+bool converte(const QString& Inscricao, const QString& Referencia, const std::vector<Definicao>& definicoes,
+              const QStringList& linhas) {
+    QSet<QString> validos;
+    // The first row (in key order) that replaces each old code.
+    QHash<QString, qsizetype> porAnterior;
+    for (qsizetype i = 0; i < qsizetype(definicoes.size()); ++i) {
+        const Definicao& d = definicoes[size_t(i)];
+        validos.insert(d.codigo);
+        if (!d.anterior.isEmpty() && !porAnterior.contains(d.anterior)) porAnterior.insert(d.anterior, i);
     }
 
-    // Work the changes out on the codes alone; each original line is looked at once.
     struct Mudanca {
         QString de;
         QString para; // empty: delete the line
@@ -217,16 +223,16 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
     std::vector<Mudanca> mudancas;
     QSet<QString> presentes(linhas.cbegin(), linhas.cend());
     for (const QString& linha : linhas) {
-        const auto def = std::find_if(definicoes.cbegin(), definicoes.cend(), [&](const Definicao& d) {
-            return !d.anterior.isEmpty() && d.anterior == linha;
-        });
-        if (def == definicoes.cend() || def->codigo == linha) continue;
+        const auto def = porAnterior.constFind(linha);
+        if (def == porAnterior.cend()) continue;
+        const QString& codigo = definicoes[size_t(*def)].codigo;
+        if (codigo == linha) continue;
         presentes.remove(linha);
-        if (presentes.contains(def->codigo)) {
+        if (presentes.contains(codigo)) {
             mudancas.push_back({linha, QString()});
         } else {
-            mudancas.push_back({linha, def->codigo});
-            presentes.insert(def->codigo);
+            mudancas.push_back({linha, codigo});
+            presentes.insert(codigo);
         }
     }
     QStringList finais(presentes.cbegin(), presentes.cend());
@@ -238,9 +244,12 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
     }
     QStringList novas;
     for (const Definicao& d : definicoes)
-        if (!presentes.contains(d.codigo) && !novas.contains(d.codigo)) novas << d.codigo;
+        if (!presentes.contains(d.codigo)) {
+            novas << d.codigo;
+            presentes.insert(d.codigo);
+        }
 
-    if (mudancas.empty() && novas.isEmpty()) return;
+    if (mudancas.empty() && novas.isEmpty()) return false;
     emTransacao([&] {
         for (const Mudanca& m : mudancas) {
             if (m.para.isEmpty())
@@ -257,6 +266,28 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
             executa(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
                     {Inscricao, Referencia, codigo});
     });
+    return true;
+}
+
+} // namespace
+
+void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) {
+    const std::vector<Definicao> definicoes = definicoesDaReferencia(Inscricao, Referencia);
+    QStringList linhas;
+    {
+        ComandoPreparado c(
+            Banco::principal(),
+            QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? ORDER BY NRLINHA"),
+            {Inscricao, Referencia});
+        QSqlQuery& q = c.query();
+        while (q.next())
+            linhas << q.value(0).toString();
+    }
+    converte(Inscricao, Referencia, definicoes, linhas);
+}
+
+bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas) {
+    return converte(Inscricao, Referencia, definicoesDaReferencia(Inscricao, Referencia), Linhas);
 }
 
 void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia) {

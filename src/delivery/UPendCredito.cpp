@@ -4,6 +4,7 @@
 // item 1.2) and each transferred, received or used item's process number and CNPJ
 // root against its nature (observations). All run only for a document whose
 // special-section flag STCREDACUM is "S".
+#include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "Formatos.h"
@@ -220,14 +221,11 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
 
 namespace {
 
-// The taxpayer's CNPJ; empty when the taxpayer is not registered.
-QString cnpjContribuinte(ContextoPend& c) {
-    Dataset& t = c.F.t_Contribuinte;
-    t.setRange({c.Inscricao}, {c.Inscricao});
-    if (!t.isActive()) t.open();
-    FechaAoSair fecha{t};
-    if (!t.locate(QStringLiteral("NRINSCEST"), {c.Inscricao})) return QString();
-    return t["CNPJ"].asString();
+// The taxpayer's CNPJ; empty when the taxpayer is not registered. One value of one
+// row, read for each item table of every document: a kept statement, not a table.
+QString cnpjContribuinte(const ContextoPend& c) {
+    return valorUnico(QStringLiteral("SELECT CNPJ FROM SITCONTR WHERE NRINSCEST = ?"), {c.Inscricao})
+        .toString();
 }
 
 struct TextosItem {

@@ -131,14 +131,23 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     const QString inscricao = d["CDINSCEST"].asString();
     const QString referencia = d["DTREF"].asString();
 
-    // The lines are brought to the reference's numbering first, and read after it:
-    // rows read before the rewrite would be stale.
-    ConverteLinhasSitdia2(inscricao, referencia);
+    // The lines are brought to the reference's numbering first. Their codes, as read
+    // here, tell the conversion what to change; when it wrote anything they are read
+    // again, since the rows read before the rewrite are stale.
     c.LinhasLidas.clear();
     Dataset& linhas = F.T_Dia2;
     linhas.close();
     linhas.setRange({inscricao, referencia}, {inscricao, referencia});
     linhas.open();
+    QStringList codigos;
+    codigos.reserve(linhas.recordCount());
+    const int campoLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
+    for (int i = 0; i < linhas.recordCount(); ++i)
+        codigos << linhas.valueAt(i, campoLinha).toString();
+    if (ConverteLinhasSitdia2(inscricao, referencia, codigos)) {
+        linhas.close();
+        linhas.open();
+    }
     if (inscricao == c.Inscricao && referencia == c.Referencia) c.LinhasLidas = {inscricao, referencia};
 
     // Each line counts on the side of its code: entries from the first line within
