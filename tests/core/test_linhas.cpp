@@ -77,6 +77,7 @@ private slots:
     void linhasDasTresEras_data();
     void linhasDasTresEras();
     void converte2003Para2004();
+    void converteComLinhasLidas();
     void converteSemDefinicoes_data();
     void converteSemDefinicoes();
     void converteInterrompidaNaoMudaNada();
@@ -363,6 +364,28 @@ void TestLinhas::converte2003Para2004() {
 
     // Running again changes nothing.
     ConverteLinhasSitdia2(Inscricao, ref);
+    QCOMPARE(linhas(ref), lidas);
+}
+
+// A caller that has just read the lines hands their codes over: the same changes,
+// and whether anything was written.
+void TestLinhas::converteComLinhasLidas() {
+    const QString ref = QStringLiteral("05/2005");
+    insereGruposCFOP2004(m_amb->db());
+    executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = '13' WHERE IDSITDIA2 = '1100'"));
+    linha(ref, QStringLiteral("13"), 10);
+    linha(ref, QStringLiteral("99"), 50);
+
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, {QStringLiteral("13"), QStringLiteral("99")}));
+    const QMap<QString, QVariantList> lidas = linhas(ref);
+    QStringList esperadas = LinhasResumoOperacoes2004();
+    esperadas.sort();
+    QCOMPARE(lidas.keys(), esperadas);
+    QCOMPARE(lidas[QStringLiteral("1100")].value(0), QVariant(10.0));
+
+    const QVariant antes = valorUnico(QStringLiteral("SELECT total_changes()"));
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, lidas.keys()));
+    QCOMPARE(valorUnico(QStringLiteral("SELECT total_changes()")), antes);
     QCOMPARE(linhas(ref), lidas);
 }
 
