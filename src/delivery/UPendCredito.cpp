@@ -133,11 +133,12 @@ void VerificaFichaExportador(ContextoPend& c) {
     const int de = primeira.toInt();
     const int ate = ultima.toInt();
     bool exporta = false;
+    const Field& linha = linhas["NRLINHA"];
+    const Field& contabil = linhas["VLCONTABIL"];
     for (linhas.first(); !linhas.eof() && !exporta; linhas.next()) {
         bool ok = false;
-        const int codigo = linhas["NRLINHA"].asString().toInt(&ok);
+        const int codigo = linha.asString().toInt(&ok);
         if (!ok || codigo < de || codigo > ate) continue;
-        const Field& contabil = linhas["VLCONTABIL"];
         exporta = !contabil.isNull() && contabil.asFloat() != 0;
     }
     if (exporta) return;

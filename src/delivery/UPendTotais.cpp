@@ -169,16 +169,20 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     double contabilSaidas = 0;
     F.TotalImpostoEntradas = 0;
     F.TotalImpostoSaidas = 0;
+    // The fields follow the current row: they are looked up once, not on every line.
+    const Field& linha = linhas["NRLINHA"];
+    const Field& contabil = linhas["VLCONTABIL"];
+    const Field& imposto = linhas["VLIMPOSTO"];
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         bool numero = false;
-        const int codigo = linhas["NRLINHA"].asString().trimmed().toInt(&numero);
+        const int codigo = linha.asString().trimmed().toInt(&numero);
         if (!numero) continue;
         if (codigo >= entradaDe && codigo <= entradaAte) {
-            contabilEntradas += linhas["VLCONTABIL"].asFloat();
-            F.TotalImpostoEntradas += linhas["VLIMPOSTO"].asFloat();
+            contabilEntradas += contabil.asFloat();
+            F.TotalImpostoEntradas += imposto.asFloat();
         } else if (codigo >= saidaDe && codigo <= saidaAte) {
-            contabilSaidas += linhas["VLCONTABIL"].asFloat();
-            F.TotalImpostoSaidas += linhas["VLIMPOSTO"].asFloat();
+            contabilSaidas += contabil.asFloat();
+            F.TotalImpostoSaidas += imposto.asFloat();
         }
     }
     F.TotalContabilLinhas = contabilEntradas + contabilSaidas;
