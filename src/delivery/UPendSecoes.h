@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
+class Dataset;
 class TF_Pend;
 class TDMDia;
 
@@ -14,17 +15,22 @@ struct ContextoPend {
     TDMDia& DM;
     QString Inscricao;
     QString Referencia;
-    // The document (inscription and reference) whose lines F.T_Dia2 holds as they
-    // stand after their conversion to the reference's numbering; empty until they are
-    // read. See LinhasDoDocumento.
-    QStringList LinhasLidas = {};
+    // Datasets a check read on this document whose rows nothing in the run writes
+    // afterwards: a later check works on the rows in memory while the dataset stays
+    // open, instead of reading them again.
+    QList<const Dataset*> Lidos = {};
 };
 
-class Dataset;
+// Whether a check of this document read the dataset and it still holds those rows.
+bool LidoNoDocumento(const ContextoPend& c, const Dataset& ds);
+// Marks the dataset as read on this document, or forgets that.
+void MarcaLidoNoDocumento(ContextoPend& c, const Dataset& ds);
+void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds);
+
 // The document's lines (F.T_Dia2) on its first row. Nothing in a run writes them
 // after VerificaTotaisLinhasBonusMEE brought them to the reference's numbering and
-// read them, so the checks after it read the rows already in memory; before that
-// (or when the window's table was closed meanwhile) they are read here.
+// read them, so the checks after it work on the rows already read; before that (or
+// when the window's table was closed meanwhile) they are read here.
 Dataset& LinhasDoDocumento(ContextoPend& c);
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each

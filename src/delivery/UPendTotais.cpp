@@ -35,16 +35,27 @@ qint64 centavos(double valor) {
 
 } // namespace
 
+bool LidoNoDocumento(const ContextoPend& c, const Dataset& ds) {
+    return ds.isActive() && c.Lidos.contains(&ds);
+}
+
+void MarcaLidoNoDocumento(ContextoPend& c, const Dataset& ds) {
+    if (!c.Lidos.contains(&ds)) c.Lidos.append(&ds);
+}
+
+void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds) {
+    c.Lidos.removeAll(&ds);
+}
+
 Dataset& LinhasDoDocumento(ContextoPend& c) {
     Dataset& linhas = c.F.T_Dia2;
-    const QStringList documento{c.Inscricao, c.Referencia};
-    if (c.LinhasLidas != documento || !linhas.isActive()) {
-        c.LinhasLidas.clear();
+    if (!LidoNoDocumento(c, linhas)) {
+        EsqueceLidoNoDocumento(c, linhas);
         // The range is replaced, never cancelled first: an open table without a range
         // reads every document's lines.
         linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
         if (!linhas.isActive()) linhas.open();
-        c.LinhasLidas = documento;
+        MarcaLidoNoDocumento(c, linhas);
     }
     linhas.first();
     return linhas;
@@ -134,8 +145,8 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     // The lines are brought to the reference's numbering first. Their codes, as read
     // here, tell the conversion what to change; when it wrote anything they are read
     // again, since the rows read before the rewrite are stale.
-    c.LinhasLidas.clear();
     Dataset& linhas = F.T_Dia2;
+    EsqueceLidoNoDocumento(c, linhas);
     linhas.close();
     linhas.setRange({inscricao, referencia}, {inscricao, referencia});
     linhas.open();
@@ -148,7 +159,7 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
         linhas.close();
         linhas.open();
     }
-    if (inscricao == c.Inscricao && referencia == c.Referencia) c.LinhasLidas = {inscricao, referencia};
+    if (inscricao == c.Inscricao && referencia == c.Referencia) MarcaLidoNoDocumento(c, linhas);
 
     // Each line counts on the side of its code: entries from the first line within
     // the state to the last line from abroad, exits likewise. The numbering of 2004
