@@ -14,11 +14,30 @@
 
 namespace {
 
+// A reference "MM/AAAA" of digits with a month from 01 to 12 and a year from 0001,
+// read without the general date parser: the line blocks ask for it many times per
+// document. Invalid when it is not of that form.
+QDate primeiroDiaDeDigitos(const QString& referencia) {
+    if (referencia.size() != 7 || referencia.at(2) != QLatin1Char('/')) return {};
+    int valor[2] = {0, 0};
+    for (int i = 0; i < 7; ++i) {
+        if (i == 2) continue;
+        const char16_t ch = referencia.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return {};
+        int& v = valor[i < 2 ? 0 : 1];
+        v = v * 10 + (ch - u'0');
+    }
+    const int mes = valor[0];
+    const int ano = valor[1];
+    if (mes < 1 || mes > 12 || ano < 1) return {};
+    return QDate(ano, mes, 1);
+}
+
 // The first day of a reference "MM/AAAA"; anything else is refused.
 QDate primeiroDia(const QString& referencia) {
-    const QDate d = referencia.size() == 7
-                        ? QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"))
-                        : QDate();
+    QDate d = primeiroDiaDeDigitos(referencia);
+    if (!d.isValid() && referencia.size() == 7)
+        d = QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid())
         throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
                             .arg(referencia));

@@ -279,7 +279,10 @@ void TestLinhas::linhasCFOPInalteradas() {
 
 void TestLinhas::linhasCFOPReferenciaInvalida() {
     QString a, b, c, d, e, f;
-    for (const QString& ref : {QStringLiteral("13/2005"), QStringLiteral("2005"), QString()}) {
+    for (const QString& ref :
+         {QStringLiteral("13/2005"), QStringLiteral("00/2005"), QStringLiteral("05/0000"),
+          QStringLiteral("05-2005"), QStringLiteral("o5/2005"), QStringLiteral("5/2005"),
+          QStringLiteral("2005"), QString()}) {
         const QString msg = mensagemDe(
             [&] { ObtemLinhasCFOP(QStringLiteral("DE"), QStringLiteral("E"), ref, a, b, c, d, e, f); });
         QVERIFY2(msg.startsWith(QStringLiteral("[COM-ERR002]\r")), qPrintable(msg));
