@@ -269,22 +269,30 @@ bool converte(const QString& Inscricao, const QString& Referencia, const std::ve
         }
 
     if (mudancas.empty() && novas.isEmpty()) return false;
-    emTransacao([&] {
-        for (const Mudanca& m : mudancas) {
-            if (m.para.isEmpty())
-                executa(
-                    QStringLiteral("DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                    {Inscricao, Referencia, m.de});
-            else
-                executa(
-                    QStringLiteral(
-                        "UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                    {m.para, Inscricao, Referencia, m.de});
-        }
-        for (const QString& codigo : novas)
-            executa(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
+    // One statement per line, each kept prepared: a document of the old numbering
+    // changes most of its lines.
+    const QSqlDatabase db = Banco::principal();
+    emTransacao(
+        [&] {
+            for (const Mudanca& m : mudancas) {
+                if (m.para.isEmpty())
+                    ComandoPreparado apaga(
+                        db,
+                        QStringLiteral(
+                            "DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                        {Inscricao, Referencia, m.de});
+                else
+                    ComandoPreparado renumera(db,
+                                              QStringLiteral("UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST "
+                                                             "= ? AND DTREF = ? AND NRLINHA = ?"),
+                                              {m.para, Inscricao, Referencia, m.de});
+            }
+            for (const QString& codigo : novas)
+                ComandoPreparado acrescenta(
+                    db, QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
                     {Inscricao, Referencia, codigo});
-    });
+        },
+        db);
     return true;
 }
 
