@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -200,19 +201,34 @@ std::vector<Definicao> definicoesDaReferencia(const QString& Inscricao, const QS
     // The routine adds lines: without a registration they would belong to no one.
     if (Inscricao.trimmed().isEmpty())
         throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
-    std::vector<Definicao> definicoes;
-    {
-        ComandoPreparado c(Banco::principal(),
-                           QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
-                                          "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
-                                          "ORDER BY DTINICIAL, CDCFOP_I"),
-                           {iso(primeiro), iso(primeiro)});
-        QSqlQuery& q = c.query();
-        while (q.next()) {
-            const QString codigo = q.value(0).toString().trimmed();
-            if (codigo.isEmpty()) continue;
-            definicoes.push_back({codigo, q.value(1).toString().trimmed()});
+    const QSqlDatabase db = Banco::principal();
+    const QString sql = QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
+                                       "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                                       "ORDER BY DTINICIAL, CDCFOP_I");
+    const QVariantList valores{iso(primeiro), iso(primeiro)};
+    // The rows depend on the reference's first day alone: within a run of repeated
+    // reads (LeiturasRepetidas) one reference's documents read them once, as long as
+    // nothing is written.
+    qint64 marca = -1;
+    std::shared_ptr<const LeituraGuardada> lida = leituraGuardada(db, sql, valores, marca);
+    if (!lida) {
+        auto nova = std::make_shared<LeituraGuardada>();
+        {
+            ComandoPreparado c(db, sql, valores);
+            QSqlQuery& q = c.query();
+            nova->registro = q.record();
+            while (q.next())
+                nova->linhas.push_back({q.value(0), q.value(1)});
         }
+        guardaLeitura(db, sql, valores, marca, nova);
+        lida = std::move(nova);
+    }
+    std::vector<Definicao> definicoes;
+    definicoes.reserve(lida->linhas.size());
+    for (const std::vector<QVariant>& linha : lida->linhas) {
+        const QString codigo = linha[0].toString().trimmed();
+        if (codigo.isEmpty()) continue;
+        definicoes.push_back({codigo, linha[1].toString().trimmed()});
     }
     if (definicoes.empty())
         throw ErroRegra(

@@ -78,6 +78,7 @@ private slots:
     void linhasDasTresEras();
     void converte2003Para2004();
     void converteComLinhasLidas();
+    void converteNumaLeituraRepetida();
     void converteSemDefinicoes_data();
     void converteSemDefinicoes();
     void converteInterrompidaNaoMudaNada();
@@ -390,6 +391,28 @@ void TestLinhas::converteComLinhasLidas() {
     QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, lidas.keys()));
     QCOMPARE(valorUnico(QStringLiteral("SELECT total_changes()")), antes);
     QCOMPARE(linhas(ref), lidas);
+}
+
+// Within a run of repeated reads the group rows of a reference may be reused from one
+// document to the next; a change to them in between is seen all the same.
+void TestLinhas::converteNumaLeituraRepetida() {
+    const QString ref = QStringLiteral("05/2005");
+    insereGruposCFOP2004(m_amb->db());
+    const LeiturasRepetidas run;
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, {}));
+    QStringList esperadas = LinhasResumoOperacoes2004();
+    esperadas.sort();
+    QCOMPARE(linhas(ref).keys(), esperadas);
+    // Nothing written: the second document of the reference reuses the first one's rows.
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+
+    executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2 = '1101' WHERE IDSITDIA2 = '1100'"));
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+    const QStringList depois = linhas(ref).keys();
+    QVERIFY(depois.contains(QStringLiteral("1101")));
+    QVERIFY(!depois.contains(QStringLiteral("1100")));
+    QCOMPARE(depois.size(), esperadas.size());
 }
 
 void TestLinhas::converteSemDefinicoes_data() {
