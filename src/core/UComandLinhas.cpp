@@ -270,10 +270,12 @@ bool converte(const QString& Inscricao, const QString& Referencia, const std::ve
             presentes.insert(codigo);
         }
     }
-    QStringList finais(presentes.cbegin(), presentes.cend());
-    finais.sort();
-    for (const QString& linha : finais) {
-        if (validos.contains(linha)) continue;
+    // The lines left with no valid code go, in line order.
+    QStringList invalidas;
+    for (const QString& linha : std::as_const(presentes))
+        if (!validos.contains(linha)) invalidas << linha;
+    invalidas.sort();
+    for (const QString& linha : std::as_const(invalidas)) {
         mudancas.push_back({linha, QString()});
         presentes.remove(linha);
     }
