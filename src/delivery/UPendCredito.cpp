@@ -102,15 +102,7 @@ QString ordem(const Dataset& ds) {
 // the observations read them again at the end of the run; nothing in between writes
 // them, so the second works on the rows of the first while the table stays open.
 Dataset& itensUtilizados(ContextoPend& c) {
-    Dataset& u = *c.DM.t_CredUtilizado;
-    if (!LidoNoDocumento(c, u)) {
-        EsqueceLidoNoDocumento(c, u);
-        u.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-        if (!u.isActive()) u.open();
-        MarcaLidoNoDocumento(c, u);
-    }
-    u.first();
-    return u;
+    return LidoNaChave(c, *c.DM.t_CredUtilizado);
 }
 
 } // namespace

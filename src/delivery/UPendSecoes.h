@@ -27,6 +27,9 @@ bool LidoNoDocumento(const ContextoPend& c, const Dataset& ds);
 void MarcaLidoNoDocumento(ContextoPend& c, const Dataset& ds);
 void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds);
 
+// A table of the document's key (inscription and reference) on its first row, read
+// on that key unless a check of this document already read it.
+Dataset& LidoNaChave(ContextoPend& c, Dataset& ds);
 // The document's lines (F.T_Dia2) on its first row. Nothing in a run writes them
 // after VerificaTotaisLinhasBonusMEE brought them to the reference's numbering and
 // read them, so the checks after it work on the rows already read; before that (or

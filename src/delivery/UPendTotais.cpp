@@ -61,18 +61,21 @@ void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds) {
     c.Lidos.removeAll(&ds);
 }
 
-Dataset& LinhasDoDocumento(ContextoPend& c) {
-    Dataset& linhas = c.F.T_Dia2;
-    if (!LidoNoDocumento(c, linhas)) {
-        EsqueceLidoNoDocumento(c, linhas);
+Dataset& LidoNaChave(ContextoPend& c, Dataset& ds) {
+    if (!LidoNoDocumento(c, ds)) {
+        EsqueceLidoNoDocumento(c, ds);
         // The range is replaced, never cancelled first: an open table without a range
-        // reads every document's lines.
-        linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-        if (!linhas.isActive()) linhas.open();
-        MarcaLidoNoDocumento(c, linhas);
+        // reads every document's rows.
+        ds.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+        if (!ds.isActive()) ds.open();
+        MarcaLidoNoDocumento(c, ds);
     }
-    linhas.first();
-    return linhas;
+    ds.first();
+    return ds;
+}
+
+Dataset& LinhasDoDocumento(ContextoPend& c) {
+    return LidoNaChave(c, c.F.T_Dia2);
 }
 
 void VerificaCustosTotaisLimites(ContextoPend& c) {
