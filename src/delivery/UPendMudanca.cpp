@@ -11,7 +11,10 @@
 
 #include <QDate>
 
+#include <QHash>
+
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,6 +62,61 @@ private:
 QString primeiroDiaIso(const QString& referencia) {
     return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
 }
+
+// The CFOP code (CDCFOP_I) of each line number (IDSITDIA2) of the open group rows,
+// found as a search of the rows in their order would: the first row of a number
+// wins, a line's number is compared as the field stores it (right-trimmed, empty as
+// no number, which finds a row without a number) and a row without a code gives none.
+class GruposPorLinha {
+public:
+    explicit GruposPorLinha(const Dataset& grupos) : m_id(grupos.field(QStringLiteral("IDSITDIA2"))) {
+        const int id = grupos.fieldIndex(QStringLiteral("IDSITDIA2"));
+        const int cfop = grupos.fieldIndex(QStringLiteral("CDCFOP_I"));
+        for (int i = 0; i < grupos.recordCount(); ++i) {
+            const QVariant numero = grupos.valueAt(i, id);
+            const QVariant codigo = grupos.valueAt(i, cfop);
+            const std::optional<qint64> c =
+                codigo.isNull() ? std::nullopt : std::optional<qint64>(codigo.toLongLong());
+            if (numero.isNull()) {
+                if (!m_temSemNumero) m_semNumero = c;
+                m_temSemNumero = true;
+            } else if (!m_codigos.contains(numero.toString())) {
+                m_codigos.insert(numero.toString(), c);
+            }
+        }
+    }
+    std::optional<qint64> codigo(const QVariant& linha) const {
+        QVariant numero;
+        try {
+            numero = m_id.toStored(linha);
+        } catch (const ErroRegra&) {
+            return std::nullopt; // longer than any number
+        }
+        if (numero.isNull()) return m_semNumero;
+        return m_codigos.value(numero.toString());
+    }
+
+private:
+    const Field& m_id;
+    QHash<QString, std::optional<qint64>> m_codigos;
+    bool m_temSemNumero = false;
+    std::optional<qint64> m_semNumero;
+};
+
+// The declared value (VLCONTABIL, empty as 0) of each code of the open sheet rows;
+// the first row of a code wins, a row without a code is not reachable.
+class FolhaPorCodigo : public QHash<qint64, double> {
+public:
+    explicit FolhaPorCodigo(const Dataset& folha) {
+        const int cfop = folha.fieldIndex(QStringLiteral("CDCFOP_I"));
+        const int valor = folha.fieldIndex(QStringLiteral("VLCONTABIL"));
+        for (int i = 0; i < folha.recordCount(); ++i) {
+            const QVariant codigo = folha.valueAt(i, cfop);
+            if (codigo.isNull() || contains(codigo.toLongLong())) continue;
+            insert(codigo.toLongLong(), folha.valueAt(i, valor).toDouble());
+        }
+    }
+};
 
 } // namespace
 
@@ -135,17 +193,19 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     folha.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
     folha.open();
 
+    // Each line is compared with its own group's sheet row only: a line without a
+    // group row or without a sheet row has nothing to compare. The groups and the
+    // sheet are indexed once for the document instead of searched for every line.
+    const GruposPorLinha cfopDaLinha(grupos);
+    const FolhaPorCodigo folhaDoCodigo(folha);
+    const int nrLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
+    const int vlLinha = linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
     for (int i = 0; i < linhas.recordCount(); ++i) {
-        // Each line is compared with its own group's sheet row only: a line without
-        // a group row or without a sheet row has nothing to compare.
-        const QVariant cfop =
-            grupos.lookup(QStringLiteral("IDSITDIA2"), {linhas.valueAt(i, QStringLiteral("NRLINHA"))},
-                          QStringLiteral("CDCFOP_I"));
-        if (cfop.isNull()) continue;
-        if (folha.lookup(QStringLiteral("CDCFOP_I"), {cfop}, QStringLiteral("CDCFOP_I")).isNull()) continue;
-        const double declarado =
-            folha.lookup(QStringLiteral("CDCFOP_I"), {cfop}, QStringLiteral("VLCONTABIL")).toDouble();
-        if (declarado > linhas.valueAt(i, QStringLiteral("VLCONTABIL")).toDouble()) {
+        const std::optional<qint64> cfop = cfopDaLinha.codigo(linhas.valueAt(i, nrLinha));
+        if (!cfop) continue;
+        const auto declarado = folhaDoCodigo.constFind(*cfop);
+        if (declarado == folhaDoCodigo.constEnd()) continue;
+        if (*declarado > linhas.valueAt(i, vlLinha).toDouble()) {
             erro(c,
                  {QStringLiteral(". Valores de Mudança de Municípios superiores aos de Entrada / Saída.")});
             break;
