@@ -1,6 +1,7 @@
 // The checks of the special sections a document switches on: change of municipality
 // against its lines, the April GI/ICMS obligation, the GI/ICMS completeness, the
 // stock values, the option of regime and the raw-coffee declaration.
+#include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 
 #include <QHash>
+#include <QSqlQuery>
 
 #include <exception>
 #include <optional>
@@ -121,22 +123,35 @@ public:
 } // namespace
 
 void TF_Pend::preparaMudanca() {
-    // Codes are compared as numbers: the two-digit lines of the older numberings
-    // would otherwise fall inside a range of four-digit codes by their text.
-    // The year's twelve references are listed so that the key (taxpayer, reference,
-    // line) finds the year's lines instead of reading all of the taxpayer's.
-    q_GiSt_ValorAnterior.setSql(QStringLiteral(
-        "SELECT SUM(VLCONTABIL) AS valor FROM SITDIA2 "
-        "WHERE CDINSCEST = :inscricao AND DTREF IN (:m01, :m02, :m03, :m04, :m05, :m06, "
-        ":m07, :m08, :m09, :m10, :m11, :m12) "
-        "AND CAST(NRLINHA AS INTEGER) BETWEEN CAST(:cfopMin AS INTEGER) AND CAST(:cfopMax AS INTEGER)"));
+    // Both hold what AbreValoresGiSt read for the document, one row per total under
+    // its key ("chave"): the statements run on kept prepared queries, once per
+    // document and total, instead of a dataset opened at every call.
+    q_GiSt_ValorAnterior.setMemory();
+    q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("chave")));
     q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("valor"), ColumnType::Amount));
-    q_valorGiSt.setSql(
-        QStringLiteral("SELECT SUM(VLCONTABIL) AS SOMA_VLCONTABIL, SUM(VLCONTABIL2) AS SOMA_VLCONTABIL2 "
-                       "FROM GIICMS WHERE NRINSCEST = :inscricao AND DTREF = :dtref AND TIPO = :tipo"));
+    q_valorGiSt.setMemory();
+    q_valorGiSt.addField(FieldDef(QStringLiteral("chave")));
     q_valorGiSt.addField(FieldDef(QStringLiteral("SOMA_VLCONTABIL"), ColumnType::Amount));
     q_valorGiSt.addField(FieldDef(QStringLiteral("SOMA_VLCONTABIL2"), ColumnType::Amount));
 }
+
+namespace {
+
+// Puts the kept totals on the row of a key, reading them (one row of the statement,
+// its columns in the dataset's order after the key) when the key was not read yet.
+void posiciona(Dataset& totais, const QString& chave, const QString& sql, const QVariantList& valores) {
+    if (totais.locate(QStringLiteral("chave"), {chave})) return;
+    ComandoPreparado leitura(Banco::principal(), sql, valores);
+    QSqlQuery& q = leitura.query();
+    const bool temLinha = q.next();
+    totais.append();
+    totais.field(0).setValue(chave);
+    for (int i = 1; i < totais.fieldCount(); ++i)
+        totais.field(i).setValue(temLinha ? q.value(i - 1) : QVariant());
+    totais.post();
+}
+
+} // namespace
 
 bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo) {
     const QString anoAnterior =
@@ -146,28 +161,39 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     ObtemLinhasCFOP(QStringLiteral("FO"), Tipo, QStringLiteral("01/") + anoAnterior, inicial, final, outras,
                     transporte, comunicacao, energia);
     if (inicial.isEmpty()) return false;
-    // The previous year's lines do not change while one document is validated: the
-    // same total asked for again (the April checks and the observations ask for each
-    // direction) is not read again.
-    const QString chave =
-        Inscricao + QLatin1Char('|') + anoAnterior + QLatin1Char('|') + inicial + QLatin1Char('|') + final;
-    if (!q_GiSt_ValorAnterior.isActive() || chave != m_chaveGiStAnterior) {
-        q_GiSt_ValorAnterior.close();
-        q_GiSt_ValorAnterior.setParam(QStringLiteral("inscricao"), Inscricao);
-        for (int mes = 1; mes <= 12; ++mes) {
-            const QString dois = QString::number(mes).rightJustified(2, QLatin1Char('0'));
-            q_GiSt_ValorAnterior.setParam(QStringLiteral("m") + dois, dois + QLatin1Char('/') + anoAnterior);
-        }
-        q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMin"), inicial.toInt());
-        q_GiSt_ValorAnterior.setParam(QStringLiteral("cfopMax"), final.toInt());
-        q_GiSt_ValorAnterior.open();
-        m_chaveGiStAnterior = chave;
+
+    // Neither the previous year's lines nor the document's GI/ICMS (whose home-state
+    // rows are zeroed before any check) are written while a document is validated:
+    // a total asked for again (the April checks and the observations ask for each
+    // direction) is not read again. The totals kept are one document's, and the
+    // validation drops them when it starts on a document.
+    const QString documento = Inscricao + QLatin1Char('|') + Referencia;
+    for (Dataset* totais : {&q_GiSt_ValorAnterior, &q_valorGiSt}) {
+        if (!totais->isActive())
+            totais->createDataSet();
+        else if (documento != m_chaveGiStAnterior)
+            totais->emptyDataSet();
     }
-    q_valorGiSt.close();
-    q_valorGiSt.setParam(QStringLiteral("inscricao"), Inscricao);
-    q_valorGiSt.setParam(QStringLiteral("dtref"), Referencia);
-    q_valorGiSt.setParam(QStringLiteral("tipo"), Tipo);
-    q_valorGiSt.open();
+    m_chaveGiStAnterior = documento;
+
+    // Codes are compared as numbers: the two-digit lines of the older numberings
+    // would otherwise fall inside a range of four-digit codes by their text. The
+    // year's twelve references are listed so that the key (taxpayer, reference,
+    // line) finds the year's lines instead of reading all of the taxpayer's.
+    QVariantList ano{Inscricao};
+    for (int mes = 1; mes <= 12; ++mes)
+        ano << QString::number(mes).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + anoAnterior;
+    ano << inicial.toInt() << final.toInt();
+    posiciona(
+        q_GiSt_ValorAnterior, anoAnterior + QLatin1Char('|') + inicial + QLatin1Char('|') + final,
+        QStringLiteral("SELECT SUM(VLCONTABIL) FROM SITDIA2 WHERE CDINSCEST = ? "
+                       "AND DTREF IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "AND CAST(NRLINHA AS INTEGER) BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER)"),
+        ano);
+    posiciona(q_valorGiSt, Tipo,
+              QStringLiteral("SELECT SUM(VLCONTABIL), SUM(VLCONTABIL2) FROM GIICMS "
+                             "WHERE NRINSCEST = ? AND DTREF = ? AND TIPO = ?"),
+              {Inscricao, Referencia, Tipo});
     return true;
 }
 
@@ -175,12 +201,14 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     // The module's routines read the document from here on (the energy check too).
     c.DM.NRINSCEST = c.F.T_Dia["CDINSCEST"].asString();
     c.DM.DTREF = c.F.T_Dia["DTREF"].asString();
+    // The GI/ICMS totals kept from a validation before are not this one's.
+    c.F.q_GiSt_ValorAnterior.close();
+    c.F.q_valorGiSt.close();
     if (flag(c, "STMUDAMUNI") != QLatin1String("S")) return;
 
     Dataset& grupos = *c.DM.q_defscfop;
-    Dataset& linhas = *c.DM.t_EntradasSaidas;
     Dataset& folha = *c.DM.t_MudancaMunicipio;
-    const FechaAoSair fecha{&linhas, &folha, &grupos};
+    const FechaAoSair fecha{c.DM.t_EntradasSaidas, &folha, &grupos};
     grupos.close();
     const QString dia = primeiroDiaIso(c.DM.DTREF);
     grupos.setParam(QStringLiteral("datai"), dia);
@@ -188,8 +216,16 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     for (const char* d : {"1", "2", "3", "5", "6", "7"})
         grupos.setParam(QStringLiteral("cd") + QLatin1String(d), QString::fromLatin1(d));
     grupos.open();
-    linhas.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
-    linhas.open();
+    // The document's lines as the line totals read them, after bringing them to the
+    // reference's numbering: that set stays open on the document and nothing writes
+    // the lines after it. They are read here only when it is not open.
+    Dataset* linhasAbertas = &c.F.T_Dia2;
+    if (!linhasAbertas->isActive()) {
+        linhasAbertas = c.DM.t_EntradasSaidas;
+        linhasAbertas->setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
+        linhasAbertas->open();
+    }
+    const Dataset& linhas = *linhasAbertas;
     folha.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
     folha.open();
 
