@@ -65,32 +65,38 @@ QString primeiroDiaIso(const QString& referencia) {
     return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
 }
 
-// The CFOP code (CDCFOP_I) of each line number (IDSITDIA2) of the open group rows,
-// found as a search of the rows in their order would: the first row of a number
-// wins, a line's number is compared as the field stores it (right-trimmed, empty as
-// no number, which finds a row without a number) and a row without a code gives none.
+// The CFOP code (CDCFOP_I) of each line number (IDSITDIA2) of the groups valid on
+// a day, found as a search of the rows in code order would: the first row of a
+// number wins, a line's number is compared in the stored form of the groups' number
+// field (right-trimmed, empty as no number, which finds a row without a number) and
+// a row without a code gives none. The groups are read on a kept statement.
 class GruposPorLinha {
 public:
-    explicit GruposPorLinha(const Dataset& grupos) : m_id(grupos.field(QStringLiteral("IDSITDIA2"))) {
-        const int id = grupos.fieldIndex(QStringLiteral("IDSITDIA2"));
-        const int cfop = grupos.fieldIndex(QStringLiteral("CDCFOP_I"));
-        for (int i = 0; i < grupos.recordCount(); ++i) {
-            const QVariant numero = grupos.valueAt(i, id);
-            const QVariant codigo = grupos.valueAt(i, cfop);
+    GruposPorLinha(const Field& numero, const QString& dia) : m_numero(numero) {
+        ComandoPreparado leitura(
+            Banco::principal(),
+            QStringLiteral("SELECT IDSITDIA2, CDCFOP_I FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+                           "AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                           "AND substr(CDCFOP_A, 1, 1) IN ('1', '2', '3', '5', '6', '7') ORDER BY CDCFOP_I"),
+            {dia, dia});
+        QSqlQuery& q = leitura.query();
+        while (q.next()) {
+            const QVariant id = q.value(0);
+            const QVariant codigo = q.value(1);
             const std::optional<qint64> c =
                 codigo.isNull() ? std::nullopt : std::optional<qint64>(codigo.toLongLong());
-            if (numero.isNull()) {
+            if (id.isNull()) {
                 if (!m_temSemNumero) m_semNumero = c;
                 m_temSemNumero = true;
-            } else if (!m_codigos.contains(numero.toString())) {
-                m_codigos.insert(numero.toString(), c);
+            } else if (!m_codigos.contains(id.toString())) {
+                m_codigos.insert(id.toString(), c);
             }
         }
     }
     std::optional<qint64> codigo(const QVariant& linha) const {
         QVariant numero;
         try {
-            numero = m_id.toStored(linha);
+            numero = m_numero.toStored(linha);
         } catch (const ErroRegra&) {
             return std::nullopt; // longer than any number
         }
@@ -99,23 +105,27 @@ public:
     }
 
 private:
-    const Field& m_id;
+    const Field& m_numero;
     QHash<QString, std::optional<qint64>> m_codigos;
     bool m_temSemNumero = false;
     std::optional<qint64> m_semNumero;
 };
 
-// The declared value (VLCONTABIL, empty as 0) of each code of the open sheet rows;
-// the first row of a code wins, a row without a code is not reachable.
+// The declared value (VLCONTABIL, empty as 0) of each code of the document's
+// change-of-municipality sheet, read on a kept statement; a row without a code is
+// not reachable.
 class FolhaPorCodigo : public QHash<qint64, double> {
 public:
-    explicit FolhaPorCodigo(const Dataset& folha) {
-        const int cfop = folha.fieldIndex(QStringLiteral("CDCFOP_I"));
-        const int valor = folha.fieldIndex(QStringLiteral("VLCONTABIL"));
-        for (int i = 0; i < folha.recordCount(); ++i) {
-            const QVariant codigo = folha.valueAt(i, cfop);
+    FolhaPorCodigo(const QString& inscricao, const QString& referencia) {
+        ComandoPreparado leitura(Banco::principal(),
+                                 QStringLiteral("SELECT CDCFOP_I, VLCONTABIL FROM DETMUDANCA "
+                                                "WHERE NRINSCEST = ? AND DTREF = ? ORDER BY CDCFOP_I"),
+                                 {inscricao, referencia});
+        QSqlQuery& q = leitura.query();
+        while (q.next()) {
+            const QVariant codigo = q.value(0);
             if (codigo.isNull() || contains(codigo.toLongLong())) continue;
-            insert(codigo.toLongLong(), folha.valueAt(i, valor).toDouble());
+            insert(codigo.toLongLong(), q.value(1).toDouble());
         }
     }
 };
@@ -206,19 +216,10 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     c.F.q_valorGiSt.close();
     if (flag(c, "STMUDAMUNI") != QLatin1String("S")) return;
 
-    Dataset& grupos = *c.DM.q_defscfop;
-    Dataset& folha = *c.DM.t_MudancaMunicipio;
-    const FechaAoSair fecha{c.DM.t_EntradasSaidas, &folha, &grupos};
-    grupos.close();
-    const QString dia = primeiroDiaIso(c.DM.DTREF);
-    grupos.setParam(QStringLiteral("datai"), dia);
-    grupos.setParam(QStringLiteral("dataf"), dia);
-    for (const char* d : {"1", "2", "3", "5", "6", "7"})
-        grupos.setParam(QStringLiteral("cd") + QLatin1String(d), QString::fromLatin1(d));
-    grupos.open();
     // The document's lines as the line totals read them, after bringing them to the
     // reference's numbering: that set stays open on the document and nothing writes
     // the lines after it. They are read here only when it is not open.
+    const FechaAoSair fecha{c.DM.t_EntradasSaidas};
     Dataset* linhasAbertas = &c.F.T_Dia2;
     if (!linhasAbertas->isActive()) {
         linhasAbertas = c.DM.t_EntradasSaidas;
@@ -226,14 +227,14 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
         linhasAbertas->open();
     }
     const Dataset& linhas = *linhasAbertas;
-    folha.setRange({c.DM.NRINSCEST, c.DM.DTREF}, {c.DM.NRINSCEST, c.DM.DTREF});
-    folha.open();
 
     // Each line is compared with its own group's sheet row only: a line without a
     // group row or without a sheet row has nothing to compare. The groups and the
-    // sheet are indexed once for the document instead of searched for every line.
-    const GruposPorLinha cfopDaLinha(grupos);
-    const FolhaPorCodigo folhaDoCodigo(folha);
+    // sheet are read and indexed once for the document instead of searched for
+    // every line.
+    const GruposPorLinha cfopDaLinha(c.DM.q_defscfop->field(QStringLiteral("IDSITDIA2")),
+                                     primeiroDiaIso(c.DM.DTREF));
+    const FolhaPorCodigo folhaDoCodigo(c.DM.NRINSCEST, c.DM.DTREF);
     const int nrLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
     const int vlLinha = linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
     for (int i = 0; i < linhas.recordCount(); ++i) {
