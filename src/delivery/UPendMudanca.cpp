@@ -147,18 +147,25 @@ void TF_Pend::preparaMudanca() {
 
 namespace {
 
-// Puts the kept totals on the row of a key, reading them (one row of the statement,
-// its columns in the dataset's order after the key) when the key was not read yet.
-void posiciona(Dataset& totais, const QString& chave, const QString& sql, const QVariantList& valores) {
+// Puts the kept totals on the row of a key. A key not read yet is read together
+// with the other direction's: the statement gives one row, the columns of the key
+// asked for and then the other's, each in the dataset's order after the key.
+void posiciona(Dataset& totais, const QString& chave, const QString& outra, const QString& sql,
+               const QVariantList& valores) {
     if (totais.locate(QStringLiteral("chave"), {chave})) return;
     ComandoPreparado leitura(Banco::principal(), sql, valores);
     QSqlQuery& q = leitura.query();
     const bool temLinha = q.next();
-    totais.append();
-    totais.field(0).setValue(chave);
-    for (int i = 1; i < totais.fieldCount(); ++i)
-        totais.field(i).setValue(temLinha ? q.value(i - 1) : QVariant());
-    totais.post();
+    const int colunas = totais.fieldCount() - 1;
+    auto guarda = [&](const QString& k, int primeira) {
+        totais.append();
+        totais.field(0).setValue(k);
+        for (int i = 0; i < colunas; ++i)
+            totais.field(i + 1).setValue(temLinha ? q.value(primeira + i) : QVariant());
+        totais.post();
+    };
+    if (outra != chave && !totais.locate(QStringLiteral("chave"), {outra})) guarda(outra, colunas);
+    guarda(chave, 0);
 }
 
 } // namespace
@@ -166,17 +173,22 @@ void posiciona(Dataset& totais, const QString& chave, const QString& sql, const 
 bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo) {
     const QString anoAnterior =
         QString::number(Referencia.mid(3, 4).toInt() - 1).rightJustified(4, QLatin1Char('0'));
-    // The interstate block of the previous year's numbering, first to last line.
-    QString inicial, final, outras, transporte, comunicacao, energia;
+    // The interstate block of the previous year's numbering, first to last line, of
+    // the direction asked for and of the other one.
+    const QString outroTipo = Tipo == QLatin1String("E") ? QStringLiteral("S") : QStringLiteral("E");
+    QString inicial, final, outroInicial, outroFinal, outras, transporte, comunicacao, energia;
     ObtemLinhasCFOP(QStringLiteral("FO"), Tipo, QStringLiteral("01/") + anoAnterior, inicial, final, outras,
                     transporte, comunicacao, energia);
     if (inicial.isEmpty()) return false;
+    ObtemLinhasCFOP(QStringLiteral("FO"), outroTipo, QStringLiteral("01/") + anoAnterior, outroInicial,
+                    outroFinal, outras, transporte, comunicacao, energia);
 
     // Neither the previous year's lines nor the document's GI/ICMS (whose home-state
     // rows are zeroed before any check) are written while a document is validated:
     // a total asked for again (the April checks and the observations ask for each
-    // direction) is not read again. The totals kept are one document's, and the
-    // validation drops them when it starts on a document.
+    // direction) is not read again, and both directions are read at once. The
+    // totals kept are one document's, and the validation drops them when it starts
+    // on a document.
     const QString documento = Inscricao + QLatin1Char('|') + Referencia;
     for (Dataset* totais : {&q_GiSt_ValorAnterior, &q_valorGiSt}) {
         if (!totais->isActive())
@@ -190,20 +202,27 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     // would otherwise fall inside a range of four-digit codes by their text. The
     // year's twelve references are listed so that the key (taxpayer, reference,
     // line) finds the year's lines instead of reading all of the taxpayer's.
-    QVariantList ano{Inscricao};
+    QVariantList ano{inicial.toInt(), final.toInt(), outroInicial.toInt(), outroFinal.toInt(), Inscricao};
     for (int mes = 1; mes <= 12; ++mes)
         ano << QString::number(mes).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + anoAnterior;
-    ano << inicial.toInt() << final.toInt();
+    auto faixa = [&](const QString& de, const QString& ate) {
+        return anoAnterior + QLatin1Char('|') + de + QLatin1Char('|') + ate;
+    };
     posiciona(
-        q_GiSt_ValorAnterior, anoAnterior + QLatin1Char('|') + inicial + QLatin1Char('|') + final,
-        QStringLiteral("SELECT SUM(VLCONTABIL) FROM SITDIA2 WHERE CDINSCEST = ? "
-                       "AND DTREF IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "AND CAST(NRLINHA AS INTEGER) BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER)"),
+        q_GiSt_ValorAnterior, faixa(inicial, final), faixa(outroInicial, outroFinal),
+        QStringLiteral("SELECT SUM(CASE WHEN CAST(NRLINHA AS INTEGER) "
+                       "BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER) THEN VLCONTABIL END), "
+                       "SUM(CASE WHEN CAST(NRLINHA AS INTEGER) "
+                       "BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER) THEN VLCONTABIL END) "
+                       "FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         ano);
-    posiciona(q_valorGiSt, Tipo,
-              QStringLiteral("SELECT SUM(VLCONTABIL), SUM(VLCONTABIL2) FROM GIICMS "
-                             "WHERE NRINSCEST = ? AND DTREF = ? AND TIPO = ?"),
-              {Inscricao, Referencia, Tipo});
+    posiciona(q_valorGiSt, Tipo, outroTipo,
+              QStringLiteral("SELECT SUM(CASE WHEN TIPO = ? THEN VLCONTABIL END), "
+                             "SUM(CASE WHEN TIPO = ? THEN VLCONTABIL2 END), "
+                             "SUM(CASE WHEN TIPO = ? THEN VLCONTABIL END), "
+                             "SUM(CASE WHEN TIPO = ? THEN VLCONTABIL2 END) "
+                             "FROM GIICMS WHERE NRINSCEST = ? AND DTREF = ?"),
+              {Tipo, Tipo, outroTipo, outroTipo, Inscricao, Referencia});
     return true;
 }
 
