@@ -133,9 +133,9 @@ public:
 } // namespace
 
 void TF_Pend::preparaMudanca() {
-    // Both hold what AbreValoresGiSt read for the document, one row per total under
-    // its key ("chave"): the statements run on kept prepared queries, once per
-    // document and total, instead of a dataset opened at every call.
+    // Both hold what AbreValoresGiSt read for the document, one row per direction
+    // under its key ("chave", "E" or "S"): the statements run on kept prepared
+    // queries, once per document, instead of a dataset opened at every call.
     q_GiSt_ValorAnterior.setMemory();
     q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("chave")));
     q_GiSt_ValorAnterior.addField(FieldDef(QStringLiteral("valor"), ColumnType::Amount));
@@ -147,30 +147,48 @@ void TF_Pend::preparaMudanca() {
 
 namespace {
 
-// Puts the kept totals on the row of a key. A key not read yet is read together
-// with the other direction's: the statement gives one row, the columns of the key
-// asked for and then the other's, each in the dataset's order after the key.
-void posiciona(Dataset& totais, const QString& chave, const QString& outra, const QString& sql,
+// Puts the kept totals on the row of a direction. A direction not read yet is read
+// together with the other one: the statement gives one row, the columns of the
+// direction asked for and then the other's, each in the dataset's order after the
+// key.
+void posiciona(Dataset& totais, const QString& tipo, const QString& outro, const QString& sql,
                const QVariantList& valores) {
-    if (totais.locate(QStringLiteral("chave"), {chave})) return;
+    if (totais.locate(QStringLiteral("chave"), {tipo})) return;
     ComandoPreparado leitura(Banco::principal(), sql, valores);
     QSqlQuery& q = leitura.query();
     const bool temLinha = q.next();
     const int colunas = totais.fieldCount() - 1;
-    auto guarda = [&](const QString& k, int primeira) {
+    auto guarda = [&](const QString& chave, int primeira) {
         totais.append();
-        totais.field(0).setValue(k);
+        totais.field(0).setValue(chave);
         for (int i = 0; i < colunas; ++i)
             totais.field(i + 1).setValue(temLinha ? q.value(primeira + i) : QVariant());
         totais.post();
     };
-    if (outra != chave && !totais.locate(QStringLiteral("chave"), {outra})) guarda(outra, colunas);
-    guarda(chave, 0);
+    if (outro != tipo && !totais.locate(QStringLiteral("chave"), {outro})) guarda(outro, colunas);
+    guarda(tipo, 0);
 }
 
 } // namespace
 
 bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo) {
+    // Neither the previous year's lines nor the document's GI/ICMS (whose home-state
+    // rows are zeroed before any check) are written while a document is validated:
+    // a direction asked for again (the April checks and the observations ask for
+    // each) is not read again, and both directions are read at once. The totals
+    // kept are one document's, by direction, and the validation drops them when it
+    // starts on a document.
+    const QString documento = Inscricao + QLatin1Char('|') + Referencia;
+    for (Dataset* totais : {&q_GiSt_ValorAnterior, &q_valorGiSt}) {
+        if (!totais->isActive())
+            totais->createDataSet();
+        else if (documento != m_chaveGiStAnterior)
+            totais->emptyDataSet();
+    }
+    m_chaveGiStAnterior = documento;
+    const QString chave = QStringLiteral("chave");
+    if (q_GiSt_ValorAnterior.locate(chave, {Tipo}) && q_valorGiSt.locate(chave, {Tipo})) return true;
+
     const QString anoAnterior =
         QString::number(Referencia.mid(3, 4).toInt() - 1).rightJustified(4, QLatin1Char('0'));
     // The interstate block of the previous year's numbering, first to last line, of
@@ -183,21 +201,6 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     ObtemLinhasCFOP(QStringLiteral("FO"), outroTipo, QStringLiteral("01/") + anoAnterior, outroInicial,
                     outroFinal, outras, transporte, comunicacao, energia);
 
-    // Neither the previous year's lines nor the document's GI/ICMS (whose home-state
-    // rows are zeroed before any check) are written while a document is validated:
-    // a total asked for again (the April checks and the observations ask for each
-    // direction) is not read again, and both directions are read at once. The
-    // totals kept are one document's, and the validation drops them when it starts
-    // on a document.
-    const QString documento = Inscricao + QLatin1Char('|') + Referencia;
-    for (Dataset* totais : {&q_GiSt_ValorAnterior, &q_valorGiSt}) {
-        if (!totais->isActive())
-            totais->createDataSet();
-        else if (documento != m_chaveGiStAnterior)
-            totais->emptyDataSet();
-    }
-    m_chaveGiStAnterior = documento;
-
     // Codes are compared as numbers: the two-digit lines of the older numberings
     // would otherwise fall inside a range of four-digit codes by their text. The
     // year's twelve references are listed so that the key (taxpayer, reference,
@@ -205,11 +208,8 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     QVariantList ano{inicial.toInt(), final.toInt(), outroInicial.toInt(), outroFinal.toInt(), Inscricao};
     for (int mes = 1; mes <= 12; ++mes)
         ano << QString::number(mes).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + anoAnterior;
-    auto faixa = [&](const QString& de, const QString& ate) {
-        return anoAnterior + QLatin1Char('|') + de + QLatin1Char('|') + ate;
-    };
     posiciona(
-        q_GiSt_ValorAnterior, faixa(inicial, final), faixa(outroInicial, outroFinal),
+        q_GiSt_ValorAnterior, Tipo, outroTipo,
         QStringLiteral("SELECT SUM(CASE WHEN CAST(NRLINHA AS INTEGER) "
                        "BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER) THEN VLCONTABIL END), "
                        "SUM(CASE WHEN CAST(NRLINHA AS INTEGER) "
@@ -288,24 +288,20 @@ void VerificaInterestaduaisAbril(ContextoPend& c) {
 void VerificaGIICMS(ContextoPend& c) {
     if (flag(c, "STGIICMS") != QLatin1String("S")) return;
     TDMDia& dm = c.DM;
-    const FechaAoSair fecha{dm.q_TotalEstados, dm.q_GIICMSPreenchidasE, dm.q_GIICMSPreenchidasS};
     const QString inscricao = c.F.T_Dia["CDINSCEST"].asString();
     const QString referencia = c.F.T_Dia["DTREF"].asString();
-    dm.q_TotalEstados->close();
-    dm.q_TotalEstados->open();
+    // The module's counting queries run on kept statements: a dataset opened for
+    // every one-value count of every document would cost many times the count.
+    QSqlDatabase db = Banco::principal();
     // Every state but one (the home state's row is all zeros).
-    const qint64 k = (*dm.q_TotalEstados)["TOTAL"].asInteger() - 1;
-    auto conta = [&](Dataset* q, const char* campo) {
-        q->close();
-        q->setParam(QStringLiteral("rtv_NRINSCEST"), inscricao);
-        q->setParam(QStringLiteral("rtv_DTREF"), referencia);
-        q->open();
-        return q->field(QString::fromLatin1(campo)).asInteger();
+    const qint64 k = valorUnico(db, dm.q_TotalEstados->sql()).toLongLong() - 1;
+    auto conta = [&](const Dataset* q) {
+        return valorUnico(db, q->sql(), {inscricao, referencia}).toLongLong();
     };
-    if (conta(dm.q_GIICMSPreenchidasE, "TOTAL_E") < k)
+    if (conta(dm.q_GIICMSPreenchidasE) < k)
         erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
                  QStringLiteral("  GI / ICMS (Entradas). Preencha com zero se não houve movimento.")});
-    if (conta(dm.q_GIICMSPreenchidasS, "TOTAL_S") < k)
+    if (conta(dm.q_GIICMSPreenchidasS) < k)
         erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
                  QStringLiteral("  GI / ICMS (Saídas). Preencha com zero se não houve movimento.")});
 }
