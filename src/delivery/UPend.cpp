@@ -314,6 +314,10 @@ void secao(int numero, const std::function<void()>& fn) {
 bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
                            const ItensMRESC& MapaResumo) {
     bool resultado = true;
+    // The checks read the same rows of the document one after another (its lines,
+    // its taxpayer, its credit sheet): while the validation writes nothing, a read
+    // repeated gets the rows read before.
+    LeiturasRepetidas leituras;
     comCodigo(QStringLiteral("[PEN-ERR001]"), [&] {
         QtdErros = 0;
         QtdObservacoes = 0;

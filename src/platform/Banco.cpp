@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -428,10 +429,13 @@ void esqueceConsultaPreparada(const QString& sql) {
     consultasGuardadas().consultas.erase(sql);
 }
 
+void esqueceRepetidas();
+
 // Statements prepared on a connection go before the connection does.
 void esqueceUnidades(const QString& conexao) {
     unidades().erase(conexao);
     if (conexao == Banco::conexaoPrincipal()) {
+        esqueceRepetidas();
         consultasGuardadas().consultas.clear();
         consultasGuardadas().driver = nullptr;
     }
@@ -501,4 +505,154 @@ void Transacao::desfaz() {
     UnidadesConexao::Comandos& c = u.comandos(m_db, m_nivel);
     c.volta.exec();
     c.libera.exec();
+}
+
+namespace {
+// The kept results of the running LeiturasRepetidas. A result is valid for one state
+// of the database: this connection's count of changed rows and the file's data
+// version. Whenever either differs from the state the results were read in, they are
+// all dropped.
+struct Repetidas {
+    int runs = 0;
+    QPointer<QSqlDriver> driver;
+    sqlite3* handle = nullptr;
+    qint64 mudancas = -1;
+    unsigned versao = 0;
+    qint64 geracao = 0;
+    struct Entrada {
+        QVariantList valores;
+        std::shared_ptr<const LeituraGuardada> leitura;
+        quint64 uso = 0;
+    };
+    QHash<QString, std::vector<Entrada>> porTexto;
+    qsizetype quantas = 0;
+    quint64 relogio = 0;
+
+    void esvazia() {
+        porTexto.clear();
+        quantas = 0;
+    }
+};
+Repetidas& repetidas() {
+    static Repetidas r;
+    return r;
+}
+
+// A run keeps a modest number of results, the least recently used going first: what
+// repeats within a document stays, what one document read is gone a few documents on.
+constexpr qsizetype MaximoRepetidas = 256;
+// A read of more rows than this is not kept.
+constexpr size_t MaximoLinhasRepetidas = 5000;
+
+bool mesmosValores(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].metaType() != b[i].metaType() || a[i].isNull() != b[i].isNull() || a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The state the program's database is in now, or false when reads cannot be kept
+// (not the program's connection, a transaction open, another file attached).
+bool estadoAtual(QSqlDatabase db, Repetidas& r) {
+    if (r.runs == 0 || db.connectionName() != Banco::conexaoPrincipal() || !db.isOpen()) return false;
+    // The handle is asked for every time: a connection closed and opened again keeps
+    // its driver but not its handle.
+    sqlite3* handle = nullptr;
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        handle = *static_cast<sqlite3* const*>(h.constData());
+    if (!handle) return false;
+    if (r.driver != db.driver() || r.handle != handle) {
+        r.esvazia();
+        r.driver = db.driver();
+        r.handle = handle;
+        r.mudancas = -1;
+    }
+    sqlite3* s = r.handle;
+    // Inside a transaction a unit may still be undone (a savepoint rolled back is not
+    // counted anywhere): nothing is kept or reused then.
+    if (!sqlite3_get_autocommit(s) || sqlite3_db_name(s, 2) != nullptr) return false;
+    unsigned versao = 0;
+    if (sqlite3_file_control(s, "main", SQLITE_FCNTL_DATA_VERSION, &versao) != SQLITE_OK) return false;
+    const qint64 mudancas = sqlite3_total_changes64(s);
+    if (mudancas != r.mudancas || versao != r.versao) {
+        r.esvazia();
+        r.mudancas = mudancas;
+        r.versao = versao;
+        ++r.geracao;
+    }
+    return true;
+}
+} // namespace
+
+// The connection closes: what it read goes with it.
+void esqueceRepetidas() {
+    Repetidas& r = repetidas();
+    r.esvazia();
+    r.driver = nullptr;
+    r.handle = nullptr;
+}
+
+LeiturasRepetidas::LeiturasRepetidas() {
+    ++repetidas().runs;
+}
+
+LeiturasRepetidas::~LeiturasRepetidas() {
+    Repetidas& r = repetidas();
+    if (--r.runs == 0) esqueceRepetidas();
+}
+
+bool LeiturasRepetidas::ativas() {
+    return repetidas().runs > 0;
+}
+
+std::shared_ptr<const LeituraGuardada> leituraGuardada(QSqlDatabase db, const QString& sql,
+                                                       const QVariantList& valores, qint64& marca) {
+    marca = -1;
+    Repetidas& r = repetidas();
+    if (!estadoAtual(db, r)) return nullptr;
+    marca = r.geracao;
+    const auto it = r.porTexto.find(sql);
+    if (it == r.porTexto.end()) return nullptr;
+    for (Repetidas::Entrada& e : *it)
+        if (mesmosValores(e.valores, valores)) {
+            e.uso = ++r.relogio;
+            return e.leitura;
+        }
+    return nullptr;
+}
+
+void guardaLeitura(QSqlDatabase db, const QString& sql, const QVariantList& valores, qint64 marca,
+                   std::shared_ptr<const LeituraGuardada> leitura) {
+    Repetidas& r = repetidas();
+    // The read itself must have left the database as it found it.
+    if (marca < 0 || !leitura || leitura->linhas.size() > MaximoLinhasRepetidas || !estadoAtual(db, r) ||
+        r.geracao != marca)
+        return;
+    if (r.quantas >= MaximoRepetidas) {
+        QString texto;
+        qsizetype indice = -1;
+        quint64 menor = std::numeric_limits<quint64>::max();
+        for (auto it = r.porTexto.cbegin(); it != r.porTexto.cend(); ++it)
+            for (size_t i = 0; i < it->size(); ++i)
+                if ((*it)[i].uso < menor) {
+                    menor = (*it)[i].uso;
+                    texto = it.key();
+                    indice = qsizetype(i);
+                }
+        auto& lista = r.porTexto[texto];
+        lista.erase(lista.begin() + indice);
+        if (lista.empty()) r.porTexto.remove(texto);
+        --r.quantas;
+    }
+    auto& lista = r.porTexto[sql];
+    for (Repetidas::Entrada& e : lista)
+        if (mesmosValores(e.valores, valores)) {
+            e.leitura = std::move(leitura);
+            e.uso = ++r.relogio;
+            return;
+        }
+    lista.push_back({valores, std::move(leitura), ++r.relogio});
+    ++r.quantas;
 }

@@ -5,9 +5,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 // A database failure. It keeps whether SQLite refused a duplicate key, so callers can
 // replace it with the table's own message.
@@ -107,6 +109,36 @@ private:
 QSqlQuery* consultaPreparada(QSqlDatabase db, const QString& sql);
 // Drops a kept statement (one that failed).
 void esqueceConsultaPreparada(const QString& sql);
+
+// A run of reads that repeat themselves (the validation of a document reads its lines
+// in one check after another): while one is alive, a dataset read of the program's
+// own database that repeats the text and values of an earlier read of the run gets
+// the earlier rows, as long as nothing was written since. A write of this connection
+// (counted by SQLite even when later undone) or a commit of another connection (the
+// file's data version, current as of this connection's latest statement) ends every
+// kept result; so does a transaction left open, during which nothing is kept. The
+// results go when the last run object goes. Runs nest.
+class LeiturasRepetidas {
+public:
+    LeiturasRepetidas();
+    ~LeiturasRepetidas();
+    LeiturasRepetidas(const LeiturasRepetidas&) = delete;
+    LeiturasRepetidas& operator=(const LeiturasRepetidas&) = delete;
+    static bool ativas();
+};
+
+// The rows of one read, as a dataset keeps them.
+struct LeituraGuardada {
+    QSqlRecord registro;
+    std::vector<std::vector<QVariant>> linhas;
+};
+// What a read of sql with these values gave earlier in the run, or null (no run,
+// another connection, a write since, or never read). `marca` receives the state of
+// the database the answer is valid for; guardaLeitura takes it back.
+std::shared_ptr<const LeituraGuardada> leituraGuardada(QSqlDatabase db, const QString& sql,
+                                                       const QVariantList& valores, qint64& marca);
+void guardaLeitura(QSqlDatabase db, const QString& sql, const QVariantList& valores, qint64 marca,
+                   std::shared_ptr<const LeituraGuardada> leitura);
 
 // One unit of work: everything inside completes or nothing stays. Nested units
 // become savepoints of the outer one. Without confirma() the destructor rolls back.

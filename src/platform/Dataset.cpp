@@ -125,33 +125,72 @@ QSqlDatabase Dataset::database() const {
     return m_dbSet ? m_db : Banco::principal();
 }
 
+namespace {
+// What a table's columns become as fields, worked out once per table of the schema:
+// every dataset on the table starts from it.
+struct ModeloTabela {
+    std::vector<FieldDef> campos;
+    QStringList nomes; // upper case
+    QStringList chave;
+};
+
+const ModeloTabela& modeloDe(const TableDef& t) {
+    static QHash<const TableDef*, std::shared_ptr<const ModeloTabela>> modelos;
+    static int versao = -1;
+    if (versao != Schema::versao()) {
+        modelos.clear();
+        versao = Schema::versao();
+    }
+    std::shared_ptr<const ModeloTabela>& m = modelos[&t];
+    if (!m) {
+        auto novo = std::make_shared<ModeloTabela>();
+        for (const ColumnDef& c : t.columns) {
+            FieldDef d;
+            d.name = c.name;
+            d.type = c.type;
+            d.size = c.size;
+            d.required = t.isKey(c.name);
+            d.emptyAsBlank = c.emptyAsBlank;
+            novo->campos.push_back(std::move(d));
+            novo->nomes << c.name.toUpper();
+        }
+        QStringList key = t.primaryKey;
+        if (key.isEmpty())
+            for (const IndexDef& ix : t.indexes)
+                if (ix.unique) {
+                    key = ix.columns;
+                    break;
+                }
+        if (key.isEmpty()) key = t.columnNames();
+        novo->chave = key;
+        m = std::move(novo);
+    }
+    return *m;
+}
+} // namespace
+
 void Dataset::setTableName(const QString& table) {
     requireInactive("trocar a tabela");
     const TableDef& t = Schema::require(table);
+    const ModeloTabela& modelo = modeloDe(t);
     m_fields.clear();
     m_order.clear();
     m_byName.clear();
     m_dataCount = m_calcCount = 0;
     m_kind = Kind::Table;
     m_table = t.name;
-    for (const ColumnDef& c : t.columns) {
-        FieldDef d;
-        d.name = c.name;
-        d.type = c.type;
-        d.size = c.size;
-        d.required = t.isKey(c.name);
-        d.emptyAsBlank = c.emptyAsBlank;
-        createField(std::move(d));
+    forgetSelect();
+    const size_t n = modelo.campos.size();
+    m_fields.reserve(n);
+    m_order.reserve(n);
+    m_byName.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        auto f = std::make_unique<Field>(*this, modelo.campos[i], m_dataCount++);
+        m_order.push_back(f.get());
+        m_byName.insert(modelo.nomes[qsizetype(i)], f.get());
+        m_fields.push_back(std::move(f));
     }
-    QStringList key = t.primaryKey;
-    if (key.isEmpty())
-        for (const IndexDef& ix : t.indexes)
-            if (ix.unique) {
-                key = ix.columns;
-                break;
-            }
-    if (key.isEmpty()) key = t.columnNames();
-    m_keyFields = key;
+    m_keyFields = modelo.chave;
     m_indexFields = t.primaryKey;
     m_indexNocase = false;
 }
@@ -215,6 +254,14 @@ void Dataset::setSql(const QString& sql) {
     }
     m_kind = Kind::Query;
     m_sql = sql;
+    forgetSelect();
+}
+
+void Dataset::forgetSelect() {
+    m_selectShape = SelectShape();
+    m_namedSource.clear();
+    m_namedParams.clear();
+    m_selectText.clear();
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value) {
@@ -285,6 +332,8 @@ void Dataset::moveField(const QString& name, int index) {
 }
 
 Field* Dataset::findField(const QString& name) const {
+    // Names are nearly always written as stored (upper case): that costs no copy.
+    if (Field* f = m_byName.value(name, nullptr)) return f;
     return m_byName.value(name.toUpper(), nullptr);
 }
 
@@ -385,21 +434,25 @@ void Dataset::endBatch() {
 
 QString Dataset::selectSql(QVariantList& binds) const {
     if (m_kind == Kind::Query) {
-        const NamedSql ns = translateNamed(m_sql);
-        for (const QString& n : ns.names) {
+        if (m_namedSource != m_sql || m_selectText.isNull()) {
+            // The same query text is set on a new dataset for every document of a run.
+            static QHash<QString, NamedSql> traduzidos;
+            if (traduzidos.size() > 2000) traduzidos.clear();
+            auto it = traduzidos.constFind(m_sql);
+            if (it == traduzidos.cend()) it = traduzidos.insert(m_sql, translateNamed(m_sql));
+            const NamedSql& translated = *it;
+            m_selectText = translated.sql;
+            m_namedParams = translated.names;
+            m_namedSource = m_sql;
+        }
+        for (const QString& n : std::as_const(m_namedParams)) {
             const auto it = m_params.constFind(n);
             if (it == m_params.cend())
                 throw ErroInterno(QStringLiteral("Parâmetro %1 de %2 sem valor.").arg(n, describe()));
             binds << bindable(*it);
         }
-        return ns.sql;
+        return m_selectText;
     }
-    detail::TableSelect select;
-    select.table = m_table;
-    for (const auto& f : m_fields)
-        if (f->isData()) select.columns << f->name();
-    select.indexFields = m_indexFields;
-    select.caseInsensitive = m_indexNocase;
     // Range values in the stored form of their index field; one that does not fit
     // the field is bound as given (and matches nothing stored).
     auto stored = [&](const QVariantList& values) {
@@ -413,17 +466,59 @@ QString Dataset::selectSql(QVariantList& binds) const {
         }
         return r;
     };
-    select.rangeStart = stored(m_rangeStart);
-    select.rangeEnd = stored(m_rangeEnd);
-    select.filter = m_filter;
-    select.filterValues = m_filterValues;
-    detail::BoundSql bound = detail::selectSql(select);
-    binds << bound.binds;
-    return bound.sql;
+    const QVariantList start = stored(m_rangeStart);
+    const QVariantList end = stored(m_rangeEnd);
+    const bool same = start == end;
+    // The text depends on the shape of the range and filter only: it is built again
+    // when that changes (datasets of one table and shape, one per document in a run,
+    // share it), and the values are bound in the order it names them.
+    SelectShape shape{m_table,           m_indexFields,   m_indexNocase, same,
+                      int(start.size()), int(end.size()), m_filter};
+    if (!(shape == m_selectShape) || m_selectText.isEmpty()) {
+        static QHash<QString, QString> textos;
+        static int versao = -1;
+        if (versao != Schema::versao() || textos.size() > 2000) {
+            textos.clear();
+            versao = Schema::versao();
+        }
+        const QChar sep(0x1f);
+        const QString chave = m_table + sep + m_indexFields.join(sep) + sep +
+                              QChar(m_indexNocase ? u'1' : u'0') + QChar(same ? u'1' : u'0') + sep +
+                              QString::number(start.size()) + sep + QString::number(end.size()) + sep +
+                              m_filter;
+        QString& texto = textos[chave];
+        if (texto.isEmpty()) {
+            detail::TableSelect select;
+            select.table = m_table;
+            for (const auto& f : m_fields)
+                if (f->isData()) select.columns << f->name();
+            select.indexFields = m_indexFields;
+            select.caseInsensitive = m_indexNocase;
+            select.rangeStart = start;
+            select.rangeEnd = end;
+            select.filter = m_filter;
+            select.filterValues = m_filterValues;
+            texto = detail::selectSql(select).sql;
+        }
+        m_selectText = texto;
+        m_selectShape = std::move(shape);
+    }
+    if (same && !start.isEmpty()) {
+        for (const QVariant& v : start)
+            binds << detail::bindable(v);
+    } else {
+        for (const QVariant& v : start)
+            binds << detail::bindable(v);
+        for (const QVariant& v : end)
+            binds << detail::bindable(v);
+    }
+    if (!m_filter.isEmpty())
+        for (const QVariant& v : m_filterValues)
+            binds << detail::bindable(v);
+    return m_selectText;
 }
 
-void Dataset::bindQueryFields(const QSqlQuery& q) {
-    const QSqlRecord rec = q.record();
+void Dataset::bindQueryFields(const QSqlRecord& rec) {
     std::vector<Field*> declared;
     for (const auto& f : m_fields)
         if (f->isData()) declared.push_back(f.get());
@@ -469,6 +564,23 @@ void Dataset::load() {
     if (m_kind != Kind::Memory) {
         QVariantList binds;
         const QString sql = selectSql(binds);
+        // Within a run of repeated reads, the same text and values read again while
+        // nothing was written get the rows read before.
+        qint64 marca = -1;
+        if (LeiturasRepetidas::ativas()) {
+            if (const auto lida = leituraGuardada(database(), sql, binds, marca)) {
+                if (m_kind == Kind::Query) bindQueryFields(lida->registro);
+                m_rows.reserve(lida->linhas.size());
+                for (const std::vector<QVariant>& valores : lida->linhas) {
+                    DatasetRow r;
+                    r.values = valores;
+                    r.id = ++m_nextId;
+                    m_rows.push_back(std::move(r));
+                }
+                finishLoad();
+                return;
+            }
+        }
         // The program's own database keeps the statement prepared: the same dataset
         // text is read again for every document of a run. A kept statement that no
         // longer runs (its connection was closed under it) is dropped and prepared
@@ -496,7 +608,8 @@ void Dataset::load() {
             QSqlQuery& q;
             ~Termina() { q.finish(); }
         } termina{q};
-        if (m_kind == Kind::Query) bindQueryFields(q);
+        const QSqlRecord registro = q.record();
+        if (m_kind == Kind::Query) bindQueryFields(registro);
         const int n = m_dataCount;
         while (q.next()) {
             DatasetRow r;
@@ -506,7 +619,19 @@ void Dataset::load() {
             r.id = ++m_nextId;
             m_rows.push_back(std::move(r));
         }
+        if (marca >= 0) {
+            auto lida = std::make_shared<LeituraGuardada>();
+            lida->registro = registro;
+            lida->linhas.reserve(m_rows.size());
+            for (const DatasetRow& r : m_rows)
+                lida->linhas.push_back(r.values);
+            guardaLeitura(database(), sql, binds, marca, std::move(lida));
+        }
     }
+    finishLoad();
+}
+
+void Dataset::finishLoad() {
     m_indexSlots =
         m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
     m_keySlots =

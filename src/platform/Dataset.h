@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -332,7 +333,9 @@ private:
 
     void load();
     void reloadAtFirst();
-    void bindQueryFields(const QSqlQuery& q);
+    void finishLoad();
+    void forgetSelect();
+    void bindQueryFields(const QSqlRecord& rec);
     QString selectSql(QVariantList& binds) const;
     std::vector<int> slotsOf(const QString& fields, bool dataOnly) const;
     QVariantList storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const;
@@ -379,6 +382,20 @@ private:
     QString m_filter;
     QVariantList m_filterValues;
     QString m_insertSql, m_updateSql, m_deleteSql;
+    // The read's text, built again only when what shapes it changed.
+    struct SelectShape {
+        QString table;
+        QStringList indexFields;
+        bool nocase = false;
+        bool sameEnds = false;
+        int startCount = -1, endCount = -1;
+        QString filter;
+        bool operator==(const SelectShape&) const = default;
+    };
+    mutable SelectShape m_selectShape;
+    mutable QString m_namedSource;
+    mutable QStringList m_namedParams;
+    mutable QString m_selectText;
 
     std::vector<std::unique_ptr<Field>> m_fields; // creation order
     std::vector<Field*> m_order;                  // field order

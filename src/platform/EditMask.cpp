@@ -52,6 +52,7 @@ bool isBlankChar(QChar c, QChar blank) {
 } // namespace
 
 EditMask::EditMask(const QString& classic) : m_classic(classic) {
+    if (classic.isEmpty()) return; // most fields have none
     // Split into mask, save flag and blank at the unescaped semicolons.
     QStringList parts;
     QString current;

@@ -109,11 +109,23 @@ QStringList TableDef::indexNames() const {
     return r;
 }
 
+namespace {
+int& versaoAtual() {
+    static int v = 0;
+    return v;
+}
+} // namespace
+
 void Schema::define(QList<TableDef> tables) {
+    ++versaoAtual();
     lista() = std::move(tables);
     porNome().clear();
     for (int i = 0; i < lista().size(); ++i)
         porNome().insert(normaliza(lista()[i].name), i);
+}
+
+int Schema::versao() {
+    return versaoAtual();
 }
 
 const QList<TableDef>& Schema::tables() {

@@ -72,4 +72,6 @@ public:
     static const TableDef* table(const QString& name);
     // Same, but throws ErroRegra when the table is unknown.
     static const TableDef& require(const QString& name);
+    // Changes whenever the list is defined again (what was worked out from it goes).
+    static int versao();
 };

@@ -130,6 +130,89 @@ private slots:
         QCOMPARE(razao(QStringLiteral("081.111.11-1")), QString());
         QCOMPARE(razao(QStringLiteral("081.222.22-2")), QStringLiteral("TERCEIRA"));
     }
+
+    // Within a run of repeated reads, a dataset opened again on the same rows still
+    // reads what is stored: after a write of the connection, inside a unit and after
+    // it was undone, after another connection's commit (once the program's connection
+    // ran a statement), with the table created anew and with the connection closed
+    // and opened again. A query read again by another dataset gets its fields.
+    void leiturasRepetidasSeguemOBanco() {
+        AmbienteTeste amb;
+        const QString a = QStringLiteral("081.111.11-1");
+        const QString b = QStringLiteral("081.222.22-2");
+        amb.adicionaContribuinte(a, QStringLiteral("PRIMEIRA"));
+        amb.adicionaContribuinte(b, QStringLiteral("SEGUNDA"));
+        LeiturasRepetidas leituras;
+        QVERIFY(LeiturasRepetidas::ativas());
+        Dataset t;
+        t.setTableName(QStringLiteral("SITCONTR"));
+        auto razao = [&t](const QString& inscricao) {
+            t.close();
+            t.setRange({inscricao}, {inscricao});
+            t.open();
+            return t.isEmpty() ? QString() : t[QStringLiteral("DSRAZAOSOC")].asString();
+        };
+        QCOMPARE(razao(a), QStringLiteral("PRIMEIRA"));
+        QCOMPARE(razao(b), QStringLiteral("SEGUNDA"));
+        QCOMPARE(razao(a), QStringLiteral("PRIMEIRA"));
+
+        executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'NOVA' WHERE NRINSCEST = ?"), {a});
+        QCOMPARE(razao(a), QStringLiteral("NOVA"));
+
+        {
+            Transacao u;
+            executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'DESFEITA' WHERE NRINSCEST = ?"), {a});
+            QCOMPARE(razao(a), QStringLiteral("DESFEITA"));
+            {
+                Transacao interna;
+                executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'INTERNA' WHERE NRINSCEST = ?"),
+                        {a});
+                QCOMPARE(razao(a), QStringLiteral("INTERNA"));
+            }
+            QCOMPARE(razao(a), QStringLiteral("DESFEITA"));
+        }
+        QCOMPARE(razao(a), QStringLiteral("NOVA"));
+
+        const QString arquivo = Banco::arquivo(Pastas::DirTabelas());
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            executa(outra, QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'DE FORA' WHERE NRINSCEST = ?"),
+                    {b});
+            outra.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITCONTR")).toInt(), 2);
+        QCOMPARE(razao(b), QStringLiteral("DE FORA"));
+
+        t.close();
+        executa(QStringLiteral("DROP TABLE SITCONTR"));
+        Banco::criaTabelas(Banco::principal());
+        QCOMPARE(razao(a), QString());
+        amb.adicionaContribuinte(a, QStringLiteral("TERCEIRA"));
+        QCOMPARE(razao(a), QStringLiteral("TERCEIRA"));
+
+        auto consulta = [](Dataset& q, const QString& inscricao) {
+            q.setSql(QStringLiteral("SELECT DSRAZAOSOC AS RAZAO FROM SITCONTR WHERE NRINSCEST = :insc"));
+            q.setParam(QStringLiteral("insc"), inscricao);
+            q.open();
+        };
+        Dataset q1, q2, q3;
+        consulta(q1, a);
+        consulta(q2, a);
+        consulta(q3, b);
+        QCOMPARE(q1[QStringLiteral("RAZAO")].asString(), QStringLiteral("TERCEIRA"));
+        QCOMPARE(q2[QStringLiteral("RAZAO")].asString(), QStringLiteral("TERCEIRA"));
+        QVERIFY(q3.isEmpty());
+
+        t.close();
+        Banco::principal().close();
+        QVERIFY(Banco::principal().open());
+        QCOMPARE(razao(a), QStringLiteral("TERCEIRA"));
+        QCOMPARE(razao(b), QString());
+    }
 };
 
 QTEST_MAIN(TestBancoPrincipal)
