@@ -66,10 +66,11 @@ QString primeiroDiaIso(const QString& referencia) {
 }
 
 // The CFOP code (CDCFOP_I) of each line number (IDSITDIA2) of the groups valid on
-// a day, found as a search of the rows in code order would: the first row of a
-// number wins, a line's number is compared in the stored form of the groups' number
-// field (right-trimmed, empty as no number, which finds a row without a number) and
-// a row without a code gives none. The groups are read on a kept statement.
+// a day, as a search of the rows in code order would find it: the lowest code of a
+// number wins (no code before any), a line's number is compared in the stored form
+// of the groups' number field (right-trimmed, empty as no number, which finds a row
+// without a number) and a row without a code gives none. The groups are read on a
+// kept statement, in no order: picking the lowest code spares the read a sort.
 class GruposPorLinha {
 public:
     GruposPorLinha(const Field& numero, const QString& dia) : m_numero(numero) {
@@ -77,20 +78,23 @@ public:
             Banco::principal(),
             QStringLiteral("SELECT IDSITDIA2, CDCFOP_I FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
                            "AND (DTFINAL >= ? OR DTFINAL IS NULL) "
-                           "AND substr(CDCFOP_A, 1, 1) IN ('1', '2', '3', '5', '6', '7') ORDER BY CDCFOP_I"),
+                           "AND substr(CDCFOP_A, 1, 1) IN ('1', '2', '3', '5', '6', '7')"),
             {dia, dia});
         QSqlQuery& q = leitura.query();
         while (q.next()) {
             const QVariant id = q.value(0);
             const QVariant codigo = q.value(1);
-            const std::optional<qint64> c =
-                codigo.isNull() ? std::nullopt : std::optional<qint64>(codigo.toLongLong());
+            const Codigo c = codigo.isNull() ? std::nullopt : Codigo(codigo.toLongLong());
             if (id.isNull()) {
-                if (!m_temSemNumero) m_semNumero = c;
+                if (!m_temSemNumero || antes(c, m_semNumero)) m_semNumero = c;
                 m_temSemNumero = true;
-            } else if (!m_codigos.contains(id.toString())) {
-                m_codigos.insert(id.toString(), c);
+                continue;
             }
+            const auto it = m_codigos.find(id.toString());
+            if (it == m_codigos.end())
+                m_codigos.insert(id.toString(), c);
+            else if (antes(c, *it))
+                *it = c;
         }
     }
     std::optional<qint64> codigo(const QVariant& linha) const {
@@ -105,10 +109,13 @@ public:
     }
 
 private:
+    using Codigo = std::optional<qint64>;
+    // The order of the codes ascending, no code first.
+    static bool antes(const Codigo& a, const Codigo& b) { return b && (!a || *a < *b); }
     const Field& m_numero;
-    QHash<QString, std::optional<qint64>> m_codigos;
+    QHash<QString, Codigo> m_codigos;
     bool m_temSemNumero = false;
-    std::optional<qint64> m_semNumero;
+    Codigo m_semNumero;
 };
 
 // The declared value (VLCONTABIL, empty as 0) of each code of the document's
