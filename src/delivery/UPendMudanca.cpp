@@ -70,13 +70,17 @@ QString primeiroDiaIso(const QString& referencia) {
 // number wins (no code before any), a line's number is compared in the stored form
 // of the groups' number field (right-trimmed, empty as no number, which finds a row
 // without a number) and a row without a code gives none. The groups are read on a
-// kept statement, in no order: picking the lowest code spares the read a sort.
+// kept statement, in no order: picking the lowest code spares the read a sort. The
+// groups of the earlier numberings start before the day as well, so the key's index
+// (which begins with that date) would find most rows one by one and each again in
+// the table; the small table is read straight through instead.
 class GruposPorLinha {
 public:
     GruposPorLinha(const Field& numero, const QString& dia) : m_numero(numero) {
         ComandoPreparado leitura(
             Banco::principal(),
-            QStringLiteral("SELECT IDSITDIA2, CDCFOP_I FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+            QStringLiteral("SELECT IDSITDIA2, CDCFOP_I FROM DEFSCFOP NOT INDEXED WHERE TPCFOP = '1' "
+                           "AND DTINICIAL <= ? "
                            "AND (DTFINAL >= ? OR DTFINAL IS NULL) "
                            "AND substr(CDCFOP_A, 1, 1) IN ('1', '2', '3', '5', '6', '7')"),
             {dia, dia});
