@@ -5,8 +5,9 @@
 // sheet with two items of each kind, a fuel map), each taxpayer with its 03/2010
 // document (credit sheet and coffee to carry over) and its 12/2009 document
 // (interstate lines); every fifth taxpayer a micro-enterprise with its accumulated
-// exits. Each document gets a fuel-map module opened as the delivery opens it, and
-// the modal hook answers OK. One warm-up pass first, so the measured passes are
+// exits. The run goes as the delivery's validation goes (one fuel-map module taken
+// up for each document, the repeated reads of the run kept), and the modal hook
+// answers OK. One warm-up pass first, so the measured passes are
 // second validations, which write nothing.
 //
 // The reference, in the same run: the same rows read document by document with bare
@@ -336,11 +337,18 @@ void preparaDados(const QString& raiz) {
     t.confirma();
 }
 
-// ---- Ours: what the delivery does for each chosen document.
+// ---- Ours: what the delivery's validation does for the chosen documents: one map
+// module for the run, and for each document the check that it exists, the map taken
+// up and the validation, inside one run of repeated reads.
 [[gnu::noinline]] void validaTodos() {
+    TDMDia_MRESC mapa;
+    LeiturasRepetidas leituras;
     for (const QString& insc : std::as_const(g_inscricoes)) {
-        TDMDia_MRESC mapa;
-        mapa.AbreMRESC(insc, Abril, false);
+        if (!valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE CDINSCEST = ? AND DTREF = ?"),
+                        {insc, Abril})
+                 .isValid())
+            continue;
+        mapa.AbreMRESCVerificacao(insc, Abril);
         VerificaPendenciasDIA(insc, Abril, false, mapa);
     }
 }

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 QList<TDocumentoEntrega> ListaDocumentos;
@@ -395,6 +396,10 @@ void TF_Gerar::OKBtnClick() {
     // its datasets stay closed, so nothing of one document reaches the next. It is
     // freed when the checks end, a throw included.
     auto mapa = std::make_unique<TDMDia_MRESC>();
+    // The checks of one document after another read the same reference rows (line
+    // groups, deadlines, fuel list): while nothing is written they are read once.
+    std::optional<LeiturasRepetidas> leituras;
+    leituras.emplace();
     bool erros = false;
     for (int i : std::as_const(escolhidas)) {
         const TDocumentoEntrega& d = ListaDocumentos.at(i);
@@ -432,6 +437,7 @@ void TF_Gerar::OKBtnClick() {
         AvancaGeracao();
     }
     mapa.reset();
+    leituras.reset();
     if (erros) {
         PermiteFechar = false;
         alturaExecucao(false);

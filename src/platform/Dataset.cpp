@@ -632,15 +632,18 @@ void Dataset::load() {
 }
 
 void Dataset::finishLoad() {
-    m_indexSlots =
-        m_kind == Kind::Table ? slotsOf(m_indexFields.join(QLatin1Char(';')), true) : std::vector<int>();
-    m_keySlots =
-        m_kind == Kind::Table ? slotsOf(m_keyFields.join(QLatin1Char(';')), true) : std::vector<int>();
+    m_indexSlots = m_kind == Kind::Table ? slotsOf(m_indexFields, true) : std::vector<int>();
+    m_keySlots = m_kind == Kind::Table ? slotsOf(m_keyFields, true) : std::vector<int>();
 }
 
 std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
+    return slotsOf(splitFields(fields), dataOnly);
+}
+
+std::vector<int> Dataset::slotsOf(const QStringList& names, bool dataOnly) const {
     std::vector<int> r;
-    for (const QString& n : splitFields(fields)) {
+    r.reserve(size_t(names.size()));
+    for (const QString& n : names) {
         const Field& f = field(n);
         if (dataOnly && !f.isData())
             throw ErroInterno(QStringLiteral("O campo %1 não é um campo de dados.").arg(n));

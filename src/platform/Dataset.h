@@ -338,6 +338,7 @@ private:
     void bindQueryFields(const QSqlRecord& rec);
     QString selectSql(QVariantList& binds) const;
     std::vector<int> slotsOf(const QString& fields, bool dataOnly) const;
+    std::vector<int> slotsOf(const QStringList& names, bool dataOnly) const;
     QVariantList storedValues(const std::vector<int>& fieldSlots, const QVariantList& values) const;
     int compareRows(const DatasetRow& row, const std::vector<int>& fieldSlots, const QVariantList& values,
                     bool nocase) const;

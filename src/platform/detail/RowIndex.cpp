@@ -43,6 +43,14 @@ void sortRows(std::vector<DatasetRow>& rows, const std::vector<int>& fieldSlots,
 }
 
 bool matches(const QVariant& have, const QVariant& want, bool caseInsensitive, bool partial) {
+    // Stored text against text, the usual search, is compared where it lies.
+    if (have.typeId() == QMetaType::QString && want.typeId() == QMetaType::QString && !have.isNull() &&
+        !want.isNull()) {
+        const QString& h = *static_cast<const QString*>(have.constData());
+        const QString& w = *static_cast<const QString*>(want.constData());
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+    }
     if (want.isNull()) return have.isNull();
     if (have.isNull()) return false;
     if (typeClass(have) == 2 && typeClass(want) == 2) {
