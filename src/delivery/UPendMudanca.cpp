@@ -14,8 +14,10 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,29 +67,53 @@ QString primeiroDiaIso(const QString& referencia) {
     return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
 }
 
+// The rows of a read of a reference table on a kept statement. Within a run of
+// repeated reads (the delivery validates one document after another) the same read
+// made again while nothing was written gets the rows read before: the reference rows
+// are the same for every document of the run.
+std::shared_ptr<const LeituraGuardada> leReferencia(const QString& sql, const QVariantList& valores) {
+    QSqlDatabase db = Banco::principal();
+    qint64 marca = -1;
+    if (LeiturasRepetidas::ativas())
+        if (auto lida = leituraGuardada(db, sql, valores, marca)) return lida;
+    auto lida = std::make_shared<LeituraGuardada>();
+    {
+        ComandoPreparado leitura(db, sql, valores);
+        QSqlQuery& q = leitura.query();
+        lida->registro = q.record();
+        const int colunas = lida->registro.count();
+        while (q.next()) {
+            std::vector<QVariant> linha;
+            linha.reserve(size_t(colunas));
+            for (int i = 0; i < colunas; ++i)
+                linha.push_back(q.value(i));
+            lida->linhas.push_back(std::move(linha));
+        }
+    }
+    if (marca >= 0) guardaLeitura(db, sql, valores, marca, lida);
+    return lida;
+}
+
 // The CFOP code (CDCFOP_I) of each line number (IDSITDIA2) of the groups valid on
 // a day, as a search of the rows in code order would find it: the lowest code of a
 // number wins (no code before any), a line's number is compared in the stored form
 // of the groups' number field (right-trimmed, empty as no number, which finds a row
-// without a number) and a row without a code gives none. The groups are read on a
-// kept statement, in no order: picking the lowest code spares the read a sort. The
+// without a number) and a row without a code gives none. The groups are read as a
+// reference table, in no order: picking the lowest code spares the read a sort. The
 // groups of the earlier numberings start before the day as well, so the key's index
 // (which begins with that date) would find most rows one by one and each again in
 // the table; the small table is read straight through instead.
 class GruposPorLinha {
 public:
     GruposPorLinha(const Field& numero, const QString& dia) : m_numero(numero) {
-        ComandoPreparado leitura(
-            Banco::principal(),
+        const auto grupos = leReferencia(
             QStringLiteral("SELECT IDSITDIA2, CDCFOP_I FROM DEFSCFOP NOT INDEXED WHERE TPCFOP = '1' "
-                           "AND DTINICIAL <= ? "
-                           "AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                           "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
                            "AND substr(CDCFOP_A, 1, 1) IN ('1', '2', '3', '5', '6', '7')"),
             {dia, dia});
-        QSqlQuery& q = leitura.query();
-        while (q.next()) {
-            const QVariant id = q.value(0);
-            const QVariant codigo = q.value(1);
+        for (const std::vector<QVariant>& linha : grupos->linhas) {
+            const QVariant& id = linha[0];
+            const QVariant& codigo = linha[1];
             const Codigo c = codigo.isNull() ? std::nullopt : Codigo(codigo.toLongLong());
             if (id.isNull()) {
                 if (!m_temSemNumero || antes(c, m_semNumero)) m_semNumero = c;
@@ -302,10 +328,12 @@ void VerificaGIICMS(ContextoPend& c) {
     const QString inscricao = c.F.T_Dia["CDINSCEST"].asString();
     const QString referencia = c.F.T_Dia["DTREF"].asString();
     // The module's counting queries run on kept statements: a dataset opened for
-    // every one-value count of every document would cost many times the count.
+    // every one-value count of every document would cost many times the count. The
+    // count of states is the same for every document.
     QSqlDatabase db = Banco::principal();
+    const auto estados = leReferencia(dm.q_TotalEstados->sql(), {});
     // Every state but one (the home state's row is all zeros).
-    const qint64 k = valorUnico(db, dm.q_TotalEstados->sql()).toLongLong() - 1;
+    const qint64 k = estados->linhas.empty() ? -1 : estados->linhas.front().at(0).toLongLong() - 1;
     auto conta = [&](const Dataset* q) {
         return valorUnico(db, q->sql(), {inscricao, referencia}).toLongLong();
     };
