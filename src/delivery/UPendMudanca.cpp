@@ -11,7 +11,6 @@
 #include "UPendSecoes.h"
 
 #include <QDate>
-
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
