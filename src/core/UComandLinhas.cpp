@@ -4,20 +4,41 @@
 #include "Erros.h"
 #include "Formatos.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
 
+// A reference "MM/AAAA" of digits with a month from 01 to 12 and a year from 0001,
+// read without the general date parser: the line blocks ask for it many times per
+// document. Invalid when it is not of that form.
+QDate primeiroDiaDeDigitos(const QString& referencia) {
+    if (referencia.size() != 7 || referencia.at(2) != QLatin1Char('/')) return {};
+    int valor[2] = {0, 0};
+    for (int i = 0; i < 7; ++i) {
+        if (i == 2) continue;
+        const char16_t ch = referencia.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return {};
+        int& v = valor[i < 2 ? 0 : 1];
+        v = v * 10 + (ch - u'0');
+    }
+    const int mes = valor[0];
+    const int ano = valor[1];
+    if (mes < 1 || mes > 12 || ano < 1) return {};
+    return QDate(ano, mes, 1);
+}
+
 // The first day of a reference "MM/AAAA"; anything else is refused.
 QDate primeiroDia(const QString& referencia) {
-    const QDate d = referencia.size() == 7
-                        ? QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"))
-                        : QDate();
+    QDate d = primeiroDiaDeDigitos(referencia);
+    if (!d.isValid() && referencia.size() == 7)
+        d = QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid())
         throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
                             .arg(referencia));
@@ -165,39 +186,138 @@ void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QStrin
     });
 }
 
-void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) {
+namespace {
+
+// A line code valid for a reference and the code it replaces (empty: none).
+struct Definicao {
+    QString codigo;
+    QString anterior;
+};
+
+// The line codes valid on the reference's first day, in the table's key order. None
+// valid is refused: the document's lines are then left as they are.
+std::vector<Definicao> definicoesDaReferencia(const QString& Inscricao, const QString& Referencia) {
     const QDate primeiro = primeiroDia(Referencia);
     // The routine adds lines: without a registration they would belong to no one.
     if (Inscricao.trimmed().isEmpty())
         throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
-
-    // The line codes valid for the reference, in the table's key order.
-    struct Definicao {
-        QString codigo;
-        QString anterior;
-    };
-    std::vector<Definicao> definicoes;
-    QSet<QString> validos;
-    {
-        ComandoPreparado c(Banco::principal(),
-                           QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
-                                          "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
-                                          "ORDER BY DTINICIAL, CDCFOP_I"),
-                           {iso(primeiro), iso(primeiro)});
-        QSqlQuery& q = c.query();
-        while (q.next()) {
-            const QString codigo = q.value(0).toString().trimmed();
-            if (codigo.isEmpty()) continue;
-            definicoes.push_back({codigo, q.value(1).toString().trimmed()});
-            validos.insert(codigo);
+    const QSqlDatabase db = Banco::principal();
+    const QString sql = QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
+                                       "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
+                                       "ORDER BY DTINICIAL, CDCFOP_I");
+    const QVariantList valores{iso(primeiro), iso(primeiro)};
+    // The rows depend on the reference's first day alone: within a run of repeated
+    // reads (LeiturasRepetidas) one reference's documents read them once, as long as
+    // nothing is written.
+    qint64 marca = -1;
+    std::shared_ptr<const LeituraGuardada> lida = leituraGuardada(db, sql, valores, marca);
+    if (!lida) {
+        auto nova = std::make_shared<LeituraGuardada>();
+        {
+            ComandoPreparado c(db, sql, valores);
+            QSqlQuery& q = c.query();
+            nova->registro = q.record();
+            while (q.next())
+                nova->linhas.push_back({q.value(0), q.value(1)});
         }
+        guardaLeitura(db, sql, valores, marca, nova);
+        lida = std::move(nova);
+    }
+    std::vector<Definicao> definicoes;
+    definicoes.reserve(lida->linhas.size());
+    for (const std::vector<QVariant>& linha : lida->linhas) {
+        const QString codigo = linha[0].toString().trimmed();
+        if (codigo.isEmpty()) continue;
+        definicoes.push_back({codigo, linha[1].toString().trimmed()});
     }
     if (definicoes.empty())
         throw ErroRegra(
             QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
                            "As linhas do documento foram mantidas.")
                 .arg(Referencia));
+    return definicoes;
+}
 
+// Works the changes out on the codes alone (each original line is looked at once, in
+// the table's order) and writes them in one transaction. Whether anything was written.
+bool converte(const QString& Inscricao, const QString& Referencia, const std::vector<Definicao>& definicoes,
+              const QStringList& linhas) {
+    QSet<QString> validos;
+    // The first row (in key order) that replaces each old code.
+    QHash<QString, qsizetype> porAnterior;
+    for (qsizetype i = 0; i < qsizetype(definicoes.size()); ++i) {
+        const Definicao& d = definicoes[size_t(i)];
+        validos.insert(d.codigo);
+        if (!d.anterior.isEmpty() && !porAnterior.contains(d.anterior)) porAnterior.insert(d.anterior, i);
+    }
+
+    struct Mudanca {
+        QString de;
+        QString para; // empty: delete the line
+    };
+    std::vector<Mudanca> mudancas;
+    QSet<QString> presentes(linhas.cbegin(), linhas.cend());
+    for (const QString& linha : linhas) {
+        const auto def = porAnterior.constFind(linha);
+        if (def == porAnterior.cend()) continue;
+        const QString& codigo = definicoes[size_t(*def)].codigo;
+        if (codigo == linha) continue;
+        presentes.remove(linha);
+        if (presentes.contains(codigo)) {
+            mudancas.push_back({linha, QString()});
+        } else {
+            mudancas.push_back({linha, codigo});
+            presentes.insert(codigo);
+        }
+    }
+    // The lines left with no valid code go, in line order.
+    QStringList invalidas;
+    for (const QString& linha : std::as_const(presentes))
+        if (!validos.contains(linha)) invalidas << linha;
+    invalidas.sort();
+    for (const QString& linha : std::as_const(invalidas)) {
+        mudancas.push_back({linha, QString()});
+        presentes.remove(linha);
+    }
+    QStringList novas;
+    for (const Definicao& d : definicoes)
+        if (!presentes.contains(d.codigo)) {
+            novas << d.codigo;
+            presentes.insert(d.codigo);
+        }
+
+    if (mudancas.empty() && novas.isEmpty()) return false;
+    // One statement per line, each kept prepared: a document of the old numbering
+    // changes most of its lines.
+    const QSqlDatabase db = Banco::principal();
+    emTransacao(
+        [&] {
+            for (const Mudanca& m : mudancas) {
+                if (m.para.isEmpty())
+                    ComandoPreparado apaga(
+                        db,
+                        QStringLiteral(
+                            "DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
+                        {Inscricao, Referencia, m.de});
+                else
+                    ComandoPreparado renumera(db,
+                                              QStringLiteral("UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST "
+                                                             "= ? AND DTREF = ? AND NRLINHA = ?"),
+                                              {m.para, Inscricao, Referencia, m.de});
+            }
+            for (const QString& codigo : novas)
+                ComandoPreparado acrescenta(
+                    db, QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
+                    {Inscricao, Referencia, codigo});
+        },
+        db);
+    return true;
+}
+
+} // namespace
+
+void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) {
+    const std::vector<Definicao> definicoes = definicoesDaReferencia(Inscricao, Referencia);
     QStringList linhas;
     {
         ComandoPreparado c(
@@ -208,55 +328,11 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
         while (q.next())
             linhas << q.value(0).toString();
     }
+    converte(Inscricao, Referencia, definicoes, linhas);
+}
 
-    // Work the changes out on the codes alone; each original line is looked at once.
-    struct Mudanca {
-        QString de;
-        QString para; // empty: delete the line
-    };
-    std::vector<Mudanca> mudancas;
-    QSet<QString> presentes(linhas.cbegin(), linhas.cend());
-    for (const QString& linha : linhas) {
-        const auto def = std::find_if(definicoes.cbegin(), definicoes.cend(), [&](const Definicao& d) {
-            return !d.anterior.isEmpty() && d.anterior == linha;
-        });
-        if (def == definicoes.cend() || def->codigo == linha) continue;
-        presentes.remove(linha);
-        if (presentes.contains(def->codigo)) {
-            mudancas.push_back({linha, QString()});
-        } else {
-            mudancas.push_back({linha, def->codigo});
-            presentes.insert(def->codigo);
-        }
-    }
-    QStringList finais(presentes.cbegin(), presentes.cend());
-    finais.sort();
-    for (const QString& linha : finais) {
-        if (validos.contains(linha)) continue;
-        mudancas.push_back({linha, QString()});
-        presentes.remove(linha);
-    }
-    QStringList novas;
-    for (const Definicao& d : definicoes)
-        if (!presentes.contains(d.codigo) && !novas.contains(d.codigo)) novas << d.codigo;
-
-    if (mudancas.empty() && novas.isEmpty()) return;
-    emTransacao([&] {
-        for (const Mudanca& m : mudancas) {
-            if (m.para.isEmpty())
-                executa(
-                    QStringLiteral("DELETE FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                    {Inscricao, Referencia, m.de});
-            else
-                executa(
-                    QStringLiteral(
-                        "UPDATE SITDIA2 SET NRLINHA = ? WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA = ?"),
-                    {m.para, Inscricao, Referencia, m.de});
-        }
-        for (const QString& codigo : novas)
-            executa(QStringLiteral("INSERT INTO SITDIA2 (CDINSCEST, DTREF, NRLINHA) VALUES (?, ?, ?)"),
-                    {Inscricao, Referencia, codigo});
-    });
+bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas) {
+    return converte(Inscricao, Referencia, definicoesDaReferencia(Inscricao, Referencia), Linhas);
 }
 
 void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia) {

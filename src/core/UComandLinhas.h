@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -47,6 +48,10 @@ const LinhasEra& LinhasDaEra(int NumeroEra);
 // changes are worked out first and written in one transaction, in line order. With
 // no row valid for the reference the lines stay as they are and ErroRegra is raised.
 void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia);
+// The same for a caller that has just read the document's lines: Linhas are their
+// codes as stored, in the table's key order (ORDER BY NRLINHA), so they are not read
+// again. Returns whether anything was written (the caller's rows are then stale).
+bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas);
 
 // Empty (NULL) the amounts a Regime Estimativa document does not carry.
 // Entries: VLBASE, VLIMPOSTO, VLISENTOS and VLOUTROS of the entry lines (13-48 in

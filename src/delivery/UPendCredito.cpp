@@ -4,6 +4,7 @@
 // item 1.2) and each transferred, received or used item's process number and CNPJ
 // root against its nature (observations). All run only for a document whose
 // special-section flag STCREDACUM is "S".
+#include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "Formatos.h"
@@ -97,6 +98,21 @@ QString ordem(const Dataset& ds) {
     return QString::number(ds["NRORDEM"].asInteger());
 }
 
+// The document's used-credit items on their first row. The error part reads them and
+// the observations read them again at the end of the run; nothing in between writes
+// them, so the second works on the rows of the first while the table stays open.
+Dataset& itensUtilizados(ContextoPend& c) {
+    Dataset& u = *c.DM.t_CredUtilizado;
+    if (!LidoNoDocumento(c, u)) {
+        EsqueceLidoNoDocumento(c, u);
+        u.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+        if (!u.isActive()) u.open();
+        MarcaLidoNoDocumento(c, u);
+    }
+    u.first();
+    return u;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,11 +120,9 @@ QString ordem(const Dataset& ds) {
 
 void VerificaOutrosUsosCredito(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
-    Dataset& u = *c.DM.t_CredUtilizado;
-    u.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-    u.open();
-    FechaAoSair fecha{u};
-    for (u.first(); !u.eof(); u.next()) {
+    // Left open for the observations on the same items (VerificaCreditoUtilizado).
+    Dataset& u = itensUtilizados(c);
+    for (; !u.eof(); u.next()) {
         if (u["CDNATUREZA"].isNull() || u["CDNATUREZA"].asInteger() != 99) continue;
         if (!u["DSCMPOUT"].asString().trimmed().isEmpty()) continue;
         ErroPend(c.F, {QStringLiteral(". Informar a descrição de outra situação de utilização de "),
@@ -123,22 +137,22 @@ void VerificaOutrosUsosCredito(ContextoPend& c) {
 void VerificaFichaExportador(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
     c.DM.AbreCreditoAcumulado();
+    MarcaLidoNoDocumento(c, *c.DM.t_CredAcumulado);
     const Ficha ficha = lePlanilha(c.DM, c.Inscricao, c.Referencia);
     if (!nuloOuZero(ficha.VLTRANSANT)) return;
     QString primeira, ultima, outras, transporte, comunicacao, energia;
     ObtemLinhasCFOP(QStringLiteral("EX"), QStringLiteral("S"), c.Referencia, primeira, ultima, outras,
                     transporte, comunicacao, energia);
-    Dataset& linhas = c.F.T_Dia2;
-    linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-    if (!linhas.isActive()) linhas.open();
+    Dataset& linhas = LinhasDoDocumento(c);
     const int de = primeira.toInt();
     const int ate = ultima.toInt();
     bool exporta = false;
+    const Field& linha = linhas["NRLINHA"];
+    const Field& contabil = linhas["VLCONTABIL"];
     for (linhas.first(); !linhas.eof() && !exporta; linhas.next()) {
         bool ok = false;
-        const int codigo = linhas["NRLINHA"].asString().toInt(&ok);
+        const int codigo = linha.asString().toInt(&ok);
         if (!ok || codigo < de || codigo > ate) continue;
-        const Field& contabil = linhas["VLCONTABIL"];
         exporta = !contabil.isNull() && contabil.asFloat() != 0;
     }
     if (exporta) return;
@@ -151,7 +165,9 @@ void VerificaFichaExportador(ContextoPend& c) {
 void VerificaValoresCreditoAcumulado(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
     TDMDia& dm = c.DM;
-    dm.AbreCreditoAcumulado();
+    // The exporter check, just before, opened the taxpayer's statements and nothing
+    // writes them in between: they are read again only when that did not happen.
+    if (!LidoNoDocumento(c, *dm.t_CredAcumulado)) dm.AbreCreditoAcumulado();
     FechaAoSair fecha{*dm.t_CredAcumulado};
 
     secao(23, [&] {
@@ -222,14 +238,11 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
 
 namespace {
 
-// The taxpayer's CNPJ; empty when the taxpayer is not registered.
-QString cnpjContribuinte(ContextoPend& c) {
-    Dataset& t = c.F.t_Contribuinte;
-    t.setRange({c.Inscricao}, {c.Inscricao});
-    if (!t.isActive()) t.open();
-    FechaAoSair fecha{t};
-    if (!t.locate(QStringLiteral("NRINSCEST"), {c.Inscricao})) return QString();
-    return t["CNPJ"].asString();
+// The taxpayer's CNPJ; empty when the taxpayer is not registered. One value of one
+// row, read for each item table of every document: a kept statement, not a table.
+QString cnpjContribuinte(const ContextoPend& c) {
+    return valorUnico(QStringLiteral("SELECT CNPJ FROM SITCONTR WHERE NRINSCEST = ?"), {c.Inscricao})
+        .toString();
 }
 
 struct TextosItem {
@@ -305,11 +318,9 @@ void VerificaCreditoRecebido(ContextoPend& c) {
 
 void VerificaCreditoUtilizado(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
-    Dataset& u = *c.DM.t_CredUtilizado;
-    u.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-    u.open();
+    Dataset& u = itensUtilizados(c);
     FechaAoSair fecha{u};
-    for (u.first(); !u.eof(); u.next()) {
+    for (; !u.eof(); u.next()) {
         const QString fimOrdem =
             QStringLiteral("  (Ordem ") + ordem(u) + QStringLiteral(", Crédito Acumulado Utilizado). ");
         secao(22, [&] {

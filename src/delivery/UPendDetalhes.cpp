@@ -75,9 +75,7 @@ void VerificaDetalheEnergia(ContextoPend& c) {
         valorUnico(QStringLiteral("SELECT CDATV FROM SITCONTR WHERE NRINSCEST = ?"), {c.Inscricao});
     if (AtividadeDoCodigo(atividade) != QLatin1String("E")) return;
 
-    Dataset& linhas = *c.DM.t_EntradasSaidas;
-    const FechaAoFim fechaLinhas(linhas);
-    abreNoDocumento(linhas, c);
+    Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Energia)) return;
 
     Dataset& detalhe = *c.DM.t_EnergiaMunicipiosOV;
@@ -92,9 +90,7 @@ void VerificaDetalheEnergia(ContextoPend& c) {
 }
 
 void VerificaDetalheTransporte(ContextoPend& c) {
-    Dataset& linhas = *c.DM.t_EntradasSaidas;
-    const FechaAoFim fechaLinhas(linhas);
-    abreNoDocumento(linhas, c);
+    Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Transporte)) return;
 
     Dataset& detalhe = *c.DM.t_TranspMunicipiosOV;
@@ -110,9 +106,7 @@ void VerificaDetalheTransporte(ContextoPend& c) {
 }
 
 void VerificaDetalheComunicacao(ContextoPend& c) {
-    Dataset& linhas = *c.DM.t_EntradasSaidas;
-    const FechaAoFim fechaLinhas(linhas);
-    abreNoDocumento(linhas, c);
+    Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Comunicacao)) return;
 
     Dataset& detalhe = *c.DM.t_ComunicMunicipiosOV;
@@ -141,12 +135,7 @@ void VerificaValorAdicionado(ContextoPend& c) {
                  "  Redundância de Dados! Desmarque esta opção na pasta de seleções! "});
 
     // The document's lines stay open and ranged on it for the checks after this one.
-    // The range is replaced, never cancelled first: an open table without a range
-    // reads every document's lines.
-    Dataset& linhas = c.F.T_Dia2;
-    linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
-    if (!linhas.isActive()) linhas.open();
-    linhas.first();
+    Dataset& linhas = LinhasDoDocumento(c);
 
     Dataset& detalhe = *c.DM.t_VlAdicioMunicipiosOV;
     const FechaAoFim fechaDetalhe(detalhe);

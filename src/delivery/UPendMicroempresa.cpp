@@ -50,8 +50,11 @@ std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano
     std::map<int, std::pair<double, int>> outros; // month: sum and lines filled
     {
         const LinhasEra& l = LinhasDaEra(EraLinhasResumo(QStringLiteral("01/") + anoTexto));
+        // The year's documents first, then their three lines each by the lines' key
+        // (CROSS JOIN keeps that order): the other way round SQLite steps through every
+        // line of every document of the taxpayer to find the year's.
         ComandoPreparado c(Banco::principal(),
-                           QStringLiteral("SELECT d.DTREF, l.VLOUTROS FROM SITDIA d JOIN SITDIA2 l "
+                           QStringLiteral("SELECT d.DTREF, l.VLOUTROS FROM SITDIA d CROSS JOIN SITDIA2 l "
                                           "ON l.CDINSCEST = d.CDINSCEST AND l.DTREF = d.DTREF "
                                           "WHERE d.CDINSCEST = ? AND d.DTREF LIKE ? AND d.DIATIPO IN (1, 2) "
                                           "AND l.NRLINHA IN (?, ?, ?) AND l.VLOUTROS IS NOT NULL"),

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class Dataset;
 class TF_Pend;
 class TDMDia;
 
@@ -13,7 +15,23 @@ struct ContextoPend {
     TDMDia& DM;
     QString Inscricao;
     QString Referencia;
+    // Datasets a check read on this document whose rows nothing in the run writes
+    // afterwards: a later check works on the rows in memory while the dataset stays
+    // open, instead of reading them again.
+    QList<const Dataset*> Lidos = {};
 };
+
+// Whether a check of this document read the dataset and it still holds those rows.
+bool LidoNoDocumento(const ContextoPend& c, const Dataset& ds);
+// Marks the dataset as read on this document, or forgets that.
+void MarcaLidoNoDocumento(ContextoPend& c, const Dataset& ds);
+void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds);
+
+// The document's lines (F.T_Dia2) on its first row. Nothing in a run writes them
+// after VerificaTotaisLinhasBonusMEE brought them to the reference's numbering and
+// read them, so the checks after it work on the rows already read; before that (or
+// when the window's table was closed meanwhile) they are read here.
+Dataset& LinhasDoDocumento(ContextoPend& c);
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
 // writes its items through the window's lines and counts them in QtdErros or

@@ -7,6 +7,7 @@
 #include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -25,8 +26,21 @@ bool vazio(const Field& f) {
     return f.isNull() || f.asString().trimmed().isEmpty();
 }
 
-QString nome(const char* prefixo, int slot) {
-    return QString::fromLatin1(prefixo) + QString::number(slot);
+// The fields of the payment slots 40 to 47. The names are built once: the checks
+// look them up slot by slot for every document.
+enum class CampoVenc { Codigo, Data, Valor };
+const QString& nome(CampoVenc campo, int slot) {
+    static const auto nomes = [] {
+        std::array<std::array<QString, 3>, 8> n;
+        for (int i = 0; i < 8; ++i)
+            for (int c = 0; c < 3; ++c)
+                n[size_t(i)][size_t(c)] = QString::fromLatin1(c == 0   ? "CDVENC"
+                                                              : c == 1 ? "DTVENC"
+                                                                       : "VLVENC") +
+                                          QString::number(40 + i);
+        return n;
+    }();
+    return nomes[size_t(slot - 40)][size_t(campo)];
 }
 
 qint64 centavos(double valor) {
@@ -34,6 +48,32 @@ qint64 centavos(double valor) {
 }
 
 } // namespace
+
+bool LidoNoDocumento(const ContextoPend& c, const Dataset& ds) {
+    return ds.isActive() && c.Lidos.contains(&ds);
+}
+
+void MarcaLidoNoDocumento(ContextoPend& c, const Dataset& ds) {
+    if (!c.Lidos.contains(&ds)) c.Lidos.append(&ds);
+}
+
+void EsqueceLidoNoDocumento(ContextoPend& c, const Dataset& ds) {
+    c.Lidos.removeAll(&ds);
+}
+
+Dataset& LinhasDoDocumento(ContextoPend& c) {
+    Dataset& linhas = c.F.T_Dia2;
+    if (!LidoNoDocumento(c, linhas)) {
+        EsqueceLidoNoDocumento(c, linhas);
+        // The range is replaced, never cancelled first: an open table without a range
+        // reads every document's lines.
+        linhas.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
+        if (!linhas.isActive()) linhas.open();
+        MarcaLidoNoDocumento(c, linhas);
+    }
+    linhas.first();
+    return linhas;
+}
 
 void VerificaCustosTotaisLimites(ContextoPend& c) {
     TF_Pend& F = c.F;
@@ -61,7 +101,7 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
 
     if (AnoMesPend(d["DTREF"].asString()) >= QLatin1String("200001"))
         for (int slot = 40; slot <= 47; ++slot)
-            if (d[nome("CDVENC", slot)].asString() == QLatin1String("1341"))
+            if (d[nome(CampoVenc::Codigo, slot)].asString() == QLatin1String("1341"))
                 ErroPend(F,
                          {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
 
@@ -79,9 +119,9 @@ void VerificaPagamentos(ContextoPend& c) {
                        (tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2')));
 
     for (int slot = 40; slot <= 47; ++slot) {
-        const bool semValor = d[nome("VLVENC", slot)].asFloat() == 0;
-        const bool semData = d[nome("DTVENC", slot)].isNull();
-        const bool semCodigo = vazio(d[nome("CDVENC", slot)]);
+        const bool semValor = d[nome(CampoVenc::Valor, slot)].asFloat() == 0;
+        const bool semData = d[nome(CampoVenc::Data, slot)].isNull();
+        const bool semCodigo = vazio(d[nome(CampoVenc::Codigo, slot)]);
         if (Iguais3(semValor, semData, semCodigo)) continue;
         if (slot == 40 && semValor && mee43) continue;
         ErroPend(F, {QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(slot + 3)});
@@ -92,16 +132,18 @@ void VerificaPagamentos(ContextoPend& c) {
     const bool noPrazo = sttipo.startsWith(QLatin1Char('0')) || sttipo.startsWith(QLatin1Char('1'));
     for (int slot = 40; slot <= 47; ++slot) {
         if (slot == 47 && !noPrazo) continue;
-        F.VerificaVencimento(referencia, d[nome("CDVENC", slot)].asString(), true,
-                             d[nome("DTVENC", slot)].asDate());
+        F.VerificaVencimento(referencia, d[nome(CampoVenc::Codigo, slot)].asString(), true,
+                             d[nome(CampoVenc::Data, slot)].asDate());
     }
 
     for (int i = 40; i <= 46; ++i) {
-        if (vazio(d[nome("CDVENC", i)])) continue;
-        const QString codigo = d[nome("CDVENC", i)].asString();
-        const QDate data = d[nome("DTVENC", i)].asDate();
+        if (vazio(d[nome(CampoVenc::Codigo, i)])) continue;
+        const QString codigo = d[nome(CampoVenc::Codigo, i)].asString();
+        const QDate data = d[nome(CampoVenc::Data, i)].asDate();
         for (int j = i + 1; j <= 47; ++j) {
-            if (d[nome("CDVENC", j)].asString() != codigo || d[nome("DTVENC", j)].asDate() != data) continue;
+            if (d[nome(CampoVenc::Codigo, j)].asString() != codigo ||
+                d[nome(CampoVenc::Data, j)].asDate() != data)
+                continue;
             ErroPend(F, {QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
                              .arg(i + 3)
                              .arg(j + 3),
@@ -116,13 +158,24 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     const QString inscricao = d["CDINSCEST"].asString();
     const QString referencia = d["DTREF"].asString();
 
-    // The lines are brought to the reference's numbering first, and read after it:
-    // rows read before the rewrite would be stale.
-    ConverteLinhasSitdia2(inscricao, referencia);
+    // The lines are brought to the reference's numbering first. Their codes, as read
+    // here, tell the conversion what to change; when it wrote anything they are read
+    // again, since the rows read before the rewrite are stale.
     Dataset& linhas = F.T_Dia2;
+    EsqueceLidoNoDocumento(c, linhas);
     linhas.close();
     linhas.setRange({inscricao, referencia}, {inscricao, referencia});
     linhas.open();
+    QStringList codigos;
+    codigos.reserve(linhas.recordCount());
+    const int campoLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
+    for (int i = 0; i < linhas.recordCount(); ++i)
+        codigos << linhas.valueAt(i, campoLinha).toString();
+    if (ConverteLinhasSitdia2(inscricao, referencia, codigos)) {
+        linhas.close();
+        linhas.open();
+    }
+    if (inscricao == c.Inscricao && referencia == c.Referencia) MarcaLidoNoDocumento(c, linhas);
 
     // Each line counts on the side of its code: entries from the first line within
     // the state to the last line from abroad, exits likewise. The numbering of 2004
@@ -143,16 +196,20 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     double contabilSaidas = 0;
     F.TotalImpostoEntradas = 0;
     F.TotalImpostoSaidas = 0;
+    // The fields follow the current row: they are looked up once, not on every line.
+    const Field& linha = linhas["NRLINHA"];
+    const Field& contabil = linhas["VLCONTABIL"];
+    const Field& imposto = linhas["VLIMPOSTO"];
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         bool numero = false;
-        const int codigo = linhas["NRLINHA"].asString().trimmed().toInt(&numero);
+        const int codigo = linha.asString().trimmed().toInt(&numero);
         if (!numero) continue;
         if (codigo >= entradaDe && codigo <= entradaAte) {
-            contabilEntradas += linhas["VLCONTABIL"].asFloat();
-            F.TotalImpostoEntradas += linhas["VLIMPOSTO"].asFloat();
+            contabilEntradas += contabil.asFloat();
+            F.TotalImpostoEntradas += imposto.asFloat();
         } else if (codigo >= saidaDe && codigo <= saidaAte) {
-            contabilSaidas += linhas["VLCONTABIL"].asFloat();
-            F.TotalImpostoSaidas += linhas["VLIMPOSTO"].asFloat();
+            contabilSaidas += contabil.asFloat();
+            F.TotalImpostoSaidas += imposto.asFloat();
         }
     }
     F.TotalContabilLinhas = contabilEntradas + contabilSaidas;

@@ -93,6 +93,15 @@ QString formataInscricao(const QString& inscricao) {
            d.mid(8, 1);
 }
 
+// An injunction's scope as its lists show it.
+void textoAmbito(Field& f, QString& t, bool) {
+    const QString v = texto(f.storedValue());
+    if (v == QLatin1String("E"))
+        t = QStringLiteral("Estadual");
+    else if (v == QLatin1String("F"))
+        t = QStringLiteral("Federal");
+}
+
 void pergunteExclusao() {
     if (Mensagens::pergunta(s("Deseja excluir o registro selecionado?"), s("Atenção"),
                             Mensagens::Botoes::SimNao,
@@ -120,6 +129,40 @@ const QString SqlEstoqueVigente = QStringLiteral(
     "SELECT e.CDCOMBUST, e.DTINICOMB, e.NRVOLINI, t.DSCOMBUST, t.VLMARGDIF FROM ESTMRESC e, TPCOMBUST t "
     "WHERE e.NRINSCEST = ? AND e.DTREF = ? AND t.CDCOMBUST = e.CDCOMBUST AND t.DTINICOMB = e.DTINICOMB "
     "AND t.DTINICOMB <= ? AND (t.DTFIMCOMB >= ? OR t.DTFIMCOMB IS NULL) ORDER BY t.DSCOMBUST");
+
+// A TRR's movements the injunction checks list, each with its fuel's description.
+const QString SqlMovimentoLiminar =
+    QStringLiteral("SELECT mv.TPMOVIMENT, mv.NRORDEM, tpc.DSCOMBUST FROM MVMRESC mv "
+                   "JOIN TPCOMBUST tpc ON tpc.CDCOMBUST = mv.CDCOMBUST AND tpc.DTINICOMB = mv.DTINICOMB ");
+const QString OrdemMovimento = QStringLiteral(" ORDER BY mv.TPMOVIMENT, mv.NRORDEM");
+
+// A fuel that needs an injunction moved without one.
+const QString SqlMovimentoSemLiminar =
+    SqlMovimentoLiminar +
+    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
+                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
+                   "AND (mv.NRLIMINAR IS NULL OR mv.NRLIMINAR = '') "
+                   "AND tpc.STAUTTRR = 'N'") +
+    OrdemMovimento;
+// A movement on an injunction revoked by the end of the previous reference.
+const QString SqlMovimentoLiminarCassada =
+    SqlMovimentoLiminar +
+    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
+                   "JOIN LIMMRESC lim ON lim.NRINSCEST = mv.NRINSCEST "
+                   "AND lim.TPAMBITO = mv.TPAMBITO AND lim.NRLIMINAR = mv.NRLIMINAR "
+                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
+                   "AND lim.DTCASSACAO IS NOT NULL AND lim.DTCASSACAO <= ?") +
+    OrdemMovimento;
+// A movement on an injunction that does not cover its fuel.
+const QString SqlMovimentoForaDaLiminar =
+    SqlMovimentoLiminar +
+    QStringLiteral("WHERE mv.NRINSCEST = ? AND mv.DTREF = ? "
+                   "AND mv.NRLIMINAR IS NOT NULL AND mv.NRLIMINAR <> '' "
+                   "AND NOT EXISTS (SELECT 1 FROM TPCOMBLIM tcl "
+                   "WHERE tcl.NRINSCEST = mv.NRINSCEST AND tcl.TPAMBITO IS mv.TPAMBITO "
+                   "AND tcl.NRLIMINAR = mv.NRLIMINAR AND tcl.CDCOMBUST = mv.CDCOMBUST "
+                   "AND tcl.DTINICOMB = mv.DTINICOMB)") +
+    OrdemMovimento;
 
 } // namespace
 
@@ -190,8 +233,8 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
         };
     }
 
-    preparaEstabelecimentos();
-    preparaLiminares();
+    // The establishments and the injunctions are set up by their first use: only
+    // their windows and a TRR's map need them, and a delivery checks a thousand maps.
 }
 
 TDMDia_MRESC::~TDMDia_MRESC() {
@@ -324,9 +367,12 @@ void descreveContraparte(const Dataset& ds, QString& descricao, QString& uf) {
     const QString ident = texto(ds, "NRIDENT");
     const QString tipo = texto(ds, "TPCONS");
     if (!ident.isEmpty()) {
-        QSqlQuery q = executa(
+        // Every movement row shown or printed runs it: kept prepared.
+        ComandoPreparado c(
+            Banco::principal(),
             QStringLiteral("SELECT CDUF, DSRAZAOSOC FROM ESTABMRESC WHERE TPPESSOA = ? AND NRIDENT = ?"),
             {tipo, ident});
+        QSqlQuery& q = c.query();
         QString razao;
         if (q.next()) {
             uf = texto(q.value(0));
@@ -401,13 +447,15 @@ void TDMDia_MRESC::movimentoBeforePost(Dataset& ds) {
 
     // Two movements of one fuel with the same counterpart (abroad included: an
     // empty identification is compared with IS) are one too many.
-    QSqlQuery q =
-        executa(QStringLiteral(
-                    "SELECT NRORDEM FROM MVMRESC WHERE NRINSCEST = ? AND DTREF = ? AND TPMOVIMENT = ? "
-                    "AND CDCOMBUST = ? AND DTINICOMB IS ? AND ((NRIDENT IS ? AND TPCONS IS ?) OR ? = 'C')"),
-                {m_NrInscEst, m_DtRef, dir, ds[QStringLiteral("CDCOMBUST")].storedValue(),
-                 ds[QStringLiteral("DTINICOMB")].storedValue(), ds[QStringLiteral("NRIDENT")].storedValue(),
-                 ds[QStringLiteral("TPCONS")].storedValue(), tpcons});
+    ComandoPreparado repetidos(
+        Banco::principal(),
+        QStringLiteral(
+            "SELECT NRORDEM FROM MVMRESC WHERE NRINSCEST = ? AND DTREF = ? AND TPMOVIMENT = ? "
+            "AND CDCOMBUST = ? AND DTINICOMB IS ? AND ((NRIDENT IS ? AND TPCONS IS ?) OR ? = 'C')"),
+        {m_NrInscEst, m_DtRef, dir, ds[QStringLiteral("CDCOMBUST")].storedValue(),
+         ds[QStringLiteral("DTINICOMB")].storedValue(), ds[QStringLiteral("NRIDENT")].storedValue(),
+         ds[QStringLiteral("TPCONS")].storedValue(), tpcons});
+    QSqlQuery& q = repetidos.query();
     QList<qint64> ordens;
     while (q.next())
         ordens << q.value(0).toLongLong();
@@ -504,11 +552,13 @@ void TDMDia_MRESC::preparaEstoque() {
 bool TDMDia_MRESC::ObtemSaldoMovimento(const QString& NrInscEst, const QString& DtRef, double& Saldo,
                                        const QString& DtIniComb, const QString& CdCombust) const {
     Saldo = 0;
-    QSqlQuery q =
-        executa(QStringLiteral("SELECT TPMOVIMENT, sum(NRVOLUME) AS VOLUMETOTAL FROM MVMRESC "
-                               "WHERE NRINSCEST = ? AND DTREF = ? AND CDCOMBUST = ? AND DTINICOMB = ? "
-                               "GROUP BY TPMOVIMENT"),
-                {NrInscEst, DtRef, CdCombust, DtIniComb});
+    // Run per stock row by the checks and the stock grid: kept prepared.
+    ComandoPreparado c(Banco::principal(),
+                       QStringLiteral("SELECT TPMOVIMENT, sum(NRVOLUME) AS VOLUMETOTAL FROM MVMRESC "
+                                      "WHERE NRINSCEST = ? AND DTREF = ? AND CDCOMBUST = ? AND DTINICOMB = ? "
+                                      "GROUP BY TPMOVIMENT"),
+                       {NrInscEst, DtRef, CdCombust, DtIniComb});
+    QSqlQuery& q = c.query();
     bool algum = false;
     while (q.next()) {
         if (q.value(0).isNull()) continue;
@@ -555,20 +605,21 @@ void TDMDia_MRESC::RemoveItemEstoque(const QString& NrInscEst, const QString& Dt
 // ---------------------------------------------------------------- establishments
 
 void TDMDia_MRESC::preparaEstabelecimentos() {
-    q_Estados = consulta("q_Estados",
+    if (m_estab) return;
+    m_estados = consulta("q_Estados",
                          QStringLiteral("SELECT SGLOCAL, DSLOCAL, SGLOCAL || ' ' || DSLOCAL AS SGDSLOCAL "
                                         "FROM ESTADOS ORDER BY DSLOCAL"));
-    q_Estados->addField(FieldDef(QStringLiteral("SGLOCAL"), ColumnType::Text, 5));
-    q_Estados->addField(FieldDef(QStringLiteral("DSLOCAL"), ColumnType::Text, 30));
+    m_estados->addField(FieldDef(QStringLiteral("SGLOCAL"), ColumnType::Text, 5));
+    m_estados->addField(FieldDef(QStringLiteral("DSLOCAL"), ColumnType::Text, 30));
     // Abbreviation and name, as the establishments' state list shows them (a lookup
     // reads a stored column).
-    q_Estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36));
+    m_estados->addField(FieldDef(QStringLiteral("SGDSLOCAL"), ColumnType::Text, 36));
 
-    t_MRESCEstab = tabela("t_MRESCEstab", "ESTABMRESC", "TPPESSOA;NRIDENT");
-    Dataset& e = *t_MRESCEstab;
+    m_estab = tabela("t_MRESCEstab", "ESTABMRESC", "TPPESSOA;NRIDENT");
+    Dataset& e = *m_estab;
     {
         FieldDef d(QStringLiteral("LK_UF"), ColumnType::Text, 25, FieldKind::Lookup);
-        d.lookupDataset = q_Estados;
+        d.lookupDataset = m_estados;
         d.keyFields = QStringLiteral("CDUF");
         d.lookupKeyFields = QStringLiteral("SGLOCAL");
         d.lookupResultField = QStringLiteral("SGDSLOCAL");
@@ -628,14 +679,25 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
     e.stateChanged = [this](Dataset&) { notificaEstabelecimentos(); };
 }
 
+Dataset* TDMDia_MRESC::t_MRESCEstab() {
+    preparaEstabelecimentos();
+    return m_estab;
+}
+
+Dataset* TDMDia_MRESC::q_Estados() {
+    preparaEstabelecimentos();
+    return m_estados;
+}
+
 void TDMDia_MRESC::AbreEstabelecimentos() {
-    if (!q_Estados->isActive()) q_Estados->open();
-    if (!t_MRESCEstab->isActive()) t_MRESCEstab->open();
+    preparaEstabelecimentos();
+    if (!m_estados->isActive()) m_estados->open();
+    if (!m_estab->isActive()) m_estab->open();
 }
 
 void TDMDia_MRESC::notificaEstabelecimentos() {
     if (!NotificaEstabelecimentos.habilitada || !NotificaEstabelecimentos.procedimento) return;
-    const Dataset& e = *t_MRESCEstab;
+    const Dataset& e = *m_estab;
     NotificaEstabelecimentos.procedimento(e.state() != Dataset::State::Insert &&
                                           (!e.isActive() || !e.isEmpty()));
 }
@@ -643,33 +705,27 @@ void TDMDia_MRESC::notificaEstabelecimentos() {
 // ---------------------------------------------------------------- injunctions
 
 void TDMDia_MRESC::preparaLiminares() {
-    q_obterTRRs = consulta("q_obterTRRs", QStringLiteral("SELECT NRINSCEST, DSRAZAOSOC FROM SITCONTR "
-                                                         "WHERE TPMRESC = 'T' ORDER BY NRINSCEST"));
-    q_obterTRRs->addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12));
-    q_obterTRRs->addField(FieldDef(QStringLiteral("DSRAZAOSOC"), ColumnType::Text));
-    q_obterTRRs->addField(
-        FieldDef(QStringLiteral("DSCONTRIB_CALC"), ColumnType::Text, 80, FieldKind::Calculated));
-    q_obterTRRs->onCalcFields = [](Dataset& ds) {
+    if (m_trrs) return;
+    m_trrs = consulta("q_obterTRRs", QStringLiteral("SELECT NRINSCEST, DSRAZAOSOC FROM SITCONTR "
+                                                    "WHERE TPMRESC = 'T' ORDER BY NRINSCEST"));
+    m_trrs->addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12));
+    m_trrs->addField(FieldDef(QStringLiteral("DSRAZAOSOC"), ColumnType::Text));
+    m_trrs->addField(FieldDef(QStringLiteral("DSCONTRIB_CALC"), ColumnType::Text, 80, FieldKind::Calculated));
+    m_trrs->onCalcFields = [](Dataset& ds) {
         ds[QStringLiteral("DSCONTRIB_CALC")].setValue(formataInscricao(texto(ds, "NRINSCEST")) +
                                                       QStringLiteral(" - ") + texto(ds, "DSRAZAOSOC"));
     };
-    q_obterTRRs->afterScroll = [this](Dataset&) { acompanhaTRR(); };
+    m_trrs->afterScroll = [this](Dataset&) { acompanhaTRR(); };
 
     // One TRR's injunctions, kept on its range so that they follow the TRR chosen.
-    q_MRESCLim = tabela("q_MRESCLim", "LIMMRESC", "NRINSCEST;TPAMBITO;NRLIMINAR");
-    Dataset& l = *q_MRESCLim;
+    m_lim = tabela("q_MRESCLim", "LIMMRESC", "NRINSCEST;TPAMBITO;NRLIMINAR");
+    Dataset& l = *m_lim;
     l["TPAMBITO"].setLabel(s("Âmbito"));
     l["NRLIMINAR"].setLabel(s("Número"));
     l["DTCONCESS"].setLabel(s("Data Concessão"));
     l["DTCASSACAO"].setLabel(s("Data Cassação"));
     l["DSOBSERV"].setLabel(s("Observação"));
-    l["TPAMBITO"].def().onGetText = [](Field& f, QString& t, bool) {
-        const QString v = texto(f.storedValue());
-        if (v == QLatin1String("E"))
-            t = QStringLiteral("Estadual");
-        else if (v == QLatin1String("F"))
-            t = QStringLiteral("Federal");
-    };
+    l["TPAMBITO"].def().onGetText = textoAmbito;
     // The one-character scope keeps the first letter of "Estadual" or "Federal".
     l["TPAMBITO"].def().onSetText = [](Field& f, const QString& t) {
         const QString letra = t.trimmed().left(1).toUpper();
@@ -699,8 +755,8 @@ void TDMDia_MRESC::preparaLiminares() {
     }
     l.setDuplicateKeyMessage(s("Liminar já cadastrada."));
     l.onNewRecord = [this](Dataset& ds) {
-        if (q_obterTRRs->isActive() && !q_obterTRRs->isEmpty())
-            ds[QStringLiteral("NRINSCEST")].setValue(texto(*q_obterTRRs, "NRINSCEST"));
+        if (m_trrs->isActive() && !m_trrs->isEmpty())
+            ds[QStringLiteral("NRINSCEST")].setValue(texto(*m_trrs, "NRINSCEST"));
     };
     l.beforePost = [](Dataset& ds) {
         if (vazio(ds, "TPAMBITO")) recusa(s("O campo \"Âmbito\" deve ser preenchido."));
@@ -725,24 +781,23 @@ void TDMDia_MRESC::preparaLiminares() {
     l.stateChanged = [this](Dataset&) { acompanhaLiminar(); };
     l.afterDelete = [this](Dataset&) { acompanhaLiminar(); };
 
-    q_obterCombustTRR =
+    m_combustTRR =
         consulta("q_obterCombustTRR",
                  QStringLiteral("SELECT CDCOMBUST, DTINICOMB, DSCOMBUST, DSUNIDADE FROM TPCOMBUST "
                                 "WHERE (STAUTTRR IS NULL OR STAUTTRR <> 'S') AND DTINICOMB <= :DTCONCESS "
                                 "AND (DTFIMCOMB >= :DTCONCESS OR DTFIMCOMB IS NULL) ORDER BY DSCOMBUST"));
     for (const char* nome : {"CDCOMBUST", "DSCOMBUST", "DSUNIDADE"})
-        q_obterCombustTRR->addField(FieldDef(QString::fromLatin1(nome), ColumnType::Text));
-    q_obterCombustTRR->addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date));
+        m_combustTRR->addField(FieldDef(QString::fromLatin1(nome), ColumnType::Text));
+    m_combustTRR->addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date));
 
-    q_MRESCTPCombLim =
-        tabela("q_MRESCTPCombLim", "TPCOMBLIM", "NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
-    Dataset& c = *q_MRESCTPCombLim;
-    adicionaLookupsCombustivel(c, q_obterCombustTRR);
+    m_combLim = tabela("q_MRESCTPCombLim", "TPCOMBLIM", "NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
+    Dataset& c = *m_combLim;
+    adicionaLookupsCombustivel(c, m_combustTRR);
     c.setDuplicateKeyMessage(s("Combustível já cadastrado."));
     c.onNewRecord = [this](Dataset& ds) {
-        if (!q_MRESCLim->isActive() || q_MRESCLim->isEmpty()) return;
+        if (!m_lim->isActive() || m_lim->isEmpty()) return;
         for (const char* nome : {"NRINSCEST", "TPAMBITO", "NRLIMINAR"})
-            ds[nome].setValue(q_MRESCLim->field(QString::fromLatin1(nome)).storedValue());
+            ds[nome].setValue(m_lim->field(QString::fromLatin1(nome)).storedValue());
     };
     c.beforePost = [](Dataset& ds) {
         if (vazio(ds, "CDCOMBUST")) {
@@ -751,20 +806,23 @@ void TDMDia_MRESC::preparaLiminares() {
         }
         ds[QStringLiteral("DTINICOMB")].setValue(ds[QStringLiteral("DTINICOMB_LK")].storedValue());
     };
+}
 
+void TDMDia_MRESC::preparaLiminaresVigentes() {
+    if (m_limVigentes) return;
     // Injunctions in force in the reference, and their fuels (the printed map).
-    q_obterLiminaresVigentes = consulta(
+    m_limVigentes = consulta(
         "q_obterLiminaresVigentes",
         QStringLiteral("SELECT NRINSCEST, TPAMBITO, NRLIMINAR, DTCONCESS, DTCASSACAO, DSOBSERV FROM LIMMRESC "
                        "WHERE NRINSCEST = :NRINSCEST AND DTCONCESS <= :DTREFFIM "
                        "AND (DTCASSACAO >= :DTREFINI OR DTCASSACAO IS NULL) ORDER BY TPAMBITO, NRLIMINAR"));
     {
-        Dataset& v = *q_obterLiminaresVigentes;
+        Dataset& v = *m_limVigentes;
         v.addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("TPAMBITO"), ColumnType::Text, 1))
             .setLabel(s("Âmbito"))
             .setDisplayWidth(8);
-        v["TPAMBITO"].def().onGetText = l["TPAMBITO"].def().onGetText;
+        v["TPAMBITO"].def().onGetText = textoAmbito;
         v.addField(FieldDef(QStringLiteral("NRLIMINAR"), ColumnType::Text, 12)).setLabel(s("Número"));
         v.addField(FieldDef(QStringLiteral("DTCONCESS"), ColumnType::Date))
             .setLabel(s("Dt Concessão"))
@@ -776,12 +834,12 @@ void TDMDia_MRESC::preparaLiminares() {
             .setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         v.addField(FieldDef(QStringLiteral("DSOBSERV"), ColumnType::Text, 200)).setLabel(s("Observação"));
         v.afterScroll = [this](Dataset&) {
-            if (!q_obterCombLimVigentes->isActive()) return;
-            q_obterCombLimVigentes->close();
+            if (!m_combLimVigentes->isActive()) return;
+            m_combLimVigentes->close();
             reabreLiminaresVigentes();
         };
     }
-    q_obterCombLimVigentes =
+    m_combLimVigentes =
         consulta("q_obterCombLimVigentes",
                  QStringLiteral(
                      "SELECT tcl.CDCOMBUST, tcl.DTINICOMB, tpc.DSCOMBUST, tpc.DSUNIDADE FROM TPCOMBLIM tcl, "
@@ -789,7 +847,7 @@ void TDMDia_MRESC::preparaLiminares() {
                      "AND tcl.NRLIMINAR = :NRLIMINAR AND tpc.CDCOMBUST = tcl.CDCOMBUST "
                      "AND tpc.DTINICOMB = tcl.DTINICOMB ORDER BY tpc.DSCOMBUST"));
     {
-        Dataset& v = *q_obterCombLimVigentes;
+        Dataset& v = *m_combLimVigentes;
         v.addField(FieldDef(QStringLiteral("CDCOMBUST"), ColumnType::Text, 2)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DSCOMBUST"), ColumnType::Text, 40))
@@ -799,22 +857,52 @@ void TDMDia_MRESC::preparaLiminares() {
     }
 }
 
+Dataset* TDMDia_MRESC::q_obterTRRs() {
+    preparaLiminares();
+    return m_trrs;
+}
+
+Dataset* TDMDia_MRESC::q_MRESCLim() {
+    preparaLiminares();
+    return m_lim;
+}
+
+Dataset* TDMDia_MRESC::q_MRESCTPCombLim() {
+    preparaLiminares();
+    return m_combLim;
+}
+
+Dataset* TDMDia_MRESC::q_obterCombustTRR() {
+    preparaLiminares();
+    return m_combustTRR;
+}
+
+Dataset* TDMDia_MRESC::q_obterLiminaresVigentes() {
+    preparaLiminaresVigentes();
+    return m_limVigentes;
+}
+
+Dataset* TDMDia_MRESC::q_obterCombLimVigentes() {
+    preparaLiminaresVigentes();
+    return m_combLimVigentes;
+}
+
 // The injunctions follow the TRR chosen.
 void TDMDia_MRESC::acompanhaTRR() {
-    if (!q_MRESCLim->isActive()) return;
-    const QString trr = q_obterTRRs->isEmpty() ? QString() : texto(*q_obterTRRs, "NRINSCEST");
-    q_MRESCLim->setRange({trr}, {trr});
+    if (!m_lim->isActive()) return;
+    const QString trr = m_trrs->isEmpty() ? QString() : texto(*m_trrs, "NRINSCEST");
+    m_lim->setRange({trr}, {trr});
     acompanhaLiminar();
 }
 
 // The fuels follow the injunction chosen; a window that listens is told whether its
 // commands apply.
 void TDMDia_MRESC::acompanhaLiminar() {
-    Dataset& l = *q_MRESCLim;
+    Dataset& l = *m_lim;
     const bool comLiminar = l.state() != Dataset::State::Insert && (!l.isActive() || !l.isEmpty());
     if (NotificaLiminares.habilitada && NotificaLiminares.procedimento) {
         NotificaLiminares.procedimento(comLiminar);
-        if (!comLiminar) q_MRESCTPCombLim->close();
+        if (!comLiminar) m_combLim->close();
     }
     if (!l.isActive() || l.isEditing()) return;
     QVariantList chave;
@@ -823,20 +911,20 @@ void TDMDia_MRESC::acompanhaLiminar() {
                  l[QStringLiteral("NRLIMINAR")].storedValue()};
     else
         chave = {QString(), QString(), QString()};
-    q_obterCombustTRR->close();
-    q_obterCombustTRR->setParam(QStringLiteral("DTCONCESS"),
-                                l.isEmpty() ? QVariant() : l[QStringLiteral("DTCONCESS")].storedValue());
-    q_obterCombustTRR->open();
-    if (q_MRESCTPCombLim->isActive() && q_MRESCTPCombLim->isEditing()) return;
+    m_combustTRR->close();
+    m_combustTRR->setParam(QStringLiteral("DTCONCESS"),
+                           l.isEmpty() ? QVariant() : l[QStringLiteral("DTCONCESS")].storedValue());
+    m_combustTRR->open();
+    if (m_combLim->isActive() && m_combLim->isEditing()) return;
     if (comLiminar || !NotificaLiminares.habilitada) {
-        q_MRESCTPCombLim->setRange(chave, chave);
-        if (!q_MRESCTPCombLim->isActive()) q_MRESCTPCombLim->open();
+        m_combLim->setRange(chave, chave);
+        if (!m_combLim->isActive()) m_combLim->open();
     }
 }
 
 void TDMDia_MRESC::reabreLiminaresVigentes() {
-    Dataset& v = *q_obterLiminaresVigentes;
-    Dataset& c = *q_obterCombLimVigentes;
+    Dataset& v = *m_limVigentes;
+    Dataset& c = *m_combLimVigentes;
     c.close();
     c.setParam(QStringLiteral("NRINSCEST"), m_NrInscEst);
     c.setParam(QStringLiteral("TPAMBITO"),
@@ -878,14 +966,18 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
             // The stock carried over: each fuel still valid starts with what the
             // previous reference ended with.
             const QString anterior = mesAnterior(DtRef);
-            QSqlQuery q = executa(SqlEstoqueVigente, {NrInscEst, anterior, fim, ini});
             struct Item {
                 QString combustivel, inicio;
                 double volume;
             };
             QList<Item> itens;
-            while (q.next())
-                itens << Item{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()};
+            {
+                ComandoPreparado estoque(Banco::principal(), SqlEstoqueVigente,
+                                         {NrInscEst, anterior, fim, ini});
+                QSqlQuery& q = estoque.query();
+                while (q.next())
+                    itens << Item{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()};
+            }
             for (const Item& i : itens) {
                 double saldo = 0;
                 ObtemSaldoMovimento(NrInscEst, anterior, saldo, i.inicio, i.combustivel);
@@ -903,13 +995,21 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     // Injunctions in force and the fuels of the reference. The establishments are a
     // list shared by every taxpayer, read only by their maintenance window: opening
     // them here cost each map (a delivery opens one per document) the whole list.
-    q_obterCombLimVigentes->close();
-    q_obterLiminaresVigentes->close();
-    q_obterLiminaresVigentes->setParam(QStringLiteral("NRINSCEST"), NrInscEst);
-    q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFINI"), ini);
-    q_obterLiminaresVigentes->setParam(QStringLiteral("DTREFFIM"), fim);
-    q_obterLiminaresVigentes->open();
-    reabreLiminaresVigentes();
+    // Only a TRR has injunctions, and only a TRR's printed map shows those in force:
+    // any other map leaves them closed instead of reading them for nothing.
+    const bool trr = m_TpMRescModulo == QLatin1String("T");
+    if (m_limVigentes) {
+        m_combLimVigentes->close();
+        m_limVigentes->close();
+    }
+    if (trr) {
+        Dataset& v = *q_obterLiminaresVigentes();
+        v.setParam(QStringLiteral("NRINSCEST"), NrInscEst);
+        v.setParam(QStringLiteral("DTREFINI"), ini);
+        v.setParam(QStringLiteral("DTREFFIM"), fim);
+        v.open();
+        reabreLiminaresVigentes();
+    }
     for (Dataset* m : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque})
         m->close();
     q_obterCombustVigente->close();
@@ -927,7 +1027,6 @@ bool TDMDia_MRESC::AbreMRESC(const QString& NrInscEst, const QString& DtRef, boo
     const bool posto = m_TpMRescModulo == QLatin1String("P");
     t_MRESCMV_Saida->field(QStringLiteral("DSFORNEC_CALC")).setVisible(!posto);
     t_MRESCMV_Saida->field(QStringLiteral("UF_CALC")).setVisible(!posto);
-    const bool trr = m_TpMRescModulo == QLatin1String("T");
     t_MRESCMV_Entrada->field(QStringLiteral("DSLIMINAR_CALC")).setVisible(trr);
     t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).setVisible(trr);
     m_liminaresVigentesHabilitado = trr;
@@ -952,9 +1051,9 @@ void TDMDia_MRESC::ExcluiMRESC(const QString& NrInscEst, const QString& DtRef) {
 }
 
 void TDMDia_MRESC::GravaAlteracoesMRESC() {
-    for (Dataset* ds :
-         {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque, q_MRESCLim, q_MRESCTPCombLim, t_MRESCEstab})
-        if (ds->isActive() && ds->isEditing()) ds->post();
+    // The maintenance datasets never set up have nothing to store.
+    for (Dataset* ds : {t_MRESCMV_Entrada, t_MRESCMV_Saida, t_MRESCEstoque, m_lim, m_combLim, m_estab})
+        if (ds && ds->isActive() && ds->isEditing()) ds->post();
 }
 
 // ---------------------------------------------------------------- pending items
@@ -971,7 +1070,8 @@ void TDMDia_MRESC::VerificaEstoqueMRESC(const QString& NrInscEst, const QString&
     const QString ini = iso(CalculaInicioReferencia(DtRef));
     const QString fim = iso(CalculaFimReferencia(DtRef));
     const QString anterior = mesAnterior(DtRef);
-    QSqlQuery q = executa(SqlEstoqueVigente, {NrInscEst, DtRef, fim, ini});
+    ComandoPreparado estoque(Banco::principal(), SqlEstoqueVigente, {NrInscEst, DtRef, fim, ini});
+    QSqlQuery& q = estoque.query();
     while (q.next()) {
         const QString combustivel = q.value(0).toString();
         const QString inicio = q.value(1).toString();
@@ -1022,47 +1122,27 @@ void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QStrin
     auto sentido = [](const QString& d) {
         return d == QLatin1String("E") ? s("A entrada do combustível ") : s("A saída do combustível ");
     };
-    const QString base = QStringLiteral(
-        "SELECT mv.TPMOVIMENT, mv.NRORDEM, tpc.DSCOMBUST FROM MVMRESC mv "
-        "JOIN TPCOMBUST tpc ON tpc.CDCOMBUST = mv.CDCOMBUST AND tpc.DTINICOMB = mv.DTINICOMB ");
-    const QString fimBase = QStringLiteral(" ORDER BY mv.TPMOVIMENT, mv.NRORDEM");
 
-    QSqlQuery q1 = executa(base +
-                               QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
-                                              "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
-                                              "AND (mv.NRLIMINAR IS NULL OR mv.NRLIMINAR = '') "
-                                              "AND tpc.STAUTTRR = 'N'") +
-                               fimBase,
-                           {NrInscEst, DtRef});
-    while (q1.next())
-        Pendencias << QStringLiteral("O") + sentido(q1.value(0).toString()) + entreAspas(texto(q1.value(2))) +
-                          s(" não possui o respaldo de alguma liminar. Ordem = ") + ordem(q1.value(1)) +
-                          QStringLiteral(".");
-
-    QSqlQuery q2 =
-        executa(base +
-                    QStringLiteral("JOIN SITCONTR sc ON sc.NRINSCEST = mv.NRINSCEST "
-                                   "JOIN LIMMRESC lim ON lim.NRINSCEST = mv.NRINSCEST "
-                                   "AND lim.TPAMBITO = mv.TPAMBITO AND lim.NRLIMINAR = mv.NRLIMINAR "
-                                   "WHERE mv.NRINSCEST = ? AND mv.DTREF = ? AND sc.TPMRESC = 'T' "
-                                   "AND lim.DTCASSACAO IS NOT NULL AND lim.DTCASSACAO <= ?") +
-                    fimBase,
-                {NrInscEst, DtRef, fimAnterior});
-    while (q2.next())
-        Pendencias << QStringLiteral("O") + sentido(q2.value(0).toString()) + entreAspas(texto(q2.value(2))) +
-                          s(" está se baseando em uma liminar já cassada. Ordem = ") + ordem(q2.value(1)) +
-                          QStringLiteral(".");
-
-    QSqlQuery q3 =
-        executa(base +
-                    QStringLiteral("WHERE mv.NRINSCEST = ? AND mv.DTREF = ? "
-                                   "AND mv.NRLIMINAR IS NOT NULL AND mv.NRLIMINAR <> '' "
-                                   "AND NOT EXISTS (SELECT 1 FROM TPCOMBLIM tcl "
-                                   "WHERE tcl.NRINSCEST = mv.NRINSCEST AND tcl.TPAMBITO IS mv.TPAMBITO "
-                                   "AND tcl.NRLIMINAR = mv.NRLIMINAR AND tcl.CDCOMBUST = mv.CDCOMBUST "
-                                   "AND tcl.DTINICOMB = mv.DTINICOMB)") +
-                    fimBase,
-                {NrInscEst, DtRef});
+    {
+        ComandoPreparado c(Banco::principal(), SqlMovimentoSemLiminar, {NrInscEst, DtRef});
+        QSqlQuery& q1 = c.query();
+        while (q1.next())
+            Pendencias << QStringLiteral("O") + sentido(q1.value(0).toString()) +
+                              entreAspas(texto(q1.value(2))) +
+                              s(" não possui o respaldo de alguma liminar. Ordem = ") + ordem(q1.value(1)) +
+                              QStringLiteral(".");
+    }
+    {
+        ComandoPreparado c(Banco::principal(), SqlMovimentoLiminarCassada, {NrInscEst, DtRef, fimAnterior});
+        QSqlQuery& q2 = c.query();
+        while (q2.next())
+            Pendencias << QStringLiteral("O") + sentido(q2.value(0).toString()) +
+                              entreAspas(texto(q2.value(2))) +
+                              s(" está se baseando em uma liminar já cassada. Ordem = ") +
+                              ordem(q2.value(1)) + QStringLiteral(".");
+    }
+    ComandoPreparado c(Banco::principal(), SqlMovimentoForaDaLiminar, {NrInscEst, DtRef});
+    QSqlQuery& q3 = c.query();
     while (q3.next()) {
         const QString d = q3.value(0).toString();
         QString inicio;

@@ -64,20 +64,23 @@ public:
     // Whether the injunctions in force are shown (only a TRR's map has them).
     bool ds_obterLiminaresVigentesHabilitado() const { return m_liminaresVigentesHabilitado; }
 
-    Dataset* t_MRESC;                  // MRESC, NRINSCEST;DTREF
-    Dataset* t_MRESCMV_Entrada;        // MVMRESC entries
-    Dataset* t_MRESCMV_Saida;          // MVMRESC exits
-    Dataset* t_MRESCEstoque;           // ESTMRESC, NRINSCEST;DTREF;DTINICOMB;CDCOMBUST
-    Dataset* q_MRESCTotais;            // volumes per fuel, state and direction
-    Dataset* t_MRESCEstab;             // ESTABMRESC, TPPESSOA;NRIDENT
-    Dataset* q_Estados;                // ESTADOS by description
-    Dataset* q_obterCombustVigente;    // fuels valid in the reference
-    Dataset* q_obterTRRs;              // TRR taxpayers
-    Dataset* q_MRESCLim;               // LIMMRESC of the current TRR
-    Dataset* q_MRESCTPCombLim;         // TPCOMBLIM of the current injunction
-    Dataset* q_obterCombustTRR;        // fuels an injunction may cover
-    Dataset* q_obterLiminaresVigentes; // injunctions in force in the reference
-    Dataset* q_obterCombLimVigentes;   // their fuels
+    Dataset* t_MRESC;               // MRESC, NRINSCEST;DTREF
+    Dataset* t_MRESCMV_Entrada;     // MVMRESC entries
+    Dataset* t_MRESCMV_Saida;       // MVMRESC exits
+    Dataset* t_MRESCEstoque;        // ESTMRESC, NRINSCEST;DTREF;DTINICOMB;CDCOMBUST
+    Dataset* q_MRESCTotais;         // volumes per fuel, state and direction
+    Dataset* q_obterCombustVigente; // fuels valid in the reference
+
+    // The establishments and the injunctions: only their windows and a TRR's map use
+    // them, so they are set up (closed) on the first call.
+    Dataset* q_obterLiminaresVigentes(); // injunctions in force (AbreMRESC opens them for a TRR)
+    Dataset* q_obterCombLimVigentes();   // their fuels
+    Dataset* t_MRESCEstab();             // ESTABMRESC, TPPESSOA;NRIDENT
+    Dataset* q_Estados();                // ESTADOS by description
+    Dataset* q_obterTRRs();              // TRR taxpayers
+    Dataset* q_MRESCLim();               // LIMMRESC of the current TRR
+    Dataset* q_MRESCTPCombLim();         // TPCOMBLIM of the current injunction
+    Dataset* q_obterCombustTRR();        // fuels an injunction may cover
 
     // Entries minus exits of a fuel in a reference; false (and 0) without movement.
     bool ObtemSaldoMovimento(const QString& NrInscEst, const QString& DtRef, double& Saldo,
@@ -92,6 +95,7 @@ private:
     void preparaEstoque();
     void preparaEstabelecimentos();
     void preparaLiminares();
+    void preparaLiminaresVigentes();
     Dataset* tabela(const char* nome, const char* tabela, const char* indice);
     Dataset* consulta(const char* nome, const QString& sql);
     void adicionaLookupsCombustivel(Dataset& ds, Dataset* fonte);
@@ -118,6 +122,15 @@ private:
     void acompanhaTRR();
     void acompanhaLiminar();
     void notificaEstabelecimentos();
+
+    Dataset* m_limVigentes = nullptr;
+    Dataset* m_combLimVigentes = nullptr;
+    Dataset* m_estab = nullptr;
+    Dataset* m_estados = nullptr;
+    Dataset* m_trrs = nullptr;
+    Dataset* m_lim = nullptr;
+    Dataset* m_combLim = nullptr;
+    Dataset* m_combustTRR = nullptr;
 
     QString m_NrInscEst;
     QString m_DtRef;

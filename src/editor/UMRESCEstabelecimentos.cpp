@@ -57,7 +57,7 @@ Tfrm_MRESCEstabelecimentos::~Tfrm_MRESCEstabelecimentos() {
 
 void Tfrm_MRESCEstabelecimentos::InicializaEstabelecimentos(TDMDia_MRESC& DM) {
     m_dm = &DM;
-    Dataset* e = DM.t_MRESCEstab;
+    Dataset* e = DM.t_MRESCEstab();
     auto coluna = [](const char* campo, const QString& titulo, int largura) {
         GridColumn c(QString::fromLatin1(campo));
         c.title = titulo;

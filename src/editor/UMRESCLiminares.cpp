@@ -120,19 +120,20 @@ void Tfrm_MRESCLiminares::InicializaLiminares(TDMDia_MRESC& DM) {
     m_dm = &DM;
     GridColumn ambito = coluna("TPAMBITO", QString::fromUtf8("Âmbito"), 77);
     ambito.pickList = {QStringLiteral("Estadual"), QStringLiteral("Federal")};
-    DBGrid_MRESCLim->setDataset(DM.q_MRESCLim, {ambito, coluna("NRLIMINAR", QString::fromUtf8("Número"), 100),
-                                                coluna("DTCONCESS", QString::fromUtf8("Data Concessão"), 100),
-                                                coluna("DTCASSACAO", QString::fromUtf8("Data Cassação"), 100),
-                                                coluna("DSOBSERV", QString::fromUtf8("Observações"), 226)});
-    DBNavigator_Lim->setDataset(DM.q_MRESCLim);
+    DBGrid_MRESCLim->setDataset(DM.q_MRESCLim(),
+                                {ambito, coluna("NRLIMINAR", QString::fromUtf8("Número"), 100),
+                                 coluna("DTCONCESS", QString::fromUtf8("Data Concessão"), 100),
+                                 coluna("DTCASSACAO", QString::fromUtf8("Data Cassação"), 100),
+                                 coluna("DSOBSERV", QString::fromUtf8("Observações"), 226)});
+    DBNavigator_Lim->setDataset(DM.q_MRESCLim());
     GridColumn unidade = coluna("DSUNIDADE_LK", QStringLiteral("Unidade"), 124);
     unidade.readOnly = true;
     unidade.color = QApplication::palette().color(QPalette::Button);
     DBGrid_MRESCTpCombLim->setDataset(
-        DM.q_MRESCTPCombLim, {coluna("DSCOMBUST_LK", QString::fromUtf8("Combustível"), 220), unidade});
-    DBNavigator_TpComb->setDataset(DM.q_MRESCTPCombLim);
+        DM.q_MRESCTPCombLim(), {coluna("DSCOMBUST_LK", QString::fromUtf8("Combustível"), 220), unidade});
+    DBNavigator_TpComb->setDataset(DM.q_MRESCTPCombLim());
 
-    Dataset& trrs = *DM.q_obterTRRs;
+    Dataset& trrs = *DM.q_obterTRRs();
     trrs.close();
     trrs.open();
     cb_contrib->clear();
@@ -141,8 +142,8 @@ void Tfrm_MRESCLiminares::InicializaLiminares(TDMDia_MRESC& DM) {
     cb_contrib->setCurrentIndex(-1);
     if (!trrs.isEmpty()) trrs.first();
     trrs.close();
-    DM.q_MRESCLim->close();
-    DM.q_MRESCTPCombLim->close();
+    DM.q_MRESCLim()->close();
+    DM.q_MRESCTPCombLim()->close();
     DM.NotificaLiminares.procedimento = [this](bool flag) { liminaresControl(flag); };
     DM.NotificaLiminares.habilitada = true;
 }
@@ -160,15 +161,15 @@ void Tfrm_MRESCLiminares::liminaresControl(bool flag) {
 
 void Tfrm_MRESCLiminares::cb_contribChange() {
     if (!m_dm) return;
-    Dataset& lim = *m_dm->q_MRESCLim;
+    Dataset& lim = *m_dm->q_MRESCLim();
     if (lim.isActive() && lim.isEditing()) lim.post();
     lim.close();
-    Dataset& trrs = *m_dm->q_obterTRRs;
+    Dataset& trrs = *m_dm->q_obterTRRs();
     if (!trrs.isActive()) trrs.open();
     const QString inscricao = cb_contrib->currentText().left(12);
     trrs.locate(QStringLiteral("NRINSCEST"), {inscricao});
     defineColunasChave(false);
-    m_dm->q_MRESCTPCombLim->close();
+    m_dm->q_MRESCTPCombLim()->close();
     lim.setRange({inscricao}, {inscricao});
     lim.open();
 }

@@ -142,8 +142,8 @@ void ImprimeMapaMRESC(Impressora& Printer, Canvas& canvas, TDMDia_MRESC& Mapa, c
         }
         if (Mapa.ds_obterLiminaresVigentesHabilitado()) {
             ++linha;
-            Dataset& liminares = *Mapa.q_obterLiminaresVigentes;
-            Dataset& combustiveis = *Mapa.q_obterCombLimVigentes;
+            Dataset& liminares = *Mapa.q_obterLiminaresVigentes();
+            Dataset& combustiveis = *Mapa.q_obterCombLimVigentes();
             LarguraTemporaria observacao(liminares.field(QStringLiteral("DSOBSERV")), 118);
             LarguraTemporaria unidade(combustiveis.field(QStringLiteral("DSUNIDADE")), 127);
             // The fuels of the injunction the list stands on.

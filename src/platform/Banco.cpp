@@ -518,6 +518,8 @@ struct Repetidas {
     sqlite3* handle = nullptr;
     qint64 mudancas = -1;
     unsigned versao = 0;
+    qint64 outras = -1; // PRAGMA data_version: commits of other connections
+    std::unique_ptr<QSqlQuery> versaoOutras;
     qint64 geracao = 0;
     struct Entrada {
         QVariantList valores;
@@ -552,6 +554,36 @@ bool mesmosValores(const QVariantList& a, const QVariantList& b) {
     return true;
 }
 
+// How many commits other connections made, as this connection counts them; -1 when
+// it cannot be read.
+qint64 versaoOutras(QSqlDatabase db, Repetidas& r) {
+    if (!r.versaoOutras) {
+        r.versaoOutras = std::make_unique<QSqlQuery>(db);
+        r.versaoOutras->setForwardOnly(true);
+        if (!r.versaoOutras->prepare(QStringLiteral("PRAGMA data_version"))) {
+            r.versaoOutras.reset();
+            return -1;
+        }
+    }
+    QSqlQuery& q = *r.versaoOutras;
+    qint64 v = -1;
+    if (q.exec() && q.next()) v = q.value(0).toLongLong();
+    q.finish();
+    if (v < 0) r.versaoOutras.reset();
+    return v;
+}
+
+void novaGeracao(QSqlDatabase db, Repetidas& r, qint64 mudancas, unsigned versao) {
+    r.esvazia();
+    r.mudancas = mudancas;
+    r.outras = versaoOutras(db, r);
+    // Reading the count ran a statement: the file's version is read again after it.
+    unsigned depois = versao;
+    sqlite3_file_control(r.handle, "main", SQLITE_FCNTL_DATA_VERSION, &depois);
+    r.versao = depois;
+    ++r.geracao;
+}
+
 // The state the program's database is in now, or false when reads cannot be kept
 // (not the program's connection, a transaction open, another file attached).
 bool estadoAtual(QSqlDatabase db, Repetidas& r) {
@@ -565,6 +597,7 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
     if (!handle) return false;
     if (r.driver != db.driver() || r.handle != handle) {
         r.esvazia();
+        r.versaoOutras.reset();
         r.driver = db.driver();
         r.handle = handle;
         r.mudancas = -1;
@@ -576,11 +609,17 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
     unsigned versao = 0;
     if (sqlite3_file_control(s, "main", SQLITE_FCNTL_DATA_VERSION, &versao) != SQLITE_OK) return false;
     const qint64 mudancas = sqlite3_total_changes64(s);
-    if (mudancas != r.mudancas || versao != r.versao) {
-        r.esvazia();
-        r.mudancas = mudancas;
-        r.versao = versao;
-        ++r.geracao;
+    if (mudancas != r.mudancas) {
+        novaGeracao(db, r, mudancas, versao);
+    } else if (versao != r.versao) {
+        // The file's version moves with every commit, this connection's own included,
+        // even one that changed no row (a guarded UPDATE). Only a commit of another
+        // connection, which PRAGMA data_version counts, makes the kept rows old.
+        const qint64 outras = versaoOutras(db, r);
+        if (outras < 0 || outras != r.outras)
+            novaGeracao(db, r, mudancas, versao);
+        else
+            r.versao = versao;
     }
     return true;
 }
@@ -590,6 +629,7 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
 void esqueceRepetidas() {
     Repetidas& r = repetidas();
     r.esvazia();
+    r.versaoOutras.reset();
     r.driver = nullptr;
     r.handle = nullptr;
 }

@@ -286,7 +286,7 @@ private slots:
         GanchoModalTeste modal([&](QDialog& d) {
             auto* w = qobject_cast<Tfrm_MRESCEstabelecimentos*>(&d);
             if (!w) return int(QDialog::Rejected);
-            Dataset& e = *F_Dia->MRESCEditor->t_MRESCEstab;
+            Dataset& e = *F_Dia->MRESCEditor->t_MRESCEstab();
             mesmoModulo = w->DBGrid_MRESCEstab->dataset() == &e;
             e.append();
             e.field(QStringLiteral("NRIDENT")).setValue(QStringLiteral("11222333000181"));
@@ -298,8 +298,8 @@ private slots:
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("ManterEstabelecimentos1")));
         QCOMPARE(modal.classes, QStringList{QStringLiteral("Tfrm_MRESCEstabelecimentos")});
         QVERIFY(mesmoModulo);
-        QVERIFY(F_Dia->MRESCEditor->t_MRESCEstab->locate(QStringLiteral("NRIDENT"),
-                                                         {QStringLiteral("11222333000181")}));
+        QVERIFY(F_Dia->MRESCEditor->t_MRESCEstab()->locate(QStringLiteral("NRIDENT"),
+                                                           {QStringLiteral("11222333000181")}));
         QCOMPARE(amb.conta(QStringLiteral("ESTABMRESC")), 1);
         QVERIFY(roteiro->exibidas().isEmpty());
         FechaDocumento();

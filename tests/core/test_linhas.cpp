@@ -77,6 +77,8 @@ private slots:
     void linhasDasTresEras_data();
     void linhasDasTresEras();
     void converte2003Para2004();
+    void converteComLinhasLidas();
+    void converteNumaLeituraRepetida();
     void converteSemDefinicoes_data();
     void converteSemDefinicoes();
     void converteInterrompidaNaoMudaNada();
@@ -278,7 +280,10 @@ void TestLinhas::linhasCFOPInalteradas() {
 
 void TestLinhas::linhasCFOPReferenciaInvalida() {
     QString a, b, c, d, e, f;
-    for (const QString& ref : {QStringLiteral("13/2005"), QStringLiteral("2005"), QString()}) {
+    for (const QString& ref :
+         {QStringLiteral("13/2005"), QStringLiteral("00/2005"), QStringLiteral("05/0000"),
+          QStringLiteral("05-2005"), QStringLiteral("o5/2005"), QStringLiteral("5/2005"),
+          QStringLiteral("2005"), QString()}) {
         const QString msg = mensagemDe(
             [&] { ObtemLinhasCFOP(QStringLiteral("DE"), QStringLiteral("E"), ref, a, b, c, d, e, f); });
         QVERIFY2(msg.startsWith(QStringLiteral("[COM-ERR002]\r")), qPrintable(msg));
@@ -364,6 +369,50 @@ void TestLinhas::converte2003Para2004() {
     // Running again changes nothing.
     ConverteLinhasSitdia2(Inscricao, ref);
     QCOMPARE(linhas(ref), lidas);
+}
+
+// A caller that has just read the lines hands their codes over: the same changes,
+// and whether anything was written.
+void TestLinhas::converteComLinhasLidas() {
+    const QString ref = QStringLiteral("05/2005");
+    insereGruposCFOP2004(m_amb->db());
+    executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = '13' WHERE IDSITDIA2 = '1100'"));
+    linha(ref, QStringLiteral("13"), 10);
+    linha(ref, QStringLiteral("99"), 50);
+
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, {QStringLiteral("13"), QStringLiteral("99")}));
+    const QMap<QString, QVariantList> lidas = linhas(ref);
+    QStringList esperadas = LinhasResumoOperacoes2004();
+    esperadas.sort();
+    QCOMPARE(lidas.keys(), esperadas);
+    QCOMPARE(lidas[QStringLiteral("1100")].value(0), QVariant(10.0));
+
+    const QVariant antes = valorUnico(QStringLiteral("SELECT total_changes()"));
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, lidas.keys()));
+    QCOMPARE(valorUnico(QStringLiteral("SELECT total_changes()")), antes);
+    QCOMPARE(linhas(ref), lidas);
+}
+
+// Within a run of repeated reads the group rows of a reference may be reused from one
+// document to the next; a change to them in between is seen all the same.
+void TestLinhas::converteNumaLeituraRepetida() {
+    const QString ref = QStringLiteral("05/2005");
+    insereGruposCFOP2004(m_amb->db());
+    const LeiturasRepetidas run;
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, {}));
+    QStringList esperadas = LinhasResumoOperacoes2004();
+    esperadas.sort();
+    QCOMPARE(linhas(ref).keys(), esperadas);
+    // Nothing written: the second document of the reference reuses the first one's rows.
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+    QVERIFY(!ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+
+    executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2 = '1101' WHERE IDSITDIA2 = '1100'"));
+    QVERIFY(ConverteLinhasSitdia2(Inscricao, ref, esperadas));
+    const QStringList depois = linhas(ref).keys();
+    QVERIFY(depois.contains(QStringLiteral("1101")));
+    QVERIFY(!depois.contains(QStringLiteral("1100")));
+    QCOMPARE(depois.size(), esperadas.size());
 }
 
 void TestLinhas::converteSemDefinicoes_data() {

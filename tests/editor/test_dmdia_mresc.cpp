@@ -259,7 +259,7 @@ private slots:
                 : QStringList{};
         QCOMPARE(m.pendencias(), esperadas);
         // In force in the reference only when cassated within it.
-        QCOMPARE(m.dm->q_obterLiminaresVigentes->recordCount(), acusa ? 0 : 1);
+        QCOMPARE(m.dm->q_obterLiminaresVigentes()->recordCount(), acusa ? 0 : 1);
     }
 
     void liminarQueNaoCobreOCombustivel() {
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(m.pendencias(), inteiro);
         for (Dataset* ds :
              {m.dm->t_MRESC, m.dm->t_MRESCMV_Entrada, m.dm->t_MRESCMV_Saida, m.dm->t_MRESCEstoque,
-              m.dm->q_MRESCTotais, m.dm->t_MRESCEstab, m.dm->q_obterLiminaresVigentes})
+              m.dm->q_MRESCTotais, m.dm->t_MRESCEstab(), m.dm->q_obterLiminaresVigentes()})
             QVERIFY2(!ds->isActive(), qPrintable(ds->objectName()));
     }
 
@@ -362,6 +362,8 @@ private slots:
         QVERIFY(e[QStringLiteral("DSFORNEC_CALC")].visible());
         QVERIFY(!e[QStringLiteral("DSLIMINAR_CALC")].visible());
         QVERIFY(!m.dm->ds_obterLiminaresVigentesHabilitado());
+        QVERIFY(!m.dm->q_obterLiminaresVigentes()->isActive());
+        QVERIFY(!m.dm->q_obterCombLimVigentes()->isActive());
         QCOMPARE(m.dm->q_MRESCTotais->recordCount(), 1);
         QCOMPARE(m.dm->q_MRESCTotais->field(QStringLiteral("DSMOVIMENT_CALC")).asString(),
                  QStringLiteral("Entrada"));
@@ -376,6 +378,8 @@ private slots:
                        {QStringLiteral("NRLIMINAR"), QStringLiteral("123")}});
         QVERIFY(trr.dm->AbreMRESC(Insc, Ref, false));
         QVERIFY(trr.dm->ds_obterLiminaresVigentesHabilitado());
+        QVERIFY(trr.dm->q_obterLiminaresVigentes()->isActive());
+        QVERIFY(trr.dm->q_obterCombLimVigentes()->isActive());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).visible());
         QVERIFY(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("UF_CALC")).visible());
         QCOMPARE(trr.dm->t_MRESCMV_Saida->field(QStringLiteral("DSLIMINAR_CALC")).asString(),
@@ -496,13 +500,13 @@ private slots:
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, false));
         m.dm->AbreEstabelecimentos();
         // No answer is queued: a question would fail the test.
-        QCOMPARE(mensagemDe([&] { m.dm->t_MRESCEstab->remove(); }),
+        QCOMPARE(mensagemDe([&] { m.dm->t_MRESCEstab()->remove(); }),
                  t("Impossível excluir. Esse estabelecimento está associado a um movimento de mapa resumo."));
-        m.dm->q_obterTRRs->open();
-        m.dm->q_MRESCLim->setRange({Insc}, {Insc});
-        m.dm->q_MRESCLim->open();
-        QCOMPARE(m.dm->q_MRESCLim->recordCount(), 1);
-        QCOMPARE(mensagemDe([&] { m.dm->q_MRESCLim->remove(); }),
+        m.dm->q_obterTRRs()->open();
+        m.dm->q_MRESCLim()->setRange({Insc}, {Insc});
+        m.dm->q_MRESCLim()->open();
+        QCOMPARE(m.dm->q_MRESCLim()->recordCount(), 1);
+        QCOMPARE(mensagemDe([&] { m.dm->q_MRESCLim()->remove(); }),
                  t("Impossível excluir. Essa liminar está associada a um movimento de mapa resumo."));
         QCOMPARE(m.amb.conta(QStringLiteral("ESTABMRESC")), 1);
         QCOMPARE(m.amb.conta(QStringLiteral("LIMMRESC")), 1);
@@ -512,7 +516,7 @@ private slots:
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
         m.dm->AbreEstabelecimentos();
-        Dataset& e = *m.dm->t_MRESCEstab;
+        Dataset& e = *m.dm->t_MRESCEstab();
         e.append();
         QCOMPARE(e[QStringLiteral("TPPESSOA")].displayText(), t("Jurídica"));
         e[QStringLiteral("NRIDENT")].setText(Cnpj);
@@ -534,16 +538,16 @@ private slots:
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
         QList<bool> avisos;
         m.dm->NotificaLiminares = {[&](bool habilitado) { avisos << habilitado; }, true};
-        m.dm->q_obterTRRs->open();
-        QCOMPARE(m.dm->q_obterTRRs->field(QStringLiteral("DSCONTRIB_CALC")).asString(),
+        m.dm->q_obterTRRs()->open();
+        QCOMPARE(m.dm->q_obterTRRs()->field(QStringLiteral("DSCONTRIB_CALC")).asString(),
                  QStringLiteral("081.234.56-7 - POSTO TESTE LTDA"));
-        m.dm->q_MRESCLim->setRange({Insc}, {Insc});
-        m.dm->q_MRESCLim->open();
-        Dataset& l = *m.dm->q_MRESCLim;
+        m.dm->q_MRESCLim()->setRange({Insc}, {Insc});
+        m.dm->q_MRESCLim()->open();
+        Dataset& l = *m.dm->q_MRESCLim();
         avisos.clear();
         l.append();
         QVERIFY(!avisos.isEmpty() && !avisos.contains(true));
-        QVERIFY(!m.dm->q_MRESCTPCombLim->isActive());
+        QVERIFY(!m.dm->q_MRESCTPCombLim()->isActive());
         QCOMPARE(l[QStringLiteral("NRINSCEST")].asString(), Insc);
         QCOMPARE(mensagemDe([&] { l.post(); }), t("O campo \"Âmbito\" deve ser preenchido."));
         l[QStringLiteral("TPAMBITO")].setValue(QStringLiteral("F"));
@@ -560,10 +564,10 @@ private slots:
         avisos.clear();
         l.post();
         QCOMPARE(avisos.last(), true);
-        QVERIFY(m.dm->q_MRESCTPCombLim->isActive());
+        QVERIFY(m.dm->q_MRESCTPCombLim()->isActive());
 
         // Its fuels: one without a fuel is dropped, not stored.
-        Dataset& c = *m.dm->q_MRESCTPCombLim;
+        Dataset& c = *m.dm->q_MRESCTPCombLim();
         c.append();
         c.post();
         QCOMPARE(c.state(), Dataset::State::Browse);
@@ -603,7 +607,7 @@ private slots:
         m.dm->AbreEstabelecimentos();
         QList<bool> avisos;
         m.dm->NotificaEstabelecimentos = {[&](bool habilitado) { avisos << habilitado; }, true};
-        Dataset& e = *m.dm->t_MRESCEstab;
+        Dataset& e = *m.dm->t_MRESCEstab();
         e.append();
         e.cancel();
         QCOMPARE(avisos, (QList<bool>{false, true}));

@@ -423,7 +423,7 @@ private slots:
         w.DBNavigator1->click(RecordNavigator::Button::Insert);
         QVERIFY(!g.column(QStringLiteral("TPPESSOA")).readOnly);
         QVERIFY(!g.column(QStringLiteral("NRIDENT")).readOnly);
-        Dataset& e = *dm.t_MRESCEstab;
+        Dataset& e = *dm.t_MRESCEstab();
         e.field(QStringLiteral("TPPESSOA")).setText(QString::fromUtf8("Física"));
         QCOMPARE(e.field(QStringLiteral("NRIDENT")).mask().classic().left(14),
                  QStringLiteral("999.999.999-99"));
@@ -463,17 +463,17 @@ private slots:
         QTest::keyClick(w.cb_contrib, Qt::Key_Down);
         QTest::keyClick(w.cb_contrib, Qt::Key_T);
         QCOMPARE(w.cb_contrib->currentIndex(), -1);
-        QVERIFY(!dm.q_MRESCLim->isActive());
+        QVERIFY(!dm.q_MRESCLim()->isActive());
 
         w.cb_contrib->setCurrentIndex(0);
         emit w.cb_contrib->activated(0);
-        Dataset& l = *dm.q_MRESCLim;
+        Dataset& l = *dm.q_MRESCLim();
         QCOMPARE(l.recordCount(), 3);
         QVERIFY(w.ultimoControle());
         QVERIFY(w.DBGrid_MRESCLim->column(QStringLiteral("NRLIMINAR")).readOnly);
         QVERIFY(!w.DBGrid_MRESCLim->column(QStringLiteral("DSOBSERV")).readOnly);
         QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-100")}));
-        Dataset& comb = *dm.q_MRESCTPCombLim;
+        Dataset& comb = *dm.q_MRESCTPCombLim();
         QCOMPARE(comb.recordCount(), 1);
         QCOMPARE(comb.field(QStringLiteral("DSCOMBUST_LK")).asString(), QStringLiteral("GASOLINA C"));
         QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-200")}));

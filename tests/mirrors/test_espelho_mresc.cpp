@@ -552,8 +552,8 @@ void TestEspelhoMRESC::largurasRestauradas() {
     QCOMPARE(dm.t_MRESCMV_Entrada->field(QStringLiteral("DSFORNEC_CALC")).displayWidth(), 63);
     QCOMPARE(dm.t_MRESCMV_Saida->field(QStringLiteral("DSFORNEC_CALC")).displayWidth(), 63);
     QCOMPARE(dm.t_MRESCEstoque->field(QStringLiteral("DSOBSERV")).displayWidth(), 200);
-    QCOMPARE(dm.q_obterLiminaresVigentes->field(QStringLiteral("DSOBSERV")).displayWidth(), 200);
-    QCOMPARE(dm.q_obterCombLimVigentes->field(QStringLiteral("DSUNIDADE")).displayWidth(), 10);
+    QCOMPARE(dm.q_obterLiminaresVigentes()->field(QStringLiteral("DSOBSERV")).displayWidth(), 200);
+    QCOMPARE(dm.q_obterCombLimVigentes()->field(QStringLiteral("DSUNIDADE")).displayWidth(), 10);
 }
 
 void TestEspelhoMRESC::falhaNasSaidas() {
