@@ -671,20 +671,24 @@ void guardaLeitura(QSqlDatabase db, const QString& sql, const QVariantList& valo
         r.geracao != marca)
         return;
     if (r.quantas >= MaximoRepetidas) {
-        QString texto;
-        qsizetype indice = -1;
-        quint64 menor = std::numeric_limits<quint64>::max();
-        for (auto it = r.porTexto.cbegin(); it != r.porTexto.cend(); ++it)
-            for (size_t i = 0; i < it->size(); ++i)
-                if ((*it)[i].uso < menor) {
-                    menor = (*it)[i].uso;
-                    texto = it.key();
-                    indice = qsizetype(i);
-                }
-        auto& lista = r.porTexto[texto];
-        lista.erase(lista.begin() + indice);
-        if (lista.empty()) r.porTexto.remove(texto);
-        --r.quantas;
+        // The least recently used half goes at once, so a run that reads new rows
+        // for every document does not scan the whole set at every read.
+        std::vector<quint64> usos;
+        usos.reserve(size_t(r.quantas));
+        for (const auto& lista : std::as_const(r.porTexto))
+            for (const Repetidas::Entrada& e : lista)
+                usos.push_back(e.uso);
+        auto meio = usos.begin() + qsizetype(usos.size() / 2);
+        std::nth_element(usos.begin(), meio, usos.end());
+        const quint64 limite = *meio;
+        for (auto it = r.porTexto.begin(); it != r.porTexto.end();) {
+            auto& lista = it.value();
+            const auto fim = std::remove_if(lista.begin(), lista.end(),
+                                            [&](const Repetidas::Entrada& e) { return e.uso <= limite; });
+            r.quantas -= qsizetype(lista.end() - fim);
+            lista.erase(fim, lista.end());
+            it = lista.empty() ? r.porTexto.erase(it) : std::next(it);
+        }
     }
     auto& lista = r.porTexto[sql];
     for (Repetidas::Entrada& e : lista)

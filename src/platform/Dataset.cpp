@@ -171,6 +171,7 @@ const ModeloTabela& modeloDe(const TableDef& t) {
 
 void Dataset::setTableName(const QString& table) {
     requireInactive("trocar a tabela");
+    m_slotsByList.clear();
     const TableDef& t = Schema::require(table);
     const ModeloTabela& modelo = modeloDe(t);
     m_fields.clear();
@@ -234,6 +235,7 @@ QString Dataset::duplicateKeyMessage() const {
 
 void Dataset::setSql(const QString& sql) {
     requireInactive("trocar a consulta");
+    m_slotsByList.clear();
     if (m_kind != Kind::Query) {
         m_fields.clear();
         m_order.clear();
@@ -278,6 +280,7 @@ QVariant Dataset::param(const QString& name) const {
 
 void Dataset::setMemory() {
     requireInactive("trocar o tipo do conjunto de dados");
+    m_slotsByList.clear();
     if (m_kind != Kind::Memory) {
         m_fields.clear();
         m_order.clear();
@@ -289,6 +292,7 @@ void Dataset::setMemory() {
 
 Field& Dataset::createField(FieldDef def) {
     if (def.name.isEmpty()) throw ErroInterno(QStringLiteral("Campo sem nome."));
+    m_slotsByList.clear();
     const QString key = def.name.toUpper();
     if (m_byName.contains(key)) throw ErroInterno(QStringLiteral("Campo %1 duplicado.").arg(def.name));
     const int slot = def.kind == FieldKind::Data ? m_dataCount++ : m_calcCount++;
@@ -519,6 +523,7 @@ QString Dataset::selectSql(QVariantList& binds) const {
 }
 
 void Dataset::bindQueryFields(const QSqlRecord& rec) {
+    m_slotsByList.clear(); // a query's columns may come in another order
     std::vector<Field*> declared;
     for (const auto& f : m_fields)
         if (f->isData()) declared.push_back(f.get());
@@ -637,7 +642,14 @@ void Dataset::finishLoad() {
 }
 
 std::vector<int> Dataset::slotsOf(const QString& fields, bool dataOnly) const {
-    return slotsOf(splitFields(fields), dataOnly);
+    // The same few field lists are searched over and over (a lookup per line): their
+    // slots are kept until the fields change.
+    const auto it = m_slotsByList.constFind(fields);
+    if (it != m_slotsByList.cend() && it->dataOnly == dataOnly) return it->positions;
+    std::vector<int> r = slotsOf(splitFields(fields), dataOnly);
+    if (m_slotsByList.size() > 64) m_slotsByList.clear();
+    m_slotsByList.insert(fields, {r, dataOnly});
+    return r;
 }
 
 std::vector<int> Dataset::slotsOf(const QStringList& names, bool dataOnly) const {

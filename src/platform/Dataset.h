@@ -397,6 +397,11 @@ private:
     mutable QString m_namedSource;
     mutable QStringList m_namedParams;
     mutable QString m_selectText;
+    struct SlotList {
+        std::vector<int> positions;
+        bool dataOnly = false;
+    };
+    mutable QHash<QString, SlotList> m_slotsByList;
 
     std::vector<std::unique_ptr<Field>> m_fields; // creation order
     std::vector<Field*> m_order;                  // field order
