@@ -134,6 +134,59 @@ private slots:
         QCOMPARE(QtdErros, int(esperado.size()));
     }
 
+    void mudancaLinhaSemGrupo_data() {
+        QTest::addColumn<QString>("codigoA");
+        QTest::addColumn<QStringList>("esperado");
+        // A line of the numbering whose group is of no scope of the check (its code
+        // does not begin with 1, 2, 3, 5, 6 or 7) has no group to find its sheet row
+        // by; the same group in a scope compares its line.
+        QTest::newRow("fora dos escopos") << QStringLiteral("4.100") << QStringList{};
+        QTest::newRow("num escopo") << QStringLiteral("5.999") << QStringList{ItemMudanca};
+    }
+    void mudancaLinhaSemGrupo() {
+        QFETCH(QString, codigoA);
+        QFETCH(QStringList, esperado);
+        Doc d(QStringLiteral("05/2010"), {QStringLiteral("STMUDAMUNI")});
+        d.amb.insere(QStringLiteral("DEFSCFOP"),
+                     {{QStringLiteral("DTINICIAL"), QStringLiteral("2004-01-01")},
+                      {QStringLiteral("CDCFOP_I"), 4100},
+                      {QStringLiteral("CDCFOP_A"), codigoA},
+                      {QStringLiteral("DSCFOP"), QStringLiteral("Linha de teste")},
+                      {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                      {QStringLiteral("IDSITDIA2"), QStringLiteral("4100")}});
+        d.amb.adicionaLinha(Insc, d.ref, QStringLiteral("4100"), 10);
+        d.amb.adicionaLinha(Insc, d.ref, QStringLiteral("5100"), 100);
+        d.mudanca(4100, 50);
+        d.mudanca(5100, 100);
+        QCOMPARE(d.valida(), esperado);
+    }
+
+    void mudancaNumeroDeDoisGrupos_data() {
+        QTest::addColumn<int>("outroCodigo");
+        QTest::addColumn<QStringList>("esperado");
+        // Line 5100 of 100,00 belongs to groups 5100 (sheet 50,00) and another
+        // (sheet 150,00): the group of the lowest code is the line's.
+        QTest::newRow("outro abaixo") << 5099 << QStringList{ItemMudanca};
+        QTest::newRow("outro acima") << 5101 << QStringList{};
+    }
+    void mudancaNumeroDeDoisGrupos() {
+        QFETCH(int, outroCodigo);
+        QFETCH(QStringList, esperado);
+        Doc d(QStringLiteral("05/2010"), {QStringLiteral("STMUDAMUNI")});
+        const QString a = QStringLiteral("5.") + QString::number(outroCodigo).mid(1);
+        d.amb.insere(QStringLiteral("DEFSCFOP"),
+                     {{QStringLiteral("DTINICIAL"), QStringLiteral("2004-01-01")},
+                      {QStringLiteral("CDCFOP_I"), outroCodigo},
+                      {QStringLiteral("CDCFOP_A"), a},
+                      {QStringLiteral("DSCFOP"), QStringLiteral("Linha de teste")},
+                      {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                      {QStringLiteral("IDSITDIA2"), QStringLiteral("5100")}});
+        d.amb.adicionaLinha(Insc, d.ref, QStringLiteral("5100"), 100);
+        d.mudanca(5100, 50);
+        d.mudanca(outroCodigo, 150);
+        QCOMPARE(d.valida(), esperado);
+    }
+
     void abril_data() {
         QTest::addColumn<QString>("referencia");
         QTest::addColumn<QString>("anterior");
