@@ -65,17 +65,17 @@ public:
     Dataset q_codIcms;
 
     // ---- Change of municipality, GI/ICMS, stock, option and raw coffee (UPendMudanca.cpp).
-    // valor: the sum of VLCONTABIL of the taxpayer's (:inscricao) summary lines of one
-    // year (its twelve references :m01 to :m12, "MM/AAAA") whose codes lie from :cfopMin to :cfopMax,
-    // compared as numbers.
+    // Two in-memory sets with one row per direction ("E" entries, "S" exits), filled
+    // for one document at a time. q_GiSt_ValorAnterior: valor, the sum of VLCONTABIL
+    // of the taxpayer's summary lines of the previous year whose codes lie in that
+    // year's interstate block, compared as numbers. q_valorGiSt: SOMA_VLCONTABIL and
+    // SOMA_VLCONTABIL2, the sums over the document's GI/ICMS rows of the direction.
     Dataset q_GiSt_ValorAnterior;
-    QString m_chaveGiStAnterior; // what q_GiSt_ValorAnterior was last opened on
-    // SOMA_VLCONTABIL and SOMA_VLCONTABIL2: the sums over the document's (:inscricao,
-    // :dtref) GI/ICMS rows of one direction (:tipo).
+    QString m_chaveGiStAnterior; // the document both were filled for
     Dataset q_valorGiSt;
-    // Binds and opens both for the previous year's interstate lines (the "FO" block of
-    // that year's numbering) and the document's GI/ICMS of the direction, "E" entries
-    // or "S" exits. Nothing is bound (false) for a year before the numbered lines.
+    // Puts both on the direction's row, "E" entries or "S" exits, filling them first
+    // when another document is in hand. Nothing is there (false) for a year before
+    // the numbered lines.
     bool AbreValoresGiSt(const QString& Inscricao, const QString& Referencia, const QString& Tipo);
     void preparaMudanca();
 
