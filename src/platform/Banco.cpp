@@ -509,17 +509,19 @@ void Transacao::desfaz() {
 
 namespace {
 // The kept results of the running LeiturasRepetidas. A result is valid for one state
-// of the database: this connection's count of changed rows and the file's data
-// version. Whenever either differs from the state the results were read in, they are
-// all dropped.
+// of the database: this connection's count of changed rows, the other connections'
+// commits and the schema's version (see estadoAtual). Whenever any of them differs
+// from the state the results were read in, they are all dropped.
 struct Repetidas {
     int runs = 0;
     QPointer<QSqlDriver> driver;
     sqlite3* handle = nullptr;
     qint64 mudancas = -1;
-    unsigned versao = 0;
-    qint64 outras = -1; // PRAGMA data_version: commits of other connections
-    std::unique_ptr<QSqlQuery> versaoOutras;
+    unsigned versao = 0; // the file's data version (SQLITE_FCNTL_DATA_VERSION)
+    qint64 outras = -1;  // PRAGMA data_version: commits of other connections
+    qint64 esquema = -1; // PRAGMA schema_version
+    bool confereNoInicio = false;
+    std::unique_ptr<QSqlQuery> versoes;
     qint64 geracao = 0;
     struct Entrada {
         QVariantList valores;
@@ -554,39 +556,43 @@ bool mesmosValores(const QVariantList& a, const QVariantList& b) {
     return true;
 }
 
-// How many commits other connections made, as this connection counts them; -1 when
-// it cannot be read.
-qint64 versaoOutras(QSqlDatabase db, Repetidas& r) {
-    if (!r.versaoOutras) {
-        r.versaoOutras = std::make_unique<QSqlQuery>(db);
-        r.versaoOutras->setForwardOnly(true);
-        if (!r.versaoOutras->prepare(QStringLiteral("PRAGMA data_version"))) {
-            r.versaoOutras.reset();
-            return -1;
+// Other connections' commits (PRAGMA data_version, which this connection's own do
+// not move) and the schema's version (which moves with any table created, altered
+// or dropped, by this connection too). Running it starts a read, so the answer is
+// current. False when it cannot be read.
+bool versoes(QSqlDatabase db, Repetidas& r, qint64& outras, qint64& esquema) {
+    if (!r.versoes) {
+        r.versoes = std::make_unique<QSqlQuery>(db);
+        r.versoes->setForwardOnly(true);
+        if (!r.versoes->prepare(QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version), "
+                                               "(SELECT schema_version FROM pragma_schema_version)"))) {
+            r.versoes.reset();
+            return false;
         }
     }
-    QSqlQuery& q = *r.versaoOutras;
-    qint64 v = -1;
-    if (q.exec() && q.next()) v = q.value(0).toLongLong();
+    QSqlQuery& q = *r.versoes;
+    const bool ok = q.exec() && q.next();
+    if (ok) {
+        outras = q.value(0).toLongLong();
+        esquema = q.value(1).toLongLong();
+    }
     q.finish();
-    if (v < 0) r.versaoOutras.reset();
-    return v;
-}
-
-void novaGeracao(QSqlDatabase db, Repetidas& r, qint64 mudancas, unsigned versao) {
-    r.esvazia();
-    r.mudancas = mudancas;
-    r.outras = versaoOutras(db, r);
-    // Reading the count ran a statement: the file's version is read again after it.
-    unsigned depois = versao;
-    sqlite3_file_control(r.handle, "main", SQLITE_FCNTL_DATA_VERSION, &depois);
-    r.versao = depois;
-    ++r.geracao;
+    if (!ok) r.versoes.reset();
+    return ok;
 }
 
 // The state the program's database is in now, or false when reads cannot be kept
 // (not the program's connection, a transaction open, another file attached).
-bool estadoAtual(QSqlDatabase db, Repetidas& r) {
+//
+// This connection's writes are counted by SQLite at once. A commit of any connection
+// moves the file's data version, which SQLite brings up to date whenever this
+// connection starts a statement; when it moved while this connection changed no row,
+// PRAGMA data_version (other connections' commits) and the schema's version tell
+// whether the kept rows are old. A run asks SQLite itself when it starts, so another
+// program's commit is seen from the run's start or this connection's next statement.
+// With `confere` false (storing what was just read) only this connection's writes are
+// looked at; anything else is noticed by the next lookup.
+bool estadoAtual(QSqlDatabase db, Repetidas& r, bool confere) {
     if (r.runs == 0 || db.connectionName() != Banco::conexaoPrincipal() || !db.isOpen()) return false;
     // The handle is asked for every time: a connection closed and opened again keeps
     // its driver but not its handle.
@@ -597,7 +603,7 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
     if (!handle) return false;
     if (r.driver != db.driver() || r.handle != handle) {
         r.esvazia();
-        r.versaoOutras.reset();
+        r.versoes.reset();
         r.driver = db.driver();
         r.handle = handle;
         r.mudancas = -1;
@@ -606,20 +612,27 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
     // Inside a transaction a unit may still be undone (a savepoint rolled back is not
     // counted anywhere): nothing is kept or reused then.
     if (!sqlite3_get_autocommit(s) || sqlite3_db_name(s, 2) != nullptr) return false;
+    const qint64 mudancas = sqlite3_total_changes64(s);
+    if (!confere) return mudancas == r.mudancas;
     unsigned versao = 0;
     if (sqlite3_file_control(s, "main", SQLITE_FCNTL_DATA_VERSION, &versao) != SQLITE_OK) return false;
-    const qint64 mudancas = sqlite3_total_changes64(s);
-    if (mudancas != r.mudancas) {
-        novaGeracao(db, r, mudancas, versao);
-    } else if (versao != r.versao) {
-        // The file's version moves with every commit, this connection's own included,
-        // even one that changed no row (a guarded UPDATE). Only a commit of another
-        // connection, which PRAGMA data_version counts, makes the kept rows old.
-        const qint64 outras = versaoOutras(db, r);
-        if (outras < 0 || outras != r.outras)
-            novaGeracao(db, r, mudancas, versao);
-        else
-            r.versao = versao;
+    if (mudancas == r.mudancas && versao == r.versao && !r.confereNoInicio) return true;
+    qint64 outras = -1, esquema = -1;
+    if (!versoes(db, r, outras, esquema)) {
+        r.esvazia();
+        r.mudancas = -1;
+        return false;
+    }
+    r.confereNoInicio = false;
+    // Reading the versions ran a statement: the file's version is read after it.
+    sqlite3_file_control(s, "main", SQLITE_FCNTL_DATA_VERSION, &versao);
+    r.versao = versao;
+    if (mudancas != r.mudancas || outras != r.outras || esquema != r.esquema) {
+        r.esvazia();
+        r.mudancas = mudancas;
+        r.outras = outras;
+        r.esquema = esquema;
+        ++r.geracao;
     }
     return true;
 }
@@ -629,13 +642,15 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r) {
 void esqueceRepetidas() {
     Repetidas& r = repetidas();
     r.esvazia();
-    r.versaoOutras.reset();
+    r.versoes.reset();
     r.driver = nullptr;
     r.handle = nullptr;
 }
 
 LeiturasRepetidas::LeiturasRepetidas() {
-    ++repetidas().runs;
+    Repetidas& r = repetidas();
+    ++r.runs;
+    r.confereNoInicio = true;
 }
 
 LeiturasRepetidas::~LeiturasRepetidas() {
@@ -651,7 +666,7 @@ std::shared_ptr<const LeituraGuardada> leituraGuardada(QSqlDatabase db, const QS
                                                        const QVariantList& valores, qint64& marca) {
     marca = -1;
     Repetidas& r = repetidas();
-    if (!estadoAtual(db, r)) return nullptr;
+    if (!estadoAtual(db, r, true)) return nullptr;
     marca = r.geracao;
     const auto it = r.porTexto.find(sql);
     if (it == r.porTexto.end()) return nullptr;
@@ -667,8 +682,8 @@ void guardaLeitura(QSqlDatabase db, const QString& sql, const QVariantList& valo
                    std::shared_ptr<const LeituraGuardada> leitura) {
     Repetidas& r = repetidas();
     // The read itself must have left the database as it found it.
-    if (marca < 0 || !leitura || leitura->linhas.size() > MaximoLinhasRepetidas || !estadoAtual(db, r) ||
-        r.geracao != marca)
+    if (marca < 0 || !leitura || leitura->linhas.size() > MaximoLinhasRepetidas ||
+        !estadoAtual(db, r, false) || r.geracao != marca)
         return;
     if (r.quantas >= MaximoRepetidas) {
         // The least recently used half goes at once, so a run that reads new rows

@@ -114,10 +114,12 @@ void esqueceConsultaPreparada(const QString& sql);
 // in one check after another): while one is alive, a dataset read of the program's
 // own database that repeats the text and values of an earlier read of the run gets
 // the earlier rows, as long as nothing was written since. A write of this connection
-// (counted by SQLite even when later undone) or a commit of another connection (the
-// file's data version, current as of this connection's latest statement) ends every
-// kept result; so does a transaction left open, during which nothing is kept. The
-// results go when the last run object goes. Runs nest.
+// (counted by SQLite even when later undone), a change of the schema or a commit of
+// another connection ends every kept result; the last is seen from the run's start
+// or this connection's next statement, so a read repeated before then may get rows
+// read a moment earlier in the run. While a transaction is open nothing is kept or
+// reused. Temporary tables are not followed (none of the program's shadows a table
+// of the file). The results go when the last run object goes. Runs nest.
 class LeiturasRepetidas {
 public:
     LeiturasRepetidas();

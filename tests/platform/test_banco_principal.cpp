@@ -134,8 +134,9 @@ private slots:
     // Within a run of repeated reads, a dataset opened again on the same rows still
     // reads what is stored: after a write of the connection, inside a unit and after
     // it was undone, after another connection's commit (once the program's connection
-    // ran a statement), with the table created anew and with the connection closed
-    // and opened again. A query read again by another dataset gets its fields.
+    // ran a statement, or at once in a run that starts), with the table dropped and
+    // created anew (the rows kept before go) and with the connection closed and
+    // opened again. A query read again by another dataset gets its fields.
     void leiturasRepetidasSeguemOBanco() {
         AmbienteTeste amb;
         const QString a = QStringLiteral("081.111.11-1");
@@ -186,10 +187,26 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("outra"));
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITCONTR")).toInt(), 2);
         QCOMPARE(razao(b), QStringLiteral("DE FORA"));
+        QCOMPARE(razao(b), QStringLiteral("DE FORA"));
+        {
+            QSqlDatabase outra =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(arquivo);
+            QVERIFY(outra.open());
+            executa(outra, QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'OUTRA VEZ' WHERE NRINSCEST = ?"),
+                    {b});
+            outra.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        {
+            LeiturasRepetidas outraRodada;
+            QCOMPARE(razao(b), QStringLiteral("OUTRA VEZ"));
+        }
 
         t.close();
         executa(QStringLiteral("DROP TABLE SITCONTR"));
         Banco::criaTabelas(Banco::principal());
+        QCOMPARE(razao(b), QString());
         QCOMPARE(razao(a), QString());
         amb.adicionaContribuinte(a, QStringLiteral("TERCEIRA"));
         QCOMPARE(razao(a), QStringLiteral("TERCEIRA"));
