@@ -65,10 +65,15 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
     mm_Erro->setReadOnly(true);
     mm_Erro->setLineWrapMode(QPlainTextEdit::NoWrap);
     mm_Erro->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixa.setFamilies({QStringLiteral("Courier New"), fixa.family()});
-    fixa.setPointSize(10);
-    fixa.setBold(false);
+    // The memo's font and the window's size are worked out once: a delivery builds
+    // this window for every document it validates.
+    static const QFont fixa = [] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setFamilies({QStringLiteral("Courier New"), f.family()});
+        f.setPointSize(10);
+        f.setBold(false);
+        return f;
+    }();
     mm_Erro->setFont(fixa);
     mm_Erro->setBackgroundRole(QPalette::Window);
 
@@ -88,8 +93,11 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
     layout->addWidget(mm_Erro, 1);
     layout->addLayout(botoes);
     // 72 columns of the memo's font and a good part of the list.
-    const QFontMetrics fm(fixa);
-    resize(fm.horizontalAdvance(QString(76, QLatin1Char('0'))) + 40, fm.lineSpacing() * 28);
+    static const QSize tamanho = [] {
+        const QFontMetrics fm(fixa);
+        return QSize(fm.horizontalAdvance(QString(76, QLatin1Char('0'))) + 40, fm.lineSpacing() * 28);
+    }();
+    resize(tamanho);
 
     // Every dataset is opened on the document's key by whoever uses it.
     preparaTabela(T_Dia, "SITDIA", "CDINSCEST;DTREF");
@@ -421,9 +429,8 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         F.setWindowTitle(QStringLiteral("Pendências Verificadas [%1]").arg(F.T_Dia["CDINSCEST"].asString()));
         F.T_Dia.close();
         F.T_Dia2.close();
-        F.mm_Erro->setPlainText(F.Linhas.join(QLatin1Char('\n')));
-
         if (Sempre || QtdErros != 0 || QtdObservacoes != 0) {
+            F.mm_Erro->setPlainText(F.Linhas.join(QLatin1Char('\n')));
             F.cb_Cancel->setVisible(!Sempre);
             resultado = executaModal(F) == QDialog::Accepted;
         }
