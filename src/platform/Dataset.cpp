@@ -132,6 +132,7 @@ struct ModeloTabela {
     std::vector<FieldDef> campos;
     QStringList nomes; // upper case
     QStringList chave;
+    quint64 id = 0; // never the same for two models, so read texts are kept by it
 };
 
 const ModeloTabela& modeloDe(const TableDef& t) {
@@ -143,7 +144,9 @@ const ModeloTabela& modeloDe(const TableDef& t) {
     }
     std::shared_ptr<const ModeloTabela>& m = modelos[&t];
     if (!m) {
+        static quint64 ultimo = 0;
         auto novo = std::make_shared<ModeloTabela>();
+        novo->id = ++ultimo;
         for (const ColumnDef& c : t.columns) {
             FieldDef d;
             d.name = c.name;
@@ -174,6 +177,7 @@ void Dataset::setTableName(const QString& table) {
     m_slotsByList.clear();
     const TableDef& t = Schema::require(table);
     const ModeloTabela& modelo = modeloDe(t);
+    m_tableModel = modelo.id;
     m_fields.clear();
     m_order.clear();
     m_byName.clear();
@@ -486,8 +490,10 @@ QString Dataset::selectSql(QVariantList& binds) const {
             versao = Schema::versao();
         }
         const QChar sep(0x1f);
-        const QString chave = m_table + sep + m_indexFields.join(sep) + sep +
-                              QChar(m_indexNocase ? u'1' : u'0') + QChar(same ? u'1' : u'0') + sep +
+        // The table's fields as this dataset has them (a dataset set up before the
+        // schema was defined again keeps the old ones) are part of the key.
+        const QString chave = QString::number(m_tableModel) + sep + m_table + sep + m_indexFields.join(sep) +
+                              sep + QChar(m_indexNocase ? u'1' : u'0') + QChar(same ? u'1' : u'0') + sep +
                               QString::number(start.size()) + sep + QString::number(end.size()) + sep +
                               m_filter;
         QString& texto = textos[chave];

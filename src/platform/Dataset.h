@@ -397,6 +397,7 @@ private:
     mutable QString m_namedSource;
     mutable QStringList m_namedParams;
     mutable QString m_selectText;
+    quint64 m_tableModel = 0; // the fields a table dataset was set up with
     struct SlotList {
         std::vector<int> positions;
         bool dataOnly = false;

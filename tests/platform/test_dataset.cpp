@@ -107,6 +107,28 @@ private slots:
         m_dir.reset();
     }
 
+    // A dataset set up before the tables are defined again reads the columns it was
+    // set up with; one set up after reads the new ones, whichever is read first.
+    void leituraSegueOsCamposDoConjunto() {
+        Dataset antigo;
+        antigo.setDatabase(db());
+        antigo.setTableName(QStringLiteral("LOG"));
+        QList<TableDef> novas = tabelas();
+        novas[1].columns << ColumnDef{QStringLiteral("NIVEL"), ColumnType::Integer, 0};
+        Schema::define(novas);
+        executa(db(), QStringLiteral("ALTER TABLE LOG ADD COLUMN NIVEL INTEGER"));
+        executa(db(), QStringLiteral("INSERT INTO LOG VALUES ('oi', 3)"));
+        antigo.open();
+        QCOMPARE(antigo.fieldCount(), 1);
+        QCOMPARE(antigo[QStringLiteral("MSG")].asString(), QStringLiteral("oi"));
+        Dataset novo;
+        novo.setDatabase(db());
+        novo.setTableName(QStringLiteral("LOG"));
+        novo.open();
+        QCOMPARE(novo[QStringLiteral("MSG")].asString(), QStringLiteral("oi"));
+        QCOMPARE(novo[QStringLiteral("NIVEL")].asInteger(), qint64(3));
+    }
+
     // A post refused in beforePost or afterPost leaves the row in edit with the
     // user's values, and whatever the handler wrote is undone.
     void postRecusadoVoltaAEdicao_data() {
