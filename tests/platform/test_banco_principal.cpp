@@ -174,30 +174,24 @@ private slots:
         }
         QCOMPARE(razao(a), QStringLiteral("NOVA"));
 
-        const QString arquivo = Banco::arquivo(Pastas::DirTabelas());
-        {
-            QSqlDatabase outra =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
-            outra.setDatabaseName(arquivo);
-            QVERIFY(outra.open());
-            executa(outra, QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'DE FORA' WHERE NRINSCEST = ?"),
-                    {b});
-            outra.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        // Another program renames b through a connection of its own.
+        auto renomeiaDeFora = [&](const QString& razaoNova) {
+            {
+                QSqlDatabase outra =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+                outra.setDatabaseName(Banco::arquivo(Pastas::DirTabelas()));
+                QVERIFY(outra.open());
+                executa(outra, QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = ? WHERE NRINSCEST = ?"),
+                        {razaoNova, b});
+                outra.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        };
+        renomeiaDeFora(QStringLiteral("DE FORA"));
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SITCONTR")).toInt(), 2);
         QCOMPARE(razao(b), QStringLiteral("DE FORA"));
         QCOMPARE(razao(b), QStringLiteral("DE FORA"));
-        {
-            QSqlDatabase outra =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
-            outra.setDatabaseName(arquivo);
-            QVERIFY(outra.open());
-            executa(outra, QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'OUTRA VEZ' WHERE NRINSCEST = ?"),
-                    {b});
-            outra.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        renomeiaDeFora(QStringLiteral("OUTRA VEZ"));
         {
             LeiturasRepetidas outraRodada;
             QCOMPARE(razao(b), QStringLiteral("OUTRA VEZ"));
