@@ -8,12 +8,34 @@ QStringList ComandosExpurgo::todos() const {
             apagaContribuintesAbaixo, procuraNotas, apagaNotas};
 }
 
+namespace {
+// What the purge keeps: Regime Estimativa (kind 1) up to this "AAAAMM", and the
+// registrations from this one on.
+constexpr int TipoEstimativaExpurgado = 1;
+constexpr const char* UltimaReferenciaEstimativa = "200706";
+constexpr const char* LimiteInscricao = "080.000.00-0";
+} // namespace
+
+QString MotivoExpurgoDocumento(const QString& inscricao, const QString& referencia, int diatipo) {
+    if (inscricao < QLatin1String(LimiteInscricao))
+        return QStringLiteral("O contribuinte %1 tem inscrição anterior a %2, que o sistema não aceita.")
+            .arg(inscricao, QLatin1String(LimiteInscricao));
+    const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
+    if (diatipo == TipoEstimativaExpurgado && anoMes > QLatin1String(UltimaReferenciaEstimativa))
+        return QStringLiteral("O contribuinte %1 não pode declarar Regime Estimativa na referência %2: o "
+                              "sistema só aceita esse regime até 06/2007.")
+            .arg(inscricao, referencia);
+    return QString();
+}
+
 const ComandosExpurgo& Expurgo() {
     static const ComandosExpurgo c = [] {
         // Regime Estimativa documents after 06/2007: the year and month compared as
         // "AAAAMM" text, written as the index of those headers stores it.
         const QString posterior =
-            QStringLiteral("DIATIPO = 1 AND %1 > '200706'").arg(QString::fromLatin1(SqlAnoMesReferencia));
+            QStringLiteral("DIATIPO = %1 AND %2 > '%3'")
+                .arg(QString::number(TipoEstimativaExpurgado), QString::fromLatin1(SqlAnoMesReferencia),
+                     QLatin1String(UltimaReferenciaEstimativa));
         ComandosExpurgo r;
         r.procuraEstimativa = QStringLiteral("SELECT 1 FROM SITDIA WHERE %1 LIMIT 1").arg(posterior);
         // Only the lines of the documents being purged go: a Regime Normal document of
@@ -26,7 +48,7 @@ const ComandosExpurgo& Expurgo() {
         r.apagaContribuintesAbaixo = QStringLiteral("DELETE FROM SITCONTR WHERE NRINSCEST < ?");
         r.procuraNotas = QStringLiteral("SELECT 1 FROM PRODUTORRURAL LIMIT 1");
         r.apagaNotas = QStringLiteral("DELETE FROM PRODUTORRURAL");
-        r.limite = QStringLiteral("080.000.00-0");
+        r.limite = QLatin1String(LimiteInscricao);
         return r;
     }();
     return c;

@@ -24,3 +24,8 @@ struct ComandosExpurgo {
     QStringList todos() const;
 };
 const ComandosExpurgo& Expurgo();
+
+// Why the purge would delete a Regime Normal header of this registration, reference
+// ("MM/AAAA") and kind at the next start; empty when it keeps it. Whatever writes
+// such a document (the import) refuses it instead of storing what disappears.
+QString MotivoExpurgoDocumento(const QString& inscricao, const QString& referencia, int diatipo);

@@ -4,6 +4,7 @@
 #include "UComandLinhas.h"
 #include "UComandUtil.h"
 #include "UDMImport.h"
+#include "UExpurgo.h"
 #include "UImportacaoCafe.h"
 #include "UImportacaoEspeciais.h"
 #include "UKOVAUtils.h"
@@ -428,14 +429,20 @@ void RegistroRegimeNormal(TImportacao& Imp) {
                     QStringLiteral(" já possui documento na referencia ") + referencia);
             return;
         }
-        Imp.Inscricao = inscricao;
-        Imp.Referencia = referencia;
-
         const QString textoTipo = RemoveEspacos(Imp.Campo(388, 1).toString());
         const bool tipoEmBranco = textoTipo.isEmpty();
         if (textoTipo == QLatin1String("0") || textoTipo == QLatin1String("2") ||
             textoTipo == QLatin1String("3"))
             tipo = textoTipo.toInt();
+        // A document that the next start would purge is not imported: stored, it would
+        // be reported as imported and then vanish.
+        const QString expurgo = MotivoExpurgoDocumento(inscricao, referencia, tipo);
+        if (!expurgo.isEmpty()) {
+            Imp.Log(expurgo);
+            return;
+        }
+        Imp.Inscricao = inscricao;
+        Imp.Referencia = referencia;
 
         // The special-section flags, all "N", written at once: they stay even when the
         // header is discarded later.

@@ -314,6 +314,15 @@ void RegistroMapaCombustivel(TImportacao& Imp) {
         MontaParametrosInscricao(0, QLatin1Char('"') + Imp.Inscricao + QLatin1Char('"'), ref, parametros);
         QString sql;
         InsereLinhaCarga(dm.banco(), Imp.Linha, parametros, sql);
+        // A movement of a fuel not valid in the month would be kept with no fuel date,
+        // which nothing can show or deliver: refused like the stock and the covered fuel,
+        // whose key refuses it.
+        if (Imp.LetraRegistro() == QLatin1Char('R') &&
+            valorUnico(dm.banco(),
+                       QStringLiteral("SELECT DTINICOMB FROM MVMRESC WHERE rowid = last_insert_rowid()"))
+                .isNull())
+            throw ErroRegra(L("Combustível ") + textoCampo(Imp.Campo(8, 2)) +
+                            L(" inexistente ou fora de vigência na referência ") + ref + L("."));
         if (Imp.LetraRegistro() == QLatin1Char('Q')) marcaSecao(Imp, "STMRESC", ref);
     } catch (const ErroBanco& e) {
         t.desfaz();

@@ -318,7 +318,10 @@ void VerificaMultaAtraso(ContextoPend& c) {
     u.close();
     u.setRange({mesHoje}, {mesHoje});
     u.open();
-    const bool semVrte = !u.findKey({mesHoje}) || u[QStringLiteral("VLUFIR")].isNull();
+    // A VRTE of 0 is no VRTE: a fine of 0 would be written, and refused by the slot
+    // checks, on every run.
+    const bool semVrte = !u.findKey({mesHoje}) || u[QStringLiteral("VLUFIR")].isNull() ||
+                         u[QStringLiteral("VLUFIR")].asFloat() == 0;
     const double vrte = semVrte ? 0.0 : u[QStringLiteral("VLUFIR")].asFloat();
     u.close();
     if (semVrte) {

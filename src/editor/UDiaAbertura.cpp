@@ -195,8 +195,14 @@ bool TF_Dia::AbreDocumento(int CodigoAtividade) {
     {
         const TagDurante preparando({T_DIA}, 1);
         // A failure is shown once (the steps that refuse show their own message and
-        // answer false); the opener then closes the document without saving.
-        protegido([&] { aberto = preparaDocumento(CodigoAtividade); });
+        // answer false); the opener then closes the document without saving. The whole
+        // preparation is one unit of work: what a kind change deleted before the
+        // opening was refused or cancelled comes back with everything else.
+        protegido([&] {
+            Transacao t;
+            aberto = preparaDocumento(CodigoAtividade);
+            if (aberto) t.confirma();
+        });
     }
     // The calculated fields follow the prepared row.
     if (aberto && T_DIA->isActive()) T_DIA->recalc();

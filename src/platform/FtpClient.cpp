@@ -42,6 +42,10 @@ struct FtpClient::Transfer {
 };
 
 namespace {
+QString falhaGravacao(const QString& localPath, const QString& motivo) {
+    return QStringLiteral("Não foi possível gravar o arquivo %1 por inteiro.\r%2").arg(localPath, motivo);
+}
+
 size_t receiveBlock(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<FtpClient::Transfer*>(user);
     const size_t bytes = size * count;
@@ -182,10 +186,12 @@ void FtpClient::download(const QString& remoteName, const QString& localPath, co
     if (!m_connected || !m_easy)
         throw FtpError(FtpError::Kind::ConnectionLost, QStringLiteral("not connected"));
 
+    // Unbuffered: every block reaches the disk in its own write, whose count tells a
+    // short write (disk full, file-size limit). A buffered tail is written only when the
+    // file is committed, and a short write there goes unnoticed.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FtpError(FtpError::Kind::LocalWriteFailed,
-                       localPath + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FtpError(FtpError::Kind::LocalWriteFailed, falhaGravacao(localPath, file.errorString()));
 
     Transfer t;
     t.easy = easyOf(m_easy);
@@ -207,15 +213,30 @@ void FtpClient::download(const QString& remoteName, const QString& localPath, co
         std::rethrow_exception(t.failure);
     }
     switch (rc) {
-    case CURLE_OK:
+    case CURLE_OK: {
+        // Complete only when every byte the server announced is in the file.
+        curl_off_t total = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) != CURLE_OK) total = -1;
+        const qint64 gravados = file.size();
+        if ((total >= 0 && t.received != qint64(total)) || gravados != t.received) {
+            file.cancelWriting();
+            throw FtpError(FtpError::Kind::LocalWriteFailed,
+                           falhaGravacao(localPath, QStringLiteral("%1 de %2 bytes gravados.")
+                                                        .arg(gravados)
+                                                        .arg(total >= 0 ? qint64(total) : t.received)));
+        }
         if (!file.commit())
-            throw FtpError(FtpError::Kind::LocalWriteFailed,
-                           localPath + QStringLiteral(": ") + file.errorString());
+            throw FtpError(FtpError::Kind::LocalWriteFailed, falhaGravacao(localPath, file.errorString()));
         return;
+    }
     case CURLE_WRITE_ERROR:
-        if (t.writeFailed)
-            throw FtpError(FtpError::Kind::LocalWriteFailed,
-                           localPath + QStringLiteral(": ") + file.errorString());
+        if (t.writeFailed) {
+            const QString motivo = file.error() != QFileDevice::NoError
+                                       ? file.errorString()
+                                       : QStringLiteral("%1 bytes gravados antes da falha.").arg(t.received);
+            file.cancelWriting();
+            throw FtpError(FtpError::Kind::LocalWriteFailed, falhaGravacao(localPath, motivo));
+        }
         break;
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:

@@ -12,6 +12,7 @@
 #include "UConsult.h"
 #include "UDMDia.h"
 #include "UDia.h"
+#include "UEsquema.h"
 #include "UGlobal.h"
 #include "UPrincip.h"
 
@@ -55,6 +56,43 @@ QStringList linhas(const TF_Consult& c) {
         r << texto(0) + QLatin1Char('|') + texto(1);
     }
     return r;
+}
+
+// A row of one Regime Normal document in every table that holds such documents'
+// rows: the registration and the reference (as the table writes it) in their columns,
+// any other key column filled with a value of its type. Producer notes, the DS, the
+// yearly exits and the protocols of transmitted documents are not this document's.
+void insereEmCadaTabelaDoDocumento(const AmbienteTeste& amb, const QString& inscricao,
+                                   const QString& referencia) {
+    static const QStringList outras{QStringLiteral("PRODUTORRURAL"), QStringLiteral("DIASIMPL"),
+                                    QStringLiteral("SAIDAS"), QStringLiteral("DOCSTRAN")};
+    for (const TableDef& t : TabelasKova()) {
+        const bool temInscricao =
+            t.column(QStringLiteral("NRINSCEST")) || t.column(QStringLiteral("CDINSCEST"));
+        const bool temReferencia = t.column(QStringLiteral("DTREF")) || t.column(QStringLiteral("AAMMREF"));
+        if (!temInscricao || !temReferencia || outras.contains(t.name)) continue;
+        if (t.name == QLatin1String("SITDIA")) {
+            amb.adicionaDocumento(inscricao, referencia);
+            continue;
+        }
+        QVariantMap linha;
+        for (const QString& chave : t.primaryKey) {
+            const QString nome = chave.toUpper();
+            if (nome == QLatin1String("NRINSCEST") || nome == QLatin1String("CDINSCEST"))
+                linha.insert(nome, inscricao);
+            else if (nome == QLatin1String("DTREF"))
+                linha.insert(nome, referencia);
+            else if (nome == QLatin1String("AAMMREF"))
+                linha.insert(nome, referencia.mid(3) + referencia.left(2));
+            else if (t.column(nome)->type == ColumnType::Date)
+                linha.insert(nome, QStringLiteral("2006-03-01"));
+            else if (t.column(nome)->type == ColumnType::Text)
+                linha.insert(nome, QStringLiteral("1"));
+            else
+                linha.insert(nome, 1);
+        }
+        amb.insere(t.name, linha);
+    }
 }
 
 void escolhe(TF_Consult& c, const QString& inscricao) {
@@ -145,6 +183,42 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("PRODUTORRURAL")), 0);
         QCOMPARE(c.Grade->rowCount(), 3);
         QVERIFY(c.isVisible());
+    }
+
+    // "Excluir" on a Regime Normal line: the document's rows go from every table that
+    // holds them; the taxpayer's other documents and other taxpayers' stay as they were.
+    void excluirRegimeNormal() {
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        amb.adicionaContribuinte(Energia, QStringLiteral("ENERGIA TESTE SA"));
+        insereEmCadaTabelaDoDocumento(amb, Insc, QStringLiteral("04/2006"));
+        insereEmCadaTabelaDoDocumento(amb, Energia, QStringLiteral("03/2006"));
+        executa(amb.db(), QStringLiteral("DELETE FROM SITDIA WHERE CDINSCEST = ? AND DTREF = '03/2006'"),
+                {Insc});
+        const QStringList semODocumento = amb.retrato();
+        insereEmCadaTabelaDoDocumento(amb, Insc, QStringLiteral("03/2006"));
+        QVERIFY(amb.conta(QStringLiteral("MOVCAFE"), QStringLiteral("NRINSCEST = ? AND AAMMREF = '200603'"),
+                          {Insc}) == 1);
+        RoteiroInstalado roteiro;
+        TF_Consult c(nullptr);
+        c.show();
+        escolhe(c, Insc);
+        QCOMPARE(linhas(c), (QStringList{QStringLiteral("11/2001|KOVA-Regime Normal"),
+                                         QStringLiteral("03/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("03/2006|KOVA-Regime Normal"),
+                                         QStringLiteral("04/2006|KOVA-Regime Normal"),
+                                         QStringLiteral("05/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("03/2006|Produtor Rural")}));
+        c.Grade->setCurrentCell(2, 0);
+        roteiro->responde(Mensagens::Resposta::Sim);
+        QVERIFY(JanelaTeste(c).clica(QStringLiteral("BitBtn2")));
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Deseja excluir o documento selecionado?")});
+        QCOMPARE(amb.retrato(), semODocumento);
+        QCOMPARE(linhas(c), (QStringList{QStringLiteral("11/2001|KOVA-Regime Normal"),
+                                         QStringLiteral("03/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("04/2006|KOVA-Regime Normal"),
+                                         QStringLiteral("05/2006|KOVA-Regime Estimativa"),
+                                         QStringLiteral("03/2006|Produtor Rural")}));
     }
 
     // Through the main window: a DS or producer line opens nothing; a Regime Normal

@@ -407,13 +407,19 @@ private slots:
         const QString obs = QStringLiteral("Observação da liminar");
         const QString t = "TE" + QStringLiteral("LIM-1").leftJustified(12) + "01022010" + "        " + obs;
         const QString u = "UE" + QStringLiteral("LIM-1").leftJustified(12) + "01";
-        // A stock and a covered fuel of a fuel not valid in the month have no key.
+        // A stock and a covered fuel of a fuel not valid in the month have no key; a
+        // movement of such a fuel is refused too.
         const QString sVencido = "S02" + QStringLiteral("000000000001000");
         const QString uVencido = "UE" + QStringLiteral("LIM-1").leftJustified(12) + "02";
-        const QStringList log = importa(documento(QStringList{r, s, t, u, sVencido, uVencido}));
-        QCOMPARE(log.size(), 2);
+        const QString rVencido = "RE00002" + QStringLiteral("02") + "C" + "J" +
+                                 QStringLiteral("12345678000195") + "000000000001" + "000" + "E";
+        const QStringList log = importa(documento(QStringList{r, s, t, u, sVencido, uVencido, rVencido}));
+        QCOMPARE(log.size(), 3);
         QVERIFY2(log[0].startsWith(QStringLiteral("9 [KOVA-ERR004]")), qPrintable(log[0]));
         QVERIFY2(log[1].startsWith(QStringLiteral("10 [KOVA-ERR004]")), qPrintable(log[1]));
+        QCOMPARE(log[2],
+                 QStringLiteral("11 Combustível 02 inexistente ou fora de vigência na referência 03/2010."));
+        QCOMPARE(conta("MVMRESC"), 1);
 
         const QVariantMap mv = linha(QStringLiteral("MVMRESC"));
         QCOMPARE(mv["NRINSCEST"].toString(), Inscricao);

@@ -204,6 +204,9 @@ private slots:
         QFETCH(QString, tipo);
         QFETCH(int, diatipo);
         QFETCH(QString, opcao);
+        // Regime Estimativa is kept up to 06/2007.
+        const QString ref = QStringLiteral("06/2007");
+        vrteCarga(m_amb->db(), QStringLiteral("200706"), 2.0);
         // 5 % of the exits' base, for both activity codes.
         for (int atv : {0, 1})
             insereLinhaTeste(m_amb->db(), QStringLiteral("ESTIMMEE"),
@@ -213,7 +216,7 @@ private slots:
                               {"vlinicial", 0},
                               {"perc", 1},
                               {"valor", 0.05}});
-        DocumentoCarga d = documento(tipo);
+        DocumentoCarga d = documento(tipo, ref);
         preencheTudo(d);
         d.valores[QStringLiteral("VLOUTROS10")] = 120.40;
         d.linhas << DocumentoCarga::Linha{QStringLiteral("5100"), {9000, 6000, 1080, 30, 20}}
@@ -223,7 +226,7 @@ private slots:
         a.cabecalho().documento(d);
         QCOMPARE(importa(a).log, QStringList());
 
-        const QVariantMap c = cabecalho();
+        const QVariantMap c = cabecalho(Inscricao, ref);
         QCOMPARE(c.value(QStringLiteral("DIATIPO")).toInt(), diatipo);
         const double estimativa = 500.01; // 5 % of 10000,10
         QCOMPARE(c.value(QStringLiteral("DSOUTROS04")).toString(),
@@ -255,7 +258,7 @@ private slots:
         QCOMPARE(linha("1100"), (QStringList{"500", "-", "-", "-", "-"}));
         QCOMPARE(linha("5100"), (QStringList{"9000", "6000", "-", "-", "-"}));
         QCOMPARE(linha("6900"), (QStringList{"4000", "4000.1", "-", "-", "3"}));
-        const QVariant stopcregap = infesp().value(QStringLiteral("STOPCREGAP"));
+        const QVariant stopcregap = infesp(ref).value(QStringLiteral("STOPCREGAP"));
         QCOMPARE(stopcregap.isNull() ? QStringLiteral("-") : stopcregap.toString(), opcao);
     }
 
@@ -426,6 +429,73 @@ private slots:
         QVERIFY(infesp().isEmpty());
     }
 
+    // What the next start would purge is not imported: nothing of it is stored, the log
+    // says why and the rest of the file goes on.
+    void documentoQueOExpurgoApagariaERecusado_data() {
+        QTest::addColumn<QString>("inscricao");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("motivo"); // empty: imported
+        QTest::newRow("estimativa depois de 06/2007")
+            << Inscricao << QStringLiteral("1") << QStringLiteral("07/2007")
+            << QStringLiteral("O contribuinte 081.234.56-7 não pode declarar Regime Estimativa na referência "
+                              "07/2007: o sistema só aceita esse regime até 06/2007.");
+        QTest::newRow("tipo em branco depois de 06/2007")
+            << Inscricao << QStringLiteral(" ") << QStringLiteral("03/2010")
+            << QStringLiteral("O contribuinte 081.234.56-7 não pode declarar Regime Estimativa na referência "
+                              "03/2010: o sistema só aceita esse regime até 06/2007.");
+        QTest::newRow("inscrição abaixo do limite")
+            << QStringLiteral("079.999.99-9") << QStringLiteral("0") << QStringLiteral("03/2010")
+            << QStringLiteral("O contribuinte 079.999.99-9 tem inscrição anterior a 080.000.00-0, que o "
+                              "sistema não aceita.");
+        QTest::newRow("estimativa em 06/2007")
+            << Inscricao << QStringLiteral("1") << QStringLiteral("06/2007") << QString();
+        QTest::newRow("estimativa importada (2)")
+            << Inscricao << QStringLiteral("2") << QStringLiteral("03/2010") << QString();
+    }
+    void documentoQueOExpurgoApagariaERecusado() {
+        QFETCH(QString, inscricao);
+        QFETCH(QString, tipo);
+        QFETCH(QString, referencia);
+        QFETCH(QString, motivo);
+        if (inscricao != Inscricao) contribuinteCarga(m_amb->db(), inscricao, 0);
+        vrteCarga(m_amb->db(), QStringLiteral("200706"), 2.0);
+        vrteCarga(m_amb->db(), QStringLiteral("200707"), 2.0);
+        insereLinhaTeste(m_amb->db(), QStringLiteral("ESTIMMEE"),
+                         {{"ID", 1},
+                          {"codatv", 0},
+                          {"dtinicial", "2004-01-01"},
+                          {"vlinicial", 0},
+                          {"perc", 1},
+                          {"valor", 0.05}});
+        DocumentoCarga d = documento(tipo, referencia);
+        d.inscricao = inscricao;
+        preencheTudo(d);
+        d.linhas << DocumentoCarga::Linha{QStringLiteral("5100"), {1, 2, 3, 4, 5}};
+        // The next document of the file is imported as always.
+        DocumentoCarga outro = documento(QStringLiteral("0"), QStringLiteral("03/2010"));
+        outro.inscricao = QStringLiteral("082.000.00-1");
+        contribuinteCarga(m_amb->db(), outro.inscricao, 0);
+        ArquivoCarga a;
+        a.cabecalho().documento(d).linha(QStringLiteral("Q")).documento(outro);
+        const Execucao r = importa(a);
+        const QVariantMap doc = cabecalho(inscricao, referencia);
+        QCOMPARE(cabecalho(outro.inscricao, outro.referencia).value(QStringLiteral("DIATIPO")).toInt(), 0);
+        if (motivo.isEmpty()) {
+            QCOMPARE(r.log, QStringList());
+            QVERIFY(!doc.isEmpty());
+            QCOMPARE(documentos(), 2);
+            return;
+        }
+        QCOMPARE(r.log, (QStringList{motivo, "3 Linha Ignorada", "4 Linha Ignorada", "5 Linha Ignorada",
+                                     "6 Linha Ignorada"}));
+        QVERIFY(doc.isEmpty());
+        QCOMPARE(documentos(), 1);
+        QCOMPARE(m_amb->conta(QStringLiteral("INFESP"), QStringLiteral("NRINSCEST = ?"), {inscricao}), 0);
+        QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2"), QStringLiteral("CDINSCEST = ?"), {inscricao}), 0);
+        QCOMPARE(m_amb->conta(QStringLiteral("MRESC"), QStringLiteral("NRINSCEST = ?"), {inscricao}), 0);
+    }
+
     void contribuinteNaoCadastradoIgnoraTudo() {
         DocumentoCarga d = documento();
         d.inscricao = QStringLiteral("082.999.99-9");
@@ -488,7 +558,7 @@ private slots:
     void recusaDaConversaoOuDaEstimativaMantemODocumento() {
         // No VRTE for 04/2010 and no line definition valid then.
         executa(QStringLiteral("UPDATE DEFSCFOP SET DTFINAL = '2010-03-31'"));
-        DocumentoCarga d = documento(QStringLiteral("1"), QStringLiteral("04/2010"));
+        DocumentoCarga d = documento(QStringLiteral("2"), QStringLiteral("04/2010"));
         d.linhas << DocumentoCarga::Linha{QStringLiteral("5100"), {1, 2, 3, 4, 5}};
         ArquivoCarga a;
         a.cabecalho().documento(d);
@@ -500,7 +570,7 @@ private slots:
         QVERIFY2(log[2].startsWith(QStringLiteral("5 O valor da VRTE de 04/2010 não está cadastrado")),
                  qPrintable(log[2]));
         const QVariantMap c = cabecalho(Inscricao, QStringLiteral("04/2010"));
-        QCOMPARE(c.value(QStringLiteral("DIATIPO")).toInt(), 1);
+        QCOMPARE(c.value(QStringLiteral("DIATIPO")).toInt(), 2);
         QVERIFY(!c.contains(QStringLiteral("DSOUTROS04")));
     }
 

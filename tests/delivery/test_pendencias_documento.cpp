@@ -453,7 +453,7 @@ private slots:
         QTest::addColumn<QString>("ref");
         QTest::addColumn<int>("sttipo");
         QTest::addColumn<QVariantMap>("antes");
-        QTest::addColumn<bool>("semVrte");
+        QTest::addColumn<QString>("semVrte");     // how today's VRTE is missing: no row, 0 or NULL
         QTest::addColumn<QVariantList>("depois"); // DSOUTROS23, VLOUTROS23, CDVENC47, DTVENC47, VLVENC47
         QTest::addColumn<QStringList>("esperado");
         const QVariantList nada{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
@@ -462,26 +462,26 @@ private slots:
         const QVariantList multa2017{texto, 64.54, QStringLiteral("8010"), QStringLiteral("2017-08-31"),
                                      64.54};
         QTest::newRow("no prazo") << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 0 << QVariantMap()
-                                  << false << nada << QStringList();
+                                  << QString() << nada << QStringList();
         QTest::newRow("original atrasado em 15/08/2017")
-            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << QVariantMap() << false << multa2017
+            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << QVariantMap() << QString() << multa2017
             << QStringList();
         QTest::newRow("retificador de 2018 dentro de 40 dias")
-            << QDate(2018, 3, 20) << QStringLiteral("01/2018") << 3 << QVariantMap() << false << nada
+            << QDate(2018, 3, 20) << QStringLiteral("01/2018") << 3 << QVariantMap() << QString() << nada
             << QStringList();
         QTest::newRow("retificador de 2018 após 40 dias")
-            << QDate(2018, 3, 30) << QStringLiteral("01/2018") << 3 << QVariantMap() << false
+            << QDate(2018, 3, 30) << QStringLiteral("01/2018") << 3 << QVariantMap() << QString()
             << QVariantList{texto, 100.0, QStringLiteral("8010"), QStringLiteral("2018-03-31"), 100.0}
             << QStringList();
         QTest::newRow("original de 2018 ainda no prazo")
-            << QDate(2018, 2, 10) << QStringLiteral("01/2018") << 2 << QVariantMap() << false << nada
+            << QDate(2018, 2, 10) << QStringLiteral("01/2018") << 2 << QVariantMap() << QString() << nada
             << QStringList();
         const QVariantMap guardados{
             {QStringLiteral("DSOUTROS23"), QStringLiteral("MULTA KOVA FORA DO PRAZO")},
             {QStringLiteral("VLOUTROS23"), 64.545},
             {QStringLiteral("VLVENC47"), 64.545}};
         QTest::newRow("maiúsculas e multa a menos de 0,01 ficam")
-            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << guardados << false
+            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << guardados << QString()
             << QVariantList{QStringLiteral("MULTA KOVA FORA DO PRAZO"), 64.545, QStringLiteral("8010"),
                             QStringLiteral("2017-08-31"), 64.545}
             << QStringList();
@@ -490,26 +490,37 @@ private slots:
                                   {QStringLiteral("CDVENC47"), QStringLiteral("8010")},
                                   {QStringLiteral("DTVENC47"), QStringLiteral("2017-07-31")},
                                   {QStringLiteral("VLVENC47"), 10.0}};
-        QTest::newRow("sem VRTE do mês")
-            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << antigos << true
-            << QVariantList{QStringLiteral("Multa antiga"), 10.0, QStringLiteral("8010"),
-                            QStringLiteral("2017-07-31"), 10.0}
-            << QStringList{QStringLiteral(". VRTE não registrada para o mês 08/2017")};
+        for (const char* falta : {"sem linha", "zero", "nula"})
+            QTest::addRow("sem VRTE do mês (%s)", falta)
+                << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << antigos
+                << QString::fromLatin1(falta)
+                << QVariantList{QStringLiteral("Multa antiga"), 10.0, QStringLiteral("8010"),
+                                QStringLiteral("2017-07-31"), 10.0}
+                << QStringList{QStringLiteral(". VRTE não registrada para o mês 08/2017")};
+        // A document that never had a fine gets none of 0.
+        QTest::newRow("VRTE zero, sem multa anterior")
+            << QDate(2017, 8, 15) << QStringLiteral("06/2017") << 2 << QVariantMap() << QStringLiteral("zero")
+            << nada << QStringList{QStringLiteral(". VRTE não registrada para o mês 08/2017")};
     }
     void multaAtraso() {
         QFETCH(QDate, hoje);
         QFETCH(QString, ref);
         QFETCH(int, sttipo);
         QFETCH(QVariantMap, antes);
-        QFETCH(bool, semVrte);
+        QFETCH(QString, semVrte);
         QFETCH(QVariantList, depois);
         RelogioFixo relogio(hoje);
         AmbienteTeste amb;
         base(amb);
         executa(amb.db(), QStringLiteral("UPDATE UFIR SET VLUFIR = 3.2268 WHERE AAMMREF = '201708'"));
-        if (semVrte)
-            executa(amb.db(), QStringLiteral("DELETE FROM UFIR WHERE AAMMREF = ?"),
-                    {hoje.toString(QStringLiteral("yyyyMM"))});
+        const QString mesHoje = hoje.toString(QStringLiteral("yyyyMM"));
+        if (semVrte == QLatin1String("sem linha"))
+            executa(amb.db(), QStringLiteral("DELETE FROM UFIR WHERE AAMMREF = ?"), {mesHoje});
+        else if (!semVrte.isEmpty())
+            executa(
+                amb.db(), QStringLiteral("UPDATE UFIR SET VLUFIR = ? WHERE AAMMREF = ?"),
+                {semVrte == QLatin1String("zero") ? QVariant(0.0) : QVariant(QMetaType(QMetaType::Double)),
+                 mesHoje});
         amb.adicionaDocumento(Insc, ref, 0, sttipo, QuadroCZerado(antes));
         QTEST(erros(valida(ref)), "esperado");
         const char* campos[] = {"DSOUTROS23", "VLOUTROS23", "CDVENC47", "DTVENC47", "VLVENC47"};

@@ -286,6 +286,53 @@ private slots:
         QCOMPARE(Relogio::hoje(), QDate(2017, 8, 15));
     }
 
+    // A Regime Normal document opened as an estimate and late: "Sim" to the kind
+    // question, then the date cancelled or no VRTE for its month. The opening is
+    // refused and every table stays as it was, the sections the question would have
+    // deleted included.
+    void mudancaDeTipoRecusadaNaoApagaNada_data() { dataNaoConfirmadaRecusa_data(); }
+    void mudancaDeTipoRecusadaNaoApagaNada() {
+        QFETCH(bool, ok);
+        QFETCH(QStringList, textos);
+        Cena c;
+        const RelogioFixo relogio(QDate(2017, 8, 15));
+        const QString ref = QStringLiteral("06/2017");
+        insereReferenciasAbertura(c.amb.db(), ref);
+        c.amb.adicionaDocumento(Insc, ref, 0, 0,
+                                {{QStringLiteral("VLDEBPER"), 10.0}, {QStringLiteral("VLCREDPER"), 4.0}});
+        c.amb.insere(QStringLiteral("SITDIA2"), {{QStringLiteral("CDINSCEST"), Insc},
+                                                 {QStringLiteral("DTREF"), ref},
+                                                 {QStringLiteral("NRLINHA"), QStringLiteral("1100")},
+                                                 {QStringLiteral("VLCONTABIL"), 100.0},
+                                                 {QStringLiteral("VLBASE"), 80.0},
+                                                 {QStringLiteral("VLIMPOSTO"), 14.4},
+                                                 {QStringLiteral("VLISENTOS"), 5.0},
+                                                 {QStringLiteral("VLOUTROS"), 15.0}});
+        c.amb.adicionaLinha(Insc, ref, QStringLiteral("5100"), 300.0);
+        const QVariantMap doc{{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("DTREF"), ref}};
+        QVariantMap cred = doc;
+        cred.insert(QStringLiteral("VLRECTRANS"), 10.0);
+        c.amb.insere(QStringLiteral("DMCAS"), cred);
+        c.amb.insere(QStringLiteral("MRESC"), doc);
+        QVariantMap transporte = doc;
+        transporte.insert(
+            {{QStringLiteral("CDMUNICIP"), QStringLiteral("01234")}, {QStringLiteral("VLSERVICOS"), 7.0}});
+        c.amb.insere(QStringLiteral("DETTRANSP"), transporte);
+        c.amb.insere(QStringLiteral("DECCAFE"), {{QStringLiteral("NRINSCEST"), Insc},
+                                                 {QStringLiteral("AAMMREF"), QStringLiteral("201706")}});
+        const QStringList antes = c.amb.retrato();
+        c.roteiro->responde(Mensagens::Resposta::Sim);
+        auto modal = confirmaData(QDate(), ok);
+        QVERIFY(!c.abre(documento(ref, 1, 2)));
+        QCOMPARE(c.roteiro->textos().size(), textos.size() + 1);
+        QVERIFY(
+            c.roteiro->textos().first().startsWith(QStringLiteral("Confirma alteração no Tipo da KOVA ?")));
+        QCOMPARE(c.roteiro->textos().mid(1), textos);
+        QVERIFY(!F_Dia);
+        QVERIFY(!DMDia);
+        QCOMPARE(c.amb.retrato(), antes);
+    }
+
     void linhasDaEpoca() {
         Cena c;
         insereReferenciasAbertura(c.amb.db(), QStringLiteral("06/2007"), 1.8);

@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <array>
+#include <utility>
+
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
 
@@ -268,6 +271,39 @@ private slots:
         d.amb.insere(QStringLiteral("MRESC"), doc);
         d.amb.insere(QStringLiteral("DECCAFE"),
                      {{QStringLiteral("NRINSCEST"), Insc}, {QStringLiteral("AAMMREF"), aaaamm}});
+        // The estimate: 5 % of the exits' base, 10.000,00 in line 5100 (2004 era).
+        insereLinhaTeste(d.amb.db(), QStringLiteral("ESTIMMEE"),
+                         {{QStringLiteral("ID"), 1},
+                          {QStringLiteral("codatv"), 0},
+                          {QStringLiteral("dtinicial"), QStringLiteral("2002-01-01")},
+                          {QStringLiteral("vlinicial"), 0},
+                          {QStringLiteral("perc"), 1},
+                          {QStringLiteral("valor"), 0.05}});
+        const bool era2004 = referencia != QLatin1String("12/2002");
+        const char* const colunas[] = {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"};
+        const std::pair<const char*, std::array<double, 5>> linhas[] = {
+            {"1100", {100.0, 80.0, 14.4, 5.0, 15.0}}, {"5100", {12000.0, 10000.0, 1700.0, 5.0, 6.0}}};
+        if (era2004)
+            for (const auto& [nr, valores] : linhas) {
+                QVariantMap l = doc;
+                l.remove(QStringLiteral("NRINSCEST"));
+                l.insert(QStringLiteral("CDINSCEST"), Insc);
+                l.insert(QStringLiteral("NRLINHA"), QString::fromLatin1(nr));
+                for (int i = 0; i < 5; ++i)
+                    l.insert(QString::fromLatin1(colunas[i]), valores[i]);
+                d.amb.insere(QStringLiteral("SITDIA2"), l);
+            }
+        // A line's amounts as stored ("-" for empty).
+        auto linha = [&](const char* nr) {
+            QStringList r;
+            for (const char* c : colunas) {
+                const QVariant v = valorUnico(
+                    QStringLiteral("SELECT %1 FROM SITDIA2 WHERE NRLINHA = ?").arg(QLatin1String(c)),
+                    {QString::fromLatin1(nr)});
+                r << (v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble()));
+            }
+            return r;
+        };
         if (gatilho)
             executa(d.amb.db(), QStringLiteral("CREATE TRIGGER recusa BEFORE DELETE ON DECCAFE "
                                                "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
@@ -298,18 +334,31 @@ private slots:
             QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), guardado);
             QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBPER FROM SITDIA")).toDouble(), 10.0);
             if (gatilho) QCOMPARE(d.roteiro->exibidas().size(), 2); // the failure, shown once
+            if (era2004) {
+                QCOMPARE(linha("1100"), (QStringList{"100", "80", "14.4", "5", "15"}));
+                QCOMPARE(linha("5100"), (QStringList{"12000", "10000", "1700", "5", "6"}));
+            }
             return;
         }
+        // Campo 05 holds the estimate, campo 17 and slot 43 what is left of it.
+        for (const char* c : {"VLOUTROS04", "VLICMSREC", "VLVENC40"})
+            QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).asFloat() == 500.0, c);
         Field& ds04 = F_Dia->T_DIA->field(QStringLiteral("DSOUTROS04"));
         QCOMPARE(ds04.asString(), QStringLiteral("ICMS Estim. Microempresa"));
         for (const char* c : {"VLDEBPER", "VLSALDCRED", "DTVENC40", "VLOUTROS10"})
             QVERIFY2(F_Dia->T_DIA->field(QString::fromLatin1(c)).isNull(), c);
-        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLICMSREC")).asFloat(),
-                 F_Dia->T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat());
         QVERIFY(d.edit(TF_Dia::pgQuadroA, "vl01")->isReadOnly());
         QVERIFY(!d.edit(TF_Dia::pgQuadroA, "vl10")->isReadOnly());
+        QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl04"), QStringLiteral("500,00"));
         FechaDocumento();
         QCOMPARE(valorUnico(QStringLiteral("SELECT DIATIPO FROM SITDIA")).toInt(), 1);
+        for (const char* c : {"VLOUTROS04", "VLICMSREC", "VLVENC40"})
+            QCOMPARE(valorUnico(QStringLiteral("SELECT %1 FROM SITDIA").arg(QLatin1String(c))).toDouble(),
+                     500.0);
+        // Entries keep only their accounting value; exits their base, and the "other
+        // exits" lines their others (none here).
+        QCOMPARE(linha("1100"), (QStringList{"100", "-", "-", "-", "-"}));
+        QCOMPARE(linha("5100"), (QStringList{"12000", "10000", "-", "-", "-"}));
     }
 
     void estimativaVoltaANormal() {

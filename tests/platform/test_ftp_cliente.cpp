@@ -11,6 +11,35 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+// A limit on the size of the files this process writes, for a block; a write past it
+// is cut short (SIGXFSZ ignored) instead of ending the process.
+class LimiteTamanhoArquivo {
+public:
+    explicit LimiteTamanhoArquivo(qint64 bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_antes);
+        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit novo = m_antes;
+        novo.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &novo);
+    }
+    ~LimiteTamanhoArquivo() {
+        setrlimit(RLIMIT_FSIZE, &m_antes);
+        std::signal(SIGXFSZ, m_sinal);
+    }
+    LimiteTamanhoArquivo(const LimiteTamanhoArquivo&) = delete;
+    LimiteTamanhoArquivo& operator=(const LimiteTamanhoArquivo&) = delete;
+
+private:
+    rlimit m_antes{};
+    void (*m_sinal)(int) = SIG_DFL;
+};
+} // namespace
+
 // The FTP client against the pyftpdlib test server on 127.0.0.1.
 class TestFtpCliente : public QObject {
     Q_OBJECT
@@ -269,6 +298,45 @@ private slots:
             c.download(QStringLiteral("pacote.zip"), local.filePath(QStringLiteral("falta/pacote.zip"))));
         QVERIFY(entradas(local.path()).isEmpty());
         QVERIFY(c.isConnected());
+    }
+
+    // A file-size limit cuts the download short (as a full disk would): the download
+    // fails, in Portuguese, and leaves no partial file, wherever the limit falls: in
+    // the middle, or in the last bytes, which a buffered file would write only when it
+    // is committed.
+    void gravacaoCurtaFalha_data() {
+        QTest::addColumn<qint64>("falta"); // bytes the limit leaves out
+        QTest::newRow("no meio") << qint64(150 * 1024);
+        QTest::newRow("nos últimos bytes") << qint64(5);
+    }
+    void gravacaoCurtaFalha() {
+        QFETCH(qint64, falta);
+        SERVIDOR(servidor);
+        QTemporaryDir local;
+        FtpClient c;
+        configura(c, servidor.porta());
+        c.setPassive(true);
+        c.connect();
+        QString texto;
+        bool falhou = false;
+        {
+            const LimiteTamanhoArquivo limite(m_conteudo.size() - falta);
+            try {
+                c.download(QStringLiteral("pacote.zip"), local.filePath(QStringLiteral("pacote.zip")));
+            } catch (const FtpError& e) {
+                falhou = true;
+                QCOMPARE(int(e.kind()), int(FtpError::Kind::LocalWriteFailed));
+                texto = QString::fromStdString(e.what());
+            }
+        }
+        QCOMPARE(entradas(local.path()), QStringList());
+        QVERIFY(falhou);
+        QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível gravar o arquivo ")), qPrintable(texto));
+        // Under no limit the same download is whole.
+        c.download(QStringLiteral("pacote.zip"), local.filePath(QStringLiteral("pacote.zip")));
+        QFile f(local.filePath(QStringLiteral("pacote.zip")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), m_conteudo);
     }
 
     void servidorParadoNaoTravaOPrograma() {

@@ -4,6 +4,8 @@
 #include "Pastas.h"
 #include "UEsquema.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 AmbienteTeste::AmbienteTeste() {
@@ -47,6 +49,29 @@ int AmbienteTeste::conta(const QString& tabela, const QString& where, const QVar
     QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela);
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     return valorUnico(db(), sql, valores).toInt();
+}
+
+QStringList AmbienteTeste::retrato() const {
+    QStringList tabelas;
+    {
+        QSqlQuery q = executa(db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                   "name NOT LIKE 'sqlite_%' ORDER BY name"));
+        while (q.next())
+            tabelas << q.value(0).toString();
+    }
+    QStringList linhas;
+    for (const QString& tabela : tabelas) {
+        QSqlQuery q = executa(db(), QStringLiteral("SELECT * FROM \"%1\"").arg(tabela));
+        while (q.next()) {
+            QString linha = tabela;
+            for (int i = 0; i < q.record().count(); ++i)
+                linha += QLatin1Char('|') +
+                         (q.value(i).isNull() ? QStringLiteral("<nulo>") : q.value(i).toString());
+            linhas << linha;
+        }
+    }
+    linhas.sort();
+    return linhas;
 }
 
 void AmbienteTeste::adicionaContribuinte(const QString& inscricao, const QString& razao,

@@ -24,6 +24,10 @@ public:
     int conta(const QString& tabela, const QString& where = QString(),
               const QVariantList& valores = {}) const;
 
+    // Every row of every table, one text per row ("TABELA|valor|valor..."), sorted: two
+    // pictures compare equal only when nothing was written in between.
+    QStringList retrato() const;
+
     // A contributor with a valid-looking registration and company name.
     void adicionaContribuinte(const QString& inscricao,
                               const QString& razao = QStringLiteral("EMPRESA TESTE LTDA"),
