@@ -247,10 +247,10 @@ private slots:
                                                     {"37", "3.100", "Entradas do Exterior"},
                                                     {"44", "3.900", ""},
                                                     {"49", "5.100", "Saídas para o Estado"},
-                                                    {"59", "5.900", ""},
-                                                    {"60", "6.100", "Saídas  para Fora do Estado"},
-                                                    {"70", "6.900", ""},
-                                                    {"72", "7.100", "Saídas para o Exterior"},
+                                                    {"60", "5.900", ""},
+                                                    {"61", "6.100", "Saídas  para Fora do Estado"},
+                                                    {"71", "6.900", ""},
+                                                    {"73", "7.100", "Saídas para o Exterior"},
                                                     {"80", "7.900", ""}};
         QTest::newRow("2001") << QStringLiteral("12/2001") << QStringLiteral("1997-01-01")
                               << QStringLiteral("2002-12-31")
