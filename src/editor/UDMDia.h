@@ -135,7 +135,12 @@ public:
     // DSCFOP and DSLOCAL read them. A row whose code is missing has an empty one.
     QHash<qint64, QString> DescricoesCFOP;
     QHash<QString, QString> NomesEstados;
-    // Reads the CFOP groups of the module's reference into DescricoesCFOP and creates,
+    // The scope of each change-of-municipality group (by CDCFOP_I): the first digit of
+    // its CDCFOP_A, which says entries or exits, within the state, from other states
+    // or abroad in every era; before 2004 the first digit of CDCFOP_I does not.
+    QHash<qint64, QChar> AmbitosCFOP;
+    // Reads the CFOP groups of the module's reference into DescricoesCFOP and
+    // AmbitosCFOP and creates,
     // in one unit of work, the DETMUDANCA rows (value empty) of those the document
     // lacks. Returns the groups' CDCFOP_I in order. t_MudancaMunicipio must be open
     // on the document; it is read again when rows were created.

@@ -147,9 +147,12 @@ QList<qint64> TDMDia::CriaLinhasMudancaMunicipio() {
     try {
         q.open();
         DescricoesCFOP.clear();
+        AmbitosCFOP.clear();
         for (int i = 0; i < q.recordCount(); ++i) {
             const qint64 cfop = q.valueAt(i, QStringLiteral("cdcfop_i")).toLongLong();
             DescricoesCFOP.insert(cfop, q.valueAt(i, QStringLiteral("dscfop")).toString());
+            const QString escopo = q.valueAt(i, QStringLiteral("cdcfop_a")).toString();
+            if (!escopo.isEmpty()) AmbitosCFOP.insert(cfop, escopo.at(0));
             grupos << cfop;
             if (m.lookup(QStringLiteral("CDCFOP_I"), {cfop}, QStringLiteral("CDCFOP_I")).isNull())
                 faltam << cfop;

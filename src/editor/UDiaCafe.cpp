@@ -245,6 +245,11 @@ void TF_Dia::tabCafeShow() {
     if (!dm) return;
     if (!dbg_Cafe) constroiCafe();
     const QString aamm = anoMesDe(Referencia);
+    // The declaration is presented with its document (original or rectifying, on
+    // time or late), so its mirror page says what the document's first page says.
+    const Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
+    const qint64 forma = sttipo.isNull() ? 0 : sttipo.asInteger();
+    const QString apresentacao = QString::number(forma >= 0 && forma <= 3 ? forma : 0);
     Dataset& dec = *dm->t_DecCafe;
     dec.close();
     dec.setRange({Inscricao, aamm}, {Inscricao, aamm});
@@ -264,8 +269,13 @@ void TF_Dia::tabCafeShow() {
         dec.append();
         dec[QStringLiteral("NRINSCEST")].setValue(Inscricao);
         dec[QStringLiteral("AAMMREF")].setValue(aamm);
-        dec[QStringLiteral("STORIGINAL")].setValue(QStringLiteral("0"));
+        dec[QStringLiteral("STORIGINAL")].setValue(apresentacao);
         if (anterior.toDouble() > 0) dec[QStringLiteral("QTGLOBINI")].setValue(anterior.toDouble());
+        dec.post();
+    } else if (dec[QStringLiteral("STORIGINAL")].asString() != apresentacao) {
+        // A document opened again in another presentation takes its declaration along.
+        dec.edit();
+        dec[QStringLiteral("STORIGINAL")].setValue(apresentacao);
         dec.post();
     }
     Dataset& linhas = *dm->t_MovCAFE;

@@ -22,7 +22,8 @@ namespace {
 const QString EstadoProprio = QStringLiteral("OV");
 const QColor Prata(192, 192, 192);
 
-// The groups of the change of municipality, by the first digit of the CFOP.
+// The groups of the change of municipality, by the scope digit of the CFOP (the
+// first of its CDCFOP_A).
 QString legendaGrupo(QChar digito) {
     switch (digito.unicode()) {
     case '1':
@@ -177,15 +178,17 @@ void TF_Dia::tabMudancaMunicipioShow() {
             if (!m.isActive()) m.open();
             dm->CriaLinhasMudancaMunicipio();
             // A caption above the first row of each group, in the rows' own order
-            // (a stored row of a CFOP out of the month's list sits among them).
+            // (a stored row of a CFOP out of the month's list sits among them, in no
+            // group). The group is the scope of the CFOP's CDCFOP_A, as the rows were
+            // chosen by it.
             LegendasMudanca.clear();
             QChar anterior;
             for (int i = 0; i < m.recordCount(); ++i) {
-                const QString cfop = m.valueAt(i, QStringLiteral("CDCFOP_I")).toString();
-                const QChar grupo = cfop.isEmpty() ? QChar() : cfop.at(0);
+                const qint64 cfop = m.valueAt(i, QStringLiteral("CDCFOP_I")).toLongLong();
+                const QChar grupo = dm->AmbitosCFOP.value(cfop);
                 if (grupo != anterior) {
                     const QString legenda = legendaGrupo(grupo);
-                    if (!legenda.isEmpty()) LegendasMudanca[cfop.toLongLong()] = legenda;
+                    if (!legenda.isEmpty()) LegendasMudanca[cfop] = legenda;
                 }
                 anterior = grupo;
             }

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace {
 const QString MascaraReferencia = QStringLiteral("!99/9999;1;_");
@@ -341,6 +342,16 @@ void TF_Espelho::OKBtnClick() {
 
 bool TF_Espelho::imprime() {
     std::unique_ptr<SessaoImpressao> sessao = criaSessao();
+    // A failure part-way would leave the session to its destructor, which can only
+    // log an output it cannot finish: the mirrors ended before the failure are output
+    // here instead, and a PDF that cannot be saved is told, as on the way to success.
+    struct ConcluiNaFalha {
+        SessaoImpressao& sessao;
+        int excecoes = std::uncaught_exceptions();
+        ~ConcluiNaFalha() {
+            if (std::uncaught_exceptions() > excecoes) protegido([this] { sessao.conclui(); });
+        }
+    } concluiNaFalha{*sessao};
     bool impresso = false;
     auto imprimeUm = [&](Dataset& ds, int tipoDoc) {
         imprimeDocumento(sessao->impressora(), ds, tipoDoc, m_detalhado);

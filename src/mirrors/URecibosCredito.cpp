@@ -19,6 +19,9 @@ namespace {
 const QString MarcaContinuacao = QStringLiteral(" ( Continuação... )");
 // A list row that would start at this grid row or further down goes to a new page.
 constexpr int LimiteCredito = 185;
+// The column heads of a list on a page of its own: its title stands three rows above
+// them, on row 16 under the page header, as the continued detail sections' do.
+constexpr int CabecasNovaPagina = 19;
 
 // A field as the lists print it: numbers in the general format, dates dd/mm/yyyy,
 // an empty field as nothing.
@@ -147,7 +150,7 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
         if (!q.next()) return;
         if (!primeira && r + 2 >= LimiteCredito) {
             m_impressora.novaPagina();
-            r = 16;
+            r = CabecasNovaPagina;
             ImprimeCabecalhoContinuacao();
         }
         (this->*titulo)(r, false);
@@ -156,7 +159,7 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
         do {
             if (r >= LimiteCredito) {
                 m_impressora.novaPagina();
-                r = 16;
+                r = CabecasNovaPagina;
                 (this->*titulo)(r, true);
                 m_pg.negrito(false);
             }

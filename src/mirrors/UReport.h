@@ -40,12 +40,13 @@ using TQuebraPagina = void (*)(const TContextoQuebraPagina& Contexto, int& Linha
 // is not visible gets no column), each column as wide as the larger of the field's
 // label and display width plus 2 cells, measured in bold. An optional title line,
 // then the header row in bold, then the rows in plain (their display texts), or one
-// box "Não há registros." when there are none. With FonteDetalhe, every row is
-// followed by a table of the fields CamposDetalhe of that dataset, two cells further
-// in; AcompanhaDetalhe, when given, reads the detail again for the master's current
-// row before it is printed. Quebra is called with Contexto before every line when
-// Contexto is given. Leaves Fonte on its first row and Linha after the table. An
-// unknown field name raises ErroInterno.
+// box "Não há registros." when there are none. A text wider than its cell is broken
+// at blanks over as many lines as it needs, and its row grows to them: the page
+// break is asked for the row's last line, so a row is never split across pages. With FonteDetalhe, every row
+// is followed by a table of the fields CamposDetalhe of that dataset, two cells further in; AcompanhaDetalhe,
+// when given, reads the detail again for the master's current row before it is printed. Quebra is called with
+// Contexto before every line when Contexto is given. Leaves Fonte on its first row and Linha after the table.
+// An unknown field name raises ErroInterno.
 void ImprimeTabela(Canvas& canvas, int ColunaInicial, const QString& Titulo, Dataset& Fonte,
                    const QString& Campos, Dataset* FonteDetalhe, const QString& CamposDetalhe,
                    const std::function<void()>& AcompanhaDetalhe, TQuebraPagina Quebra,

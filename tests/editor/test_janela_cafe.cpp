@@ -12,9 +12,11 @@
 #include "MensagensRoteiro.h"
 #include "RecordNavigator.h"
 #include "ReferenciaTeste.h"
+#include "Relogio.h"
 #include "UCertific.h"
 #include "UComandDocumento.h"
 #include "UDMDia.h"
+#include "UData.h"
 #include "UDia.h"
 #include "UNovoDoc.h"
 #include "UPesquisa.h"
@@ -80,10 +82,11 @@ struct Documento {
     ~Documento() {
         if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
     }
-    bool abre(const QString& ref) {
+    bool abre(const QString& ref, int forma = 0) {
         insereReferenciasAbertura(amb.db(), ref);
         ResultadoAbrirDocumento r;
         r.ResultadoAbertura = 1;
+        r.FormaApresentacao = forma;
         r.Inscricao = Insc;
         r.Referencia = ref;
         r.SecoesEspeciais = QStringLiteral("D");
@@ -220,6 +223,46 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toDouble()), inicial);
         QCOMPARE(q.value(1).toString(), QStringLiteral("0"));
+        QCOMPARE(DMDia->t_DecCafe->state(), Dataset::State::Edit);
+    }
+
+    // The declaration is presented as its document is: a new one takes the
+    // document's presentation, and one stored in another presentation follows the
+    // document it is opened with.
+    void declaracaoNaApresentacaoDoDocumento_data() {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<bool>("guardada");
+        for (int forma = 0; forma <= 3; ++forma)
+            for (bool guardada : {false, true})
+                QTest::addRow("%d %s", forma, guardada ? "guardada" : "nova") << forma << guardada;
+    }
+    void declaracaoNaApresentacaoDoDocumento() {
+        QFETCH(int, forma);
+        QFETCH(bool, guardada);
+        Documento d;
+        // Late forms are opened with today's date confirmed and its month's VRTE.
+        const RelogioFixo relogio(QDate(2008, 3, 15));
+        insereReferenciasAbertura(d.amb.db(), QStringLiteral("03/2008"));
+        GanchoModalTeste confirma([](QDialog& janela) {
+            auto* data = qobject_cast<TF_Data*>(&janela);
+            if (!data) return int(QDialog::Rejected);
+            data->btn_ok->click();
+            return data->result();
+        });
+        if (guardada) {
+            d.declaracao(QStringLiteral("200801"), 10.0);
+            executa(Banco::principal(), QStringLiteral("UPDATE DECCAFE SET STORIGINAL = ?"),
+                    {QString::number(3 - forma)});
+        }
+        QVERIFY(d.abre(QStringLiteral("01/2008"), forma));
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("STTIPO")).asInteger(), forma);
+        QCOMPARE(
+            valorUnico(Banco::principal(),
+                       QStringLiteral("SELECT STORIGINAL FROM DECCAFE WHERE NRINSCEST = ? AND AAMMREF = ?"),
+                       {Insc, QStringLiteral("200801")})
+                .toString(),
+            QString::number(forma));
+        QCOMPARE(d.amb.conta(QStringLiteral("DECCAFE")), 1);
         QCOMPARE(DMDia->t_DecCafe->state(), Dataset::State::Edit);
     }
 

@@ -229,6 +229,67 @@ private slots:
         QCOMPARE(JanelaTeste::celula(*g, linha5100, QStringLiteral("VLCONTABIL")), QStringLiteral("70,00"));
     }
 
+    // Before 2004 the line codes (CDCFOP_I) are two digits whose first one is not the
+    // scope: the groups, chosen by the scope of CDCFOP_A, are captioned by it too.
+    void mudancaAntigaLegendaPeloAmbito_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("fim");
+        // CDCFOP_I, CDCFOP_A and the caption above that row (empty: none).
+        QTest::addColumn<QList<QStringList>>("linhas");
+        QTest::newRow("2003") << QStringLiteral("06/2003") << QStringLiteral("2003-01-01")
+                              << QStringLiteral("2003-12-31")
+                              << QList<QStringList>{{"13", "1.100", "Entradas do Estado"},
+                                                    {"20", "1.120", ""},
+                                                    {"24", "1.900", ""},
+                                                    {"25", "2.100", "Entradas de Fora do Estado"},
+                                                    {"35", "2.900", ""},
+                                                    {"37", "3.100", "Entradas do Exterior"},
+                                                    {"44", "3.900", ""},
+                                                    {"49", "5.100", "Saídas para o Estado"},
+                                                    {"60", "5.900", ""},
+                                                    {"61", "6.100", "Saídas  para Fora do Estado"},
+                                                    {"71", "6.900", ""},
+                                                    {"73", "7.100", "Saídas para o Exterior"},
+                                                    {"80", "7.900", ""}};
+        QTest::newRow("2001") << QStringLiteral("12/2001") << QStringLiteral("1997-01-01")
+                              << QStringLiteral("2002-12-31")
+                              << QList<QStringList>{
+                                     {"11", "1.100", "Entradas do Estado"},          {"18", "1.900", ""},
+                                     {"21", "2.100", "Entradas de Fora do Estado"},  {"28", "2.900", ""},
+                                     {"31", "3.100", "Entradas do Exterior"},        {"36", "3.900", ""},
+                                     {"41", "5.100", "Saídas para o Estado"},        {"48", "5.900", ""},
+                                     {"51", "6.100", "Saídas  para Fora do Estado"}, {"58", "6.900", ""},
+                                     {"61", "7.100", "Saídas para o Exterior"},      {"66", "7.900", ""}};
+    }
+
+    void mudancaAntigaLegendaPeloAmbito() {
+        QFETCH(QString, referencia);
+        QFETCH(QString, inicio);
+        QFETCH(QString, fim);
+        QFETCH(QList<QStringList>, linhas);
+        Documento d(referencia);
+        for (const QStringList& l : linhas)
+            d.amb.insere(QStringLiteral("DEFSCFOP"),
+                         {{QStringLiteral("DTINICIAL"), inicio},
+                          {QStringLiteral("DTFINAL"), fim},
+                          {QStringLiteral("CDCFOP_I"), l[0].toInt()},
+                          {QStringLiteral("CDCFOP_A"), l[1]},
+                          {QStringLiteral("DSCFOP"), l[1] + QStringLiteral(" antiga")},
+                          {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                          {QStringLiteral("IDSITDIA2"), l[0]}});
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgMudancaMunicipio);
+
+        DataGrid* g = F_Dia->Grade6;
+        QCOMPARE(g->model()->rowCount(), linhas.size());
+        for (int i = 0; i < linhas.size(); ++i) {
+            QCOMPARE(JanelaTeste::celula(*g, i, QStringLiteral("DSCFOP")),
+                     linhas[i][1] + QStringLiteral(" antiga"));
+            QCOMPARE(g->captionAbove(i), linhas[i][2]);
+        }
+    }
+
     void mudancaValorDigitadoAjudaESemInclusao() {
         Documento d(QStringLiteral("06/2006"));
         QVERIFY(d.abre());

@@ -82,6 +82,31 @@ QString paginaDe(const PaginaImpressa& p) {
     return QString();
 }
 
+// Above the row, the page holds the continuation header's texts alone: nothing of a
+// list stands between its lines.
+bool soCabecalhoAte(const PaginaImpressa& p, int linha) {
+    const QStringList cabecalho{QStringLiteral("Governo do Estado do Ostrevia"),
+                                QStringLiteral("Secretaria de Estado da Tesmaria"),
+                                QStringLiteral("Versão 2023.1"),
+                                QStringLiteral("Insc. Estadual: "),
+                                QStringLiteral("Referência: "),
+                                QStringLiteral("Forma de Apresentação: "),
+                                QStringLiteral("Código de Controle: "),
+                                QStringLiteral("Página "),
+                                QStringLiteral("Espelho do KOVA - ")};
+    for (const auto& t : p.textos()) {
+        if (t.y >= linha * HV) continue;
+        bool doCabecalho = false;
+        for (const QString& c : cabecalho)
+            doCabecalho = doCabecalho || t.texto.startsWith(c);
+        if (!doCabecalho) {
+            qWarning("above row %d: %s", linha, qPrintable(t.texto));
+            return false;
+        }
+    }
+    return true;
+}
+
 int quantas(const PaginaImpressa& p, const QString& texto) {
     int n = 0;
     for (const auto& t : p.textos())
@@ -366,46 +391,59 @@ void TestEspelhoDIACreditoCafe::transferidoContinua() {
     // Rows on 56, 58, ..., 186: 66 of them.
     QCOMPARE(comecaEm(p1, 2, 186)->texto, QStringLiteral("66"));
     QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
-    QCOMPARE(comecaEm(p2, 2, 13)->texto, QStringLiteral("Crédito Acumulado Transferido ( Continuação... )"));
-    QCOMPARE(comecaEm(p2, 2, 16)->texto, QStringLiteral("Ordem"));
-    QVERIFY(comecaEm(p2, 2, 16)->fonte.negrito);
-    const auto linha = comecaEm(p2, 2, 18);
+    // The title and heads stand under the page header, which keeps its rows to itself.
+    QVERIFY(soCabecalhoAte(p2, 16));
+    QCOMPARE(comecaEm(p2, 2, 16)->texto, QStringLiteral("Crédito Acumulado Transferido ( Continuação... )"));
+    QCOMPARE(comecaEm(p2, 2, 19)->texto, QStringLiteral("Ordem"));
+    QVERIFY(comecaEm(p2, 2, 19)->fonte.negrito);
+    const auto linha = comecaEm(p2, 2, 21);
     QCOMPARE(linha->texto, QStringLiteral("67"));
     QCOMPARE(linha->fonte, (FonteImpressao{QStringLiteral("Arial"), 7, false}));
-    QCOMPARE(comecaEm(p2, 13, 18)->texto, QStringLiteral("DESTINO"));
+    QCOMPARE(comecaEm(p2, 13, 21)->texto, QStringLiteral("DESTINO"));
 }
 
 void TestEspelhoDIACreditoCafe::recebidoEmNovaPagina_data() {
     QTest::addColumn<int>("transferidos");
+    QTest::addColumn<bool>("utilizado");
     QTest::addColumn<bool>("novaPagina");
     // 60 rows end at 174: the received heads on 182; 61 end at 176: 184 moves on.
-    QTest::newRow("182") << 60 << false;
-    QTest::newRow("184") << 61 << true;
+    QTest::newRow("182") << 60 << false << false;
+    QTest::newRow("184") << 61 << false << true;
+    // With no received list between, 56 rows end at 166: the used heads on 182.
+    QTest::newRow("utilizado 182") << 56 << true << false;
+    QTest::newRow("utilizado 184") << 57 << true << true;
 }
 
 void TestEspelhoDIACreditoCafe::recebidoEmNovaPagina() {
     QFETCH(int, transferidos);
+    QFETCH(bool, utilizado);
     QFETCH(bool, novaPagina);
     demonstrativo(*m_env);
     for (int i = 1; i <= transferidos; ++i)
         transferido(*m_env, i, 2, i);
-    recebido(*m_env, 1, 1, 5);
+    if (utilizado)
+        ::utilizado(*m_env, 1, 1, 5);
+    else
+        recebido(*m_env, 1, 1, 5);
+    const QString titulo = utilizado ? QStringLiteral("Crédito Acumulado Utilizado")
+                                     : QStringLiteral("Crédito Acumulado Recebido");
     Documento doc(*m_env);
     Espelho e;
     e.imprime(doc.ds);
     const TrabalhoImpressao& t = e.trabalho(QStringLiteral("KOVA - Espelho"), 1);
     QCOMPARE(t.paginas.size(), size_t(novaPagina ? 2 : 1));
     if (!novaPagina) {
-        QCOMPARE(comecaEm(t.paginas[0], 2, 179)->texto, QStringLiteral("Crédito Acumulado Recebido"));
+        QCOMPARE(comecaEm(t.paginas[0], 2, 179)->texto, titulo);
         QCOMPARE(comecaEm(t.paginas[0], 2, 184)->texto, QStringLiteral("1"));
         return;
     }
     const PaginaImpressa& p2 = t.paginas[1];
     QCOMPARE(paginaDe(p2), QStringLiteral("Página 4"));
     QCOMPARE(comecaEm(p2, 21, 12)->texto, QStringLiteral("Insc. Estadual: ") + Insc);
-    QCOMPARE(comecaEm(p2, 2, 13)->texto, QStringLiteral("Crédito Acumulado Recebido"));
-    QCOMPARE(comecaEm(p2, 2, 16)->texto, QStringLiteral("Ordem"));
-    QCOMPARE(comecaEm(p2, 2, 18)->texto, QStringLiteral("1"));
+    QVERIFY(soCabecalhoAte(p2, 16));
+    QCOMPARE(comecaEm(p2, 2, 16)->texto, titulo);
+    QCOMPARE(comecaEm(p2, 2, 19)->texto, QStringLiteral("Ordem"));
+    QCOMPARE(comecaEm(p2, 2, 21)->texto, QStringLiteral("1"));
 }
 
 void TestEspelhoDIACreditoCafe::naturezaVigente() {

@@ -135,21 +135,22 @@ struct Mapa {
                                                {QStringLiteral("TPAMBITO"), QStringLiteral("E")},
                                                {QStringLiteral("NRLIMINAR"), QStringLiteral("123")}});
     }
-    void estoque(double volume) const {
+    void estoque(double volume, const QString& observacao = QStringLiteral("Tanque 1")) const {
         amb.insere(QStringLiteral("ESTMRESC"), {{QStringLiteral("NRINSCEST"), Insc},
                                                 {QStringLiteral("DTREF"), Ref},
                                                 {QStringLiteral("CDCOMBUST"), Gasolina},
                                                 {QStringLiteral("DTINICOMB"), Inicio},
                                                 {QStringLiteral("NRVOLINI"), volume},
-                                                {QStringLiteral("DSOBSERV"), QStringLiteral("Tanque 1")}});
+                                                {QStringLiteral("DSOBSERV"), observacao}});
     }
-    void liminar(const QString& numero, bool comCombustivel) const {
+    void liminar(const QString& numero, bool comCombustivel, const QString& observacao = QString()) const {
         amb.insere(QStringLiteral("LIMMRESC"),
                    {{QStringLiteral("NRINSCEST"), Insc},
                     {QStringLiteral("TPAMBITO"), QStringLiteral("F")},
                     {QStringLiteral("NRLIMINAR"), numero},
                     {QStringLiteral("DTCONCESS"), QStringLiteral("2009-05-04")},
-                    {QStringLiteral("DSOBSERV"), QStringLiteral("Obs ") + numero}});
+                    {QStringLiteral("DSOBSERV"),
+                     observacao.isEmpty() ? QStringLiteral("Obs ") + numero : observacao}});
         if (comCombustivel)
             amb.insere(QStringLiteral("TPCOMBLIM"), {{QStringLiteral("NRINSCEST"), Insc},
                                                      {QStringLiteral("TPAMBITO"), QStringLiteral("F")},
@@ -197,6 +198,27 @@ QList<int> bordas(const PaginaImpressa& p, int linha, int cw, int lh) {
     return r;
 }
 
+// The texts that start in the cell at column `coluna` (left-aligned, 10 pixels in)
+// on lines primeira to ultima, top to bottom.
+QStringList textosDaCelula(const PaginaImpressa& p, int coluna, int primeira, int ultima, int cw, int lh) {
+    QList<const TextoImpresso*> achados;
+    for (const auto& t : p.textos())
+        if (t.x == coluna * cw + 10 && t.y / lh >= primeira && t.y / lh <= ultima) achados << &t;
+    std::sort(achados.begin(), achados.end(), [](auto* a, auto* b) { return a->y < b->y; });
+    QStringList r;
+    for (const TextoImpresso* t : achados)
+        r << t->texto;
+    return r;
+}
+
+// 199 characters in 20 words.
+QString observacaoLonga(const QString& palavra) {
+    QStringList palavras;
+    for (int i = 1; i <= 20; ++i)
+        palavras << palavra + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    return palavras.join(QLatin1Char(' '));
+}
+
 QString executa(const QString& programa, const QStringList& argumentos) {
     QProcess p;
     p.start(programa, argumentos);
@@ -218,6 +240,7 @@ private slots:
     void tabelaCelulas();
     void tabelaDetalheVazio();
     void tabelaQuebraPagina();
+    void tabelaTextoLongo();
 
     void mapaPorTipo_data();
     void mapaPorTipo();
@@ -225,6 +248,7 @@ private slots:
     void mapaDuasPaginas();
     void semMapaNadaImprime();
     void largurasRestauradas();
+    void observacoesLongas();
     void falhaNasSaidas();
     void ajusteAPaginaPequena();
     void ajusteNoPdf();
@@ -403,6 +427,51 @@ void TestEspelhoMRESC::tabelaQuebraPagina() {
     QCOMPARE(texto(p2, QStringLiteral("00010"))->y / 23, 13);
 }
 
+void TestEspelhoMRESC::tabelaTextoLongo() {
+    Folha f;
+    Dataset ds;
+    ds.setMemory();
+    ds.addField({QStringLiteral("ORDEM"), ColumnType::Text, 5}).setLabel(QStringLiteral("Ordem"));
+    ds.addField({QStringLiteral("NOME"), ColumnType::Text, 40}).setLabel(QStringLiteral("Nome"));
+    ds.createDataSet();
+    // "Nome" shows 12 wide: a box of 14 cells of 14, 176 pixels for text, 13 plain
+    // characters of 13 at 10 points. The second name takes three lines.
+    ds.field(QStringLiteral("NOME")).setDisplayWidth(12);
+    for (const char* nome : {"Posto Norte", "Posto Centralizado Avenida", "Posto Sul"}) {
+        ds.append();
+        ds[QStringLiteral("ORDEM")].setValue(
+            QStringLiteral("%1").arg(ds.recordCount(), 5, 10, QLatin1Char('0')));
+        ds[QStringLiteral("NOME")].setValue(QString::fromLatin1(nome));
+        ds.post();
+    }
+    TContextoQuebraPagina contexto;
+    contexto.Impressora = &f.impressora;
+    contexto.Canvas = &f.canvas();
+    contexto.Cabecalho = CabecalhoMapa;
+    contexto.LinhasPorPagina = 65;
+    // The head on 63, the first row on 64: the three lines of the second do not fit
+    // 65 and the row goes whole to the next page, under its header.
+    int linha = 63;
+    ImprimeTabela(f.canvas(), 0, QString(), ds, QStringLiteral("ORDEM;NOME"), nullptr, QString(), nullptr,
+                  QuebraPagina, &contexto, linha);
+    QCOMPARE(linha, 13);
+    const PaginaImpressa& p1 = f.pagina(0);
+    const PaginaImpressa& p2 = f.pagina(1);
+    QCOMPARE(texto(p1, QStringLiteral("00001"))->y / 23, 64);
+    QVERIFY(!texto(p1, QStringLiteral("00002")));
+    QCOMPARE(
+        textosDaCelula(p2, 7, 9, 11, 14, 23),
+        (QStringList{QStringLiteral("Posto"), QStringLiteral("Centralizado"), QStringLiteral("Avenida")}));
+    QCOMPARE(texto(p2, QStringLiteral("00002"))->y / 23, 9);
+    // Every box of the row is three lines high; the next row follows it.
+    for (const auto& b : p2.retangulos())
+        if (b.y1 == 9 * 23) QCOMPARE(b.y2, 12 * 23 + 1);
+    QCOMPARE(texto(p2, QStringLiteral("00003"))->y / 23, 12);
+    for (const auto& x : p2.textos())
+        if (x.y / 23 >= 9 && x.x >= 7 * 14 && x.x < 21 * 14)
+            QVERIFY2(x.x + x.largura <= 21 * 14 - 10, qPrintable(x.texto));
+}
+
 // ---------------------------------------------------------------- the map
 
 void TestEspelhoMRESC::mapaPorTipo_data() {
@@ -554,6 +623,39 @@ void TestEspelhoMRESC::largurasRestauradas() {
     QCOMPARE(dm.t_MRESCEstoque->field(QStringLiteral("DSOBSERV")).displayWidth(), 200);
     QCOMPARE(dm.q_obterLiminaresVigentes()->field(QStringLiteral("DSOBSERV")).displayWidth(), 200);
     QCOMPARE(dm.q_obterCombLimVigentes()->field(QStringLiteral("DSUNIDADE")).displayWidth(), 10);
+}
+
+void TestEspelhoMRESC::observacoesLongas() {
+    Mapa m(QStringLiteral("T"));
+    m.cabecalho();
+    const QString estoque = observacaoLonga(QStringLiteral("tanque"));
+    const QString liminar = observacaoLonga(QStringLiteral("liminar"));
+    QVERIFY(estoque.size() <= 200 && liminar.size() <= 200);
+    m.estoque(100, estoque);
+    m.liminar(QStringLiteral("123"), true, liminar);
+    Impressao i;
+    i.imprime();
+    const TrabalhoImpressao& t = i.mapa();
+    QCOMPARE(t.paginas.size(), size_t(1));
+    const PaginaImpressa& p = t.paginas[0];
+    const int cw = 12, lh = 19;
+    // The stock's observation (75 cells from cell 96: 80 plain characters of 11 at 8
+    // points) takes three lines from the row's line; the injunctions follow them.
+    const int estoqueEm = texto(p, QStringLiteral("Estoque de Combustível"))->y / lh + 2;
+    QCOMPARE(textosDaCelula(p, 96, estoqueEm, estoqueEm + 2, cw, lh).join(QLatin1Char(' ')), estoque);
+    QCOMPARE(textosDaCelula(p, 96, estoqueEm, estoqueEm + 2, cw, lh).size(), 3);
+    QCOMPARE(bordas(p, estoqueEm, cw, lh), (QList<int>{0, 42, 63, 84, 96, 171}));
+    for (const auto& b : p.retangulos())
+        if (b.y1 == estoqueEm * lh) QCOMPARE(b.y2, (estoqueEm + 3) * lh + 1);
+    const int liminaresEm = texto(p, QStringLiteral("Liminares Vigentes"))->y / lh;
+    QCOMPARE(liminaresEm, estoqueEm + 4);
+    // The injunction's (120 cells from cell 51) takes two, its fuels after them.
+    QCOMPARE(textosDaCelula(p, 51, liminaresEm + 2, liminaresEm + 3, cw, lh).join(QLatin1Char(' ')), liminar);
+    QCOMPARE(textosDaCelula(p, 51, liminaresEm + 2, liminaresEm + 3, cw, lh).size(), 2);
+    QCOMPARE(bordas(p, liminaresEm + 4, cw, lh), (QList<int>{0, 42, 171}));
+    // No text runs past the table's right edge, let alone the page's.
+    for (const auto& x : p.textos())
+        if (x.y / lh >= 9) QVERIFY2(x.x + x.largura <= 171 * cw - 10, qPrintable(x.texto));
 }
 
 void TestEspelhoMRESC::falhaNasSaidas() {

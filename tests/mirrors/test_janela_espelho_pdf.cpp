@@ -65,6 +65,8 @@ QStringList arquivosEm(const QString& pasta) {
 struct Registro {
     QStringList titulos;
     QList<int> paginas;
+    // Runs after each job was handed to the PDF.
+    std::function<void()> aposEntrega;
     int totalPaginas() const {
         int n = 0;
         for (int p : paginas)
@@ -90,6 +92,7 @@ public:
         m_pdf.entregaTrabalho(trabalho);
         m_registro.titulos << trabalho.titulo;
         m_registro.paginas << int(trabalho.paginas.size());
+        if (m_registro.aposEntrega) m_registro.aposEntrega();
     }
     void descartaTrabalho() override { m_pdf.descartaTrabalho(); }
     void conclui() override { m_pdf.conclui(); }
@@ -308,6 +311,7 @@ private slots:
     void escolhaDoArquivoCancelada();
     void pastaSemPermissao();
     void erroNoTerceiroDocumento();
+    void erroNoTerceiroDocumentoSemGravar();
     void impressoraCups();
 
 private:
@@ -458,6 +462,35 @@ void TestJanelaEspelhoPdf::erroNoTerceiroDocumento() {
     QVERIFY2(texto.contains(A) && texto.contains(B), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("ALFA LTDA")) && texto.contains(QStringLiteral("BETA LTDA")),
              qPrintable(texto));
+}
+
+void TestJanelaEspelhoPdf::erroNoTerceiroDocumentoSemGravar() {
+    // No VRTE for May 2010: the DS, printed third, fails; and by then a folder has
+    // taken the file's name, so the two mirrors printed before cannot be saved.
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelhos.pdf"));
+    GanchoModalTeste gancho(respondeArquivo(arquivo));
+    RoteiroInstalado roteiro;
+    Dialogo d;
+    d.registro.aposEntrega = [&] {
+        if (QDir(arquivo).exists()) return;
+        QVERIFY(QDir().mkpath(arquivo + QStringLiteral("/ocupado")));
+    };
+    QVERIFY(d.j.mostra());
+    d.okPorMes(QStringLiteral("05/2010"));
+
+    // Both failures are told: the file not saved, then the mirror's.
+    QCOMPARE(roteiro->exibidas().size(), 2);
+    QVERIFY2(roteiro->exibidas().at(0).texto.contains(
+                 QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(arquivo)),
+             qPrintable(roteiro->exibidas().at(0).texto));
+    QCOMPARE(roteiro->exibidas().at(0).icone, Mensagens::Icone::Erro);
+    QVERIFY2(roteiro->ultimo().contains(QStringLiteral("VRTE não registrada para o mês 05/2010.")),
+             qPrintable(roteiro->ultimo()));
+    QVERIFY(d.f.isVisible());
+    QVERIFY(d.f.result() != int(QDialog::Accepted));
+    QCOMPARE(d.registro.titulos.size(), 4);
+    QVERIFY(QFileInfo(arquivo).isDir());
 }
 
 void TestJanelaEspelhoPdf::impressoraCups() {
