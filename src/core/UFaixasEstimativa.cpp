@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Erros.h"
+#include "Formatos.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -94,11 +95,13 @@ double CalculaLimitesDeducao(QSqlDatabase Banco, double Receita, double Bruto, d
     });
     if (Bruto / VRTE < recolhimentoMinimo) Bruto = recolhimentoMinimo * VRTE;
     if (Deducoes / VRTE > deducaoMaxima) Deducoes = deducaoMaxima * VRTE;
-    return Bruto - Deducoes;
+    // To the cent, so a payment the deductions cancel is zero, not a binary remainder.
+    return Formatos::arredondaCentavos(Bruto - Deducoes);
 }
 
 double CalculaIcmsRecolher(QSqlDatabase Banco, double Receita, double Bruto, double Deducoes,
                            double Compensacao, double VRTE) {
-    const double liquido = CalculaLimitesDeducao(Banco, Receita, Bruto, Deducoes, VRTE) - Compensacao;
+    const double liquido = Formatos::arredondaCentavos(
+        CalculaLimitesDeducao(Banco, Receita, Bruto, Deducoes, VRTE) - Compensacao);
     return liquido > 0 ? liquido : 0;
 }
