@@ -2,7 +2,6 @@
 
 #include "Banco.h"
 #include "Erros.h"
-#include "Formatos.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -95,13 +94,11 @@ double CalculaLimitesDeducao(QSqlDatabase Banco, double Receita, double Bruto, d
     });
     if (Bruto / VRTE < recolhimentoMinimo) Bruto = recolhimentoMinimo * VRTE;
     if (Deducoes / VRTE > deducaoMaxima) Deducoes = deducaoMaxima * VRTE;
-    // To the cent, so a payment the deductions cancel is zero, not a binary remainder.
-    return Formatos::arredondaCentavos(Bruto - Deducoes);
+    return Bruto - Deducoes;
 }
 
 double CalculaIcmsRecolher(QSqlDatabase Banco, double Receita, double Bruto, double Deducoes,
                            double Compensacao, double VRTE) {
-    const double liquido = Formatos::arredondaCentavos(
-        CalculaLimitesDeducao(Banco, Receita, Bruto, Deducoes, VRTE) - Compensacao);
+    const double liquido = CalculaLimitesDeducao(Banco, Receita, Bruto, Deducoes, VRTE) - Compensacao;
     return liquido > 0 ? liquido : 0;
 }

@@ -25,7 +25,7 @@ double CalculaRecolhimentoBruto(QSqlDatabase Banco, double Receita, double VRTE)
 double CalculaDeducaoEmpregados(QSqlDatabase Banco, double Receita, double Empregados, double VRTE);
 // The gross payment raised to the bands' smallest payment (VLRECMIN), less the
 // deductions cut to the bands' largest deduction (VLDEDMAX), over the same walk; it
-// may be negative. Both results are taken to the cent.
+// may be negative.
 double CalculaLimitesDeducao(QSqlDatabase Banco, double Receita, double Bruto, double Deducoes, double VRTE);
 // The net ICMS: CalculaLimitesDeducao less the compensation, never below 0.
 double CalculaIcmsRecolher(QSqlDatabase Banco, double Receita, double Bruto, double Deducoes,

@@ -84,8 +84,9 @@ EspelhoDS::EspelhoDS(Impressora& impressora, Dataset& documento, bool caixas, bo
         arredondaCentavos(m_deducao + valor("VLDEDAQ20") + valor("VLDEDAQ12") + valor("VLDEDEN12") +
                           valor("VLDEDSE12") + valor("VLDEDDEV") + valor("VLDEDINI") + valor("VLOUTRAS23"));
     m_deducoes = arredondaCentavos(m_subtotal - valor("VLDEDEST"));
-    m_icms = CalculaLimitesDeducao(m_db, receita, m_bruto, m_deducoes, m_vrte);
-    m_liquido = CalculaIcmsRecolher(m_db, receita, m_bruto, m_deducoes, valor("VLCOMPICMS"), m_vrte);
+    m_icms = arredondaCentavos(CalculaLimitesDeducao(m_db, receita, m_bruto, m_deducoes, m_vrte));
+    m_liquido = arredondaCentavos(
+        CalculaIcmsRecolher(m_db, receita, m_bruto, m_deducoes, valor("VLCOMPICMS"), m_vrte));
 }
 
 void EspelhoDS::imprime() {
