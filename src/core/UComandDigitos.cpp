@@ -70,7 +70,14 @@ void ValidaValorDigitado(double Valor, int Inteiros, int Decimais) {
     QString limite = QString(Inteiros, QLatin1Char('9'));
     if (Decimais > 0) limite += Formatos::SeparadorDecimal + QString(Decimais, QLatin1Char('9'));
     const QString excede = QStringLiteral("O valor digitado não pode exceder ") + limite;
-    if (Valor > std::pow(10.0, Inteiros) - 1) throw ErroRegra(excede);
+    // The limit is the one the message names, nines to the last decimal: compared in
+    // whole units of the last decimal, so 12 integer nines and ",99" are admitted.
+    if (Decimais >= 0 && Decimais <= 4) {
+        const double unidades = Formatos::arredonda(Valor, Decimais) * std::pow(10.0, Decimais);
+        if (std::round(unidades) > std::pow(10.0, Inteiros + Decimais) - 1) throw ErroRegra(excede);
+    } else if (Valor > std::pow(10.0, Inteiros) - 1) {
+        throw ErroRegra(excede);
+    }
     const QString texto = Formatos::geral(Valor, false);
     const qsizetype separador = texto.indexOf(Formatos::SeparadorDecimal);
     if (separador >= 0) {

@@ -102,8 +102,6 @@ double numero(const QVariant& v) {
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-const QString Centavos = QStringLiteral("0.00");
-
 } // namespace
 
 int EraLinhasResumo(const QString& Referencia) {
@@ -368,7 +366,7 @@ double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia
                                   "WHERE CDINSCEST = ? AND DTREF = ? AND NRLINHA BETWEEN ? AND ?"),
                    {Inscricao, Referencia, QString::fromLatin1(f.baseDe), QString::fromLatin1(f.baseAte)}));
     const double valorVrte = vrte(aaaamm, QStringLiteral("o ICMS estimado da microempresa"));
-    double baseVrte = ArredondaValor(Centavos, base / valorVrte);
+    double baseVrte = Formatos::arredondaCentavos(base / valorVrte);
 
     const int atividade =
         (Atividade == 2 && aaaamm >= QLatin1String("200308") && aaaamm <= QLatin1String("200312")) ? 1 : 0;
@@ -384,12 +382,12 @@ double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia
     const double adicional = numero(q.value(2));
     const double deducao = numero(q.value(3));
     if (deducao > 0) {
-        baseVrte = ArredondaValor(Centavos, baseVrte - deducao);
-        base = ArredondaValor(Centavos, baseVrte * valorVrte);
+        baseVrte = Formatos::arredondaCentavos(baseVrte - deducao);
+        base = Formatos::arredondaCentavos(baseVrte * valorVrte);
     }
     double icms = percentual ? valor * base : valor * valorVrte;
     if (adicional > 0) icms += adicional * valorVrte;
-    return ArredondaValor(Centavos, icms);
+    return Formatos::arredondaCentavos(icms);
 }
 
 double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividade) {
@@ -412,7 +410,7 @@ double CalculaLimiteMEE(const QString& Referencia, quint16 Ano, quint16 Atividad
         limite = numero(q.value(0));
         if (Ano < primeiro.year() && !q.value(1).isNull()) limite = q.value(1).toDouble();
     }
-    return ArredondaValor(Centavos, limite * valorVrte);
+    return Formatos::arredondaCentavos(limite * valorVrte);
 }
 
 double CalculaValorProporcional(double Valor, const QDate& Data) {
@@ -425,5 +423,5 @@ double CalculaValorProporcional(double Valor, const QDate& Data) {
     const qint64 dias = primeiro.daysTo(ultimo) + 1;
     const qint64 restantes = Data.daysTo(ultimo) + 1;
     const double soma = double(restantes) * (mes / double(dias)) + mes * (12 - Data.month());
-    return ArredondaValor(QStringLiteral("0.0000"), soma);
+    return Formatos::arredonda(soma, 4);
 }

@@ -1,6 +1,7 @@
 #include "UImportacao.h"
 
 #include "Banco.h"
+#include "Formatos.h"
 #include "UComandLinhas.h"
 #include "UComandUtil.h"
 #include "UDMImport.h"
@@ -543,11 +544,10 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     // A micro-enterprise's estimate replaces what it declared.
     if (tipo == 1 || tipo == 2) {
         recusaRegistrada(Imp, [&] {
-            const QString centavos = QStringLiteral("0.00");
             const double estimativa =
-                ArredondaValor(centavos, CalculaIcmsEstimativa(inscricao, referencia, quint16(tipo)));
+                Formatos::arredondaCentavos(CalculaIcmsEstimativa(inscricao, referencia, quint16(tipo)));
             const double recolher =
-                ArredondaValor(centavos, estimativa - cab.valor(QStringLiteral("VLOUTROS10")));
+                Formatos::arredondaCentavos(estimativa - cab.valor(QStringLiteral("VLOUTROS10")));
             const QVariant vazio{QMetaType(QMetaType::Double)};
             dm.t_DIA.atualiza(
                 {QStringLiteral("VLDEBPER"), QStringLiteral("VLDEBOUT"), QStringLiteral("VLESTCRED"),

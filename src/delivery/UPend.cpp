@@ -163,19 +163,23 @@ void TF_Pend::T_DiaCalcFields(Dataset& ds) {
     credito(q_CalcCredReincorp, "CredReincorp", "CalcReincorp");
     credito(q_CalcCredAcumRece, "TotalRecebido", "CalcCredReceb");
 
+    // Each total is taken to the cent: totals that cancel out are zero.
     auto v = [&](const char* campo) { return ds[campo].asFloat(); };
-    ds["VLTOTDEB"].setValue(v("VLDEBPER") + v("CalcCredAcumAprop") + v("VLDEBOUT") + v("VLESTCRED") +
-                            v("VLOUTROS04"));
+    auto define = [&](const char* campo, double soma) {
+        ds[campo].setValue(Formatos::arredondaCentavos(soma));
+    };
+    define("VLTOTDEB",
+           v("VLDEBPER") + v("CalcCredAcumAprop") + v("VLDEBOUT") + v("VLESTCRED") + v("VLOUTROS04"));
     const double subtotal = v("VLCREDPER") + v("CalcReincorp") + v("CalcCredReceb") + v("VLCREDOUT") +
                             v("VLESTDEB") + v("VLDEDUC") + v("VLOUTROS10");
-    ds["VLSUBTOT11"].setValue(subtotal);
-    ds["VLTOTCRED"].setValue(subtotal + v("VLSALDCRED"));
-    ds["VLTOT24"].setValue(v("VLICMSDIF") + v("VLICMSSUB") + v("VLICMSFUND") + v("VLOUTROS19") +
-                           v("VLOUTROS20") + v("VLOUTROS21") + v("VLOUTROS22") + v("VLOUTROS23"));
+    define("VLSUBTOT11", subtotal);
+    define("VLTOTCRED", subtotal + v("VLSALDCRED"));
+    define("VLTOT24", v("VLICMSDIF") + v("VLICMSSUB") + v("VLICMSFUND") + v("VLOUTROS19") + v("VLOUTROS20") +
+                          v("VLOUTROS21") + v("VLOUTROS22") + v("VLOUTROS23"));
     double pagamentos = 0;
     for (int i = 40; i <= 47; ++i)
         pagamentos += ds[QStringLiteral("VLVENC%1").arg(i)].asFloat();
-    ds["VLTOTICMS"].setValue(pagamentos);
+    define("VLTOTICMS", pagamentos);
 }
 
 void TF_Pend::MontaLinhasSaidas(const QString& Referencia) {
@@ -263,12 +267,6 @@ bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor) {
     if (Decimais >= 0 && virgula >= 0) resultado = texto.size() - virgula - 1 <= Decimais;
     const QString inteira = virgula >= 0 ? texto.left(virgula) : texto;
     return resultado && inteira.size() <= Inteiros;
-}
-
-bool ValoresIguais(double A, double B) {
-    // The difference is read to the billionth, so amounts a cent apart in decimal
-    // (1.200,00 and 1.199,99, whose binary difference is 0,00999…) are not equal.
-    return std::round(std::fabs(A - B) * 1e9) < 1e7;
 }
 
 QString SomaMeses(const QString& Referencia, int Meses) {

@@ -145,8 +145,6 @@ void AdicionaMensagem(QStringList& Linhas, const QString& Texto);
 // Whether the value fits a field of that many integer and decimal digits (a minus
 // sign counts as an integer digit; a negative number of decimals skips that test).
 bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor);
-// Equal to the cent: the difference is below 0,01.
-bool ValoresIguais(double A, double B);
 // The reference Meses months later (-12 to 12), month without leading zero: "7/2005".
 QString SomaMeses(const QString& Referencia, int Meses);
 bool Iguais3(quint8 A, quint8 B, quint8 C);

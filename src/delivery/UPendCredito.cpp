@@ -44,11 +44,6 @@ struct FechaAoSair {
     }
 };
 
-// Cents: amounts are typed with two decimals, so sums compare to the cent.
-double centavos(double valor) {
-    return ArredondaValor(QStringLiteral("0.00"), valor);
-}
-
 // The sheet of a document as it stands: an absent sheet reads empty.
 struct Ficha {
     bool existe = false;
@@ -189,7 +184,7 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
     if (saldoAnterior) {
         secao(24, [&] {
             const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
-            if (centavos(comoValor(ficha.VLTRANSANT)) != centavos(*saldoAnterior))
+            if (!Formatos::iguaisAoCentavo(comoValor(ficha.VLTRANSANT), *saldoAnterior))
                 ObservacaoPend(c.F,
                                {QStringLiteral(". O Valor do campo 'Transportado do Mês Anterior - 1.1' é "),
                                 QStringLiteral("  diferente da declaração do mês anterior. ")});
@@ -207,8 +202,8 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
 
     secao(26, [&] {
         const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
-        const double credito = centavos(c.F.T_Dia["VLCREDPER"].asFloat());
-        if (credito < centavos(comoValor(ficha.VLSAIEXT)))
+        if (Formatos::centavos(c.F.T_Dia["VLCREDPER"].asFloat()) <
+            Formatos::centavos(comoValor(ficha.VLSAIEXT)))
             ObservacaoPend(
                 c.F, {QStringLiteral(". O valor das Saídas para o Exterior declarado nos Créditos "),
                       QStringLiteral("  Acumulados é superior ao valor do Crédito do Imposto na KOVA. ")});

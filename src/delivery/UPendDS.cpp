@@ -70,8 +70,10 @@ void TF_Pend::t_DIASimplCalcFields(Dataset& ds) {
     const double V = ref.isEmpty() ? 0.0 : vrteDoMes(db, ref);
     auto define = [&](const char* nome, double v) { ds.field(QString::fromLatin1(nome)).setValue(v); };
 
-    define("VLTOTAL07", valor(ds, "VLRECMEN") + valor(ds, "VLSAIICMS") + valor(ds, "VLSAISUBS") +
-                            valor(ds, "VLSAIOUT") + valor(ds, "VLSAIOUT2"));
+    using Formatos::arredondaCentavos;
+    define("VLTOTAL07",
+           arredondaCentavos(valor(ds, "VLRECMEN") + valor(ds, "VLSAIICMS") + valor(ds, "VLSAISUBS") +
+                             valor(ds, "VLSAIOUT") + valor(ds, "VLSAIOUT2")));
     const double ded20 = valor(ds, "VLDEDAQ20") / 0.2;
     const double ded12 = (valor(ds, "VLDEDAQ12") + valor(ds, "VLDEDEN12") + valor(ds, "VLDEDSE12")) / 0.12;
     define("vlentded20", ded20);
@@ -83,19 +85,19 @@ void TF_Pend::t_DIASimplCalcFields(Dataset& ds) {
     define("VLRECBRU", bruto);
     const double empregados = CalculaDeducaoEmpregados(db, receita, valor(ds, "QTEMPREG"), V);
     define("VLDEDEMPR", empregados);
-    const double total24 = empregados + valor(ds, "VLDEDAQ20") + valor(ds, "VLDEDAQ12") +
-                           valor(ds, "VLDEDEN12") + valor(ds, "VLDEDSE12") + valor(ds, "VLDEDDEV") +
-                           valor(ds, "VLDEDINI") + valor(ds, "VLOUTRAS23");
+    const double total24 = arredondaCentavos(
+        empregados + valor(ds, "VLDEDAQ20") + valor(ds, "VLDEDAQ12") + valor(ds, "VLDEDEN12") +
+        valor(ds, "VLDEDSE12") + valor(ds, "VLDEDDEV") + valor(ds, "VLDEDINI") + valor(ds, "VLOUTRAS23"));
     define("VLTOTAL24", total24);
-    const double total26 = total24 - valor(ds, "VLDEDEST");
+    const double total26 = arredondaCentavos(total24 - valor(ds, "VLDEDEST"));
     define("VLTOTAL26", total26);
     define("VLVALOR27", CalculaLimitesDeducao(db, receita, bruto, total26, V));
     const double liquido = CalculaIcmsRecolher(db, receita, bruto, total26, valor(ds, "VLCOMPICMS"), V);
     define("VLICMSLIQ", liquido);
-    double total53 = liquido;
+    qint64 total53 = Formatos::centavos(liquido);
     for (int n = 46; n <= 52; ++n)
-        total53 += ds.field(slot("VLVENC", n)).asFloat();
-    define("calc_vlvenc53", total53);
+        total53 += Formatos::centavos(ds.field(slot("VLVENC", n)).asFloat());
+    define("calc_vlvenc53", Formatos::deCentavos(total53));
 }
 
 void TF_Pend::VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
@@ -180,8 +182,8 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
             const QDate ultimoDia = QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1);
             if (t.field(QStringLiteral("DTVENC52")).asDate() != ultimoDia)
                 grava(QStringLiteral("DTVENC52"), ultimoDia);
-            const double multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaDias(dtref) * vrteHoje);
-            if (!ValoresIguais(t.field(QStringLiteral("VLVENC52")).asFloat(), multa))
+            const double multa = Formatos::arredondaCentavos(CalculaMultaDias(dtref) * vrteHoje);
+            if (!Formatos::iguaisAoCentavo(t.field(QStringLiteral("VLVENC52")).asFloat(), multa))
                 grava(QStringLiteral("VLVENC52"), multa);
         } else {
             erro({QStringLiteral(". VRTE não registrada para o mês ") +
@@ -243,8 +245,8 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     for (int n = 45; n <= 52; ++n) {
         const bool semCodigo = texto(slot("CDVENC", n)).isEmpty();
         const bool semData = t.field(slot("DTVENC", n)).isNull();
-        const bool semValor =
-            n == 45 ? ValoresIguais(valor(t, "VLICMSLIQ"), 0) : t.field(slot("VLVENC", n)).asFloat() == 0;
+        const bool semValor = n == 45 ? Formatos::iguaisAoCentavo(valor(t, "VLICMSLIQ"), 0)
+                                      : t.field(slot("VLVENC", n)).asFloat() == 0;
         if (!Iguais3(semCodigo, semData, semValor))
             erro({QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(n)});
     }

@@ -6,6 +6,7 @@
 
 #include "Banco.h"
 #include "Dataset.h"
+#include "Formatos.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
 #include "UGlobal.h"
@@ -84,7 +85,7 @@ void VerificaDetalheEnergia(ContextoPend& c) {
     const double geracao = soma(detalhe, "VLGERACAO");
     const double distribuicao = soma(detalhe, "VLDISTRIB");
     c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
-    if (!ValoresIguais(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
+    if (!Formatos::iguaisAoCentavo(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
         erro(c,
              {". Informe o detalhamento de Energia Elétrica. ", "  O campo Diferença deve estar zerado. "});
 }
@@ -101,7 +102,7 @@ void VerificaDetalheTransporte(ContextoPend& c) {
     // The lines of 2004 on, whatever the reference: older documents have none.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5350"), QStringLiteral("6350"), QStringLiteral("7350")});
-    if (!ValoresIguais(servicos, total))
+    if (!Formatos::iguaisAoCentavo(servicos, total))
         erro(c, {". Informe o detalhamento de Transportes. ", "  O campo Diferença deve estar zerado. "});
 }
 
@@ -118,7 +119,7 @@ void VerificaDetalheComunicacao(ContextoPend& c) {
     // The goods take no part in the comparison.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5300"), QStringLiteral("6300"), QStringLiteral("7300")});
-    if (!ValoresIguais(total, servicos))
+    if (!Formatos::iguaisAoCentavo(total, servicos))
         erro(c, {". Informe o detalhamento de Comunicações. ", "  O campo Diferença deve estar zerado. "});
 }
 
@@ -143,7 +144,7 @@ void VerificaValorAdicionado(ContextoPend& c) {
     const double valor = soma(detalhe, "VLMERCADORIAS");
     const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
     const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
-    if (!ValoresIguais(valor, saidas - entradas))
+    if (!Formatos::iguaisAoCentavo(valor, saidas - entradas))
         erro(c, {". A declaração só pode ser concluída se o campo diferença ",
                  "  da ficha 'Valor Adicionado por Município' estiver zerado."});
 }

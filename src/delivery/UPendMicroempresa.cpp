@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString Centavos = QStringLiteral("0.00");
 const QString TextoMulta = QStringLiteral("Multa KOVA fora do prazo");
 const QString CodigoMulta = QStringLiteral("8010");
 // Up to this day the fine follows the days of delay; afterwards the presentation kind.
@@ -115,7 +114,7 @@ std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano
 double limiteDoAno(const QString& referencia, int ano, quint16 atividade, const QDate& inicio) {
     double limite = CalculaLimiteMEE(referencia, quint16(ano), atividade);
     if (inicio.isValid() && inicio.year() == ano) limite = CalculaValorProporcional(limite, inicio);
-    return ArredondaValor(Centavos, limite);
+    return Formatos::arredondaCentavos(limite);
 }
 
 // The months first..last of a year: the year when one is not recorded, 1 within
@@ -261,7 +260,7 @@ void VerificaMicroempresa(ContextoPend& c) {
     // slot's value: each written on its own, only when it differs.
     const quint16 atividade = quint16(d[QStringLiteral("DIATIPO")].asInteger());
     const double estimativa =
-        ArredondaValor(Centavos, CalculaIcmsEstimativa(inscricao, referencia, atividade));
+        Formatos::arredondaCentavos(CalculaIcmsEstimativa(inscricao, referencia, atividade));
     if (difere(d[QStringLiteral("VLOUTROS04")], estimativa))
         GravaCampoPend(d, QStringLiteral("VLOUTROS04"), estimativa);
 
@@ -289,8 +288,8 @@ void VerificaMicroempresa(ContextoPend& c) {
     if (!codigo.isEmpty() && d[QStringLiteral("CDVENC40")].asString() != codigo)
         GravaCampoPend(d, QStringLiteral("CDVENC40"), codigo);
 
-    const double aRecolher = ArredondaValor(Centavos, d[QStringLiteral("VLOUTROS04")].asFloat() -
-                                                          d[QStringLiteral("VLOUTROS10")].asFloat());
+    const double aRecolher = Formatos::arredondaCentavos(d[QStringLiteral("VLOUTROS04")].asFloat() -
+                                                         d[QStringLiteral("VLOUTROS10")].asFloat());
     if (difere(d[QStringLiteral("VLICMSREC")], aRecolher))
         GravaCampoPend(d, QStringLiteral("VLICMSREC"), aRecolher);
     const Field& icms = d[QStringLiteral("VLICMSREC")];
@@ -335,19 +334,19 @@ void VerificaMultaAtraso(ContextoPend& c) {
     // A late original not yet past its deadline has no fine: a slot with a code and a
     // date but no value would only be refused by the slot checks.
     if (quantidade == 0) return;
-    const double multa = ArredondaValor(Centavos, quantidade * vrte);
+    const double multa = Formatos::arredondaCentavos(quantidade * vrte);
     const QDate vencimento = QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1);
 
     if (d[QStringLiteral("DSOUTROS23")].asString().toLower() != TextoMulta.toLower())
         GravaCampoPend(d, QStringLiteral("DSOUTROS23"), TextoMulta);
-    if (!ValoresIguais(d[QStringLiteral("VLOUTROS23")].asFloat(), multa) ||
+    if (!Formatos::iguaisAoCentavo(d[QStringLiteral("VLOUTROS23")].asFloat(), multa) ||
         d[QStringLiteral("VLOUTROS23")].isNull())
         GravaCampoPend(d, QStringLiteral("VLOUTROS23"), multa);
     if (d[QStringLiteral("CDVENC47")].asString() != CodigoMulta)
         GravaCampoPend(d, QStringLiteral("CDVENC47"), CodigoMulta);
     if (d[QStringLiteral("DTVENC47")].asDate() != vencimento)
         GravaCampoPend(d, QStringLiteral("DTVENC47"), vencimento);
-    if (!ValoresIguais(d[QStringLiteral("VLVENC47")].asFloat(), multa) ||
+    if (!Formatos::iguaisAoCentavo(d[QStringLiteral("VLVENC47")].asFloat(), multa) ||
         d[QStringLiteral("VLVENC47")].isNull())
         GravaCampoPend(d, QStringLiteral("VLVENC47"), multa);
 }

@@ -4,6 +4,7 @@
 // dates and the lines' tax totals against fields 01 and 07.
 #include "Configuracao.h"
 #include "Dataset.h"
+#include "Formatos.h"
 #include "Relogio.h"
 #include "UPend.h"
 #include "UPendMicroempresa.h"
@@ -121,14 +122,17 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
                 QStringLiteral("  A forma de apresentação deverá ser \"FORA DO PRAZO\". ")});
     limite.close();
 
-    const double debitos = d["VLTOTDEB"].asFloat();
-    const double creditos = d["VLTOTCRED"].asFloat();
-    const double d1 = debitos - creditos;
-    if (!(d1 > 0 ? ValoresIguais(d1, d["VLICMSREC"].asFloat()) : ValoresIguais(d["VLICMSREC"].asFloat(), 0)))
+    // The differences are taken to the cent: debits equal to credits leave no excess.
+    const qint64 debitos = Formatos::centavos(d["VLTOTDEB"].asFloat());
+    const qint64 creditos = Formatos::centavos(d["VLTOTCRED"].asFloat());
+    const double d1 = Formatos::deCentavos(debitos - creditos);
+    if (!(d1 > 0 ? Formatos::iguaisAoCentavo(d1, d["VLICMSREC"].asFloat())
+                 : Formatos::iguaisAoCentavo(d["VLICMSREC"].asFloat(), 0)))
         ObservacaoPend(F, {QStringLiteral(". O campo 17 deve corresponder à diferença  "),
                            QStringLiteral("  entre o campo 6 e o campo 16 ")});
-    const double d2 = creditos - debitos;
-    if (!(d2 > 0 ? ValoresIguais(d2, d["VLMESSEG"].asFloat()) : ValoresIguais(d["VLMESSEG"].asFloat(), 0)))
+    const double d2 = Formatos::deCentavos(creditos - debitos);
+    if (!(d2 > 0 ? Formatos::iguaisAoCentavo(d2, d["VLMESSEG"].asFloat())
+                 : Formatos::iguaisAoCentavo(d["VLMESSEG"].asFloat(), 0)))
         ObservacaoPend(F, {QStringLiteral(". O campo 18 deve corresponder à diferença  "),
                            QStringLiteral("  entre o campo 16 e o campo 6 ")});
 
@@ -138,11 +142,11 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
                              d[QStringLiteral("DTVENC%1").arg(slot)].asDate());
     }
 
-    if (!ValoresIguais(F.TotalImpostoSaidas, d["VLDEBPER"].asFloat()))
+    if (!Formatos::iguaisAoCentavo(F.TotalImpostoSaidas, d["VLDEBPER"].asFloat()))
         ObservacaoPend(F, {QStringLiteral(". O campo Total de Saídas (imposto) deve "),
                            QStringLiteral("  corresponder ao informado no Campo 01. A diferença "),
                            QStringLiteral("  deverá estar demonstrada no quadro \"B\"")});
-    if (!ValoresIguais(F.TotalImpostoEntradas, d["VLCREDPER"].asFloat()))
+    if (!Formatos::iguaisAoCentavo(F.TotalImpostoEntradas, d["VLCREDPER"].asFloat()))
         ObservacaoPend(F, {QStringLiteral(". O campo Total de Entradas (imposto) deve"),
                            QStringLiteral("  corresponder ao informado no campo 07.")});
 }

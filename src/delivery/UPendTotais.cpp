@@ -2,6 +2,7 @@
 // field limits, the payment slots, the summary lines' totals and the December bonus
 // of the micro-enterprises.
 #include "Dataset.h"
+#include "Formatos.h"
 #include "UComandLinhas.h"
 #include "UPend.h"
 #include "UPendMicroempresa.h"
@@ -41,10 +42,6 @@ const QString& nome(CampoVenc campo, int slot) {
         return n;
     }();
     return nomes[size_t(slot - 40)][size_t(campo)];
-}
-
-qint64 centavos(double valor) {
-    return std::llround(valor * 100);
 }
 
 } // namespace
@@ -87,12 +84,14 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
         total += d[campo].asFloat();
         branco = branco || d[campo].isNull();
     }
-    F.TotalQuadroC = total;
+    // To the cent: amounts that cancel out leave a zero, not a binary remainder.
+    F.TotalQuadroC = Formatos::arredondaCentavos(total);
     if (branco)
         ErroPend(F, {QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
                      QStringLiteral("  zero os campos sem valor a declarar.")});
 
-    if (!ValoresIguais(d["VLTOTICMS"].asFloat(), d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
+    if (!Formatos::iguaisAoCentavo(d["VLTOTICMS"].asFloat(),
+                                   d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
         ErroPend(F, {preenche(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"))});
 
     const std::pair<const char*, const char*> limites[] = {
@@ -215,15 +214,15 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
             F.TotalImpostoSaidas += imposto.asFloat();
         }
     }
-    F.TotalContabilLinhas = contabilEntradas + contabilSaidas;
+    F.TotalContabilLinhas = Formatos::arredondaCentavos(contabilEntradas + contabilSaidas);
 
     // The December bonus of a micro-enterprise from 2004 on.
     if (referencia.mid(3, 4) < QLatin1String("2004") || referencia.left(2) != QLatin1String("12")) return;
     if (d["BONUS"].asString() == QLatin1String("B") && d["DSOUTROS10"].asString() != TextoBonus)
         GravaCampoPend(d, QStringLiteral("DSOUTROS10"), TextoBonus);
     // In whole cents: a bonus of exactly 12 % of the estimate is accepted.
-    if (d["DSOUTROS10"].asString() == TextoBonus &&
-        centavos(d["VLOUTROS10"].asFloat()) * 100 > centavos(d["VLOUTROS04"].asFloat()) * 12)
+    if (d["DSOUTROS10"].asString() == TextoBonus && Formatos::centavos(d["VLOUTROS10"].asFloat()) * 100 >
+                                                        Formatos::centavos(d["VLOUTROS04"].asFloat()) * 12)
         ErroPend(F, {QStringLiteral(". O Bônus MEE informado no Campo 13 não deve exceder 12%"),
                      QStringLiteral("  da Estimativa MEE.")});
 }

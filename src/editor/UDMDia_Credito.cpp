@@ -150,7 +150,7 @@ void TDMDia::preparaCredito() {
             double total = 0;
             for (const char* campo : {"VLRECTRANS", "VLSAIEXT", "VLPRESTEXP", "VLOUTCREDG"})
                 total += q[campo].asFloat();
-            q["CredAcumAprop"].setValue(ArredondaValor(QStringLiteral("0.00"), total));
+            q["CredAcumAprop"].setValue(Formatos::arredondaCentavos(total));
         };
     }
 
@@ -285,22 +285,23 @@ void TDMDia::t_CredAcumuladoCalcFields(Dataset& DataSet) {
         const double compensacao = soma(q_CalcUtilizCompen, NRINSCEST, DTREF, "TotalUtilizado");
         auto valor = [&](const char* campo) { return DataSet[campo].asFloat(); };
         // Sums of cents are kept in cents: 0,02 + 0,33 is 0,35, not 0,35000000000000003.
-        auto centavos = [](double v) { return ArredondaValor(QStringLiteral("0.00"), v); };
+        using Formatos::arredondaCentavos;
         // A sum of the items that comes to nothing leaves its line empty.
         auto somaItens = [&](const char* campo, double v) {
-            DataSet[campo].setValue(v == 0 ? QVariant() : QVariant(centavos(v)));
+            const double total = arredondaCentavos(v);
+            DataSet[campo].setValue(total == 0 ? QVariant() : QVariant(total));
         };
         somaItens("CalcRecDevolucao", recDevolucao);
         somaItens("CalcTransf", transf);
         somaItens("CalcDevolucao", devolucao);
         somaItens("CalcCompensacao", compensacao);
-        const double tot1 = centavos(valor("VLTRANSANT") + valor("VLRECTRANS") + recDevolucao);
-        const double tot2 = centavos(valor("VLSAIEXT") + valor("VLPRESTEXP") + valor("VLOUTCREDG"));
-        const double tot3 = centavos(transf + valor("VLREINCORP") + devolucao + compensacao);
+        const double tot1 = arredondaCentavos(valor("VLTRANSANT") + valor("VLRECTRANS") + recDevolucao);
+        const double tot2 = arredondaCentavos(valor("VLSAIEXT") + valor("VLPRESTEXP") + valor("VLOUTCREDG"));
+        const double tot3 = arredondaCentavos(transf + valor("VLREINCORP") + devolucao + compensacao);
         DataSet["CalcTot1"].setValue(tot1);
         DataSet["CalcTot2"].setValue(tot2);
         DataSet["CalcTot3"].setValue(tot3);
-        DataSet["CalcTot4"].setValue(centavos(tot1 + tot2 - tot3));
+        DataSet["CalcTot4"].setValue(arredondaCentavos(tot1 + tot2 - tot3));
     });
 }
 

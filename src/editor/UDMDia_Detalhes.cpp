@@ -69,7 +69,7 @@ const Secao& secaoDe(const Dataset& cds) {
 // thousands separators; anything else is no value.
 QVariant leValorDigitado(const QString& texto) {
     if (texto.trimmed().isEmpty()) return QVariant();
-    const std::optional<double> v = Formatos::leValor(texto);
+    const std::optional<double> v = Formatos::leValorDigitado(texto);
     if (!v) throw ErroRegra(QStringLiteral("Valor inválido."));
     return *v;
 }

@@ -369,13 +369,13 @@ bool TF_Dia::aplicaMulta() {
     const QString ref = anoMes(Referencia);
     double multa = 0;
     if (Relogio::hoje() <= CorteMulta)
-        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaDias(ref) * *vrte);
+        multa = Formatos::arredondaCentavos(CalculaMultaDias(ref) * *vrte);
     else if (digito == QLatin1String("3") && VerificaPrazoExcedido(Referencia))
-        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaForma(ref, 3) * *vrte);
+        multa = Formatos::arredondaCentavos(CalculaMultaForma(ref, 3) * *vrte);
     else if (digito == QLatin1String("2"))
         // An original delivered late pays the fine of its kind, as the validation
         // charges it; none while the deadline has not passed.
-        multa = ArredondaValor(QStringLiteral("0.00"), CalculaMultaForma(ref, 2) * *vrte);
+        multa = Formatos::arredondaCentavos(CalculaMultaForma(ref, 2) * *vrte);
     if (multa > 0) {
         preencheMulta(multa);
         return true;

@@ -217,7 +217,8 @@ void TF_Dia::tabValorAdicionadoMunicipioShow() {
 
 namespace {
 
-// Runs a total query of the data module on the document and reads its columns.
+// Runs a total query of the data module on the document and reads its columns, each
+// total to the cent.
 std::vector<double> somas(Dataset& q, const QString& inscricao, const QString& referencia,
                           std::initializer_list<const char*> colunas) {
     q.close();
@@ -226,7 +227,7 @@ std::vector<double> somas(Dataset& q, const QString& inscricao, const QString& r
     q.open();
     std::vector<double> r;
     for (const char* c : colunas)
-        r.push_back(q.isEmpty() ? 0.0 : q[c].asFloat());
+        r.push_back(q.isEmpty() ? 0.0 : Formatos::arredondaCentavos(q[c].asFloat()));
     q.close();
     return r;
 }

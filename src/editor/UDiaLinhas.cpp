@@ -368,7 +368,7 @@ void TF_Dia::tabTotaisShow() {
         for (int e = 0; e < 4; ++e)
             for (int c = 0; c < 5; ++c)
                 escreve(t, e + 1, c + 1,
-                        Formatos::mascara(ArredondaValor(QStringLiteral("0.00"), somas[size_t(e)][size_t(c)]),
+                        Formatos::mascara(Formatos::arredondaCentavos(somas[size_t(e)][size_t(c)]),
                                           Formatos::MascaraValor));
     }
 }

@@ -86,7 +86,7 @@ void TF_Dia::T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text) {
         return;
     }
     const QVariant lido = Sender.parseText(Text);
-    const double v = lido.isValid() ? ArredondaValor(QStringLiteral("0.00"), lido.toDouble()) : 0.0;
+    const double v = lido.isValid() ? Formatos::arredondaCentavos(lido.toDouble()) : 0.0;
     const double campo05 = T_DIA->field(QStringLiteral("VLOUTROS04")).asFloat();
     if (campo05 < v) {
         Mensagens::mostra(
@@ -95,7 +95,7 @@ void TF_Dia::T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text) {
         return;
     }
     Sender.setValue(lido);
-    const double campo17 = ArredondaValor(QStringLiteral("0.00"), campo05 - v);
+    const double campo17 = Formatos::arredondaCentavos(campo05 - v);
     T_DIA->field(QStringLiteral("VLICMSREC")).setValue(campo17);
     T_DIA->field(QStringLiteral("VLVENC40")).setValue(T_DIA->field(QStringLiteral("VLICMSREC")).value());
 }
@@ -111,10 +111,8 @@ void TF_Dia::T_Dia3AfterPost(Dataset&) {
             if (!T_DIA->isEditing()) T_DIA->edit();
             Field& campo05 = T_DIA->field(QStringLiteral("VLOUTROS04"));
             Field& campo13 = T_DIA->field(QStringLiteral("VLOUTROS10"));
-            campo05.setValue(ArredondaValor(
-                QStringLiteral("0.00"),
-                CalculaIcmsEstimativa(Inscricao, Referencia,
-                                      quint16(T_DIA->field(QStringLiteral("DIATIPO")).asInteger()))));
+            campo05.setValue(Formatos::arredondaCentavos(CalculaIcmsEstimativa(
+                Inscricao, Referencia, quint16(T_DIA->field(QStringLiteral("DIATIPO")).asInteger()))));
             if (campo05.asFloat() < campo13.asFloat()) {
                 Mensagens::mostra(QStringLiteral("A alteração no valor das saídas reduziu o limite para os "
                                                  "créditos informados no campo 13, o valor anteriormente "
@@ -170,7 +168,9 @@ void TF_Dia::T_DIACalcFields() {
             recebido = q.value(2).toDouble();
         }
     }
-    auto guarda = [this](const char* nome, double valor, bool seNaoZero) {
+    // Each total is taken to the cent: totals that cancel out are zero.
+    auto guarda = [this](const char* nome, double soma, bool seNaoZero) {
+        const double valor = Formatos::arredondaCentavos(soma);
         if (seNaoZero && valor == 0) return;
         T_DIA->field(QString::fromLatin1(nome)).setValue(valor);
     };
@@ -257,8 +257,8 @@ void TF_Dia::T_DIADIATIPOSetText(Field& Sender, const QString& Text) {
                 ExcluiCreditoAcumulado(Inscricao, Referencia);
                 ExcluiMovimentoCafe(Inscricao, Referencia);
             }
-            estimativa = ArredondaValor(QStringLiteral("0.00"),
-                                        CalculaIcmsEstimativa(Inscricao, Referencia, quint16(Text.toInt())));
+            estimativa = Formatos::arredondaCentavos(
+                CalculaIcmsEstimativa(Inscricao, Referencia, quint16(Text.toInt())));
             LimpaValoresEntradas(Inscricao, Referencia);
             LimpaValoresSaidas(Inscricao, Referencia);
             t.confirma();
@@ -275,8 +275,8 @@ void TF_Dia::T_DIADIATIPOSetText(Field& Sender, const QString& Text) {
                               "VLSALDCRED", "VLMESSEG", "VLICMSFUND", "VLOUTROS19", "VLOUTROS20", "DTVENC40"})
             campo(c).clear();
         campo("VLICMSREC")
-            .setValue(ArredondaValor(QStringLiteral("0.00"),
-                                     campo("VLOUTROS04").asFloat() - campo("VLOUTROS10").asFloat()));
+            .setValue(
+                Formatos::arredondaCentavos(campo("VLOUTROS04").asFloat() - campo("VLOUTROS10").asFloat()));
         campo("VLVENC40").setValue(campo("VLICMSREC").value());
         for (const char* nome : {"vl04", "vl06", "vl07", "vl08", "vl09", "vl12", "vl14", "vl15", "vl18",
                                  "vl19", "vl20", "DBL_CDVenc40", "DBE_VLVenc40"})

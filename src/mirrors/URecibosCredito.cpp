@@ -62,7 +62,9 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
         executa(m_db, QStringLiteral("select * from DMCAS where NRINSCEST = ? and DTREF = ?"), chave);
     if (!demonstrativo.next()) return;
     auto campo = [&](const char* nome) { return numero(demonstrativo.value(QLatin1String(nome))); };
-    auto soma = [&](const QString& sql) { return numero(valorUnico(m_db, sql, chave)); };
+    auto soma = [&](const QString& sql) {
+        return Formatos::arredondaCentavos(numero(valorUnico(m_db, sql, chave)));
+    };
     const double recebidoDevolucao =
         soma(QStringLiteral("select sum(VLRECEBIDO) from DMCASRCB where NRINSCEST = ? and DTREF = ? "
                             "and CDNATUREZA in (7, 8)"));
@@ -103,9 +105,11 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
         m_pg.negrito(false);
     };
 
-    const double t1 = campo("VLTRANSANT") + campo("VLRECTRANS") + recebidoDevolucao;
-    const double t2 = campo("VLSAIEXT") + campo("VLPRESTEXP") + campo("VLOUTCREDG");
-    const double t3 = campo("VLREINCORP") + transferido + devolvido + compensado;
+    // Totals to the cent: a credit used up exactly leaves nothing for the next month.
+    using Formatos::arredondaCentavos;
+    const double t1 = arredondaCentavos(campo("VLTRANSANT") + campo("VLRECTRANS") + recebidoDevolucao);
+    const double t2 = arredondaCentavos(campo("VLSAIEXT") + campo("VLPRESTEXP") + campo("VLOUTCREDG"));
+    const double t3 = arredondaCentavos(campo("VLREINCORP") + transferido + devolvido + compensado);
     caixa(0, 17, 100, 32, QStringLiteral("1) Crédito Acumulado Utilizável"), 100, 90,
           {{20, QStringLiteral("1.1 - Transportado Mês Anterior"), campo("VLTRANSANT")},
            {22, QStringLiteral("1.2 - Recebido por Transferência"), campo("VLRECTRANS")},
@@ -129,7 +133,7 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
           {{37, QStringLiteral("4.1 - Utilizável (1.4)"), t1},
            {39, QStringLiteral("4.2 - Apropriado (2.4) "), t2},
            {41, QStringLiteral("4.3 - Utilizado (3.5)"), t3},
-           {43, QStringLiteral("4.4 - Mês Seguinte"), t1 + t2 - t3}});
+           {43, QStringLiteral("4.4 - Mês Seguinte"), arredondaCentavos(t1 + t2 - t3)}});
 
     // The lists. Each item is listed once, with the description of its nature's row
     // of the list's kind in force in the reference (the latest start), or none.

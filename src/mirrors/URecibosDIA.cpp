@@ -212,11 +212,14 @@ void imprimeMoldura(PaginaGrade& pg, int c1, int l1, int c2, int l2, int colunaT
 
 void EspelhoDIA::ImprimeQuadroA() {
     imprimeMoldura(m_pg, 0, 33, 100, 73, 2, QStringLiteral("A)Apuração do Imposto"));
-    const double totalDebito =
-        valor("VLDEBPER") + valor("VLDEBOUT") + valor("VLESTCRED") + valor("VLOUTROS04") + m_campo02;
-    const double subTotal = valor("VLCREDPER") + valor("VLCREDOUT") + valor("VLESTDEB") + valor("VLDEDUC") +
-                            valor("VLOUTROS10") + m_credReincorp + m_totalRecebido;
-    const double totalCreditos = subTotal + valor("VLSALDCRED");
+    // Totals to the cent, as every printed total.
+    using Formatos::arredondaCentavos;
+    const double totalDebito = arredondaCentavos(valor("VLDEBPER") + valor("VLDEBOUT") + valor("VLESTCRED") +
+                                                 valor("VLOUTROS04") + m_campo02);
+    const double subTotal =
+        arredondaCentavos(valor("VLCREDPER") + valor("VLCREDOUT") + valor("VLESTDEB") + valor("VLDEDUC") +
+                          valor("VLOUTROS10") + m_credReincorp + m_totalRecebido);
+    const double totalCreditos = arredondaCentavos(subTotal + valor("VLSALDCRED"));
     imprimeLinhas(m_pg,
                   {
                       {35, QStringLiteral("01 - Débito do Período"), valor("VLDEBPER")},
@@ -257,9 +260,9 @@ void EspelhoDIA::ImprimeQuadroB() {
                   103, 190, 199);
     // The line under the last row's place: the total's row 52 stands across it.
     m_pg.linhaPontilhada(103, 190, 53, -3);
-    const double total = valor("VLICMSDIF") + valor("VLICMSSUB") + valor("VLICMSFUND") + valor("VLOUTROS19") +
-                         valor("VLOUTROS20") + valor("VLOUTROS21") + valor("VLOUTROS22") +
-                         valor("VLOUTROS23");
+    const double total = Formatos::arredondaCentavos(
+        valor("VLICMSDIF") + valor("VLICMSSUB") + valor("VLICMSFUND") + valor("VLOUTROS19") +
+        valor("VLOUTROS20") + valor("VLOUTROS21") + valor("VLOUTROS22") + valor("VLOUTROS23"));
     m_pg.fonte(7, true);
     m_pg.texto(103, 52, QStringLiteral("27 - Total"));
     const QString textoTotal = FormataMoeda(total);
@@ -310,7 +313,7 @@ void EspelhoDIA::ImprimeQuadroD() {
     }
     m_pg.negrito(true);
     m_pg.texto(150, 97, QStringLiteral("Total"), 6);
-    const QString textoTotal = FormataMoeda(total);
+    const QString textoTotal = FormataMoeda(Formatos::arredondaCentavos(total));
     if (!textoTotal.isEmpty()) m_pg.textoDireita(199, 97, textoTotal, 6);
     m_pg.negrito(false);
 }

@@ -78,11 +78,15 @@ EspelhoDS::EspelhoDS(Impressora& impressora, Dataset& documento, bool caixas, bo
     const double receita = valor("VLRECMEN");
     m_bruto = CalculaRecolhimentoBruto(m_db, receita, m_vrte);
     m_deducao = CalculaDeducaoEmpregados(m_db, receita, valor("QTEMPREG"), m_vrte);
-    m_subtotal = m_deducao + valor("VLDEDAQ20") + valor("VLDEDAQ12") + valor("VLDEDEN12") +
-                 valor("VLDEDSE12") + valor("VLDEDDEV") + valor("VLDEDINI") + valor("VLOUTRAS23");
-    m_deducoes = m_subtotal - valor("VLDEDEST");
-    m_icms = CalculaLimitesDeducao(m_db, receita, m_bruto, m_deducoes, m_vrte);
-    m_liquido = CalculaIcmsRecolher(m_db, receita, m_bruto, m_deducoes, valor("VLCOMPICMS"), m_vrte);
+    // Totals are taken to the cent: deductions that cancel out print nothing.
+    using Formatos::arredondaCentavos;
+    m_subtotal =
+        arredondaCentavos(m_deducao + valor("VLDEDAQ20") + valor("VLDEDAQ12") + valor("VLDEDEN12") +
+                          valor("VLDEDSE12") + valor("VLDEDDEV") + valor("VLDEDINI") + valor("VLOUTRAS23"));
+    m_deducoes = arredondaCentavos(m_subtotal - valor("VLDEDEST"));
+    m_icms = arredondaCentavos(CalculaLimitesDeducao(m_db, receita, m_bruto, m_deducoes, m_vrte));
+    m_liquido = arredondaCentavos(
+        CalculaIcmsRecolher(m_db, receita, m_bruto, m_deducoes, valor("VLCOMPICMS"), m_vrte));
 }
 
 void EspelhoDS::imprime() {
@@ -96,8 +100,8 @@ void EspelhoDS::imprime() {
 
     auto n11 = [](double v) { return FormataNumero(11, 2, v); };
     auto n13 = [](double v) { return FormataNumero(13, 2, v); };
-    const double totalSaidas =
-        valor("VLRECMEN") + valor("VLSAIICMS") + valor("VLSAISUBS") + valor("VLSAIOUT") + valor("VLSAIOUT2");
+    const double totalSaidas = Formatos::arredondaCentavos(
+        valor("VLRECMEN") + valor("VLSAIICMS") + valor("VLSAISUBS") + valor("VLSAIOUT") + valor("VLSAIOUT2"));
     ImprimeSecao(
         1, 38, 200, 57, QStringLiteral("A - Saídas"),
         {
@@ -254,7 +258,7 @@ void EspelhoDS::ImprimeSecaoE() {
     m_pg.texto(130, 127, QStringLiteral("Cod Receita"));
     m_pg.texto(150, 127, QStringLiteral("Vencimento"));
     m_pg.textoDireita(199, 127, QStringLiteral("Valor"));
-    double total = 0;
+    qint64 total = 0; // in cents
     for (int n = 45; n <= 52; ++n) {
         const int linha = 130 + 3 * (n - 45);
         const QByteArray sufixo = QByteArray::number(n);
@@ -264,13 +268,13 @@ void EspelhoDS::ImprimeSecaoE() {
         if (data.isValid()) m_pg.texto(150, linha, Formatos::data(data));
         // Slot 45 has no amount of its own: it carries the net ICMS.
         const double v = n == 45 ? m_liquido : valor(("VLVENC" + sufixo).constData());
-        total += v;
+        total += Formatos::centavos(v);
         const QString textoValor = FormataNumero(13, 2, v);
         if (!textoValor.isEmpty()) m_pg.textoDireita(199, linha, textoValor);
     }
     m_pg.negrito(true);
     m_pg.texto(130, 154, QStringLiteral("Total"));
-    const QString textoTotal = FormataNumero(13, 2, total);
+    const QString textoTotal = FormataNumero(13, 2, Formatos::deCentavos(total));
     if (!textoTotal.isEmpty()) m_pg.textoDireita(199, 154, textoTotal);
     m_pg.negrito(false);
 }

@@ -12,18 +12,12 @@
 // Field
 
 namespace {
-// Typed numbers: optional sign, digits and a decimal comma. Thousands separators are
-// refused, as the edit text never shows them.
+// Typed amounts are read as the program shows them: a decimal comma, with or without
+// "." between thousands ("4.000,00" as well as "4000,00").
 double parseNumber(const QString& text, bool* ok) {
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
-    const QString t = text.trimmed();
-    if (!re.match(t).hasMatch()) {
-        *ok = false;
-        return 0;
-    }
-    QString c = t;
-    c.replace(QLatin1Char(','), QLatin1Char('.'));
-    return c.toDouble(ok);
+    const std::optional<double> v = Formatos::leValorDigitado(text);
+    *ok = v.has_value();
+    return v.value_or(0.0);
 }
 
 bool isNumeric(ColumnType t) {

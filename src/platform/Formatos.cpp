@@ -1,8 +1,10 @@
 #include "Formatos.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -177,6 +179,46 @@ QString moedaOuNumero(double valor, int decimais, int precisao, bool comMoeda) {
     return (negativo ? QStringLiteral("-") : QString()) + Formatos::SimboloMoeda + QLatin1Char(' ') + numero;
 }
 
+// Ten-thousandths beyond this no longer fit a 64-bit integer.
+constexpr double LimiteMilesimos = 9.0e18;
+constexpr double Potencias10[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+
+// The value in units of 10^-decimais (0 to 4): first to the nearest ten-thousandth,
+// ties to even, as a currency amount takes a floating value; then to the unit, the
+// half away from zero. Values too large for ten-thousandths (far beyond any amount)
+// are rounded directly, and saturate.
+std::int64_t emUnidades(double valor, int decimais) {
+    if (std::isnan(valor)) return 0;
+    const double milesimos = valor * 10000.0;
+    if (std::fabs(milesimos) >= LimiteMilesimos) {
+        const double r = std::round(valor * Potencias10[decimais]);
+        if (r >= LimiteMilesimos) return std::numeric_limits<std::int64_t>::max();
+        if (r <= -LimiteMilesimos) return std::numeric_limits<std::int64_t>::min();
+        return std::int64_t(r);
+    }
+    const std::int64_t t = std::int64_t(std::nearbyint(milesimos));
+    const std::int64_t divisor = std::int64_t(Potencias10[4 - decimais]);
+    std::int64_t q = t / divisor;
+    const std::int64_t resto = t % divisor;
+    if (2 * (resto < 0 ? -resto : resto) >= divisor) q += t < 0 ? -1 : 1;
+    return q;
+}
+
+// The value in ten-thousandths as its 15 significant digits write it: the decimal
+// amount a typed or summed value stands for, exact up to 12 integer digits (where a
+// double still tells 999.999.999.999,99 from ,98). |valor| x 10000 must fit.
+std::int64_t milesimosEscritos(double valor) {
+    Decimal d = decompoe(valor);
+    arredonda(d, d.expoente + 4);
+    if (d.zero()) return 0;
+    std::int64_t r = 0;
+    for (char c : d.digitos)
+        r = r * 10 + (c - '0');
+    for (int i = int(d.digitos.size()); i < d.expoente + 4; ++i)
+        r *= 10;
+    return d.negativo ? -r : r;
+}
+
 } // namespace
 
 namespace Formatos {
@@ -276,6 +318,42 @@ std::optional<double> leValor(QStringView texto) {
     return r;
 }
 
+std::optional<double> leValorDigitado(QStringView texto) {
+    if (texto.contains(QLatin1Char('E')) || texto.contains(QLatin1Char('e'))) return std::nullopt;
+    return leValor(texto);
+}
+
+qint64 centavos(double valor) {
+    return qint64(emUnidades(valor, 2));
+}
+
+double deCentavos(qint64 centavos) {
+    return double(centavos) / 100.0;
+}
+
+double arredondaCentavos(double valor) {
+    return arredonda(valor, 2);
+}
+
+double arredonda(double valor, int decimais) {
+    if (!std::isfinite(valor)) return valor;
+    decimais = std::clamp(decimais, 0, 4);
+    if (std::fabs(valor * 10000.0) >= LimiteMilesimos) {
+        Decimal d = decompoe(valor);
+        ::arredonda(d, d.expoente + decimais);
+        return paraDouble(d);
+    }
+    return double(emUnidades(valor, decimais)) / Potencias10[decimais];
+}
+
+bool iguaisAoCentavo(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return a == b;
+    if (std::fabs(a) * 10000.0 >= LimiteMilesimos || std::fabs(b) * 10000.0 >= LimiteMilesimos)
+        return std::fabs(a - b) < 0.01;
+    const std::int64_t diferenca = milesimosEscritos(a) - milesimosEscritos(b);
+    return (diferenca < 0 ? -diferenca : diferenca) < 100;
+}
+
 QString data(const QDate& valor) {
     if (!valor.isValid()) return QString();
     return valor.toString(QStringLiteral("dd/MM/yyyy"));
@@ -292,6 +370,7 @@ QDate leData(QStringView texto) {
 double ArredondaValor(const QString& Formato, double Valor) {
     if (!std::isfinite(Valor)) return Valor;
     const Mascara m = leMascara(Formato);
+    if (m.maxDecimais <= 4) return Formatos::arredonda(Valor, m.maxDecimais);
     Decimal d;
     const double milesimos = Valor * 10000.0;
     if (std::fabs(milesimos) < 9.0e18) {

@@ -45,6 +45,28 @@ QString numero(double valor, int decimais, int precisao = 15);
 // Nothing is returned for any other text (a point as decimal separator included).
 std::optional<double> leValor(QStringView texto);
 
+// Reads an amount as the user types it into a money edit or grid cell: what leValor
+// reads, without the exponent form ("4.000,00", "4000,00", "4000", ",5").
+std::optional<double> leValorDigitado(QStringView texto);
+
+// Amounts to the cent: the one rule every comparison, total and rounding of money
+// follows. A value is first taken as a fixed-point amount of four decimals (to the
+// nearest, so the binary error of a typed or summed amount goes), then rounded to
+// the cent with halves away from zero: 1,005 gives 1,01 and 2,675 gives 2,68, as
+// the masks write them. Exact for every amount up to 12 integer digits.
+qint64 centavos(double valor);
+// The amount of a number of cents (centavos / 100, the double nearest to it).
+double deCentavos(qint64 centavos);
+// The value rounded to the cent: deCentavos(centavos(valor)).
+double arredondaCentavos(double valor);
+// The value rounded to 0 to 4 decimals by the same rule.
+double arredonda(double valor, int decimais);
+// Equal to the cent: the decimal amounts differ by less than 0,01, compared in whole
+// ten-thousandths of the amounts as their 15 significant digits write them. So
+// 1.500,00 and 1.500,004 are equal and amounts exactly 0,01 apart never are, at any
+// size up to 12 integer digits, whatever binary remainder a sum has left.
+bool iguaisAoCentavo(double a, double b);
+
 // Dates "dd/mm/yyyy"; a null date is the empty text and reading a text that is not
 // such a date gives a null date.
 QString data(const QDate& data);
@@ -55,6 +77,8 @@ QDate leData(QStringView texto);
 // Rounding of computed amounts: the value is first taken as a fixed-point amount of
 // four decimals (to the nearest), then written with the number mask Formato ("0.00",
 // "0.0000", ...) and read back, so "0.00" gives 1,01 for 1,005 and 2,68 for 2,675.
+// Masks of up to four decimals round as Formatos::arredonda; code that knows its
+// decimals calls that (or Formatos::arredondaCentavos) directly.
 double ArredondaValor(const QString& Formato, double Valor);
 
 // Money texts of the printed mirrors: the empty text for 0, else "R$ 1.234,56".

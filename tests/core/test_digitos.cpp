@@ -134,7 +134,13 @@ void TestDigitos::valorDigitado_data() {
     const QString excede10 = QStringLiteral("O valor digitado não pode exceder 9999999999,99");
     const QString duasCasas = QStringLiteral("O número pode ter no máximo duas casas decimais!");
     QTest::newRow("dez noves") << 9999999999.0 << 10 << 2 << "";
-    QTest::newRow("dez noves e meio") << 9999999999.5 << 10 << 2 << excede10;
+    // The limit is the one the message names, to the last decimal.
+    QTest::newRow("dez noves e noventa e nove") << 9999999999.99 << 10 << 2 << "";
+    QTest::newRow("dez noves e meio centavo") << 9999999999.995 << 10 << 2 << excede10;
+    QTest::newRow("doze noves e noventa e nove") << 999999999999.99 << 12 << 2 << "";
+    QTest::newRow("doze inteiros excedido")
+        << 1000000000000.0 << 12 << 2 << QStringLiteral("O valor digitado não pode exceder 999999999999,99");
+    QTest::newRow("nove noves e noventa e nove") << 999999999.99 << 9 << 2 << "";
     // The value is compared with the nines before its text is looked at.
     QTest::newRow("inteiro longo") << 12345678901.0 << 10 << 2 << excede10;
     QTest::newRow("doze inteiros") << 123456789012.34 << 12 << 2 << "";

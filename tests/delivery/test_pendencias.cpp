@@ -5,6 +5,7 @@
 #include "Banco.h"
 #include "DocumentoPendTeste.h"
 #include "Erros.h"
+#include "Formatos.h"
 #include "GanchoModalTeste.h"
 #include "UComandLinhas.h"
 #include "UDMDia_MRESC.h"
@@ -481,9 +482,9 @@ private slots:
     }
 
     void valoresIguaisEIguais3() {
-        QVERIFY(ValoresIguais(10.0, 10.009));
-        QVERIFY(!ValoresIguais(10.0, 10.02));
-        QVERIFY(!ValoresIguais(0.25, 0.26)); // a difference of exactly one cent is not equal
+        QVERIFY(Formatos::iguaisAoCentavo(10.0, 10.009));
+        QVERIFY(!Formatos::iguaisAoCentavo(10.0, 10.02));
+        QVERIFY(!Formatos::iguaisAoCentavo(0.25, 0.26)); // a difference of exactly one cent is not equal
         QVERIFY(Iguais3(4, 4, 4));
         QVERIFY(!Iguais3(4, 4, 5));
         QVERIFY(!Iguais3(5, 4, 4));

@@ -219,15 +219,6 @@ private slots:
         QVERIFY(!dm.t_VlAdicioMunicipiosOV->isActive());
     }
 
-    // A cent apart in decimal is not equal, whichever way the binary difference of
-    // the two amounts falls.
-    void umCentavoNaoEIgual() {
-        QVERIFY(!ValoresIguais(1200.0, 1199.99));
-        QVERIFY(!ValoresIguais(0.25, 0.26));
-        QVERIFY(ValoresIguais(1000.0, 1000.005));
-        QVERIFY(ValoresIguais(1e9, 1e9 + 0.0099));
-    }
-
 private:
     QString m_atividade;
 };

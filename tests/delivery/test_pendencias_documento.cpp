@@ -555,17 +555,26 @@ private slots:
         QTEST(erros(valida(QStringLiteral("06/2010"))), "esperado");
     }
 
+    // Field 51 (the slots: 600,00 and the second slot) against 27 (600,00) plus 17,
+    // to the cent at every size the fields take.
     void campo51_data() {
         QTest::addColumn<double>("icms");
+        QTest::addColumn<double>("vencimento");
         QTest::addColumn<QStringList>("esperado");
-        QTest::newRow("600,00 + 400,00") << 400.0 << QStringList();
-        QTest::newRow("600,00 + 399,98")
-            << 399.98
-            << QStringList{
-                   padded(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"), 67)};
+        const QStringList difere{
+            padded(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"), 67)};
+        QTest::newRow("600,00 + 400,00") << 400.0 << 400.0 << QStringList();
+        QTest::newRow("600,00 + 399,98") << 399.98 << 400.0 << difere;
+        QTest::newRow("0,004 a menos") << 399.996 << 400.0 << QStringList();
+        QTest::newRow("26.619.251,12 e ,13") << 26619251.12 << 26619251.13 << difere;
+        QTest::newRow("85.069.304,62 e ,63") << 85069304.62 << 85069304.63 << difere;
+        QTest::newRow("85.069.304,62 igual") << 85069304.62 << 85069304.62 << QStringList();
+        QTest::newRow("999.999.999,99 e ,98") << 999999399.99 << 999999399.98 << difere;
+        QTest::newRow("999.999.999,99 igual") << 999999399.99 << 999999399.99 << QStringList();
     }
     void campo51() {
         QFETCH(double, icms);
+        QFETCH(double, vencimento);
         AmbienteTeste amb;
         base(amb);
         amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0,
@@ -576,7 +585,7 @@ private slots:
                                              {QStringLiteral("VLVENC40"), 600.0},
                                              {QStringLiteral("CDVENC41"), QStringLiteral("1015")},
                                              {QStringLiteral("DTVENC41"), QStringLiteral("2010-07-12")},
-                                             {QStringLiteral("VLVENC41"), 400.0}}));
+                                             {QStringLiteral("VLVENC41"), vencimento}}));
         QTEST(erros(valida(QStringLiteral("06/2010"))), "esperado");
     }
 

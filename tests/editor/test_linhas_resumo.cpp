@@ -6,6 +6,7 @@
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "Formatos.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
 #include "Mensagens.h"
@@ -425,6 +426,39 @@ private slots:
         // It still counts in the scope its code belongs to.
         mostraTotais();
         QCOMPARE(F_Dia->sg_Entradas->item(1, 1)->text(), QStringLiteral("3,00"));
+    }
+
+    // A line amount typed as the grid shows it is read; text that is no number is
+    // refused and the cell keeps its value.
+    void valorComoMostradoNaGrade_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<double>("valor");
+        QTest::newRow("com milhares") << QStringLiteral("4.000,00") << QString() << 4000.0;
+        QTest::newRow("dez inteiros") << QStringLiteral("9.999.999.999,99") << QString() << 9999999999.99;
+        QTest::newRow("nao e numero")
+            << QStringLiteral("4.000,0x") << QStringLiteral("'4.000,0x' não é um valor válido.") << 7.0;
+    }
+    void valorComoMostradoNaGrade() {
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        QFETCH(double, valor);
+        Documento d;
+        const QString ref = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, ref);
+        d.amb.adicionaLinha(Insc, ref, QStringLiteral("5100"), 7.0);
+        QVERIFY(d.abre(ref));
+        DataGrid* g = mostraLinhas(true);
+        const int r = linhaDoCodigo(*g, QStringLiteral("5100"));
+        QVERIFY(JanelaTeste::digitaCelula(*g, r, QStringLiteral("VLCONTABIL"), texto));
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(d.roteiro->textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        if (!mensagem.isEmpty()) F_Dia->T_Dia3->cancel();
+        QCOMPARE(
+            valorUnico(QStringLiteral("SELECT VLCONTABIL FROM SITDIA2 WHERE NRLINHA = '5100'")).toDouble(),
+            valor);
+        QCOMPARE(JanelaTeste::celula(*g, r, QStringLiteral("VLCONTABIL")),
+                 Formatos::mascara(valor, Formatos::MascaraValor));
     }
 
     // Storing an exit base typed in the grid works out campo 05 of an estimate

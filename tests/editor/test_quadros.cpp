@@ -141,6 +141,36 @@ private slots:
         QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).asFloat(), 7.0);
     }
 
+    // Amounts are read as the edits show them, thousands separators included; text
+    // that is no number is refused and the field keeps its value.
+    void valorComoMostrado_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<double>("valor");
+        QTest::newRow("com milhares") << QStringLiteral("4.000,00") << QString() << 4000.0;
+        QTest::newRow("sem milhares") << QStringLiteral("4000,5") << QString() << 4000.5;
+        QTest::newRow("maior valor") << QStringLiteral("999.999.999,99") << QString() << 999999999.99;
+        QTest::newRow("nao e numero")
+            << QStringLiteral("4.000,0x") << QStringLiteral("'4.000,0x' não é um valor válido.") << 7.0;
+        QTest::newRow("milhares mal agrupados")
+            << QStringLiteral("40.00,00") << QStringLiteral("'40.00,00' não é um valor válido.") << 7.0;
+    }
+    void valorComoMostrado() {
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        QFETCH(double, valor);
+        Documento d(QStringLiteral("06/2010"));
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2010"), 0, 0, {{QStringLiteral("VLDEBPER"), 7.0}});
+        QVERIFY(d.abre(QStringLiteral("06/2010")));
+        QLineEdit* vl01 = d.edit(TF_Dia::pgQuadroA, "vl01");
+        JanelaTeste j(d.mw);
+        digitaNoCampo(*vl01, texto);
+        j.saiDoCampo();
+        QCOMPARE(d.roteiro->textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("VLDEBPER")).asFloat(), valor);
+        if (mensagem.isEmpty()) QCOMPARE(vl01->text(), Formatos::mascara(valor, Formatos::MascaraValor));
+    }
+
     void linhaAceitaDezDigitos() {
         Documento d(QStringLiteral("06/2010"));
         QVERIFY(d.abre(QStringLiteral("06/2010")));

@@ -256,6 +256,7 @@ private slots:
     void espelhoCompleto();
     void espelhoCompletoPdf();
     void cafeInvalidoNoPdf();
+    void creditoConsumidoNaoImprimeZero();
 
 private:
     void documentoCompleto();
@@ -862,6 +863,40 @@ void TestEspelhoDIACreditoCafe::cafeInvalidoNoPdf() {
         executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     QVERIFY(texto.contains(QStringLiteral("Entradas de Combustível")));
     QVERIFY(!texto.contains(QStringLiteral("CAFÉ CRU")));
+}
+
+// 100,10 + 200,20 carried in, 300,30 generated and 600,60 transferred: nothing
+// is left for the next month, and 4.4 prints nothing, in the job and in the PDF.
+void TestEspelhoDIACreditoCafe::creditoConsumidoNaoImprimeZero() {
+    demonstrativo(*m_env, {{"VLTRANSANT", 100.10}, {"VLRECTRANS", 200.20}, {"VLSAIEXT", 300.30}});
+    natureza(*m_env, 2, "T", "Transferência", 200001);
+    transferido(*m_env, 1, 2, 600.60);
+    Documento doc(*m_env);
+    {
+        Espelho e;
+        e.imprime(doc.ds);
+        const PaginaImpressa& p = e.trabalho(QStringLiteral("KOVA - Espelho"), 1).paginas.at(0);
+        QCOMPARE(comecaEm(p, 104, 43)->texto, QStringLiteral("4.4 - Mês Seguinte"));
+        QCOMPARE(terminaEm(p, 200, 37)->texto, FormataMoedaLonga(300.30));
+        QCOMPARE(terminaEm(p, 200, 41)->texto, FormataMoedaLonga(600.60));
+        const auto seguinte = terminaEm(p, 200, 43);
+        QVERIFY2(!seguinte, qPrintable(seguinte ? seguinte->texto : QString()));
+    }
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString texto =
+        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    QStringList linhas;
+    for (const QString& l : texto.split(QLatin1Char('\n')))
+        if (l.contains(QStringLiteral("4.4 - Mês Seguinte"))) linhas << l;
+    QCOMPARE(linhas.size(), 1);
+    QVERIFY2(!linhas[0].contains(QStringLiteral("R$")), qPrintable(linhas[0]));
+    QVERIFY(texto.contains(QStringLiteral("R$ 600,60")));
 }
 
 QTEST_MAIN(TestEspelhoDIACreditoCafe)

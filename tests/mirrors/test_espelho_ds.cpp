@@ -139,6 +139,8 @@ private slots:
     void descricoesVaziasEEmpregadosZero();
     void deducoesAcimaDoBruto();
     void compensacaoAcimaDoIcms();
+    void zeroPorSubtracao_data();
+    void zeroPorSubtracao();
     void apresentacao_data();
     void apresentacao();
     void vrteAusente();
@@ -402,6 +404,49 @@ void TestEspelhoDS::compensacaoAcimaDoIcms() {
     QVERIFY(!terminaEm(p, 199, 130));
     QCOMPARE(em(p, 130, 130)->texto, QStringLiteral("345"));
     QCOMPARE(terminaEm(p, 199, 154)->texto, QStringLiteral("R$ 280,00"));
+}
+
+void TestEspelhoDS::zeroPorSubtracao_data() {
+    // Amounts whose binary sum leaves a remainder where the decimal sum is zero: the
+    // field prints nothing, as a zero does.
+    QTest::addColumn<QVariantMap>("alteracoes");
+    QTest::addColumn<QList<int>>("vazias");     // rows whose value prints nothing
+    QTest::addColumn<QString>("totalDeducoes"); // field 26
+    // 0,10 + 0,20 - 0,30: field 26 is zero.
+    QTest::newRow("campo 26") << QVariantMap{{"QTEMPREG", 0.0},  {"VLDEDAQ20", 0.1},  {"VLDEDAQ12", 0.2},
+                                             {"VLDEDEN12", 0.0}, {"VLDEDSE12", 0.0},  {"VLDEDDEV", 0.0},
+                                             {"VLDEDINI", 0.0},  {"VLOUTRAS23", 0.0}, {"VLDEDEST", 0.3}}
+                              << QList<int>{112} << QString();
+    // Deductions of 16,00 against the gross payment of 16,00: fields 27 and 29 and
+    // slot 45 are zero.
+    QTest::newRow("campos 27 e 29") << QVariantMap{{"VLDEDINI", 2.42},
+                                                   {"VLDEDEST", 0.06},
+                                                   {"VLCOMPICMS", 0.0}}
+                                    << QList<int>{114, 118} << QStringLiteral("R$ 16,00");
+    // A compensation of exactly the ICMS a recolher: field 29 and slot 45 are zero.
+    QTest::newRow("compensacao igual")
+        << QVariantMap{{"VLCOMPICMS", 2.16}} << QList<int>{118} << QStringLiteral("R$ 13,84");
+}
+
+void TestEspelhoDS::zeroPorSubtracao() {
+    QFETCH(QVariantMap, alteracoes);
+    QFETCH(QList<int>, vazias);
+    QFETCH(QString, totalDeducoes);
+    gravaDocumento(alteracoes);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.pagina();
+    const auto d = terminaEm(p, 199, 112);
+    QCOMPARE(d ? d->texto : QString(), totalDeducoes);
+    for (int linha : vazias) {
+        const auto v = terminaEm(p, 199, linha);
+        QVERIFY2(!v, qPrintable(QStringLiteral("linha %1: %2").arg(linha).arg(v ? v->texto : QString())));
+    }
+    // Slot 45 carries field 29; the section's total is the other slots'.
+    const auto slot45 = terminaEm(p, 199, 130);
+    if (vazias.contains(118)) QVERIFY2(!slot45, qPrintable(slot45 ? slot45->texto : QString()));
+    if (vazias.contains(118)) QCOMPARE(terminaEm(p, 199, 154)->texto, QStringLiteral("R$ 280,00"));
 }
 
 void TestEspelhoDS::apresentacao_data() {

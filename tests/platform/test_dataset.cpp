@@ -436,8 +436,12 @@ private slots:
         QVERIFY(!ds.modified());
         f.setText(QStringLiteral("12,34"));
         QCOMPARE(f.asFloat(), 12.34);
-        QCOMPARE(textoDe([&] { f.setText(QStringLiteral("1.234,56")); }),
-                 QStringLiteral("'1.234,56' não é um valor válido."));
+        // Typed as the display shows it, thousands separators included.
+        f.setText(QStringLiteral("1.234,56"));
+        QCOMPARE(f.asFloat(), 1234.56);
+        QCOMPARE(textoDe([&] { f.setText(QStringLiteral("1,234.56")); }),
+                 QStringLiteral("'1,234.56' não é um valor válido."));
+        QCOMPARE(f.asFloat(), 1234.56);
         f.setText(QString());
         QVERIFY(f.isNull());
     }

@@ -21,6 +21,14 @@ private slots:
     void leValor_data();
     void leValor();
     void leValorDevolveOQueGeralEscreve();
+    void leValorDigitado_data();
+    void leValorDigitado();
+    void centavos_data();
+    void centavos();
+    void iguaisAoCentavo_data();
+    void iguaisAoCentavo();
+    void umCentavoEmQualquerGrandeza_data();
+    void umCentavoEmQualquerGrandeza();
     void datas();
 };
 
@@ -193,6 +201,105 @@ void TestFormatos::leValorDevolveOQueGeralEscreve() {
     for (double v : {0.1, 1234567.891, -3.25, 1e-7, 1.5e20, 99999999.99})
         QCOMPARE(*Formatos::leValor(Formatos::geral(v)), v);
     QCOMPARE(*Formatos::leValor(Formatos::mascara(1234567.891, Formatos::MascaraValor)), 1234567.89);
+}
+
+void TestFormatos::leValorDigitado_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("como mostrado") << "4.000,00" << true << 4000.0;
+    QTest::newRow("sem milhares") << "4000,00" << true << 4000.0;
+    QTest::newRow("inteiro") << "4000" << true << 4000.0;
+    QTest::newRow("virgula no fim") << "12," << true << 12.0;
+    QTest::newRow("so decimais") << ",5" << true << 0.5;
+    QTest::newRow("maior valor") << "999.999.999.999,99" << true << 999999999999.99;
+    QTest::newRow("expoente recusado") << "1E3" << false << 0.0;
+    QTest::newRow("ponto decimal recusado") << "4,000.00" << false << 0.0;
+    QTest::newRow("grupo curto") << "4.00,00" << false << 0.0;
+    QTest::newRow("letras") << "12a" << false << 0.0;
+}
+
+void TestFormatos::leValorDigitado() {
+    QFETCH(QString, texto);
+    QFETCH(bool, valido);
+    QFETCH(double, esperado);
+    const auto v = Formatos::leValorDigitado(texto);
+    QCOMPARE(v.has_value(), valido);
+    if (valido) QCOMPARE(*v, esperado);
+}
+
+void TestFormatos::centavos_data() {
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<qint64>("esperado");
+    QTest::newRow("1,005") << 1.005 << qint64(101);
+    QTest::newRow("2,675") << 2.675 << qint64(268);
+    QTest::newRow("negativo") << -2.675 << qint64(-268);
+    QTest::newRow("abaixo do meio centavo") << 1500.004 << qint64(150000);
+    QTest::newRow("resto de uma subtracao") << (100.10 + 200.20 + 300.30 - 600.60) << qint64(0);
+    QTest::newRow("26.619.251,13") << 26619251.13 << qint64(2661925113);
+    QTest::newRow("85.069.304,62") << 85069304.62 << qint64(8506930462);
+    QTest::newRow("999.999.999,99") << 999999999.99 << qint64(99999999999);
+    QTest::newRow("doze inteiros") << 999999999999.99 << qint64(99999999999999);
+}
+
+void TestFormatos::centavos() {
+    QFETCH(double, valor);
+    QFETCH(qint64, esperado);
+    QCOMPARE(Formatos::centavos(valor), esperado);
+    // Rounding to the cent gives the double nearest to that many cents.
+    QCOMPARE(Formatos::arredondaCentavos(valor), double(esperado) / 100.0);
+    QCOMPARE(Formatos::arredondaCentavos(valor), ArredondaValor(Formatos::MascaraEdicao, valor));
+}
+
+void TestFormatos::iguaisAoCentavo_data() {
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<bool>("iguais");
+    QTest::newRow("26.619.251,12 e ,13") << 26619251.12 << 26619251.13 << false;
+    QTest::newRow("85.069.304,62 e ,63") << 85069304.62 << 85069304.63 << false;
+    QTest::newRow("999.999.999,99 e ,98") << 999999999.99 << 999999999.98 << false;
+    QTest::newRow("999.999.999,99 igual") << 999999999.99 << 999999999.99 << true;
+    QTest::newRow("doze inteiros um centavo") << 999999999999.99 << 999999999999.98 << false;
+    QTest::newRow("1.200,00 e 1.199,99") << 1200.0 << 1199.99 << false;
+    QTest::newRow("0,25 e 0,26") << 0.25 << 0.26 << false;
+    QTest::newRow("0,004 a mais") << 1500.0 << 1500.004 << true;
+    // Less than a cent apart is equal.
+    QTest::newRow("0,009 a mais") << 10.0 << 10.009 << true;
+    QTest::newRow("meio centavo") << 1000.0 << 1000.005 << true;
+    QTest::newRow("0,0099 em um bilhao") << 1e9 << 1e9 + 0.0099 << true;
+    QTest::newRow("dois centavos") << 10.0 << 10.02 << false;
+    QTest::newRow("0,004 a mais grande") << 85069304.62 << 85069304.624 << true;
+    QTest::newRow("soma e parcela") << (0.1 + 0.2) << 0.3 << true;
+    QTest::newRow("resto de uma subtracao") << (100.10 + 200.20 + 300.30 - 600.60) << 0.0 << true;
+}
+
+void TestFormatos::iguaisAoCentavo() {
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(bool, iguais);
+    QCOMPARE(Formatos::iguaisAoCentavo(a, b), iguais);
+    QCOMPARE(Formatos::iguaisAoCentavo(b, a), iguais);
+}
+
+void TestFormatos::umCentavoEmQualquerGrandeza_data() {
+    QTest::addColumn<qint64>("inicio"); // in cents
+    QTest::newRow("perto de 16,8 milhoes") << qint64(1680000000);
+    QTest::newRow("85 milhoes") << qint64(8506930400);
+    QTest::newRow("999.999.999,99") << qint64(99999999999) - 100000;
+    QTest::newRow("doze inteiros") << qint64(99999999999999) - 100000;
+}
+
+void TestFormatos::umCentavoEmQualquerGrandeza() {
+    // Amounts as typed (the double nearest to each decimal amount), one cent apart.
+    QFETCH(qint64, inicio);
+    int iguais = 0;
+    for (qint64 c = inicio; c < inicio + 100000; ++c) {
+        const double a = double(c) / 100.0;
+        const double b = double(c + 1) / 100.0;
+        iguais += Formatos::iguaisAoCentavo(a, b);
+        iguais += !Formatos::iguaisAoCentavo(a, a + 0.004);
+    }
+    QCOMPARE(iguais, 0);
 }
 
 void TestFormatos::datas() {
