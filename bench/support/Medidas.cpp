@@ -37,11 +37,13 @@ Medida mede(const std::function<void()>& fn, int vezes) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < vezes; ++i)
         fn();
-    const double parede = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double parede =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return {parede / vezes, (cpuMs() - c0) / vezes};
 }
 
-double razaoDasMedianas(const std::vector<double>& nosso, const std::vector<double>& referencia, Razao razao) {
+double razaoDasMedianas(const std::vector<double>& nosso, const std::vector<double>& referencia,
+                        Razao razao) {
     const Resumo a = resume(nosso), b = resume(referencia);
     if (!a.n || !b.n) return 0;
     const double num = razao == Razao::NossoSobreReferencia ? a.mediana : b.mediana;
@@ -51,14 +53,14 @@ double razaoDasMedianas(const std::vector<double>& nosso, const std::vector<doub
 
 namespace {
 void linha(const char* quem, const Resumo& r, const std::string& unidade) {
-    std::printf("    %-10s min %10.3f  median %10.3f  max %10.3f  %s (%zu %s)\n", quem, r.min, r.mediana, r.max,
-                unidade.c_str(), r.n, r.n == 1 ? "repetition" : "repetitions");
+    std::printf("    %-10s min %10.3f  median %10.3f  max %10.3f  %s (%zu %s)\n", quem, r.min, r.mediana,
+                r.max, unidade.c_str(), r.n, r.n == 1 ? "repetition" : "repetitions");
 }
 } // namespace
 
 void imprimeComparacao(const std::string& titulo, const std::vector<double>& nosso,
-                       const std::vector<double>& referencia, const std::string& unidade, const std::string& meta,
-                       Razao razao) {
+                       const std::vector<double>& referencia, const std::string& unidade,
+                       const std::string& meta, Razao razao) {
     if (nosso.empty() || referencia.empty()) return;
     std::printf("  %s\n", titulo.c_str());
     linha("ours", resume(nosso), unidade);
@@ -128,7 +130,8 @@ void inicializa(int& argc, char**& argv, int repeticoes, bool intercala) {
             temIntercalacao || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
     }
     extras.clear();
-    if (!temRepeticoes && repeticoes > 1) extras.push_back("--benchmark_repetitions=" + std::to_string(repeticoes));
+    if (!temRepeticoes && repeticoes > 1)
+        extras.push_back("--benchmark_repetitions=" + std::to_string(repeticoes));
     if (!temIntercalacao && intercala) extras.push_back("--benchmark_enable_random_interleaving=true");
     args.assign(argv, argv + argc);
     for (std::string& e : extras)

@@ -336,10 +336,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printInflateRatios();
     std::printf("\nspeed, ours against the reference (ratio above 1.00: ours is faster)\n");
-    for (const auto& [ours, ref] :
-         {std::pair{"BM_Crc32_Ours", "BM_Crc32_Zlib"}, std::pair{"BM_Extract_Ours/", "BM_Extract_Unzip/"}})
-        bancada::imprimeComparacao(std::string(ours) + " / " + ref, reporter.tempos(ours),
-                                   reporter.tempos(ref), "ms", {}, bancada::Razao::ReferenciaSobreNosso);
+    bancada::imprimeComparacao("CRC-32, ours / zlib", reporter.tempos("BM_Crc32_Ours"),
+                               reporter.tempos("BM_Crc32_Zlib"), "ms", {},
+                               bancada::Razao::ReferenciaSobreNosso);
+    bancada::imprimeComparacao("update archive extracted, ours / unzip -qo",
+                               reporter.tempos("BM_Extract_Ours/"), reporter.tempos("BM_Extract_Unzip/"),
+                               "ms", {}, bancada::Razao::ReferenciaSobreNosso);
     benchmark::Shutdown();
     return 0;
 }
