@@ -1,12 +1,14 @@
 // The backup copy of 1,000 taxpayers with 12 months of documents each (every table
 // the backup takes filled) into a staging folder, against a bare INSERT ... SELECT of
-// the same rows into a new file in the same run. The ratio (ours / bare) is printed at
-// the end; the goal is 1.5 or less.
+// the same rows into a new file in the same run. Each side's min, median and max over
+// the repetitions and the ratio of the medians (ours / bare) are printed at the end;
+// the goal is 1.5 or less.
 //
 // Beside it, the backup of "Total" as the backup window's OK runs it (the rows copied
 // into segtmp/, the finished file put in SEGURANC/), against VACUUM INTO of the same
 // data file into a new file; goal 1.5 or less as well.
 #include "Banco.h"
+#include "Medidas.h"
 #include "Pastas.h"
 #ifdef KOVA_BENCH_COPIA_SEGURANCA
 #include "UCopia.h"
@@ -25,8 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 constexpr int kContribuintes = 1000;
@@ -207,15 +207,6 @@ BENCHMARK(BM_VacuumInto)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopiaSegurancaTotal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -241,23 +232,19 @@ int main(int argc, char** argv) {
                     valorUnico(db, QStringLiteral("SELECT count(*) FROM MVMRESC")).toInt());
     }
     Banco::fecha(QStringLiteral("origem"));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Five repetitions by default: each side's min, median and max, and the ratio of
+    // the medians.
+    bancada::inicializa(argc, argv, 5);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto tempo = [&](const std::string& prefixo) {
-        for (const auto& [nome, t] : reporter.tempos)
-            if (nome.rfind(prefixo, 0) == 0) return t;
-        return 0.0;
-    };
-    const double nosso = tempo("BM_CopiaCatalogo/"), bare = tempo("BM_CopiaBare/");
-    if (bare > 0)
-        std::printf("\nTime ratio, catalogue copy / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n",
-                    nosso / bare);
+    std::printf("\n");
+    bancada::imprimeComparacao("catalogue copy / bare INSERT ... SELECT",
+                               reporter.tempos("BM_CopiaCatalogo/"), reporter.tempos("BM_CopiaBare/"), "ms",
+                               "goal <= 1.5x");
 #ifdef KOVA_BENCH_COPIA_SEGURANCA
-    const double janela = tempo("BM_CopiaSegurancaTotal/"), vacuum = tempo("BM_VacuumInto/");
-    if (vacuum > 0)
-        std::printf("Time ratio, backup of \"Total\" / VACUUM INTO (goal: 1.5 or less): %.2f\n",
-                    janela / vacuum);
+    bancada::imprimeComparacao("backup of \"Total\" / VACUUM INTO",
+                               reporter.tempos("BM_CopiaSegurancaTotal/"), reporter.tempos("BM_VacuumInto/"),
+                               "ms", "goal <= 1.5x");
 #endif
     benchmark::Shutdown();
     return 0;

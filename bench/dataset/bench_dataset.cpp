@@ -3,11 +3,13 @@
 // 10,000 edits posted in one transaction (with and without a before-post rule). And
 // a grid of 1,000 rows with three calculated columns, painted 100 times with its
 // calculated values dropped before each paint, against a QTableView over a
-// QStandardItemModel holding the same texts. The ratios (ours / reference, medians
-// of five repetitions) are printed at the end; the goal is 2 or less.
+// QStandardItemModel holding the same texts. Each side's min, median and max over five
+// repetitions and the ratio of the medians (ours / reference) are printed at the
+// end; the goal is 2 or less.
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "Medidas.h"
 #include "Schema.h"
 
 #include <QApplication>
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -272,35 +273,15 @@ void BM_PintaGradeReferencia(benchmark::State& state) {
             vista.viewport()->repaint();
 }
 
-BENCHMARK(BM_PintaGrade)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PintaGradeReferencia)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EdicoesBareSoUpdate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EdicoesDataset)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EdicoesDatasetComRegra)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the time of each benchmark (the median of its repetitions, these machines
-// vary from run to run) so the ratios can be printed afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string& nome = run.run_name.function_name;
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
-                (run.run_type == Run::RT_Iteration && !tempos.count(nome))) {
-                tempos[nome] = run.GetAdjustedRealTime();
-                cpu[nome] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Five repetitions each (bancada::inicializa): min, median and max of both sides.
+BENCHMARK(BM_PintaGrade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PintaGradeReferencia)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercorreDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesBareSoUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdicoesDatasetComRegra)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
@@ -308,25 +289,27 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir pasta;
     preparaBanco(pasta.path());
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bancada::inicializa(argc, argv, 5);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto razao = [&](const char* nosso, const char* ref) {
-        const auto a = reporter.tempos.find(nosso), b = reporter.tempos.find(ref);
-        if (a == reporter.tempos.end() || b == reporter.tempos.end() || b->second <= 0) return;
-        std::printf("  %-26s / %-23s %5.2f (CPU time %.2f)\n", nosso, ref, a->second / b->second,
-                    reporter.cpu[nosso] / reporter.cpu[ref]);
+    auto compara = [&](const char* nosso, const char* ref, const char* meta) {
+        const std::string titulo = std::string(nosso) + " / " + ref;
+        bancada::imprimeComparacao(titulo + ", wall clock", reporter.tempos(nosso), reporter.tempos(ref),
+                                   "ms", meta);
+        bancada::imprimeComparacao(titulo + ", CPU time", reporter.temposCpu(nosso), reporter.temposCpu(ref),
+                                   "ms", meta);
     };
-    std::printf("\nTime ratios, dataset / bare QSqlQuery loop (goal: 2 or less):\n");
-    razao("BM_PercorreDataset", "BM_PercorreBare");
-    razao("BM_EdicoesDataset", "BM_EdicoesBare");
-    razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBare");
-    std::printf("Grid of %d rows, 3 calculated columns, %d paints / QTableView over QStandardItemModel:\n",
+    std::printf("\nDataset against a bare QSqlQuery loop:\n");
+    compara("BM_PercorreDataset", "BM_PercorreBare", "goal <= 2x");
+    compara("BM_EdicoesDataset", "BM_EdicoesBare", "goal <= 2x");
+    compara("BM_EdicoesDatasetComRegra", "BM_EdicoesBare", "goal <= 2x");
+    std::printf("Grid of %d rows, 3 calculated columns, %d paints, against a QTableView over a "
+                "QStandardItemModel:\n",
                 kLinhasGrade, kPinturas);
-    razao("BM_PintaGrade", "BM_PintaGradeReferencia");
+    compara("BM_PintaGrade", "BM_PintaGradeReferencia", "goal <= 2x");
     std::printf("For reference, against an update-only loop that reads nothing back:\n");
-    razao("BM_EdicoesDataset", "BM_EdicoesBareSoUpdate");
-    razao("BM_EdicoesDatasetComRegra", "BM_EdicoesBareSoUpdate");
+    compara("BM_EdicoesDataset", "BM_EdicoesBareSoUpdate", "");
+    compara("BM_EdicoesDatasetComRegra", "BM_EdicoesBareSoUpdate", "");
     benchmark::Shutdown();
     Banco::fecha(kConexao);
     return 0;

@@ -4,6 +4,7 @@
 // run, reads the rows an opening needs with bare prepared queries (every column) and
 // paints a plain main window with a tree of the same nodes and 23 empty pages.
 #include "Banco.h"
+#include "Medidas.h"
 #include "Mensagens.h"
 #include "Modal.h"
 #include "Pastas.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QSplitter>
@@ -25,9 +25,7 @@
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -376,33 +374,6 @@ void BM_Referencia(benchmark::State& s) {
 BENCHMARK(BM_AbreDocumento)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Referencia)->Unit(benchmark::kMillisecond);
 
-struct Medida {
-    double parede = 0; // wall-clock ms per run
-    double cpu = 0;    // process CPU ms per run (every thread), less shaken by a busy machine
-};
-
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-Medida mede(void (*fn)(), int vezes) {
-    QElapsedTimer t;
-    const double c0 = cpuMs();
-    t.start();
-    for (int i = 0; i < vezes; ++i)
-        fn();
-    return {double(t.nsecsElapsed()) / 1e6 / vezes, (cpuMs() - c0) / vezes};
-}
-
-void imprime(const char* nome, std::vector<double> razoes) {
-    std::sort(razoes.begin(), razoes.end());
-    std::printf("opening a document, ours / reference, %s, %zu rounds: min %.2fx, median %.2fx, max %.2fx "
-                "(goal <= 3x)\n",
-                nome, razoes.size(), razoes.front(), razoes[razoes.size() / 2], razoes.back());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -429,15 +400,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::vector<double> parede, cpu;
-    for (int rodada = 0; rodada < 15; ++rodada) {
-        const Medida nosso = mede(abreEFecha, 5);
-        const Medida base = mede(referenciaUmaVez, 5);
-        parede.push_back(nosso.parede / base.parede);
-        cpu.push_back(nosso.cpu / base.cpu);
+    // KOVA_BENCH_RODADAS sets the rounds (15 by default; 1 under callgrind), each of
+    // five openings and five references, alternated.
+    int rodadas = 15;
+    if (const int r = qEnvironmentVariableIntValue("KOVA_BENCH_RODADAS"); r > 0) rodadas = r;
+    std::vector<double> nossoParede, nossoCpu, baseParede, baseCpu;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        const bancada::Medida nosso = bancada::mede(abreEFecha, 5);
+        const bancada::Medida base = bancada::mede(referenciaUmaVez, 5);
+        nossoParede.push_back(nosso.parede);
+        nossoCpu.push_back(nosso.cpu);
+        baseParede.push_back(base.parede);
+        baseCpu.push_back(base.cpu);
     }
-    imprime("wall clock", parede);
-    imprime("CPU time", cpu);
+    std::printf("\nopening a document, ms per opening, means of 5 per round, %d rounds:\n", rodadas);
+    bancada::imprimeComparacao("wall clock", nossoParede, baseParede, "ms", "goal <= 3x");
+    bancada::imprimeComparacao("CPU time", nossoCpu, baseCpu, "ms", "goal <= 3x");
     if (mensagens->vezes) std::printf("(%d messages were shown)\n", mensagens->vezes);
     benchmark::Shutdown();
     principal = nullptr;

@@ -8,6 +8,7 @@
 // of each step of the plain loop.
 #include "Banco.h"
 #include "Lancador.h"
+#include "Medidas.h"
 #include "Mensagens.h"
 #include "Pastas.h"
 #include "Schema.h"
@@ -269,19 +270,6 @@ BENCHMARK(BM_EntregaCopia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EntregaLaco)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EntregaJanela)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            // With --benchmark_repetitions the ratios use the medians, not the last repetition.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                tempos[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -312,16 +300,9 @@ int main(int argc, char** argv) {
     };
     ganchosGerar().aguarda = [](quint16) { g_fimRecibo = g_relogio.nsecsElapsed(); };
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bancada::inicializa(argc, argv, 5);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto tempo = [&](const std::string& prefixo) {
-        for (const auto& [nome, t] : reporter.tempos)
-            if (nome.rfind(prefixo, 0) == 0) return t;
-        return 0.0;
-    };
-    const double bare = tempo("BM_EntregaBare/"), copia = tempo("BM_EntregaCopia/"),
-                 laco = tempo("BM_EntregaLaco/"), janela = tempo("BM_EntregaJanela/");
     std::printf("\nPlain loop, last round (ms):");
     for (const auto& [passo, ms] : g_passos)
         std::printf(" %s %.1f", passo.c_str(), ms);
@@ -329,10 +310,10 @@ int main(int argc, char** argv) {
     for (const auto& [etapa, ms] : g_etapas)
         std::printf(" %s %.1f", etapa.c_str(), ms);
     std::printf("\n");
-    if (bare > 0)
-        std::printf("Time ratio, staging / bare INSERT ... SELECT (goal: 1.5 or less): %.2f\n", copia / bare);
-    if (laco > 0)
-        std::printf("Time ratio, whole run / plain loop (goal: 1.2 or less): %.2f\n", janela / laco);
+    bancada::imprimeComparacao("staging / bare INSERT ... SELECT", reporter.tempos("BM_EntregaCopia/"),
+                               reporter.tempos("BM_EntregaBare/"), "ms", "goal <= 1.5x");
+    bancada::imprimeComparacao("whole run / plain loop", reporter.tempos("BM_EntregaJanela/"),
+                               reporter.tempos("BM_EntregaLaco/"), "ms", "goal <= 1.2x");
     benchmark::Shutdown();
     Banco::fechaPrincipal();
     return 0;

@@ -1,15 +1,14 @@
 // RIPEMD-256 of 64-byte, 1 KB and 1 MB messages: ours against Crypto++ in the
-// same run; the ratios (ours / Crypto++ throughput, medians of the repetitions)
-// are printed at the end. Repetitions run interleaved so that both sides meet
-// the same machine load.
+// same run; each side's min, median and max throughput over the repetitions and
+// the ratio of the medians (ours / Crypto++) are printed at the end. Repetitions
+// run interleaved so that both sides meet the same machine load.
+#include "Medidas.h"
 #include "hash/HashRipeMD256.h"
 
 #include <benchmark/benchmark.h>
 #include <cryptopp/ripemd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -52,46 +51,22 @@ void CryptoPP_(benchmark::State& State) {
 BENCHMARK(Ours)->Name("RipeMD256/ours")->Arg(64)->Arg(1024)->Arg(1 << 20);
 BENCHMARK(CryptoPP_)->Name("RipeMD256/cryptopp")->Arg(64)->Arg(1024)->Arg(1 << 20);
 
-// Keeps the throughput of each run so the ratios can be printed afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const auto& run : Runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) rates[run.run_name.str()].push_back(it->second.value);
-        }
-    }
-    // Every repetition's throughput per benchmark.
-    std::map<std::string, std::vector<double>> rates;
-
-    double Median(const std::string& Name) {
-        auto values = rates[Name];
-        if (values.empty()) return 0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bancada::inicializa(argc, argv, 7, true);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRIPEMD-256 throughput, ours / Crypto++:\n");
+    std::printf("\nRIPEMD-256 throughput, ours against Crypto++ (ratio above 1.00: ours is faster):\n");
     for (const char* size : {"64", "1024", "1048576"}) {
-        const double ours = reporter.Median("RipeMD256/ours/" + std::string(size));
-        const double reference = reporter.Median("RipeMD256/cryptopp/" + std::string(size));
-        if (ours > 0 && reference > 0)
-            std::printf("  %8s bytes: %6.1f MB/s vs %6.1f MB/s  ratio %.2fx\n", size, ours / 1e6,
-                        reference / 1e6, ours / reference);
+        auto mbs = [&](const std::string& nome) {
+            std::vector<double> v = reporter.contador(nome + size, "bytes_per_second");
+            for (double& x : v)
+                x /= 1e6;
+            return v;
+        };
+        bancada::imprimeComparacao(std::string(size) + " bytes", mbs("RipeMD256/ours/"),
+                                   mbs("RipeMD256/cryptopp/"), "MB/s");
     }
     benchmark::Shutdown();
     return 0;

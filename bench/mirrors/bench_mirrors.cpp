@@ -2,14 +2,17 @@
 // quadro filled, 68 summary lines, observations, an energy detail) into one PDF
 // through a print session, as the print dialog does. The reference, in the same
 // run, draws 100 pages into a QPdfWriter of the same resolution and page layout with
-// one bare QPainter::drawText call per text of a recorded mirror page, at the same
-// place and in the same font.
+// bare QPainter calls, the same content as a recorded mirror page: one drawText per
+// text, at the same place and in the same font, one drawLine per line and one
+// drawRect per rectangle, with a black pen of the same width and style. Each side's
+// min, median and max over the rounds and the ratio of the medians are printed.
 #include "Banco.h"
 #include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "DestinoPdf.h"
 #include "Impressora.h"
+#include "Medidas.h"
 #include "Modal.h"
 #include "Pastas.h"
 #include "ReproducaoImpressao.h"
@@ -19,19 +22,19 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -129,19 +132,20 @@ void preparaDados(const QString& raiz) {
 class DestinoPdfGravado : public DestinoPdf {
 public:
     using DestinoPdf::DestinoPdf;
-    std::vector<TextoImpresso> textos;
-    QSize area;
+    std::optional<PaginaImpressa> pagina;
+    int resolucao = 0;
     void entregaTrabalho(const TrabalhoImpressao& trabalho) override {
-        if (textos.empty()) {
-            textos = trabalho.paginas.at(0).textos();
-            area = trabalho.pagina;
+        if (!pagina) {
+            pagina = trabalho.paginas.at(0);
+            resolucao = trabalho.resolucao;
         }
         DestinoPdf::entregaTrabalho(trabalho);
     }
 };
 
 QString arquivoPdf;
-std::vector<TextoImpresso> paginaGravada;
+PaginaImpressa paginaGravada;
+int resolucaoGravada = 600;
 
 void nosso() {
     ConfiguracaoImpressao configuracao;
@@ -161,7 +165,10 @@ void nosso() {
     }
     sessao.conclui();
     if (impressos != Documentos) std::fprintf(stderr, "printed %d documents\n", impressos);
-    if (paginaGravada.empty()) paginaGravada = gravado->textos;
+    if (paginaGravada.elementos.empty() && gravado->pagina) {
+        paginaGravada = *gravado->pagina;
+        resolucaoGravada = gravado->resolucao;
+    }
 }
 
 void referencia() {
@@ -170,11 +177,30 @@ void referencia() {
     escritor.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(6, 6, 6, 6),
                                        QPageLayout::Millimeter));
     QPainter pintor(&escritor);
+    // Black pens as the mirrors draw them: a printer pixel wide per 300 dpi.
+    QPen solida(Qt::black, std::max(1, resolucaoGravada / 300));
+    solida.setCapStyle(Qt::SquareCap);
+    solida.setJoinStyle(Qt::MiterJoin);
+    QPen pontilhada = solida;
+    pontilhada.setStyle(Qt::DotLine);
+    pontilhada.setCapStyle(Qt::FlatCap);
+    const auto caneta = [&](EstiloCaneta e) -> const QPen& {
+        return e == EstiloCaneta::Pontilhada ? pontilhada : solida;
+    };
+    pintor.setBrush(Qt::NoBrush);
     for (int d = 0; d < Documentos; ++d) {
         if (d > 0) escritor.newPage();
-        for (const TextoImpresso& t : paginaGravada) {
-            pintor.setFont(fonteQt(t.fonte));
-            pintor.drawText(QPoint(t.x, t.y + pintor.fontMetrics().ascent()), t.texto);
+        for (const ElementoImpresso& e : paginaGravada.elementos) {
+            if (const auto* t = std::get_if<TextoImpresso>(&e)) {
+                pintor.setFont(fonteQt(t->fonte));
+                pintor.drawText(QPoint(t->x, t->y + pintor.fontMetrics().ascent()), t->texto);
+            } else if (const auto* l = std::get_if<LinhaImpressa>(&e)) {
+                pintor.setPen(caneta(l->caneta));
+                pintor.drawLine(l->x1, l->y1, l->x2, l->y2);
+            } else if (const auto* r = std::get_if<RetanguloImpresso>(&e)) {
+                pintor.setPen(caneta(r->caneta));
+                pintor.drawRect(QRect(QPoint(r->x1, r->y1), QPoint(r->x2 - 1, r->y2 - 1)));
+            }
         }
     }
     pintor.end();
@@ -191,30 +217,6 @@ void soMemoria() {
     documentos.open();
     for (documentos.first(); !documentos.eof(); documentos.next())
         ImprimeEspelhoDIA(impressora, documentos, false, false, false);
-}
-
-double tempoCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Wall-clock milliseconds; cpu gets the processor milliseconds, which other
-// programs on a busy machine disturb less.
-double mede(void (*fn)(), double* cpu = nullptr) {
-    QElapsedTimer t;
-    const double c0 = tempoCpu();
-    t.start();
-    fn();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (cpu) *cpu = tempoCpu() - c0;
-    return ms;
-}
-
-void mostraRazoes(const char* nome, std::vector<double> razoes) {
-    std::sort(razoes.begin(), razoes.end());
-    std::printf("ratio ours / reference, %s: min %.2fx, median %.2fx, max %.2fx (goal <= 2x)\n", nome,
-                razoes.front(), razoes[razoes.size() / 2], razoes.back());
 }
 
 } // namespace
@@ -247,27 +249,25 @@ int main(int argc, char** argv) {
         std::printf("sizes: ours %lld bytes, reference %lld bytes\n", QFileInfo(arquivoPdf).size(),
                     QFileInfo(arquivoPdf + QStringLiteral(".ref.pdf")).size());
     }
-    std::printf("laid out in memory only: %.1f ms\n", mede(soMemoria));
-    std::vector<double> razoes, razoesCpu;
-    double somaNosso = 0, somaBase = 0;
+    std::printf("laid out in memory only: %.1f ms\n", bancada::mede(soMemoria).parede);
+    std::printf("recorded page: %zu texts, %zu lines, %zu rectangles\n", paginaGravada.textos().size(),
+                paginaGravada.linhas().size(), paginaGravada.retangulos().size());
+    std::vector<double> nossoParede, nossoCpu, baseParede, baseCpu;
     // KOVA_RODADAS sets the rounds (9 by default), e.g. 1 under callgrind.
     const int rodadas =
         qEnvironmentVariableIsSet("KOVA_RODADAS") ? qEnvironmentVariableIntValue("KOVA_RODADAS") : 9;
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         QFile::remove(arquivoPdf);
-        double cpuNosso = 0, cpuBase = 0;
-        const double n = mede(nosso, &cpuNosso);
-        const double b = mede(referencia, &cpuBase);
-        somaNosso += n;
-        somaBase += b;
-        razoes.push_back(n / b);
-        razoesCpu.push_back(cpuNosso / cpuBase);
+        const bancada::Medida n = bancada::mede(nosso);
+        const bancada::Medida b = bancada::mede(referencia);
+        nossoParede.push_back(n.parede);
+        nossoCpu.push_back(n.cpu);
+        baseParede.push_back(b.parede);
+        baseCpu.push_back(b.cpu);
     }
-    std::printf(
-        "100 summary mirrors into one PDF: ours %.1f ms, bare drawText %.1f ms (means of %zu rounds)\n",
-        somaNosso / double(razoes.size()), somaBase / double(razoes.size()), razoes.size());
-    mostraRazoes("wall clock", razoes);
-    mostraRazoes("processor time", razoesCpu);
+    std::printf("\n100 summary mirrors into one PDF against bare QPainter calls, %d rounds:\n", rodadas);
+    bancada::imprimeComparacao("wall clock", nossoParede, baseParede, "ms", "goal <= 2x");
+    bancada::imprimeComparacao("processor time", nossoCpu, baseCpu, "ms", "goal <= 2x");
     benchmark::Shutdown();
     return 0;
 }

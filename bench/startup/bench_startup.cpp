@@ -9,6 +9,7 @@
 #include "Banco.h"
 #include "Inicio.h"
 #include "KovaApplication.h"
+#include "Medidas.h"
 #include "Pastas.h"
 #include "UEsquema.h"
 #include "UPrincip.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,16 +165,6 @@ int rodadas() {
     return n > 0 ? n : 15;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void imprime(const char* nome, const std::vector<double>& v) {
-    std::printf("  %-26s min %7.2f  median %7.2f  max %7.2f\n", nome, *std::min_element(v.begin(), v.end()),
-                mediana(v), *std::max_element(v.begin(), v.end()));
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,12 +190,11 @@ int main(int argc, char** argv) {
         std::vector<double> razoes;
         for (size_t i = 0; i < t.kova.size(); ++i)
             razoes.push_back(t.kova[i] / t.referencia[i]);
-        std::printf("%d taxpayers x 12 documents, %zu runs each\n", n, t.kova.size());
-        imprime("KOVA", t.kova);
-        imprime("reference window", t.referencia);
-        imprime("ratio of each pair", razoes);
-        medianas[n] = mediana(t.kova);
-        std::printf("  ratio of medians %.2fx (goal <= 1.3x)\n", medianas[n] / mediana(t.referencia));
+        const bancada::Resumo r = bancada::resume(razoes);
+        bancada::imprimeComparacao(std::to_string(n) + " taxpayers x 12 documents, KOVA / reference window",
+                                   t.kova, t.referencia, "ms", "goal <= 1.3x");
+        std::printf("    ratio of each pair: min %.2fx  median %.2fx  max %.2fx\n", r.min, r.mediana, r.max);
+        medianas[n] = bancada::mediana(t.kova);
     }
     if (medianas.count(1000) && medianas.count(10000))
         std::printf("10k/1k: KOVA's median at 10,000 taxpayers / at 1,000 = %.2fx (goal <= 1.1x)\n",

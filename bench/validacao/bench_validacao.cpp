@@ -12,8 +12,10 @@
 //
 // The reference, in the same run: the same rows read document by document with bare
 // QSqlQuery statements prepared once and bound per document, every row stepped and
-// every column read. The ratio (ours / reference) is printed at the end; goal 3x.
+// every column read. Each side's min, median and max over the rounds and the ratio
+// of the medians (ours / reference) are printed at the end; goal 3x.
 #include "Banco.h"
+#include "Medidas.h"
 #include "Mensagens.h"
 #include "Modal.h"
 #include "Pastas.h"
@@ -447,32 +449,6 @@ void BM_Referencia(benchmark::State& s) {
 BENCHMARK(BM_Validacao)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct Medida {
-    double parede = 0;
-    double cpu = 0;
-};
-
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-Medida mede(void (*fn)()) {
-    QElapsedTimer t;
-    const double c0 = cpuMs();
-    t.start();
-    fn();
-    return {double(t.nsecsElapsed()) / 1e6, cpuMs() - c0};
-}
-
-void imprime(const char* nome, std::vector<double> razoes) {
-    std::sort(razoes.begin(), razoes.end());
-    std::printf("validation of 1,000 documents, ours / reference, %s, %zu rounds: min %.2fx, median %.2fx, "
-                "max %.2fx (goal <= 3x)\n",
-                nome, razoes.size(), razoes.front(), razoes[razoes.size() / 2], razoes.back());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -497,17 +473,20 @@ int main(int argc, char** argv) {
 
     int rodadas = 5;
     if (const QByteArray r = qgetenv("KOVA_BENCH_RODADAS"); !r.isEmpty()) rodadas = std::max(1, r.toInt());
-    std::vector<double> parede, cpu;
+    std::vector<double> nossoParede, nossoCpu, baseParede, baseCpu;
     for (int rodada = 0; rodada < rodadas; ++rodada) {
-        const Medida nosso = mede(validaTodos);
-        const Medida base = mede(leTodos);
+        const bancada::Medida nosso = bancada::mede(validaTodos);
+        const bancada::Medida base = bancada::mede(leTodos);
         std::printf("round %d: ours %.0f ms (CPU %.0f), reference %.0f ms (CPU %.0f)\n", rodada + 1,
                     nosso.parede, nosso.cpu, base.parede, base.cpu);
-        parede.push_back(nosso.parede / base.parede);
-        cpu.push_back(nosso.cpu / base.cpu);
+        nossoParede.push_back(nosso.parede);
+        nossoCpu.push_back(nosso.cpu);
+        baseParede.push_back(base.parede);
+        baseCpu.push_back(base.cpu);
     }
-    imprime("wall clock", parede);
-    imprime("CPU time", cpu);
+    std::printf("\nvalidation of 1,000 documents, %d rounds:\n", rodadas);
+    bancada::imprimeComparacao("wall clock", nossoParede, baseParede, "ms", "goal <= 3x");
+    bancada::imprimeComparacao("CPU time", nossoCpu, baseCpu, "ms", "goal <= 3x");
     const qint64 depois = valorUnico(QStringLiteral("SELECT total_changes()")).toLongLong();
     if (depois != mudancas) std::printf("(the measured validations changed %lld rows)\n", depois - mudancas);
     std::printf("last validation: %d errors, %d observations\n", QtdErros, QtdObservacoes);

@@ -1,9 +1,10 @@
 // Inflate output MiB/s against zlib's inflate and libdeflate on identical raw
 // streams, CRC-32 against zlib's crc32, and extracting an update-like archive
-// against `unzip -qo`, measured in one run; the ratios (ours / reference speed)
-// are printed at the end. Random data is packed into stored blocks, so for every
+// against `unzip -qo`, measured in one run; each side's min, median and max and the speed ratio of the
+// medians (ours / reference) are printed at the end. Random data is packed into stored blocks, so for every
 // decoder it is a memory copy: reported, with no goal.
 
+#include "Medidas.h"
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarInflate.h"
 #include "ziparchive/zarUnZIP.h"
@@ -200,32 +201,23 @@ void BM_Inflate(benchmark::State& state) {
     state.SetLabel(std::string(kKinds[kind]) + " level " + std::to_string(level));
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Speed of ours against a reference: the ratio of the median times, and the lowest,
-// median and highest ratio of the turns taken side by side.
-void printInflateRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& ref) {
-    if (ref.empty() || ref.size() != ours.size()) return;
-    std::vector<double> r;
-    for (size_t i = 0; i < ours.size(); ++i)
-        r.push_back(ref[i] / ours[i]);
-    std::printf("   /%-10s %.2fx (per turn min %.2f median %.2f max %.2f)", name, median(ref) / median(ours),
-                *std::min_element(r.begin(), r.end()), median(r), *std::max_element(r.begin(), r.end()));
-}
-
+// Each stream's decoders side by side: per decoder the min, median and max time of
+// the turns, and the speed ratio of the medians (reference time / ours).
 void printInflateRatios() {
-    std::printf("\ninflate speed, ours / reference (above 1.00: ours is faster); %s\n",
+    std::printf("\ninflate speed, ours against each reference (ratio above 1.00: ours is faster); %s\n",
                 "goal on text and table data at levels 1, 6 and 9: >= 2.0x zlib and >= 0.85x libdeflate; "
                 "random data is stored blocks, a memory copy for every decoder: no goal");
+    auto ms = [](std::vector<double> v) {
+        for (double& x : v)
+            x *= 1e3;
+        return v;
+    };
     for (const auto& [key, t] : inflateTimes) {
-        std::printf("  %-6s level %d", kKinds[key.first], key.second);
-        printInflateRatio("zlib", t.ours, t.zlib);
-        printInflateRatio("libdeflate", t.ours, t.libdeflate);
-        std::printf("\n");
+        const std::string stream = std::string(kKinds[key.first]) + " level " + std::to_string(key.second);
+        bancada::imprimeComparacao(stream + ", ours / zlib", ms(t.ours), ms(t.zlib), "ms", {},
+                                   bancada::Razao::ReferenciaSobreNosso);
+        bancada::imprimeComparacao(stream + ", ours / libdeflate", ms(t.ours), ms(t.libdeflate), "ms", {},
+                                   bancada::Razao::ReferenciaSobreNosso);
     }
 }
 
@@ -335,36 +327,21 @@ BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Extract_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's time per iteration, to print ours against the reference.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Ratios() {
-        printInflateRatios();
-        std::printf("\nspeed ratio, ours / reference (above 1.00: ours is faster)\n");
-        for (const auto& [name, ours] : time) {
-            const size_t k = name.find("_Ours");
-            if (k == std::string::npos || ours <= 0) continue;
-            const std::string base = name.substr(0, k);
-            const std::string rest = name.substr(k + 5);
-            const auto it = time.find(base + (base == "BM_Extract" ? "_Unzip" : "_Zlib") + rest);
-            if (it != time.end()) std::printf("  %-36s %.2fx\n", (base + rest).c_str(), it->second / ours);
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Five repetitions by default; the inflate turns are kept by the benchmark itself.
+    bancada::inicializa(argc, argv, 5);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Ratios();
+    printInflateRatios();
+    std::printf("\nspeed, ours against the reference (ratio above 1.00: ours is faster)\n");
+    bancada::imprimeComparacao("CRC-32, ours / zlib", reporter.tempos("BM_Crc32_Ours"),
+                               reporter.tempos("BM_Crc32_Zlib"), "ms", {},
+                               bancada::Razao::ReferenciaSobreNosso);
+    bancada::imprimeComparacao("update archive extracted, ours / unzip -qo",
+                               reporter.tempos("BM_Extract_Ours/"), reporter.tempos("BM_Extract_Unzip/"),
+                               "ms", {}, bancada::Razao::ReferenciaSobreNosso);
     benchmark::Shutdown();
     return 0;
 }

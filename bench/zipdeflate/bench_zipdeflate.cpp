@@ -1,6 +1,8 @@
 // Deflate throughput (input MB/s) and compressed size at the library's four
 // levels (1, 2, 7, 9) against zlib at the same levels, in one run. Repetitions
-// run interleaved; the ratios of the medians are printed at the end.
+// run interleaved; each side's min, median and max and the ratio of the medians are
+// printed at the end.
+#include "Medidas.h"
 #include "ziparchive/zarDeflate.h"
 
 #include <benchmark/benchmark.h>
@@ -112,39 +114,11 @@ void Args(benchmark::internal::Benchmark* b) {
 BENCHMARK(Ours)->Name("Deflate/ours")->Apply(Args);
 BENCHMARK(Zlib)->Name("Deflate/zlib")->Apply(Args);
 
-// Keeps the throughput and size of every repetition for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) rates[run.run_name.str()].push_back(rate->second.value);
-            const auto size = run.counters.find("packed");
-            if (size != run.counters.end()) sizes[run.run_name.str()] = size->second.value;
-        }
-    }
-    double Median(const std::string& name) {
-        auto values = rates[name];
-        if (values.empty()) return 0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> rates;
-    std::map<std::string, double> sizes;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bancada::inicializa(argc, argv, 5, true);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nDeflate, ours against zlib (time ratio = zlib MB/s / ours MB/s; goal <= 1.20, size within "
                 "1%%):\n");
@@ -152,15 +126,22 @@ int main(int argc, char** argv) {
         for (int level : {1, 2, 7, 9}) {
             const std::string suffix =
                 "/corpus:" + std::to_string(corpus) + "/level:" + std::to_string(level);
-            const double ours = reporter.Median("Deflate/ours" + suffix);
-            const double ref = reporter.Median("Deflate/zlib" + suffix);
-            const double oursSize = reporter.sizes["Deflate/ours" + suffix];
-            const double refSize = reporter.sizes["Deflate/zlib" + suffix];
-            if (ours > 0 && ref > 0 && refSize > 0)
-                std::printf("  %-6s %zu bytes, level %d: %7.1f MB/s vs %7.1f MB/s  time ratio %.2f;"
-                            "  size %.0f vs %.0f  size ratio %.4f\n",
-                            CorpusName(corpus), Corpus(corpus).size(), level, ours / 1e6, ref / 1e6,
-                            ref / ours, oursSize, refSize, oursSize / refSize);
+            auto mbs = [&](const std::string& nome) {
+                std::vector<double> v = reporter.contador(nome + suffix, "bytes_per_second");
+                for (double& x : v)
+                    x /= 1e6;
+                return v;
+            };
+            const std::vector<double> oursSize = reporter.contador("Deflate/ours" + suffix, "packed");
+            const std::vector<double> refSize = reporter.contador("Deflate/zlib" + suffix, "packed");
+            char titulo[160];
+            std::snprintf(titulo, sizeof titulo, "%s %zu bytes, level %d", CorpusName(corpus),
+                          Corpus(corpus).size(), level);
+            bancada::imprimeComparacao(titulo, mbs("Deflate/ours"), mbs("Deflate/zlib"), "MB/s",
+                                       "goal <= 1.20", bancada::Razao::ReferenciaSobreNosso);
+            if (!oursSize.empty() && !refSize.empty() && refSize.back() > 0)
+                std::printf("    size %.0f vs %.0f  size ratio %.4f\n", oursSize.back(), refSize.back(),
+                            oursSize.back() / refSize.back());
         }
     }
     benchmark::Shutdown();

@@ -143,7 +143,7 @@ public:
     // The window's own fuel summary map, freed with the window.
     TDMDia_MRESC* MRESCEditor;
 
-    // ---- Fuel summary map pages (built with the first map opened)
+    // ---- Fuel summary map pages (both built when the map is first shown)
     DataGrid* DBGrid_MVMRESC_Entrada = nullptr;
     DataGrid* DBGrid_MVMRESC_Saida = nullptr;
     DataGrid* DBGrid_MRESCTotais = nullptr;
@@ -452,6 +452,7 @@ private:
     FieldBinder* m_binderCafe = nullptr;
     // Fuel summary map pages.
     void constroiPaginasMRESC();
+    void ajustaColunasMRESC();
 
     struct EstadoControle {
         int travado = -1; // -1 as built, 0 open, 1 locked

@@ -468,9 +468,14 @@ void TF_Dia::DefineDocumento(const QString& Inscricao_, const QString& Referenci
 
 void TF_Dia::AbreMRESCEditor(const QString& Inscricao_, const QString& Referencia_) {
     MRESCEditor->AbreMRESC(Inscricao_, Referencia_, true);
-    // The grids follow the taxpayer's kind of map: a fuel station's exits name no
-    // consumer, and only a TRR's movements carry an injunction.
-    constroiPaginasMRESC();
+    // The map's pages are built when first shown; already built, they follow the map now.
+    ajustaColunasMRESC();
+}
+
+// The movement grids follow the taxpayer's kind of map: a fuel station's exits name
+// no consumer, and only a TRR's movements carry an injunction.
+void TF_Dia::ajustaColunasMRESC() {
+    if (!DBGrid_MVMRESC_Entrada) return;
     const QString tipo = MRESCEditor->TpMResc();
     const bool posto = tipo == QLatin1String("P");
     const bool trr = tipo == QLatin1String("T");

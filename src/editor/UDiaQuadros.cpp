@@ -198,6 +198,13 @@ bool TF_Dia::paginaConstruida(int indice) const {
 
 void TF_Dia::preparaPagina(int indice) {
     if (indice < 0 || indice >= QuantidadePaginas || m_construida[size_t(indice)]) return;
+    // The fuel map's two pages have no show handler: they are built here, together,
+    // when either is first shown, and hold no header control.
+    if (indice == pgMRESCMovimento || indice == pgMRESCTotais) {
+        constroiPaginasMRESC();
+        ajustaColunasMRESC();
+        return;
+    }
     QWidget* p = pagina(indice);
     switch (indice) {
     case pgQuadroA:

@@ -188,8 +188,10 @@ DataGrid::~DataGrid() {
     PendingEdits::remove(this);
     for (const auto& c : m_connections)
         disconnect(c);
-    // The view must let go of the model before it is freed.
-    setModel(nullptr);
+    // The model goes before the view: the view and its headers hear of it and let go
+    // of it. Setting no model instead would first connect all three to Qt's empty
+    // model, only for the view to be freed next.
+    m_model.reset();
 }
 
 void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& columns) {
@@ -197,10 +199,15 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         disconnect(c);
     m_connections.clear();
     PendingEdits::remove(this);
-    setModel(nullptr);
-    m_model.reset();
+    // The view goes straight from the old model to the new one: through no model it
+    // would be connected to Qt's empty model and back, as costly as the change itself.
+    // The old model is freed once the view has let go of it.
+    const std::unique_ptr<DatasetModel> antigo = std::move(m_model);
     m_dataset = dataset;
-    if (!dataset) return;
+    if (!dataset) {
+        if (antigo) setModel(nullptr);
+        return;
+    }
     m_model = std::make_unique<DatasetModel>(*dataset);
     if (!columns.empty()) m_model->setColumns(columns);
     m_model->setEditable(m_options.editing);

@@ -2,6 +2,7 @@
 // when it opens, and closing the document stores what the map left in edit.
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "Field.h"
 #include "GuardasTeste.h"
@@ -81,6 +82,34 @@ private slots:
         QVERIFY(F_Dia->MRESCEditor->t_MRESCMV_Entrada->isActive());
         QCOMPARE(F_Dia->MRESCEditor->t_MRESCEstoque->recordCount(), 1);
         QCOMPARE(F_Dia->MRESCEditor->t_MRESCEstoque->field(QStringLiteral("NRVOLINI")).asFloat(), 40.0);
+    }
+
+    // Opening the document builds none of its pages: the map's two are built when the
+    // map is first shown, over the map opened with the document and following its kind.
+    void paginasDoMapaConstruidasAoMostrar() {
+        Cena c;
+        QVERIFY(AbreDocumentoNoEditor(&c.mw, documento(QStringLiteral("H")), 0));
+        QVERIFY(!F_Dia->DBGrid_MVMRESC_Entrada);
+        QVERIFY(!F_Dia->DBGrid_MRESCEstoque);
+        QVERIFY(F_Dia->findChildren<DataGrid*>().isEmpty());
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgMRESCTotais);
+        QCOMPARE(F_Dia->paginaAtual(), int(TF_Dia::pgMRESCTotais));
+        DataGrid* estoque = F_Dia->DBGrid_MRESCEstoque;
+        QVERIFY(estoque);
+        QCOMPARE(estoque->dataset(), F_Dia->MRESCEditor->t_MRESCEstoque);
+        QCOMPARE(estoque->model()->rowCount(), 1);
+        QCOMPARE(F_Dia->DBGrid_MRESCTotais->dataset(), F_Dia->MRESCEditor->q_MRESCTotais);
+        // A fuel station's exits name no consumer, and no map but a TRR's has injunctions.
+        DataGrid* saidas = F_Dia->DBGrid_MVMRESC_Saida;
+        QVERIFY(saidas);
+        QCOMPARE(saidas->dataset(), F_Dia->MRESCEditor->t_MRESCMV_Saida);
+        QVERIFY(saidas->isColumnHidden(saidas->datasetModel()->columnOf(QStringLiteral("NRIDENT"))));
+        DataGrid* entradas = F_Dia->DBGrid_MVMRESC_Entrada;
+        QVERIFY(!entradas->isColumnHidden(entradas->datasetModel()->columnOf(QStringLiteral("NRIDENT"))));
+        QVERIFY(entradas->isColumnHidden(entradas->datasetModel()->columnOf(QStringLiteral("NRLIMINAR"))));
+        QCOMPARE(F_Dia->findChildren<DataGrid*>().size(), 4);
+        FechaDocumento();
+        QVERIFY(!F_Dia);
     }
 
     void documentoSemMapaNaoCriaMapa() {

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 const QString sufixo = QStringLiteral(" Efetue a correção ou tecle <Esc> para cancelar a linha");
 
@@ -559,6 +561,40 @@ private slots:
         QTest::mouseClick(j.grade->viewport(), Qt::LeftButton, {}, celula.center());
         QCOMPARE(cliques, 1);
         QCOMPARE(j.ds.currentRow(), 0);
+    }
+
+    // The view gets each model in one step, from none or from the model of another
+    // dataset, and a grid freed with its model in place lets go of it.
+    void modeloDeUmaVez() {
+        struct GradeContada : DataGrid {
+            int modelos = 0;
+            void setModel(QAbstractItemModel* modelo) override {
+                ++modelos;
+                DataGrid::setModel(modelo);
+            }
+        };
+        JanelaGrade j;
+        auto grade = std::make_unique<GradeContada>();
+        grade->setDataset(&j.ds);
+        QCOMPARE(grade->modelos, 1);
+        QCOMPARE(grade->model(), grade->datasetModel());
+        QCOMPARE(grade->model()->rowCount(), 3);
+        grade->setDataset(&j.naturezas);
+        QCOMPARE(grade->modelos, 2);
+        QCOMPARE(grade->model(), grade->datasetModel());
+        QCOMPARE(grade->model()->rowCount(), 2);
+        QCOMPARE(grade->model()->index(1, 0).data().toString(), QStringLiteral("99"));
+        grade->setDataset(nullptr);
+        QCOMPARE(grade->modelos, 3);
+        QVERIFY(!grade->datasetModel());
+        grade->setDataset(&j.ds);
+        grade->show();
+        grade->repaint();
+        grade.reset();
+        // The dataset outlives the grid and is still shown by the window's own grid.
+        QCOMPARE(j.grade->model()->rowCount(), 3);
+        j.ds.last();
+        QTRY_COMPARE(j.grade->currentIndex().row(), 2);
     }
 
     // The grid follows the dataset when code moves it.
