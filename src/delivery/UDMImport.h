@@ -10,10 +10,18 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // One table that the import reads or writes, reached by the fields of one index.
 // Statements are prepared on first use and kept while the table is open, so the
 // thousands of look-ups and inserts of a load file are each one bound execution.
+// Look-ups, inserts and updates run through SQLite's own API on the connection's
+// handle (in its transaction and savepoints): Qt's driver spends more than the
+// database itself on each of them. Values are bound as the driver binds them, so
+// the rows stored are the same.
 class TTabelaImport {
 public:
     // Indice: the fields the look-ups use, separated by ";" (empty: the primary key).
@@ -42,15 +50,39 @@ public:
     QSqlQuery& consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao = false);
 
 private:
+    // A statement of SQLite's own API, finalized when it goes.
+    struct Comando {
+        sqlite3_stmt* st = nullptr;
+        Comando() = default;
+        Comando(const Comando&) = delete;
+        Comando& operator=(const Comando&) = delete;
+        ~Comando();
+    };
     QSqlQuery& prepara(const QString& sql);
     void executa(QSqlQuery& q, const QVariantList& valores, bool gravacao);
     QString condicaoChave() const;
+    sqlite3_stmt* preparaNativo(const QString& sql);
+    // Binds Valores, then Mais, to the parameters in order and steps once; true when
+    // the step gave a row. The caller resets the statement after reading the row; a
+    // failure resets it and raises ErroBanco.
+    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
+                       const QVariantList* Mais = nullptr);
+    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais);
 
     QString m_nome;
     QStringList m_indice;
     QSqlDatabase m_banco;
+    sqlite3* m_sqlite = nullptr;
     bool m_aberta = false;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_consultas;
+    // The native statements, by what tells them apart: the key look-up; the value
+    // look-ups by field; the inserts and updates by their columns.
+    std::unique_ptr<Comando> m_existe;
+    QHash<QString, std::shared_ptr<Comando>> m_valores;
+    QHash<QStringList, std::shared_ptr<Comando>> m_insercoes;
+    QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
+    // The texts of one execution in UTF-8, bound without a copy.
+    std::string m_textos;
 };
 
 // One row of the line lookup: a CFOP group valid for the reference.
