@@ -66,6 +66,24 @@ QSqlError erroSqlite(sqlite3* db, int codigo, const char* contexto) {
                      QString::number(codigo));
 }
 
+// A column of the current row as Qt's driver reads it.
+QVariant valorColuna(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: // a null, read as a null text
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
 // Resets a statement when the scope ends, also when a failure leaves it.
 struct Reinicia {
     sqlite3_stmt* st;
@@ -95,10 +113,8 @@ void TTabelaImport::abre(QSqlDatabase Banco) {
 }
 
 void TTabelaImport::fecha() {
-    for (const auto& q : std::as_const(m_consultas))
-        q->finish();
-    m_consultas.clear();
     // Finalized before the connection closes.
+    m_consultas.clear();
     m_existe.reset();
     m_valores.clear();
     m_insercoes.clear();
@@ -205,41 +221,16 @@ bool TTabelaImport::executaNativo(sqlite3_stmt* st, const QVariantList& Valores,
     const int r = sqlite3_step(st);
     if (r == SQLITE_ROW) return true;
     if (r == SQLITE_DONE) return false;
+    falhaNativa(st, Gravacao);
+}
+
+void TTabelaImport::falhaNativa(sqlite3_stmt* st, bool Gravacao) {
     const QSqlError e = erroSqlite(m_sqlite, sqlite3_extended_errcode(m_sqlite), "Unable to fetch row");
     sqlite3_reset(st);
     throw ErroBanco((Gravacao ? QStringLiteral("Não foi possível gravar na tabela %1.\n%2")
                               : QStringLiteral("Não foi possível ler a tabela %1.\n%2"))
                         .arg(m_nome, e.text()),
                     e);
-}
-
-QSqlQuery& TTabelaImport::prepara(const QString& sql) {
-    if (!m_aberta) throw std::logic_error("import table used while closed");
-    auto it = m_consultas.find(sql);
-    if (it == m_consultas.end()) {
-        auto q = std::make_shared<QSqlQuery>(m_banco);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            const QSqlError e = q->lastError();
-            throw ErroBanco(
-                QStringLiteral("Não foi possível preparar o acesso à tabela %1.\n%2").arg(m_nome, e.text()),
-                e);
-        }
-        it = m_consultas.insert(sql, std::move(q));
-    }
-    return **it;
-}
-
-void TTabelaImport::executa(QSqlQuery& q, const QVariantList& valores, bool gravacao) {
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco((gravacao ? QStringLiteral("Não foi possível gravar na tabela %1.\n%2")
-                                  : QStringLiteral("Não foi possível ler a tabela %1.\n%2"))
-                            .arg(m_nome, e.text()),
-                        e);
-    }
 }
 
 QString TTabelaImport::condicaoChave() const {
@@ -272,21 +263,7 @@ QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
     if (!executaNativo(st, Chave, false)) return QVariant();
-    // The value as Qt's driver reads it.
-    switch (sqlite3_column_type(st, 0)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, 0)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, 0));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                          sqlite3_column_bytes(st, 0)));
-    case SQLITE_BLOB:
-        return QVariant(
-            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)));
-    default: // a null, read as a null text
-        return QVariant(QMetaType::fromType<QString>());
-    }
+    return valorColuna(st, 0);
 }
 
 void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valores) {
@@ -324,10 +301,55 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
     executaNativo(st, Valores, true, &Chave);
 }
 
-QSqlQuery& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
-    QSqlQuery& q = prepara(Sql);
-    executa(q, Valores, Gravacao);
+TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
+    auto it = m_consultas.constFind(Sql);
+    if (it == m_consultas.cend()) {
+        auto c = std::make_shared<ConsultaPropria>();
+        c->comando.st = preparaNativo(Sql);
+        c->consulta.m_tabela = this;
+        c->consulta.m_st = c->comando.st;
+        it = m_consultas.insert(Sql, std::move(c));
+    }
+    TConsultaImport& q = (*it)->consulta;
+    q.finish();
+    // As Qt's driver does, the first row is stepped at once: a failure shows here.
+    bool linha = executaNativo(q.m_st, Valores, Gravacao);
+    if (Gravacao) {
+        while (linha) {
+            const int r = sqlite3_step(q.m_st);
+            if (r != SQLITE_ROW && r != SQLITE_DONE) falhaNativa(q.m_st, true);
+            linha = r == SQLITE_ROW;
+        }
+        q.finish();
+    }
+    q.m_pendente = linha;
     return q;
+}
+
+bool TConsultaImport::next() {
+    if (m_pendente) {
+        m_pendente = false;
+        m_posicionada = true;
+        return true;
+    }
+    if (!m_posicionada) return false;
+    const int r = sqlite3_step(m_st);
+    if (r == SQLITE_ROW) return true;
+    m_posicionada = false;
+    if (r != SQLITE_DONE) m_tabela->falhaNativa(m_st, false);
+    sqlite3_reset(m_st);
+    return false;
+}
+
+QVariant TConsultaImport::value(int Coluna) const {
+    if (!m_posicionada || Coluna < 0 || Coluna >= sqlite3_column_count(m_st)) return QVariant();
+    return valorColuna(m_st, Coluna);
+}
+
+void TConsultaImport::finish() {
+    m_pendente = false;
+    m_posicionada = false;
+    sqlite3_reset(m_st);
 }
 
 void TConsultaDefscfop::abre(QSqlDatabase Banco) {
@@ -335,12 +357,14 @@ void TConsultaDefscfop::abre(QSqlDatabase Banco) {
     auto it = m_lidos.constFind(chave);
     if (it == m_lidos.cend()) {
         auto r = std::make_shared<Resultado>();
-        QSqlQuery q =
-            ::executa(Banco,
-                      QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
-                                     "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
-                                     "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
-                      {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
+        // Read through SQLite's own API, as the import's tables are.
+        TTabelaImport defscfop(QStringLiteral("DEFSCFOP"));
+        defscfop.abre(Banco);
+        TConsultaImport& q = defscfop.consulta(
+            QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
+                           "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
+                           "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
+            {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
         while (q.next()) {
             TLinhaDefscfop l;
             l.DTINICIAL = QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -351,6 +375,7 @@ void TConsultaDefscfop::abre(QSqlDatabase Banco) {
             r->linhas << l;
             if (!r->porCodigo.contains(l.CDCFOP_I)) r->porCodigo.insert(l.CDCFOP_I, l.IDSITDIA2);
         }
+        defscfop.fecha();
         it = m_lidos.insert(chave, std::move(r));
     }
     m_atual = it->get();

@@ -44,9 +44,10 @@ Execucao importa(const ArquivoCarga& arquivo) {
 
 // A column of a producer note as SQLite holds it: its storage class and its literal.
 QString guardado(const QString& coluna, const QString& nota) {
-    const QVariant v = valorUnico(
-        QStringLiteral("SELECT typeof(%1) || ':' || quote(%1) FROM PRODUTORRURAL WHERE NRNOTA = ?").arg(coluna),
-        {nota});
+    const QVariant v =
+        valorUnico(QStringLiteral("SELECT typeof(%1) || ':' || quote(%1) FROM PRODUTORRURAL WHERE NRNOTA = ?")
+                       .arg(coluna),
+                   {nota});
     return v.toString();
 }
 
@@ -55,7 +56,8 @@ QString guardado(const QString& coluna, const QString& nota) {
 void insereComQt(const QString& coluna, const QVariant& valor, const QString& nota) {
     QSqlQuery q(Banco::principal());
     QVERIFY(q.prepare(
-        QStringLiteral("INSERT INTO PRODUTORRURAL (NRINSCEST, DTREF, NRNOTA, %1) VALUES (?, ?, ?, ?)").arg(coluna)));
+        QStringLiteral("INSERT INTO PRODUTORRURAL (NRINSCEST, DTREF, NRNOTA, %1) VALUES (?, ?, ?, ?)")
+            .arg(coluna)));
     q.bindValue(0, Produtor);
     q.bindValue(1, Ref);
     q.bindValue(2, nota);
@@ -101,7 +103,8 @@ private slots:
             m_amb->insere(QStringLiteral("CFOP"), {{"CDCFOP", c}, {"VSCFOP", 1}, {"DSCFOP", "CFOP"}});
         m_amb->insere(QStringLiteral("LOCAIS"),
                       {{"SGLOCAL", "MUNIC"}, {"STLOCAL", "M"}, {"DSLOCAL", "MUNICIPIO"}});
-        m_amb->insere(QStringLiteral("MUNICIP"), {{"CDMUNICIP", "32001"}, {"NMMUNICIP", "CIDADE"}, {"CDUF", "ES"}});
+        m_amb->insere(QStringLiteral("MUNICIP"),
+                      {{"CDMUNICIP", "32001"}, {"NMMUNICIP", "CIDADE"}, {"CDUF", "ES"}});
     }
     void cleanup() { m_amb.reset(); }
 
@@ -133,7 +136,8 @@ private slots:
         QTest::newRow("real num inteiro") << "NTOPERACAO" << QVariant(2.0);
         QTest::newRow("data") << "DTEMISSAO" << QVariant(QDate(2010, 3, 15));
         QTest::newRow("data nula") << "DTEMISSAO" << QVariant(QDate());
-        QTest::newRow("data e hora") << "DTEMISSAO" << QVariant(QDateTime(QDate(2010, 3, 15), QTime(8, 30, 5, 120)));
+        QTest::newRow("data e hora") << "DTEMISSAO"
+                                     << QVariant(QDateTime(QDate(2010, 3, 15), QTime(8, 30, 5, 120)));
         QTest::newRow("hora") << "DTEMISSAO" << QVariant(QTime(8, 30, 5, 120));
     }
     void gravaComoODriverDoQt() {
@@ -188,7 +192,8 @@ private slots:
     void recusaComoODriverDoQt() {
         insereComQt(QStringLiteral("VLNOTA"), 1.0, QStringLiteral("1"));
         QSqlQuery q(Banco::principal());
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO PRODUTORRURAL (NRINSCEST, DTREF, NRNOTA) VALUES (?, ?, ?)")));
+        QVERIFY(q.prepare(
+            QStringLiteral("INSERT INTO PRODUTORRURAL (NRINSCEST, DTREF, NRNOTA) VALUES (?, ?, ?)")));
         q.bindValue(0, Produtor);
         q.bindValue(1, Ref);
         q.bindValue(2, QStringLiteral("1"));
@@ -205,7 +210,8 @@ private slots:
             QVERIFY(e.chaveDuplicada());
             QCOMPARE(e.erro().nativeErrorCode(), doQt.nativeErrorCode());
             QCOMPARE(e.erro().text(), doQt.text());
-            QCOMPARE(e.mensagem(), QStringLiteral("Não foi possível gravar na tabela PRODUTORRURAL.\n") + doQt.text());
+            QCOMPARE(e.mensagem(),
+                     QStringLiteral("Não foi possível gravar na tabela PRODUTORRURAL.\n") + doQt.text());
         }
         // The statement is ready for the next row.
         t.insere({QStringLiteral("NRINSCEST"), QStringLiteral("DTREF"), QStringLiteral("NRNOTA")},
@@ -244,7 +250,8 @@ private slots:
         QCOMPARE(r.log, QStringList{QStringLiteral("3 'x' não é um número válido.")});
         QCOMPARE(m_amb->conta(QStringLiteral("PRODUTORRURAL")), 2);
         QCOMPARE(m_amb->conta(QStringLiteral("PRODUTORRURAL"), QStringLiteral("NRNOTA = '9'")), 0);
-        QCOMPARE(valorUnico(QStringLiteral("SELECT VLNOTA FROM PRODUTORRURAL WHERE NRNOTA = '1'")).toDouble(), 10.0);
+        QCOMPARE(valorUnico(QStringLiteral("SELECT VLNOTA FROM PRODUTORRURAL WHERE NRNOTA = '1'")).toDouble(),
+                 10.0);
     }
 
     // Every row a document with special records leaves follows the storage rules of
@@ -269,7 +276,7 @@ private slots:
         QCOMPARE(r.falha, QString());
         QCOMPARE(r.log, QStringList());
 
-        const QStringList tabelas{"SITDIA",  "SITDIA2",    "INFESP",  "DECCAFE", "MOVCAFE",
+        const QStringList tabelas{"SITDIA",   "SITDIA2",    "INFESP",  "DECCAFE", "MOVCAFE",
                                   "CERTIFIC", "DETENERGIA", "ESTOQUE", "DMCAS",   "DMCASTRN"};
         for (const QString& nome : tabelas) {
             const TableDef& t = Schema::require(nome);
@@ -290,13 +297,15 @@ private slots:
                         break;
                     case ColumnType::Date: {
                         QVERIFY2(tipo == QLatin1String("text"), qPrintable(onde));
-                        QVERIFY2(QDate::fromString(q.value(1).toString(), Qt::ISODate).isValid(), qPrintable(onde));
+                        QVERIFY2(QDate::fromString(q.value(1).toString(), Qt::ISODate).isValid(),
+                                 qPrintable(onde));
                         break;
                     }
                     default: {
                         QVERIFY2(tipo == QLatin1String("text"), qPrintable(onde));
                         const QString texto = q.value(1).toString();
-                        QVERIFY2(!texto.endsWith(QLatin1Char(' ')), qPrintable(onde + QStringLiteral(" '") + texto));
+                        QVERIFY2(!texto.endsWith(QLatin1Char(' ')),
+                                 qPrintable(onde + QStringLiteral(" '") + texto));
                         QVERIFY2(!texto.isEmpty() || c.emptyAsBlank, qPrintable(onde));
                         break;
                     }
@@ -312,7 +321,8 @@ private slots:
                  QStringLiteral("text1210"));
         QCOMPARE(valorUnico(QStringLiteral("SELECT typeof(VLAGUA) || VLAGUA FROM SITDIA")).toString(),
                  QStringLiteral("real12.34"));
-        QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2"), QStringLiteral("NRLINHA = '1100' AND VLCONTABIL = 1000.0")),
+        QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2"),
+                              QStringLiteral("NRLINHA = '1100' AND VLCONTABIL = 1000.0")),
                  1);
         QCOMPARE(valorUnico(QStringLiteral("SELECT DSOUTCREDG FROM DMCAS")).toString(),
                  QStringLiteral("Outros créditos"));
