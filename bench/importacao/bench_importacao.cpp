@@ -1,10 +1,14 @@
 // The import of a load file of 100,000 lines into a database holding the reference
 // rows and the taxpayers, against bare prepared INSERTs of the same rows in one
-// transaction, in the same run. Two files: /0 Regime Normal documents of 2006 to 2018,
-// each a "2", "3", "4" and the "5" lines of its era; /1 the same documents followed by
-// special records (a raw-coffee declaration with six checked movement lines
-// and their certificates, details per municipality, stock, accumulated credit and an
-// item). The ratios (import / bare) are printed at the end; the goal is 3 or less.
+// transaction on the same connection, in the same run. Two references: a loop of
+// prepared INSERTs through SQLite's own C API (the work itself), and the same loop
+// through QSqlQuery with bindValue per column. Two files: /0 Regime Normal documents
+// of 2006 to 2018, each a "2", "3", "4" and the "5" lines of its era; /1 the same
+// documents followed by special records (a raw-coffee declaration with six checked
+// movement lines and their certificates, details per municipality, stock,
+// accumulated credit and an item). For each, the min/median/max over the repetitions
+// of ours and of both references and the ratios of the medians are printed at the
+// end; the goal is 3 or less against the C API.
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "CargaTeste.h"
@@ -21,8 +25,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,16 +37,28 @@
 namespace {
 constexpr int kLinhasArquivo = 100000;
 
-// The rows one import writes, read back once, for the bare insert.
+// The rows one import writes, read back once, for the bare inserts: as Qt gives them,
+// and as SQLite's own values (storage class, number, UTF-8 text).
 struct Tabela {
     QString nome;
     QStringList colunas;
     std::vector<QVariantList> linhas;
 };
+struct ValorC {
+    int tipo = SQLITE_NULL;
+    sqlite3_int64 inteiro = 0;
+    double real = 0;
+    std::string texto;
+};
+struct TabelaC {
+    std::string insercao;
+    std::vector<std::vector<ValorC>> linhas;
+};
 struct Cenario {
     QString arquivo;
     QStringList tabelas;
     std::vector<Tabela> linhas;
+    std::vector<TabelaC> linhasC;
 };
 Cenario g_cenarios[2];
 
@@ -180,6 +199,34 @@ void leLinhasGravadas(Cenario& c) {
         std::printf("%s: %zu rows\n", qPrintable(tab.nome), tab.linhas.size());
         c.linhas.push_back(std::move(tab));
     }
+    sqlite3* h = conexaoSqlite(Banco::principal());
+    for (const Tabela& t : c.linhas) {
+        TabelaC tab;
+        QStringList marcas;
+        for (int i = 0; i < t.colunas.size(); ++i)
+            marcas << QStringLiteral("?");
+        tab.insercao = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(t.nome, t.colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')))
+                           .toStdString();
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT * FROM %1").arg(t.nome).toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("rows not read");
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<ValorC> linha(size_t(sqlite3_column_count(st)));
+            for (int i = 0; i < int(linha.size()); ++i) {
+                ValorC& v = linha[size_t(i)];
+                v.tipo = sqlite3_column_type(st, i);
+                if (v.tipo == SQLITE_INTEGER) v.inteiro = sqlite3_column_int64(st, i);
+                if (v.tipo == SQLITE_FLOAT) v.real = sqlite3_column_double(st, i);
+                if (v.tipo == SQLITE_TEXT)
+                    v.texto.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                   size_t(sqlite3_column_bytes(st, i)));
+            }
+            tab.linhas.push_back(std::move(linha));
+        }
+        sqlite3_finalize(st);
+        c.linhasC.push_back(std::move(tab));
+    }
 }
 
 void BM_Importacao(benchmark::State& state) {
@@ -192,7 +239,8 @@ void BM_Importacao(benchmark::State& state) {
     }
 }
 
-void BM_InsertBare(benchmark::State& state) {
+// The reference through Qt: QSqlQuery with bindValue per column.
+void BM_InsertQt(benchmark::State& state) {
     QSqlDatabase db = Banco::principal();
     const Cenario& c = g_cenarios[state.range(0)];
     for (auto _ : state) {
@@ -217,18 +265,87 @@ void BM_InsertBare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_InsertBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The reference through SQLite's own API, on the same connection (WAL,
+// synchronous=FULL): one transaction, one prepared INSERT per table, each row bound
+// and stepped.
+void BM_InsertSQLite(benchmark::State& state) {
+    sqlite3* h = conexaoSqlite(Banco::principal());
+    const Cenario& c = g_cenarios[state.range(0)];
+    for (auto _ : state) {
+        state.PauseTiming();
+        limpaDocumentos(c);
+        state.ResumeTiming();
+        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("BEGIN failed");
+        for (const TabelaC& t : c.linhasC) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, t.insercao.c_str(), -1, &st, nullptr) != SQLITE_OK)
+                qFatal("bare insert not prepared");
+            for (const std::vector<ValorC>& l : t.linhas) {
+                for (int i = 0; i < int(l.size()); ++i) {
+                    const ValorC& v = l[size_t(i)];
+                    switch (v.tipo) {
+                    case SQLITE_INTEGER:
+                        sqlite3_bind_int64(st, i + 1, v.inteiro);
+                        break;
+                    case SQLITE_FLOAT:
+                        sqlite3_bind_double(st, i + 1, v.real);
+                        break;
+                    case SQLITE_TEXT:
+                        sqlite3_bind_text(st, i + 1, v.texto.data(), int(v.texto.size()), SQLITE_STATIC);
+                        break;
+                    default:
+                        sqlite3_bind_null(st, i + 1);
+                        break;
+                    }
+                }
+                if (sqlite3_step(st) != SQLITE_DONE) qFatal("bare insert failed");
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("COMMIT failed");
+    }
+}
 
+BENCHMARK(BM_InsertSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InsertQt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps the time per iteration of every repetition of each benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> tempos;
+    std::map<std::string, std::vector<double>> tempos;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) tempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                tempos[run.run_name.str()].push_back(run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+struct Resumo {
+    double minimo = 0, mediana = 0, maximo = 0;
+    size_t n = 0;
+};
+
+Resumo resumo(std::vector<double> v) {
+    Resumo r;
+    if (v.empty()) return r;
+    std::sort(v.begin(), v.end());
+    r.n = v.size();
+    r.minimo = v.front();
+    r.maximo = v.back();
+    r.mediana = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return r;
+}
+
+// The times of the benchmark whose name begins with prefixo (its min time suffix aside).
+std::vector<double> temposDe(const RatioReporter& reporter, const std::string& prefixo) {
+    for (const auto& [nome, t] : reporter.tempos)
+        if (nome == prefixo || nome.rfind(prefixo + "/", 0) == 0) return t;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,20 +375,36 @@ int main(int argc, char** argv) {
         leLinhasGravadas(c);
     }
 
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions, the three benchmarks taking turns, unless the command line
+    // says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repeticoes = "--benchmark_repetitions=5";
+    std::string alternadas = "--benchmark_enable_random_interleaving=true";
+    bool temRepeticoes = false;
+    for (int i = 1; i < argc; ++i)
+        temRepeticoes = temRepeticoes || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!temRepeticoes) args.insert(args.begin() + 1, {repeticoes.data(), alternadas.data()});
+    int nArgs = int(args.size());
+    benchmark::Initialize(&nArgs, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto tempo = [&](const std::string& prefixo) {
-        for (const auto& [nome, t] : reporter.tempos)
-            if (nome.rfind(prefixo, 0) == 0) return t;
-        return 0.0;
-    };
     for (const char* n : {"0", "1"}) {
-        const double nosso = tempo(std::string("BM_Importacao/") + n),
-                     bare = tempo(std::string("BM_InsertBare/") + n);
-        if (bare > 0)
-            std::printf("\nTime ratio /%s, import / bare INSERT (goal: 3 or less): %.2f\n", n, nosso / bare);
+        const Resumo nosso = resumo(temposDe(reporter, std::string("BM_Importacao/") + n));
+        const Resumo c = resumo(temposDe(reporter, std::string("BM_InsertSQLite/") + n));
+        const Resumo qt = resumo(temposDe(reporter, std::string("BM_InsertQt/") + n));
+        if (nosso.n == 0) continue;
+        std::printf("\n/%s %s, ms per import, min / median / max over the repetitions:\n", n,
+                    *n == '0' ? "Regime Normal only" : "with special records");
+        std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)\n", "import", nosso.minimo, nosso.mediana, nosso.maximo,
+                    nosso.n);
+        for (const auto& [nome, r] : {std::pair<const char*, Resumo>{"bare INSERT, SQLite C API", c},
+                                      std::pair<const char*, Resumo>{"bare INSERT, QSqlQuery", qt}}) {
+            if (r.n == 0) continue;
+            std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)  ratio of medians %.2fx\n", nome, r.minimo,
+                        r.mediana, r.maximo, r.n, nosso.mediana / r.mediana);
+        }
     }
+    std::printf("\nGoal: import / bare INSERT through the C API, 3 or less.\n");
     benchmark::Shutdown();
     db = QSqlDatabase();
     Banco::fechaPrincipal();

@@ -3,9 +3,98 @@
 #include "Banco.h"
 #include "Schema.h"
 
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QSqlError>
+#include <QStringEncoder>
+#include <QTime>
+#include <QUuid>
+#include <QVarLengthArray>
+
+#include <sqlite3.h>
 
 TDMImport* DMImport = nullptr;
+
+namespace {
+
+// Null as Qt's driver takes it: a null variant, or a null text, date, time...
+bool nulo(const QVariant& v) {
+    if (v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime*>(v.constData())->isNull();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// A value Qt's driver binds as a text: the text; a null QString for the others.
+QString textoDoValor(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return QString();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QTime:
+        return v.toTime().toString(u"hh:mm:ss.zzz");
+    default:
+        return v.toString();
+    }
+}
+
+// The failure of a statement as Qt's driver reports it: SQLite's extended code and
+// message, so that duplicate keys and the texts shown read the same.
+QSqlError erroSqlite(sqlite3* db, int codigo, const char* contexto) {
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", contexto),
+                     QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::ConnectionError,
+                     QString::number(codigo));
+}
+
+// A column of the current row as Qt's driver reads it.
+QVariant valorColuna(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: // a null, read as a null text
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// Resets a statement when the scope ends, also when a failure leaves it.
+struct Reinicia {
+    sqlite3_stmt* st;
+    ~Reinicia() { sqlite3_reset(st); }
+};
+
+} // namespace
+
+TTabelaImport::Comando::~Comando() {
+    sqlite3_finalize(st);
+}
 
 TTabelaImport::TTabelaImport(QString Nome, QString Indice)
     : m_nome(std::move(Nome)), m_indice(Indice.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {}
@@ -16,46 +105,132 @@ void TTabelaImport::abre(QSqlDatabase Banco) {
     if (m_indice.isEmpty()) m_indice = t.primaryKey;
     if (!Banco::existeTabela(Banco, t.name))
         throw ErroRegra(QStringLiteral("A tabela %1 não existe no banco de dados.").arg(t.name));
+    m_sqlite = conexaoSqlite(Banco);
+    if (!m_sqlite) throw ErroRegra(QStringLiteral("O banco de dados não está aberto."));
     m_nome = t.name;
     m_banco = Banco;
     m_aberta = true;
 }
 
 void TTabelaImport::fecha() {
-    for (const auto& q : std::as_const(m_consultas))
-        q->finish();
+    // Finalized before the connection closes.
     m_consultas.clear();
+    m_existe.reset();
+    m_valores.clear();
+    m_insercoes.clear();
+    m_atualizacoes.clear();
     m_banco = QSqlDatabase();
+    m_sqlite = nullptr;
     m_aberta = false;
 }
 
-QSqlQuery& TTabelaImport::prepara(const QString& sql) {
+sqlite3_stmt* TTabelaImport::preparaNativo(const QString& sql) {
     if (!m_aberta) throw std::logic_error("import table used while closed");
-    auto it = m_consultas.find(sql);
-    if (it == m_consultas.end()) {
-        auto q = std::make_shared<QSqlQuery>(m_banco);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            const QSqlError e = q->lastError();
-            throw ErroBanco(
-                QStringLiteral("Não foi possível preparar o acesso à tabela %1.\n%2").arg(m_nome, e.text()),
-                e);
-        }
-        it = m_consultas.insert(sql, std::move(q));
+    const QByteArray texto = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int r = sqlite3_prepare_v3(m_sqlite, texto.constData(), int(texto.size()),
+                                     SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (r != SQLITE_OK) {
+        sqlite3_finalize(st);
+        const QSqlError e =
+            erroSqlite(m_sqlite, sqlite3_extended_errcode(m_sqlite), "Unable to execute statement");
+        throw ErroBanco(
+            QStringLiteral("Não foi possível preparar o acesso à tabela %1.\n%2").arg(m_nome, e.text()), e);
     }
-    return **it;
+    return st;
 }
 
-void TTabelaImport::executa(QSqlQuery& q, const QVariantList& valores, bool gravacao) {
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw ErroBanco((gravacao ? QStringLiteral("Não foi possível gravar na tabela %1.\n%2")
-                                  : QStringLiteral("Não foi possível ler a tabela %1.\n%2"))
-                            .arg(m_nome, e.text()),
-                        e);
+void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais) {
+    const qsizetype n = Valores.size() + (Mais ? Mais->size() : 0);
+    if (n != sqlite3_bind_parameter_count(st))
+        throw ErroInterno(
+            QStringLiteral("Número de valores diferente do de parâmetros na tabela %1.").arg(m_nome));
+    auto valor = [&](qsizetype i) -> const QVariant& {
+        return i < Valores.size() ? Valores[i] : (*Mais)[i - Valores.size()];
+    };
+    // The texts go into one buffer first, then are bound where they lie: SQLite
+    // stores UTF-8, and takes it without converting or copying.
+    struct Texto {
+        qsizetype inicio = -1;
+        qsizetype tamanho = 0;
+    };
+    QVarLengthArray<Texto, 32> textos(n);
+    m_textos.clear();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    auto acrescenta = [&](QStringView t, Texto& destino) {
+        const size_t antes = m_textos.size();
+        m_textos.resize(antes + size_t(utf8.requiredSpace(t.size())));
+        char* const inicio = m_textos.data() + antes;
+        char* const fim = utf8.appendToBuffer(inicio, t);
+        m_textos.resize(antes + size_t(fim - inicio));
+        destino.inicio = qsizetype(antes);
+        destino.tamanho = qsizetype(fim - inicio);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = valor(i);
+        if (nulo(v)) continue;
+        if (v.typeId() == QMetaType::QString)
+            acrescenta(*static_cast<const QString*>(v.constData()), textos[i]);
+        else if (const QString t = textoDoValor(v); !t.isNull())
+            acrescenta(t, textos[i]);
     }
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = valor(i);
+        const int p = int(i) + 1;
+        int r = SQLITE_OK;
+        if (nulo(v)) {
+            r = sqlite3_bind_null(st, p);
+        } else if (textos[i].inicio >= 0) {
+            r = sqlite3_bind_text(st, p, m_textos.data() + textos[i].inicio, int(textos[i].tamanho),
+                                  SQLITE_STATIC);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+                r = sqlite3_bind_blob(st, p, b->constData(), int(b->size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                r = sqlite3_bind_int(st, p, v.toInt());
+                break;
+            case QMetaType::Double:
+                r = sqlite3_bind_double(st, p, v.toDouble());
+                break;
+            default: // UInt, LongLong
+                r = sqlite3_bind_int64(st, p, v.toLongLong());
+                break;
+            }
+        }
+        if (r != SQLITE_OK) {
+            const QSqlError e = erroSqlite(m_sqlite, r, "Unable to bind parameters");
+            throw ErroBanco(QStringLiteral("Não foi possível gravar na tabela %1.\n%2").arg(m_nome, e.text()),
+                            e);
+        }
+    }
+}
+
+bool TTabelaImport::executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
+                                  const QVariantList* Mais) {
+    try {
+        liga(st, Valores, Mais);
+    } catch (...) {
+        sqlite3_reset(st);
+        throw;
+    }
+    const int r = sqlite3_step(st);
+    if (r == SQLITE_ROW) return true;
+    if (r == SQLITE_DONE) return false;
+    falhaNativa(st, Gravacao);
+}
+
+void TTabelaImport::falhaNativa(sqlite3_stmt* st, bool Gravacao) {
+    const QSqlError e = erroSqlite(m_sqlite, sqlite3_extended_errcode(m_sqlite), "Unable to fetch row");
+    sqlite3_reset(st);
+    throw ErroBanco((Gravacao ? QStringLiteral("Não foi possível gravar na tabela %1.\n%2")
+                              : QStringLiteral("Não foi possível ler a tabela %1.\n%2"))
+                        .arg(m_nome, e.text()),
+                    e);
 }
 
 QString TTabelaImport::condicaoChave() const {
@@ -66,49 +241,115 @@ QString TTabelaImport::condicaoChave() const {
 }
 
 bool TTabelaImport::existe(const QVariantList& Chave) {
-    QSqlQuery& q =
-        prepara(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(m_nome, condicaoChave()));
-    executa(q, Chave, false);
-    const bool r = q.next();
-    q.finish();
-    return r;
+    if (!m_existe) {
+        auto c = std::make_unique<Comando>();
+        c->st = preparaNativo(
+            QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(m_nome, condicaoChave()));
+        m_existe = std::move(c);
+    }
+    sqlite3_stmt* st = m_existe->st;
+    const Reinicia r{st};
+    return executaNativo(st, Chave, false);
 }
 
 QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
-    QSqlQuery& q = prepara(
-        QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 LIMIT 1").arg(Campo, m_nome, condicaoChave()));
-    executa(q, Chave, false);
-    QVariant r;
-    if (q.next()) r = q.value(0);
-    q.finish();
-    return r;
+    auto it = m_valores.constFind(Campo);
+    if (it == m_valores.cend()) {
+        auto c = std::make_shared<Comando>();
+        c->st = preparaNativo(
+            QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 LIMIT 1").arg(Campo, m_nome, condicaoChave()));
+        it = m_valores.insert(Campo, std::move(c));
+    }
+    sqlite3_stmt* st = (*it)->st;
+    const Reinicia r{st};
+    if (!executaNativo(st, Chave, false)) return QVariant();
+    return valorColuna(st, 0);
 }
 
 void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valores) {
-    QStringList nomes, marcas;
-    for (const QString& c : Campos) {
-        nomes << QStringLiteral("\"%1\"").arg(c);
-        marcas << QStringLiteral("?");
+    auto it = m_insercoes.constFind(Campos);
+    if (it == m_insercoes.cend()) {
+        QStringList nomes, marcas;
+        for (const QString& c : Campos) {
+            nomes << QStringLiteral("\"%1\"").arg(c);
+            marcas << QStringLiteral("?");
+        }
+        auto c = std::make_shared<Comando>();
+        c->st = preparaNativo(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                  .arg(m_nome, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+        it = m_insercoes.insert(Campos, std::move(c));
     }
-    QSqlQuery& q = prepara(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(m_nome, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-    executa(q, Valores, true);
+    sqlite3_stmt* st = (*it)->st;
+    const Reinicia r{st};
+    executaNativo(st, Valores, true);
 }
 
 void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valores,
                              const QVariantList& Chave) {
-    QStringList atribuicoes;
-    for (const QString& c : Campos)
-        atribuicoes << QStringLiteral("\"%1\" = ?").arg(c);
-    QSqlQuery& q = prepara(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
-                               .arg(m_nome, atribuicoes.join(QStringLiteral(", ")), condicaoChave()));
-    executa(q, Valores + Chave, true);
+    auto it = m_atualizacoes.constFind(Campos);
+    if (it == m_atualizacoes.cend()) {
+        QStringList atribuicoes;
+        for (const QString& c : Campos)
+            atribuicoes << QStringLiteral("\"%1\" = ?").arg(c);
+        auto c = std::make_shared<Comando>();
+        c->st = preparaNativo(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
+                                  .arg(m_nome, atribuicoes.join(QStringLiteral(", ")), condicaoChave()));
+        it = m_atualizacoes.insert(Campos, std::move(c));
+    }
+    sqlite3_stmt* st = (*it)->st;
+    const Reinicia r{st};
+    executaNativo(st, Valores, true, &Chave);
 }
 
-QSqlQuery& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
-    QSqlQuery& q = prepara(Sql);
-    executa(q, Valores, Gravacao);
+TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
+    auto it = m_consultas.constFind(Sql);
+    if (it == m_consultas.cend()) {
+        auto c = std::make_shared<ConsultaPropria>();
+        c->comando.st = preparaNativo(Sql);
+        c->consulta.m_tabela = this;
+        c->consulta.m_st = c->comando.st;
+        it = m_consultas.insert(Sql, std::move(c));
+    }
+    TConsultaImport& q = (*it)->consulta;
+    q.finish();
+    // As Qt's driver does, the first row is stepped at once: a failure shows here.
+    bool linha = executaNativo(q.m_st, Valores, Gravacao);
+    if (Gravacao) {
+        while (linha) {
+            const int r = sqlite3_step(q.m_st);
+            if (r != SQLITE_ROW && r != SQLITE_DONE) falhaNativa(q.m_st, true);
+            linha = r == SQLITE_ROW;
+        }
+        q.finish();
+    }
+    q.m_pendente = linha;
     return q;
+}
+
+bool TConsultaImport::next() {
+    if (m_pendente) {
+        m_pendente = false;
+        m_posicionada = true;
+        return true;
+    }
+    if (!m_posicionada) return false;
+    const int r = sqlite3_step(m_st);
+    if (r == SQLITE_ROW) return true;
+    m_posicionada = false;
+    if (r != SQLITE_DONE) m_tabela->falhaNativa(m_st, false);
+    sqlite3_reset(m_st);
+    return false;
+}
+
+QVariant TConsultaImport::value(int Coluna) const {
+    if (!m_posicionada || Coluna < 0 || Coluna >= sqlite3_column_count(m_st)) return QVariant();
+    return valorColuna(m_st, Coluna);
+}
+
+void TConsultaImport::finish() {
+    m_pendente = false;
+    m_posicionada = false;
+    sqlite3_reset(m_st);
 }
 
 void TConsultaDefscfop::abre(QSqlDatabase Banco) {
@@ -116,12 +357,14 @@ void TConsultaDefscfop::abre(QSqlDatabase Banco) {
     auto it = m_lidos.constFind(chave);
     if (it == m_lidos.cend()) {
         auto r = std::make_shared<Resultado>();
-        QSqlQuery q =
-            ::executa(Banco,
-                      QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
-                                     "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
-                                     "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
-                      {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
+        // Read through SQLite's own API, as the import's tables are.
+        TTabelaImport defscfop(QStringLiteral("DEFSCFOP"));
+        defscfop.abre(Banco);
+        TConsultaImport& q = defscfop.consulta(
+            QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
+                           "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
+                           "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
+            {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
         while (q.next()) {
             TLinhaDefscfop l;
             l.DTINICIAL = QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -132,6 +375,7 @@ void TConsultaDefscfop::abre(QSqlDatabase Banco) {
             r->linhas << l;
             if (!r->porCodigo.contains(l.CDCFOP_I)) r->porCodigo.insert(l.CDCFOP_I, l.IDSITDIA2);
         }
+        defscfop.fecha();
         it = m_lidos.insert(chave, std::move(r));
     }
     m_atual = it->get();

@@ -10,10 +10,37 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TTabelaImport;
+
+// The rows of a statement of an import table, read as QSqlQuery reads them: next()
+// moves to the following row, value() gives a column (whole numbers as qlonglong,
+// reals as double, texts as QString, NULL as a null QString), finish() ends the
+// reading.
+class TConsultaImport {
+public:
+    bool next();
+    QVariant value(int Coluna) const;
+    void finish();
+
+private:
+    friend class TTabelaImport;
+    TTabelaImport* m_tabela = nullptr;
+    sqlite3_stmt* m_st = nullptr;
+    bool m_pendente = false;    // the first row, stepped when the statement ran
+    bool m_posicionada = false; // on a row
+};
 
 // One table that the import reads or writes, reached by the fields of one index.
 // Statements are prepared on first use and kept while the table is open, so the
 // thousands of look-ups and inserts of a load file are each one bound execution.
+// Look-ups, inserts and updates run through SQLite's own API on the connection's
+// handle (in its transaction and savepoints): Qt's driver spends more than the
+// database itself on each of them. Values are bound as the driver binds them, so
+// the rows stored are the same.
 class TTabelaImport {
 public:
     // Indice: the fields the look-ups use, separated by ";" (empty: the primary key).
@@ -39,18 +66,47 @@ public:
     // Runs a statement of the caller's own on this table with bound values, prepared
     // once and kept like the others; the query is positioned before its first row.
     // Call finish() on it when done reading.
-    QSqlQuery& consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao = false);
+    TConsultaImport& consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao = false);
 
 private:
-    QSqlQuery& prepara(const QString& sql);
-    void executa(QSqlQuery& q, const QVariantList& valores, bool gravacao);
+    friend class TConsultaImport;
+    // A statement of SQLite's own API, finalized when it goes.
+    struct Comando {
+        sqlite3_stmt* st = nullptr;
+        Comando() = default;
+        Comando(const Comando&) = delete;
+        Comando& operator=(const Comando&) = delete;
+        ~Comando();
+    };
     QString condicaoChave() const;
+    sqlite3_stmt* preparaNativo(const QString& sql);
+    // Binds Valores, then Mais, to the parameters in order and steps once; true when
+    // the step gave a row. The caller resets the statement after reading the row; a
+    // failure resets it and raises ErroBanco.
+    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
+                       const QVariantList* Mais = nullptr);
+    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais);
+    [[noreturn]] void falhaNativa(sqlite3_stmt* st, bool Gravacao);
 
     QString m_nome;
     QStringList m_indice;
     QSqlDatabase m_banco;
+    sqlite3* m_sqlite = nullptr;
     bool m_aberta = false;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_consultas;
+    // The native statements, by what tells them apart: the key look-up; the value
+    // look-ups by field; the inserts and updates by their columns.
+    std::unique_ptr<Comando> m_existe;
+    QHash<QString, std::shared_ptr<Comando>> m_valores;
+    QHash<QStringList, std::shared_ptr<Comando>> m_insercoes;
+    QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
+    // The caller's own statements, by their text.
+    struct ConsultaPropria {
+        Comando comando;
+        TConsultaImport consulta;
+    };
+    QHash<QString, std::shared_ptr<ConsultaPropria>> m_consultas;
+    // The texts of one execution in UTF-8, bound without a copy.
+    std::string m_textos;
 };
 
 // One row of the line lookup: a CFOP group valid for the reference.

@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QSet>
-#include <QSqlQuery>
 
 namespace {
 
@@ -500,11 +499,11 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     dm.q_defscfop.datai = primeiroDia;
     dm.q_defscfop.dataf = primeiroDia;
     dm.q_defscfop.abre(dm.banco());
-    QSet<QString> linhas; // the document's lines already stored
+    QSet<QString> linhas; // the document's lines stored
     {
-        QSqlQuery q = executa(dm.banco(),
-                              QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ?"),
-                              {inscricao, referencia});
+        TConsultaImport& q = dm.t_DIA2.consulta(
+            QStringLiteral("SELECT NRLINHA FROM SITDIA2 WHERE CDINSCEST = ? AND DTREF = ?"),
+            {inscricao, referencia});
         while (q.next())
             linhas.insert(q.value(0).toString());
     }
@@ -539,7 +538,11 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     }
 
     // The lines of the reference's layout; a refusal is logged and the document stays.
-    recusaRegistrada(Imp, [&] { ConverteLinhasSitdia2(inscricao, referencia); });
+    // The lines stored are known: they are handed over in line order rather than read
+    // again.
+    QStringList ordenadas(linhas.cbegin(), linhas.cend());
+    ordenadas.sort();
+    recusaRegistrada(Imp, [&] { ConverteLinhasSitdia2(inscricao, referencia, ordenadas); });
 
     // A micro-enterprise's estimate replaces what it declared.
     if (tipo == 1 || tipo == 2) {

@@ -5,8 +5,6 @@
 #include "UDMImport.h"
 #include "UImportacao.h"
 
-#include <QSqlQuery>
-
 #include <memory>
 #include <optional>
 
@@ -51,7 +49,7 @@ QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
 // The kind of a place: STLOCAL of the first LOCAIS row of the code; empty when the
 // code is not there.
 QString tipoLocal(TDMImport& dm, const QString& local) {
-    QSqlQuery& q = dm.t_Local.consulta(
+    TConsultaImport& q = dm.t_Local.consulta(
         QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL LIMIT 1"), {local});
     const QString r = q.next() ? texto(q.value(0)) : QString();
     q.finish();
@@ -116,7 +114,7 @@ void regraOperacao(const TItemCafe& item, const QString& tipo) {
 }
 
 int certificadosDaLinha(TDMImport& dm, const QString& inscricao, const QString& aamm, const QVariant& seq) {
-    QSqlQuery& q = dm.t_CertificAux.consulta(
+    TConsultaImport& q = dm.t_CertificAux.consulta(
         QStringLiteral("SELECT COUNT(*) FROM CERTIFIC WHERE NRINSCEST = ? AND AAMMREF = ? AND NRSEQ = ?"),
         {inscricao, aamm, seq});
     const int r = q.next() ? q.value(0).toInt() : 0;
@@ -231,7 +229,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
     // The other items of the same note agree with this one.
     QList<QVariant> outrosItens;
     {
-        QSqlQuery& q = DM.t_MovAux.consulta(
+        TConsultaImport& q = DM.t_MovAux.consulta(
             QStringLiteral("SELECT DTNOTA, CDCONTROLE, CDLOCAL, CDCFOP, NRCSIC, NRSEQ FROM MOVCAFE "
                            "WHERE NRINSCEST = ? AND AAMMREF = ? AND NRNOTA = ? AND "
                            "COALESCE(NRINSCEST2, '') = ? AND STMOVIMENT = ? AND NRSEQ <> ? ORDER BY NRSEQ"),

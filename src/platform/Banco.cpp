@@ -26,6 +26,13 @@ void configura(QSqlDatabase& db) {
 }
 } // namespace
 
+sqlite3* conexaoSqlite(const QSqlDatabase& db) {
+    if (!db.isOpen()) return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
 ErroBanco::ErroBanco(const QString& mensagem, const QSqlError& erro)
     : ErroRegra(mensagem), m_erro(erro), m_duplicada(ehChaveDuplicada(erro)) {}
 
@@ -115,14 +122,11 @@ QSqlDatabase Banco::abrePrincipal(const QString& pasta) {
     // runs: a run that writes nothing then creates, grows and deletes no file (each
     // deletion may wait for the disk). The log is emptied when the connection closes,
     // so nothing but two small files stays beside kova.db.
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData())) {
-            int persistente = 1;
-            sqlite3_file_control(s, "main", SQLITE_FCNTL_PERSIST_WAL, &persistente);
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
-        }
+    if (sqlite3* s = conexaoSqlite(db)) {
+        int persistente = 1;
+        sqlite3_file_control(s, "main", SQLITE_FCNTL_PERSIST_WAL, &persistente);
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
     }
     return db;
 }

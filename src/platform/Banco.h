@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 // A database failure. It keeps whether SQLite refused a duplicate key, so callers can
 // replace it with the table's own message.
 class ErroBanco : public ErroRegra {
@@ -33,6 +35,11 @@ bool ehChaveDuplicada(const QSqlError& erro);
 bool ehBancoEmUso(const QSqlError& erro);
 // Why a database operation failed, in Portuguese, from SQLite's result code.
 QString motivoErroBanco(const QSqlError& erro);
+
+// SQLite's own connection under a Qt connection, for work Qt's driver does not offer
+// or does slowly; null when the connection is closed or not SQLite's. Statements run on
+// it share the connection's transaction and savepoints.
+sqlite3* conexaoSqlite(const QSqlDatabase& db);
 
 // Every database folder holds one SQLite file, "kova.db".
 class Banco {
