@@ -5,8 +5,11 @@
 
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "Configuracao.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
+#include "ServidorFtpTeste.h"
+#include "UAtualizaVersao.h"
 #include "UCopia.h"
 #include "UEsquema.h"
 #include "UGerarMidia.h"
@@ -16,16 +19,22 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +153,13 @@ int filho(const QStringList& a) {
         Pastas::defineGeradorMidia(QStringLiteral(GERARMIDIA_REAL));
         QString arquivo;
         GerarMidia(ListaTabelasMidia(a.value(3)), Referencia, arquivo);
+    } else if (a.value(1) == QLatin1String("--descompacta")) {
+        Pastas::InicializaPastas(a.value(2));
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [] { paraNoPasso(0); });
+        durante.start();
+        DescompactaAtualizacao(a.value(3), Pastas::DirTemp());
     }
     return 3; // the kill never came
 }
@@ -181,7 +197,8 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("DELETE FROM T WHERE rowid % 2 = 0")));
             QVERIFY(QFileInfo(rascunho + QStringLiteral("kova.db-journal")).size() > 512);
             for (const char* n : {"kova.db", "kova.db-journal"})
-                QVERIFY(QFile::copy(rascunho + QLatin1String(n), seguranc + QLatin1Char('/') + QLatin1String(n)));
+                QVERIFY(
+                    QFile::copy(rascunho + QLatin1String(n), seguranc + QLatin1Char('/') + QLatin1String(n)));
             QVERIFY(c.db().rollback());
         }
         criaBanco(segtmp + QStringLiteral("kova.db"), QStringLiteral("novo"), 2000);
@@ -199,11 +216,12 @@ private slots:
 
         criaBanco(segtmp + QStringLiteral("kova.db"), QStringLiteral("outro"), 10);
         ColocaCopiaSeguranca(segtmp, seguranc);
-        QCOMPARE(entradas(dir.path()),
-                 (QStringList{QStringLiteral("SEGURANC"), QStringLiteral("rascunho"), QStringLiteral("segtmp")}));
+        QCOMPARE(entradas(dir.path()), (QStringList{QStringLiteral("SEGURANC"), QStringLiteral("rascunho"),
+                                                    QStringLiteral("segtmp")}));
         Conexao c(seguranc + QStringLiteral("/kova.db"));
         QCOMPARE(c.valor(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(c.valor(QStringLiteral("SELECT count(*) FROM T WHERE V LIKE 'outro%'")), QStringLiteral("10"));
+        QCOMPARE(c.valor(QStringLiteral("SELECT count(*) FROM T WHERE V LIKE 'outro%'")),
+                 QStringLiteral("10"));
     }
 
     // A backup killed while it copies the rows leaves its file under construction in
@@ -246,7 +264,8 @@ private slots:
         QStringList sobras = entradas(Pastas::DirVOR());
         QCOMPARE(sobras.size(), 2);
         QCOMPARE(sobras.first(), QStringLiteral("KOVA201806001.VOR"));
-        QVERIFY2(sobras.last().startsWith(QStringLiteral("KOVA201807001.VOR.tmp-")), qPrintable(sobras.last()));
+        QVERIFY2(sobras.last().startsWith(QStringLiteral("KOVA201807001.VOR.tmp-")),
+                 qPrintable(sobras.last()));
 
         Pastas::defineGeradorMidia(QStringLiteral(GERARMIDIA_REAL));
         QString arquivo;
@@ -257,6 +276,50 @@ private slots:
         QFile f(Pastas::DirVOR() + QStringLiteral("KOVA201806001.VOR"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("entregue antes"));
+    }
+
+    // The self-update killed while it unpacks (the events run during the unpacking:
+    // the child stops there for good): the next attempt removes the unpacking folder
+    // before it does anything else, here one that cannot reach the server.
+    void descompactacaoMortaDeixaSobraQueAProximaLimpa() {
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) QSKIP("zip não instalado");
+        QTemporaryDir raiz;
+        QVERIFY(raiz.isValid());
+        Pastas::InicializaPastas(raiz.path());
+        QDir().mkpath(Pastas::DirTemp());
+        const QString conteudo = raiz.filePath(QStringLiteral("conteudo/"));
+        QDir().mkpath(conteudo + QStringLiteral("Help"));
+        for (const char* n : {"arquivos.ini", "kova", "Help/KOVA2005.HLP"}) {
+            QFile f(conteudo + QLatin1String(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(200000, 'k'));
+        }
+        const QString pacote = raiz.filePath(QStringLiteral("kova_novo.zip"));
+        QProcess zip;
+        zip.setWorkingDirectory(conteudo);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), pacote, QStringLiteral(".")});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+        QVERIFY(executaEMataNoPasso({QStringLiteral("--descompacta"), raiz.path(), pacote}));
+        const QString sobra = TF_AtualizaVersao::pastaDescompactacao();
+        QVERIFY(QFileInfo(sobra).isDir());
+        QVERIFY(!QFileInfo::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
+
+        Configuracao = TConfiguracao();
+        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
+        Configuracao.PortaFtp = ServidorFtpTeste::portaFechada();
+        Configuracao.TimeOutAtualiza = 10;
+        RoteiroInstalado roteiro;
+        {
+            TF_AtualizaVersao janela;
+            janela.show();
+            QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
+        }
+        Configuracao = TConfiguracao();
+        QCOMPARE(roteiro->textos().size(), 1);
+        QVERIFY(roteiro->textos()[0].startsWith(QStringLiteral("Não foi possível conectar")));
+        QVERIFY(!QFileInfo::exists(sobra));
+        QVERIFY(QDir(Pastas::DirTemp()).isEmpty());
     }
 };
 
