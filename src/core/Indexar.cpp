@@ -1,6 +1,7 @@
 #include "Indexar.h"
 
 #include "Banco.h"
+#include "Erros.h"
 #include "Mensagens.h"
 #include "Pastas.h"
 #include "Schema.h"
@@ -150,6 +151,13 @@ void ReindexaTabelas() {
 }
 
 void ReorganizaIndices() {
+    // The events run at every step: the command given again meanwhile starts nothing.
+    static bool emAndamento = false;
+    if (emAndamento) throw Abortar();
+    emAndamento = true;
+    struct Fim {
+        ~Fim() { emAndamento = false; }
+    } fimAndamento;
     if (ExisteDocumentoAberto()) {
         FechaDocumento();
         if (ExisteDocumentoAberto()) return;

@@ -28,6 +28,7 @@ void ReindexaTabelas();
 
 // The menu command: closes the open document (stops if it stays open), shows the
 // progress window counting the catalogue's tables and rebuilds the data folder.
+// Called again while it runs (the events run at every step), it raises Abortar.
 void ReorganizaIndices();
 
 // The progress window of the rebuild; created at the first use and kept.

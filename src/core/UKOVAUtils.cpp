@@ -411,6 +411,40 @@ bool ehSobraDeCopia(const QString& nome) {
     return sobra.match(nome).hasMatch();
 }
 
+// Copies the entries into `destino`; failures name the file as it will stand in `mostrado`.
+void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const QString& mostrado,
+                   const TPassoProgresso& Progresso, int Valor) {
+    QStringList bancos;
+    for (const QFileInfo& e : entradas)
+        if (e.isFile() && ehBancoSQLite(e.absoluteFilePath())) bancos << e.fileName();
+
+    for (const QFileInfo& e : entradas) {
+        if (e.isFile()) {
+            bool companheiro = false;
+            for (const QString& s : sufixosCompanheiros())
+                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size())))
+                    companheiro = true;
+            if (!companheiro) {
+                const QString alvo = destino + e.fileName();
+                try {
+                    if (bancos.contains(e.fileName()))
+                        copiaBanco(e.absoluteFilePath(), alvo);
+                    else
+                        copiaArquivo(e.absoluteFilePath(), alvo);
+                } catch (const std::exception& ex) {
+                    throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
+                                        .arg(QDir::toNativeSeparators(e.absoluteFilePath()),
+                                             QDir::toNativeSeparators(mostrado + e.fileName())) +
+                                    kCR + textoExcecao(ex));
+                }
+            }
+        }
+        passo(Progresso, Valor);
+    }
+}
+
+} // namespace
+
 // What an interrupted copy into `alvo` left behind is cleared; a swap that
 // stopped half-way is undone, so the folder is the whole earlier one.
 void LimpaSobrasCopia(const QString& alvo) {
@@ -475,39 +509,9 @@ void TrocaPastas(const QString& nova, const QString& alvo) {
     QDir(velha).removeRecursively();
 }
 
-// Copies the entries into `destino`; failures name the file as it will stand in `mostrado`.
-void CopiaEntradas(const QFileInfoList& entradas, const QString& destino, const QString& mostrado,
-                   const TPassoProgresso& Progresso, int Valor) {
-    QStringList bancos;
-    for (const QFileInfo& e : entradas)
-        if (e.isFile() && ehBancoSQLite(e.absoluteFilePath())) bancos << e.fileName();
-
-    for (const QFileInfo& e : entradas) {
-        if (e.isFile()) {
-            bool companheiro = false;
-            for (const QString& s : sufixosCompanheiros())
-                if (e.fileName().endsWith(s) && bancos.contains(e.fileName().chopped(s.size())))
-                    companheiro = true;
-            if (!companheiro) {
-                const QString alvo = destino + e.fileName();
-                try {
-                    if (bancos.contains(e.fileName()))
-                        copiaBanco(e.absoluteFilePath(), alvo);
-                    else
-                        copiaArquivo(e.absoluteFilePath(), alvo);
-                } catch (const std::exception& ex) {
-                    throw ErroRegra(QStringLiteral("Não foi possível copiar o arquivo %1 para %2.")
-                                        .arg(QDir::toNativeSeparators(e.absoluteFilePath()),
-                                             QDir::toNativeSeparators(mostrado + e.fileName())) +
-                                    kCR + textoExcecao(ex));
-                }
-            }
-        }
-        passo(Progresso, Valor);
-    }
+QString PastaNovaCopia(const QString& alvo) {
+    return alvo + kSufixoNova;
 }
-
-} // namespace
 
 void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso,
                         int Valor) {

@@ -82,6 +82,21 @@ void SubstituiParametros(const QString& Filtro, const TParametros& Parametros, T
 void CopiaArquivosPasta(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso = {},
                         int Valor = 0);
 
+// The pieces of that swap, for a folder replaced whole (Alvo without a final "/").
+// PastaNovaCopia: where the new folder of Alvo is built, beside it.
+QString PastaNovaCopia(const QString& Alvo);
+// Clears what an interrupted swap into Alvo left behind (the new folder built
+// half-way, the earlier folder set aside, temporary copies inside Alvo); a swap that
+// stopped between its renames is undone, so Alvo is the whole earlier folder.
+void LimpaSobrasCopia(const QString& Alvo);
+// Repeats the folder De (files, sub-folders, links) in Para by hard links, a byte
+// copy where links are refused.
+void ReplicaPasta(const QString& De, const QString& Para);
+// Puts the finished folder Nova in place of Alvo in one step where the file system
+// can swap two names, else in two renames that LimpaSobrasCopia undoes; the earlier
+// folder is removed afterwards. Raises ErroRegra when Alvo cannot be replaced.
+void TrocaPastas(const QString& Nova, const QString& Alvo);
+
 // Copies the rows of the listed taxpayers from Origem's database into Destino's
 // (created when missing, with the tables of the mode), table by table over the
 // catalogue rows of Modo (1 delivery, 2 backup, else all).

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,57 +110,55 @@ QList<QStringList> ListasCopiaSeguranca(const QStringList& Inscricoes) {
 void ColocaCopiaSeguranca(const QString& Origem, const QString& Destino, const TPassoProgresso& Progresso,
                           int Valor) {
     const QString origem = Banco::arquivo(Origem);
-    const QString pasta = comBarra(Destino);
-    const QString destino = Banco::arquivo(pasta);
+    // The backup folder (a link to a folder is followed: the folder it names is replaced).
+    QString alvo = QDir::cleanPath(QDir(Destino).absolutePath());
+    if (QFileInfo(alvo).isSymLink()) alvo = QFileInfo(alvo).canonicalFilePath();
+    const QString destino = Banco::arquivo(alvo);
     if (!QFileInfo(origem).isFile())
         throw ErroRegra(
             QStringLiteral("A cópia de segurança %1 não foi criada.").arg(QDir::toNativeSeparators(origem)));
-    if (!QDir(pasta).exists() && !QDir().mkpath(pasta))
+    LimpaSobrasCopia(alvo);
+    if (!QDir(alvo).exists() && !QDir().mkpath(alvo))
         throw ErroRegra(
-            QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(pasta)));
+            QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(alvo)));
 
-    const QByteArray de = QFile::encodeName(origem);
-    const QByteArray para = QFile::encodeName(destino);
-    if (std::rename(de.constData(), para.constData()) != 0) {
-        if (errno != EXDEV)
-            throw ErroRegra(QStringLiteral("Não foi possível gravar a cópia de segurança %1.")
-                                .arg(QDir::toNativeSeparators(destino)) +
-                            kCR + motivoSistema());
-        // Another file system: a copy taken through SQLite under a temporary name
-        // beside the target, then renamed over it.
-        const QString temporario =
-            destino + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        try {
-            LeituraAvulsa c(origem);
-            if (!c.aberta()) throw ErroRegra(c.db().lastError().text());
-            executa(c.db(), QStringLiteral("VACUUM INTO ?"), {temporario});
-        } catch (const std::exception& e) {
-            QFile::remove(temporario);
-            throw ErroRegra(QStringLiteral("Não foi possível gravar a cópia de segurança %1.")
-                                .arg(QDir::toNativeSeparators(destino)) +
-                            kCR + textoExcecao(e));
+    // The new backup goes into a new folder beside the old one, which is then swapped
+    // in whole: the old file's journal or WAL (which SQLite would play into whatever
+    // kova.db stands beside it) never meets the new file, and a backup stopped at any
+    // moment leaves the old folder or the new one. Sub-folders are kept, by links.
+    const QString nova = PastaNovaCopia(alvo);
+    const QString novo = Banco::arquivo(nova);
+    const auto naoGravou = [&](const QString& motivo) {
+        return ErroRegra(QStringLiteral("Não foi possível gravar a cópia de segurança %1.")
+                             .arg(QDir::toNativeSeparators(destino)) +
+                         kCR + motivo);
+    };
+    try {
+        if (!QDir().mkpath(nova))
+            throw ErroRegra(
+                QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(nova)));
+        QFile::setPermissions(nova, QFile::permissions(alvo));
+        for (const QFileInfo& sub :
+             QDir(alvo).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (!sub.isSymLink()) ReplicaPasta(sub.absoluteFilePath(), comBarra(nova) + sub.fileName());
+        if (std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(novo).constData()) != 0) {
+            if (errno != EXDEV) throw naoGravou(motivoSistema());
+            // Another file system: a copy taken through SQLite.
+            try {
+                LeituraAvulsa c(origem);
+                if (!c.aberta()) throw ErroRegra(c.db().lastError().text());
+                executa(c.db(), QStringLiteral("VACUUM INTO ?"), {novo});
+            } catch (const std::exception& e) {
+                throw naoGravou(textoExcecao(e));
+            }
+            QFile::remove(origem);
         }
-        if (std::rename(QFile::encodeName(temporario).constData(), para.constData()) != 0) {
-            const QString motivo = motivoSistema();
-            QFile::remove(temporario);
-            throw ErroRegra(QStringLiteral("Não foi possível gravar a cópia de segurança %1.")
-                                .arg(QDir::toNativeSeparators(destino)) +
-                            kCR + motivo);
-        }
-        QFile::remove(origem);
+        TrocaPastas(nova, alvo);
+    } catch (...) {
+        LimpaSobrasCopia(alvo);
+        throw;
     }
     if (Progresso) Progresso(Valor);
-    // The new backup stands: the other files (an earlier copy's journal among them,
-    // which would otherwise be replayed into the new file) go.
-    const QFileInfoList outros =
-        QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& f : outros) {
-        if (f.fileName() == Banco::nomeArquivo()) continue;
-        QFile arquivo(f.absoluteFilePath());
-        arquivo.setPermissions(arquivo.permissions() | QFile::WriteOwner);
-        arquivo.remove();
-        if (Progresso) Progresso(Valor);
-    }
 }
 
 void FazCopiaSeguranca(const QStringList& Inscricoes, const TPassoProgresso& Progresso, int Valor,
@@ -298,13 +297,22 @@ TF_Copia::TF_Copia(QWidget* parent) : QDialog(parent), m_dm(std::make_unique<TDM
             if (ligado) rb_LimpaClick();
         });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
+        // The events run at every step of a backup or restore: a second OK then (or
+        // any other choice) would start a second run over the first one's files.
+        if (m_executando) return;
         m_manterAberta = false;
+        m_executando = true;
+        for (QWidget* w : entradas())
+            w->setEnabled(false);
         protegido([this] { OKBtnClick(); });
+        for (QWidget* w : entradas())
+            w->setEnabled(true);
+        m_executando = false;
         // Every end of OK closes the window, also a failure; only a missing copy to
         // restore keeps it open.
         if (!m_manterAberta) accept();
     });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(cb_Copia, &QPushButton::clicked, this, [this] { protegido([this] { cb_CopiaClick(); }); });
     connect(cb_Restaura, &QPushButton::clicked, this, [this] { protegido([this] { cb_RestauraClick(); }); });
     rb_TotalClick();
@@ -314,6 +322,23 @@ TF_Copia::~TF_Copia() {
     // The purge runs whenever the window goes, whether an action ran or not.
     protegido([] { ExpurgaDocumentosObsoletos(); });
     if (DMCopia == m_dm.get()) DMCopia = nullptr;
+}
+
+QList<QWidget*> TF_Copia::entradas() const {
+    return {lb_Contrib->parentWidget(), rb_Limpa->parentWidget(), OKBtn, CancelBtn, cb_Copia, cb_Restaura};
+}
+
+void TF_Copia::reject() {
+    if (m_executando) return; // Esc or the close box during a run
+    QDialog::reject();
+}
+
+void TF_Copia::closeEvent(QCloseEvent* e) {
+    if (m_executando) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 void TF_Copia::FormShow() {

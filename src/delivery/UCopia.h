@@ -48,7 +48,16 @@ public:
     QPushButton* cb_Copia;
     QPushButton* cb_Restaura;
 
+    // True while a backup or restore runs: its inputs and buttons are disabled, a
+    // second OK, Esc and the close box are refused.
+    bool emExecucao() const { return m_executando; }
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
+    QList<QWidget*> entradas() const;
     void rb_TotalClick();
     void rb_LimpaClick();
     void cb_CopiaClick();
@@ -58,6 +67,7 @@ private:
 
     std::unique_ptr<TDMCopia> m_dm;
     bool m_manterAberta = false;
+    bool m_executando = false;
 };
 
 // Creates the window, shows it modally and frees it (menu "Copia de Segurança...").

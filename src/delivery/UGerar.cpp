@@ -201,8 +201,9 @@ void TF_Gerar::FormActivate() {
 
 bool TF_Gerar::FormCloseQuery() const {
     if (CancelaGeracao) return true;
-    return ME_Ref->textoMascara() != RefVazia && PermiteFechar &&
-           (QTPessoaIndice() == 1 || !InscEst->selectedItems().isEmpty());
+    // The whole group is every line of the list: an empty list (a month typed but not
+    // yet listed) chooses no document, as no selection does.
+    return ME_Ref->textoMascara() != RefVazia && PermiteFechar && !InscEst->selectedItems().isEmpty();
 }
 
 void TF_Gerar::closeEvent(QCloseEvent* evento) {
@@ -233,13 +234,13 @@ void TF_Gerar::fechaSeLiberado() {
 }
 
 bool TF_Gerar::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == ME_Ref) {
+    // During a run the month and the list are the run's: nothing typed rebuilds them.
+    if (objeto == ME_Ref && !m_executando) {
         if (evento->type() == QEvent::KeyRelease) {
             protegido([this] { ME_RefKeyUp(); });
         } else if (evento->type() == QEvent::FocusOut) {
             // Leaving for Cancelar tells nothing about the month.
-            if (QApplication::focusWidget() != CancelBtn && !m_executando)
-                protegido([this] { ME_RefExit(true); });
+            if (QApplication::focusWidget() != CancelBtn) protegido([this] { ME_RefExit(true); });
         }
     }
     return QDialog::eventFilter(objeto, evento);
@@ -373,20 +374,29 @@ void TF_Gerar::OKBtnClick() {
                           Mensagens::Icone::Erro);
         return;
     }
+    // The run works on what it was started with: the chosen documents, the month and
+    // the list's size are taken now, and the month, the choice and the list stay
+    // disabled until the run ends (the events run at every step).
     m_executando = true;
+    gb_Dados->setEnabled(false);
     struct FimExecucao {
         bool& flag;
-        ~FimExecucao() { flag = false; }
-    } fim{m_executando};
+        QWidget* dados;
+        ~FimExecucao() {
+            flag = false;
+            dados->setEnabled(true);
+        }
+    } fim{m_executando, gb_Dados};
 
-    QList<int> escolhidas;
-    for (int i = 0; i < InscEst->count(); ++i)
-        if (InscEst->item(i)->isSelected()) escolhidas << i;
+    QList<TDocumentoEntrega> documentos;
+    for (int i = 0; i < InscEst->count() && i < ListaDocumentos.size(); ++i)
+        if (InscEst->item(i)->isSelected()) documentos << ListaDocumentos.at(i);
+    const int linhas = InscEst->count();
     const QString ref = referenciaNormalizada();
     const QString aaaamm = ref.mid(3, 4) + ref.left(2);
 
     Prog->setValue(0);
-    Prog->setMaximum(2 * int(escolhidas.size()) + 130);
+    Prog->setMaximum(2 * int(documentos.size()) + 130);
     l_Evento->setText(QString::fromUtf8("Verificando Pendências..."));
     alturaExecucao(true);
     repaint();
@@ -401,8 +411,7 @@ void TF_Gerar::OKBtnClick() {
     std::optional<LeiturasRepetidas> leituras;
     leituras.emplace();
     bool erros = false;
-    for (int i : std::as_const(escolhidas)) {
-        const TDocumentoEntrega& d = ListaDocumentos.at(i);
+    for (const TDocumentoEntrega& d : std::as_const(documentos)) {
         bool ok = true;
         bool validou = false;
         if (d.Tipo == EntregaSitdia) {
@@ -446,7 +455,7 @@ void TF_Gerar::OKBtnClick() {
 
     OKBtn->setEnabled(false);
     Prog->setValue(0);
-    int maximo = 144 + InscEst->count();
+    int maximo = 144 + linhas;
     maximo += maximo / 10 + 3;
     Prog->setMaximum(maximo);
     l_Evento->setText(QStringLiteral("Preparando arquivos..."));
@@ -457,10 +466,7 @@ void TF_Gerar::OKBtnClick() {
     QDir().mkpath(Pastas::DirEntrega());
     LimpaPasta(Pastas::DirEntrega());
     QList<QStringList> listas{{}, {}, {}};
-    QList<TDocumentoEntrega> documentos;
-    for (int i : std::as_const(escolhidas)) {
-        const TDocumentoEntrega& d = ListaDocumentos.at(i);
-        documentos << d;
+    for (const TDocumentoEntrega& d : std::as_const(documentos)) {
         if (d.Tipo >= 1 && d.Tipo <= 3)
             listas[d.Tipo - 1] << QLatin1Char('"') + d.Inscricao + QLatin1Char('"');
     }

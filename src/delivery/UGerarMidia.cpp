@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QRegularExpression>
 
 #include <array>
 #include <cstring>
@@ -35,6 +36,16 @@ QString mensagemDoBuffer(const std::array<char, TamanhoMensagemGerador>& buffer)
     const void* fim = std::memchr(buffer.data(), 0, buffer.size());
     const qsizetype n = fim ? static_cast<const char*>(fim) - buffer.data() : qsizetype(buffer.size());
     return QString::fromUtf8(buffer.data(), n);
+}
+
+// The generator writes a delivery file under a temporary name beside it and renames
+// it when whole: a generation killed part-way left such a file, an invalid archive,
+// in the user's delivery folder. Only those names go, never a finished file.
+void LimpaSobrasEntrega(const QString& pasta) {
+    static const QRegularExpression sobra(QStringLiteral(
+        "^KOVA[0-9]{6}[0-9]{3,}\\.VOR\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    for (const QFileInfo& f : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (sobra.match(f.fileName()).hasMatch()) QFile::remove(f.absoluteFilePath());
 }
 
 } // namespace
@@ -85,6 +96,7 @@ bool GerarMidia(const QString& ListaTabelasMidia, const QString& Referencia, QSt
         if (Arquivo.isEmpty())
             throw ErroRegra(QStringLiteral("a referência \"%1\" não é um mês válido.").arg(Referencia));
         QDir().mkpath(QFileInfo(Arquivo).absolutePath());
+        LimpaSobrasEntrega(QFileInfo(Arquivo).absolutePath());
 
         quint16 maior = 0, menor = 0, release = 0;
         ObtemVersaoArquivo(QCoreApplication::applicationFilePath(), maior, menor, release);

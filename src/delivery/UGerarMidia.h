@@ -38,7 +38,9 @@ const QStringList& TabelasMidia();
 // Generates the delivery file of the reference from the staged tables: computes its
 // name (Arquivo receives the full path, empty for a reference that is not a month),
 // creates its folder, loads the generator and calls it with the list, the path, the
-// receipt (ArquivoRecibo), the fixed texts and the program's version. True when the
+// receipt (ArquivoRecibo), the fixed texts and the program's version. The temporary
+// files a generation killed part-way left in the folder ("KOVA<AAAAMM><n>.VOR.tmp-
+// <uuid>") are removed first; finished files are never touched. True when the
 // delivery file was written. Every failure is shown titled "Erro" and gives false:
 // the library or its entry missing, the library's own message when it answers 1, and
 // a file that is not there afterwards although the library answered success. An

@@ -10,6 +10,9 @@ TF_Prog::TF_Prog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("F_Prog"));
     setWindowTitle(QStringLiteral("Progresso"));
+    // The events run at every step: while the window shows, the user reaches no
+    // other window, whose commands would act on the data the work is changing.
+    setWindowModality(Qt::ApplicationModal);
     lb_Evento = new QLabel(QStringLiteral("Progresso..."), this);
     lb_Evento->setObjectName(QStringLiteral("lb_Evento"));
     Gauge = new QProgressBar(this);

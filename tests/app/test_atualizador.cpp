@@ -168,6 +168,51 @@ private slots:
         QCOMPARE(retrato(m_temp), tempAntes);
     }
 
+    // The updater killed right after each of its renames (the program file among
+    // them): every file of the program folder is there, old or new, and the next run
+    // ends all new with nothing set aside left behind.
+    void mortoEmCadaTrocaNaoPerdeArquivo_data() {
+        QTest::addColumn<int>("troca");
+        for (int n = 1; n <= 3; ++n)
+            QTest::addRow("após a troca %d", n) << n;
+    }
+
+    void mortoEmCadaTrocaNaoPerdeArquivo() {
+        QFETCH(int, troca);
+        pendente();
+        instalado();
+        const QMap<QString, QByteArray> antes = retrato(m_programa);
+        {
+            QProcess p;
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QString::number(troca));
+            p.setProcessEnvironment(ambiente);
+            p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        }
+        const QMap<QString, QByteArray> morto = retrato(m_programa);
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            QVERIFY2(morto.contains(it.key()), qPrintable(it.key()));
+            if (it.value() != "<pasta>")
+                QVERIFY2(morto.value(it.key()) == it.value() ||
+                             morto.value(it.key()) == le(m_temp + it.key()),
+                         qPrintable(it.key()));
+        }
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+
+        QCOMPARE(executa(), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda nova"));
+        QCOMPARE(le(m_programa + QStringLiteral("novo/sub/leia.txt")), QByteArray("texto novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
+                              QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt")}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
     void semMarcadorNaoFazNada() {
         pendente();
         QFile::remove(m_temp + QStringLiteral("arquivos.ini"));

@@ -6,6 +6,7 @@
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
+#include "Indexar.h"
 #include "LancadorRegistro.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
@@ -16,6 +17,7 @@
 #include "UNovidades.h"
 #include "UNovoDoc.h"
 #include "UPrincip.h"
+#include "UProg.h"
 #include "UTabelas.h"
 #include "UTipoDoc.h"
 
@@ -30,11 +32,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestPrincipal : public QObject {
@@ -300,6 +304,28 @@ private slots:
         janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Reorganização Completa.")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção"));
+    }
+
+    // The command given again from inside the rebuild (the events run at every step)
+    // starts no second rebuild.
+    void reorganizarIndicesNaoComecaOutra() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        int vezes = 0;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (vezes > 0 || !F_Prog || !F_Prog->isVisible()) return;
+            ++vezes;
+            janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
+        });
+        durante.start();
+        janela.acao(QStringLiteral("ReorganizarIndices1"))->trigger();
+        QCOMPARE(vezes, 1);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Reorganização Completa.")});
+        QVERIFY(F_Prog->isModal());
+        QCOMPARE(F_Prog->Gauge->value(), F_Prog->Gauge->maximum());
     }
 
     // Another program holds the database: each table that cannot be rebuilt is

@@ -151,6 +151,8 @@ private slots:
     void copiaSemTabelaNaoToca();
     void fecharExpurga();
     void botoesAbremPastas();
+    void execucaoIgnoraOQueSeFazDurante_data();
+    void execucaoIgnoraOQueSeFazDurante();
 };
 
 void TestJanelaCopia::componentes() {
@@ -593,4 +595,60 @@ void TestJanelaCopia::botoesAbremPastas() {
 }
 
 QTEST_MAIN(TestJanelaCopia)
+// From inside a backup or a restore (the events run at every step): a second OK, the
+// choice changed, Esc and Cancelar. The run ends on what it started with, once, and
+// the window then closes.
+void TestJanelaCopia::execucaoIgnoraOQueSeFazDurante_data() {
+    QTest::addColumn<bool>("restaura");
+    QTest::newRow("cópia") << false;
+    QTest::newRow("restauração") << true;
+}
+
+void TestJanelaCopia::execucaoIgnoraOQueSeFazDurante() {
+    QFETCH(bool, restaura);
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    fixturaTres(amb);
+    if (restaura) {
+        {
+            QSqlDatabase copia = Banco::abre(Pastas::DirRestauracao(), QStringLiteral("copia"));
+            insereLinhaTeste(
+                copia, QStringLiteral("UFIR"),
+                {{QStringLiteral("AAMMREF"), QStringLiteral("201101")}, {QStringLiteral("VLUFIR"), 7}});
+        }
+        Banco::fecha(QStringLiteral("copia"));
+    }
+    int vezes = 0;
+    {
+        Janela j;
+        if (restaura) j.clica(j.w.rb_NRestaura);
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (vezes > 0 || !F_Prog || F_Prog->parentWidget() != &j.w || !F_Prog->isVisible()) return;
+            ++vezes;
+            j.clica(restaura ? j.w.rb_Total : j.w.rb_Limpa);
+            j.clica(j.w.OKBtn);
+            QTest::keyClick(&j.w, Qt::Key_Escape);
+            j.clica(j.w.CancelBtn);
+        });
+        durante.start();
+        j.clica(j.w.OKBtn);
+        QCOMPARE(vezes, 1);
+        QVERIFY(!j.w.isVisible());
+        QCOMPARE(j.w.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(msgs->textos(), QStringList{restaura ? Restaurado : Sucesso});
+    QCOMPARE(QDir(Pastas::DirSegTmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    if (restaura) {
+        QCOMPARE(amb.conta(QStringLiteral("UFIR")), 4);
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 3);
+    } else {
+        Leitura seg(Pastas::DirSeguranca());
+        QCOMPARE(seg.conta(QStringLiteral("SITCONTR")), 3);
+        QCOMPARE(seg.conta(QStringLiteral("SITDIA")), 3);
+    }
+}
+
 #include "test_janela_copia.moc"

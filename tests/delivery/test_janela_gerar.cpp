@@ -11,6 +11,7 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "ReferenciaTeste.h"
+#include "UComandUtil.h"
 #include "UDMDia_MRESC.h"
 #include "UGerar.h"
 #include "UGerarMidia.h"
@@ -223,6 +224,74 @@ private slots:
         QCOMPARE(roteiro->textos(), QStringList{QString::fromUtf8("Dados Incompletos para geração.")});
         QVERIFY(g.w.isVisible());
         QVERIFY(ganchos.validados.isEmpty());
+    }
+
+    // A month typed but not listed (the list emptied on the last key, the field never
+    // left) and Enter: the whole group of an empty list is no document.
+    void mesNaoListadoEEnter() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        documentos(amb);
+        Ganchos ganchos;
+        Janela g;
+        g.w.ME_Ref->setFocus();
+        g.w.ME_Ref->home(false);
+        QTest::keyClicks(g.w.ME_Ref, QStringLiteral("0718"));
+        QCOMPARE(g.w.InscEst->count(), 0);
+        QVERIFY(g.w.rb_Grupo->isChecked());
+        QTest::keyClick(g.w.ME_Ref, Qt::Key_Return);
+        QCOMPARE(roteiro->textos(), QStringList{QString::fromUtf8("Dados Incompletos para geração.")});
+        QVERIFY(g.w.isVisible());
+        QVERIFY(ganchos.validados.isEmpty());
+        QVERIFY(!QFile::exists(ArquivoRecibo()));
+        QVERIFY(QDir(Pastas::DirVOR()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Keys typed in the month and a second OK from inside the run's steps: the run
+    // ends on the documents and the month it started with, and no second run starts.
+    void execucaoIgnoraOQueSeFazDurante() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        documentos(amb);
+        // Another month whose list would put another taxpayer first.
+        amb.adicionaContribuinte(QStringLiteral("080.000.00-5"));
+        amb.adicionaDocumento(QStringLiteral("080.000.00-5"), QStringLiteral("06/2018"));
+        Ganchos ganchos;
+        Janela g;
+        g.mes(Ref);
+        QCOMPARE(g.w.InscEst->count(), 5);
+        int passos = 0;
+        ganchosGerar().aoAvancar = [&] {
+            if (passos++ != 0) return;
+            // The month's second digit overwritten: 06/2018.
+            g.w.ME_Ref->setFocus();
+            g.w.ME_Ref->setCursorPosition(1);
+            QTest::keyClick(g.w.ME_Ref, Qt::Key_6);
+            g.w.OKBtn->click();
+            QTest::keyClick(&g.w, Qt::Key_Return);
+        };
+        QVERIFY(g.j.clica(QStringLiteral("OKBtn")));
+        QVERIFY(passos > 1);
+        QCOMPARE(ganchos.validados, Inscricoes);
+        QCOMPARE(g.w.ME_Ref->textoMascara(), Ref);
+        QCOMPARE(QDir(Pastas::DirVOR()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("KOVA201807001.VOR")});
+        QCOMPARE(roteiro->textos().size(), 1);
+        QVERIFY(
+            roteiro->textos()[0].startsWith(QString::fromUtf8("Geração do arquivo \"KOVA201807001.VOR\"")));
+        QTemporaryDir saida;
+        QVERIFY(DescompactaArquivo(Pastas::DirVOR() + QStringLiteral("KOVA201807001.VOR"), saida.path()));
+        {
+            QSqlDatabase db = Banco::abre(saida.path(), QStringLiteral("entrega_teste"));
+            QCOMPARE(
+                valorUnico(db, QStringLiteral("SELECT count(*) FROM SITDIA WHERE DTREF = '07/2018'")).toInt(),
+                4);
+            QCOMPARE(valorUnico(db, QStringLiteral("SELECT count(*) FROM SITDIA")).toInt(), 4);
+            db = QSqlDatabase();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("entrega_teste"));
     }
 
     void pendenciasParamAntesDeQualquerArquivo() {

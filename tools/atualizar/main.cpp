@@ -4,8 +4,12 @@
 //
 // Every file of the temp folder (sub-folders too; the marker "arquivos.ini" aside)
 // is first copied to a temporary name beside its target; only when all copies exist
-// are they renamed over their targets. A failure at any point puts back what was
-// there, so the program folder is either wholly updated or unchanged. Afterwards the
+// are they renamed over their targets, each in one rename, so that every name of the
+// program folder exists at every moment (a killed run never leaves the program
+// without a file it had). The file replaced is kept for the rollback under a second
+// name, a link made before the rename. A failure at any point puts back what was
+// there, so the program folder is either wholly updated or unchanged; what a killed
+// run set aside is cleared by the next run before it starts. Afterwards the
 // temp folder is emptied, the marker last. When the update cannot be installed the
 // marker is renamed to "arquivos.ini.falha" (the program then starts normally) and
 // the exit code is 1.
@@ -16,6 +20,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -35,9 +40,19 @@ std::filesystem::path caminho(const QString& p) {
     return std::filesystem::path(p.toStdString());
 }
 
+// Test hook: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth rename,
+// as a crash or a power cut would stop it there.
+int renomeacoesAteMorrer() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_MATA_APOS", &ok);
+    return ok ? n : 0;
+}
+
 bool renomeia(const QString& de, const QString& para) {
+    static int restantes = renomeacoesAteMorrer();
     std::error_code erro;
     std::filesystem::rename(caminho(de), caminho(para), erro);
+    if (restantes > 0 && --restantes == 0) std::raise(SIGKILL);
     return !erro;
 }
 
@@ -55,7 +70,7 @@ struct Item {
     QString origem;
     QString alvo;
     bool copiado = false;  // alvo + SufixoNovo exists
-    bool guardado = false; // the old alvo stands at alvo + SufixoAntigo
+    bool guardado = false; // the old alvo stands (also) at alvo + SufixoAntigo
     bool instalado = false;
 };
 
@@ -64,6 +79,7 @@ public:
     Instalacao(QString temp, QString programa) : m_temp(std::move(temp)), m_programa(std::move(programa)) {}
 
     bool executa() {
+        limpaSobras();
         if (!lista()) return false;
         for (Item& item : m_itens)
             if (!copia(item)) return desfaz();
@@ -79,6 +95,21 @@ private:
     bool falha(const QString& texto) {
         m_erro = texto;
         return false;
+    }
+
+    // What a killed run set aside (the files it replaced, the copies it had not yet
+    // installed) goes before this run starts; the program folder's own names hold
+    // either the old or the new file, and this run installs every file again.
+    void limpaSobras() {
+        QStringList sobras;
+        QDirIterator it(m_programa, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (p.endsWith(SufixoAntigo) || p.endsWith(SufixoNovo)) sobras << p;
+        }
+        for (const QString& p : sobras)
+            remove(p);
     }
 
     bool lista() {
@@ -127,14 +158,31 @@ private:
         return true;
     }
 
+    // The old file gets a second name first (a link, or a copy where links are
+    // refused), then the new one is renamed over it: the name never goes missing.
     bool instala(Item& item) {
         const QFileInfo atual(item.alvo);
         if (atual.isDir() && !atual.isSymLink())
             return falha(QStringLiteral("uma pasta ocupa o lugar do arquivo ") + item.alvo);
         if (existe(item.alvo)) {
-            remove(item.alvo + SufixoAntigo);
-            if (!renomeia(item.alvo, item.alvo + SufixoAntigo))
-                return falha(QStringLiteral("não foi possível substituir ") + item.alvo);
+            const QString antigo = item.alvo + SufixoAntigo;
+            remove(antigo);
+            std::error_code erro;
+            if (atual.isSymLink())
+                std::filesystem::copy_symlink(caminho(item.alvo), caminho(antigo), erro);
+            else
+                std::filesystem::create_hard_link(caminho(item.alvo), caminho(antigo), erro);
+            if (erro && !atual.isSymLink()) {
+                erro.clear();
+                std::filesystem::copy_file(caminho(item.alvo), caminho(antigo), erro);
+                if (!erro)
+                    std::filesystem::permissions(
+                        caminho(antigo), std::filesystem::status(caminho(item.alvo)).permissions(), erro);
+            }
+            if (erro) {
+                remove(antigo);
+                return falha(QStringLiteral("não foi possível guardar ") + item.alvo);
+            }
             item.guardado = true;
         }
         if (!renomeia(item.alvo + SufixoNovo, item.alvo))
@@ -147,8 +195,12 @@ private:
     // Puts the program folder back as it was.
     bool desfaz() {
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
-            if (it->instalado) remove(it->alvo);
-            if (it->guardado) renomeia(it->alvo + SufixoAntigo, it->alvo);
+            if (it->guardado && it->instalado)
+                renomeia(it->alvo + SufixoAntigo, it->alvo);
+            else if (it->guardado)
+                remove(it->alvo + SufixoAntigo);
+            else if (it->instalado)
+                remove(it->alvo);
             if (it->copiado) remove(it->alvo + SufixoNovo);
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p)

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -208,6 +209,9 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
         QFile::remove(temporario);
         throw Falha{erro};
     }
+    // Test hook: the process killed with the archive written but not yet renamed,
+    // as a crash or a power cut would stop it there.
+    if (qEnvironmentVariableIsSet("KOVA_GERARMIDIA_MATA_ANTES_DE_RENOMEAR")) std::raise(SIGKILL);
     std::error_code e;
     std::filesystem::rename(QFile::encodeName(temporario).toStdString(),
                             QFile::encodeName(saida).toStdString(), e);
