@@ -5,6 +5,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "LarguraColunas.h"
 #include "RecordNavigator.h"
 #include "UConsLiminar.h"
 #include "UConsPessoa.h"
@@ -91,12 +92,17 @@ void TF_Dia::constroiPaginasMRESC() {
         GridColumn ident = coluna("NRIDENT", QStringLiteral("Fornecedor"), 285);
         ident.followFieldVisibility = false;
         ident.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };
+        ident.pickOnly = true; // chosen in the search only
         GridColumn liminar = coluna("NRLIMINAR", QStringLiteral("Liminar"), 160);
         liminar.followFieldVisibility = false;
         liminar.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };
+        liminar.pickOnly = true; // chosen in the search only
         GridColumn uf = coluna("UF_CALC", QStringLiteral("UF"), 25, true);
         uf.followFieldVisibility = false;
-        grade->setDataset(ds, {coluna("NRORDEM", QStringLiteral("Ordem"), 45, true),
+        // The order shows its five digits whole.
+        const int ordem = std::max(
+            45, LarguraCelula(*grade, grade->fontMetrics().horizontalAdvance(QStringLiteral("00000"))));
+        grade->setDataset(ds, {coluna("NRORDEM", QStringLiteral("Ordem"), ordem, true),
                                coluna("DSCOMBUST_LK", QString::fromUtf8("Tipo Combustível"), 200), ident, uf,
                                coluna("NRVOLUME", QStringLiteral("Volume"), 130),
                                coluna("DSUNIDADE_LK", QStringLiteral("Unidade"), 64, true), liminar});
