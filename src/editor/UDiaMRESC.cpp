@@ -5,7 +5,6 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
-#include "LarguraColunas.h"
 #include "RecordNavigator.h"
 #include "UConsLiminar.h"
 #include "UConsPessoa.h"
@@ -99,10 +98,7 @@ void TF_Dia::constroiPaginasMRESC() {
         liminar.pickOnly = true; // chosen in the search only
         GridColumn uf = coluna("UF_CALC", QStringLiteral("UF"), 25, true);
         uf.followFieldVisibility = false;
-        // The order shows its five digits whole.
-        const int ordem = std::max(
-            45, LarguraCelula(*grade, grade->fontMetrics().horizontalAdvance(QStringLiteral("00000"))));
-        grade->setDataset(ds, {coluna("NRORDEM", QStringLiteral("Ordem"), ordem, true),
+        grade->setDataset(ds, {coluna("NRORDEM", QStringLiteral("Ordem"), 45, true),
                                coluna("DSCOMBUST_LK", QString::fromUtf8("Tipo Combustível"), 200), ident, uf,
                                coluna("NRVOLUME", QStringLiteral("Volume"), 130),
                                coluna("DSUNIDADE_LK", QStringLiteral("Unidade"), 64, true), liminar});

@@ -15,6 +15,7 @@
 #include "UDia.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -159,8 +160,25 @@ private slots:
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 
-    // The fuel map's order shows its five digits whole.
+    // The fuel map's order shows its five digits whole, in a font larger than the
+    // test's own too.
+    void ordemDoMapa_data() {
+        QTest::addColumn<int>("pontos");
+        QTest::newRow("fonte padrão") << 0;
+        QTest::newRow("fonte de 12 pontos") << 12;
+    }
     void ordemDoMapa() {
+        QFETCH(int, pontos);
+        const QFont antes = QApplication::font();
+        struct Restaura {
+            QFont fonte;
+            ~Restaura() { QApplication::setFont(fonte); }
+        } restaura{antes};
+        if (pontos > 0) {
+            QFont maior = antes;
+            maior.setPointSize(pontos);
+            QApplication::setFont(maior);
+        }
         Cena c;
         QVERIFY(c.abre());
         F_Dia->MostraPaginaNavegacao(TF_Dia::pgMRESCMovimento);
