@@ -11,6 +11,7 @@ public:
 };
 
 // Qt's own texts (file dialogs, an edit's context menu, standard buttons) in
-// Brazilian Portuguese, from the translation installed with Qt. False when it is
-// not installed: those texts then stay in English.
+// Brazilian Portuguese, from the translation installed with Qt and the few names it
+// lacks, and pt_BR as the default locale. False when Qt's translation is not
+// installed: most of those texts then stay in English.
 bool CarregaTraducaoQt(QCoreApplication& app);

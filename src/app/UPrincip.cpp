@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Configuracao.h"
 #include "Dataset.h"
+#include "DialogoArquivo.h"
 #include "Erros.h"
 #include "Indexar.h"
 #include "Lancador.h"
@@ -455,6 +456,7 @@ void TF_Princip::transmiteArquivo() {
     opendlg.setObjectName(QStringLiteral("opendlg"));
     opendlg.setFileMode(QFileDialog::ExistingFile);
     opendlg.setOption(QFileDialog::DontUseNativeDialog);
+    PreparaDialogoArquivo(opendlg);
     // The list of file types names the filter only: "Arquivos VOR".
     opendlg.setOption(QFileDialog::HideNameFilterDetails);
     if (executaModal(opendlg) != QDialog::Accepted || opendlg.selectedFiles().isEmpty()) return;
@@ -478,14 +480,19 @@ void TF_Princip::abreDocumentoAjuda(const QString& relativo) {
     else if (!Lancador::abre(caminho))
         codigo = 31;
     if (codigo == 0) return;
-    const QString texto = TextoErroAbertura(codigo);
-    if (!texto.isEmpty()) Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+    QString texto = TextoErroAbertura(codigo);
+    if (texto.isEmpty()) return;
+    // A missing document names itself and the folder it should be in.
+    if (codigo == 2 || codigo == 3) texto += QStringLiteral("\r\r") + Ajuda::localizacao(caminho);
+    Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
 void TF_Princip::abreManual(const QString& relativo) {
-    Ajuda::defineArquivo(Pastas::arquivoDoPrograma(relativo));
+    const QString caminho = Pastas::arquivoDoPrograma(relativo);
+    Ajuda::defineArquivo(caminho);
     if (!Ajuda::abreConteudo())
-        Mensagens::mostra(TextoErroAbertura(2), QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+        Mensagens::mostra(TextoErroAbertura(2) + QStringLiteral("\r\r") + Ajuda::localizacao(caminho),
+                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     // The default help file comes back only while a document window exists.
     RestauraArquivoAjuda();
 }

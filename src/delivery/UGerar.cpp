@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -48,6 +50,9 @@ GanchosGerar& ganchosGerar() {
 namespace {
 
 const QString RefVazia = QStringLiteral("  /    ");
+// The characters of a line of the list: the caption padded to 26, the registration,
+// a blank and the company name.
+constexpr int LarguraLinhaLista = 26 + 12 + 1 + 46;
 constexpr int AlturaParada = 327;
 constexpr int AlturaExecucao = 369;
 
@@ -113,6 +118,10 @@ TF_Gerar::TF_Gerar(QWidget* parent) : QDialog(parent) {
     InscEst->setObjectName(QStringLiteral("InscEst"));
     InscEst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     InscEst->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A line (caption, registration, company name) is shown whole.
+    InscEst->setMinimumWidth(
+        QFontMetrics(InscEst->font()).horizontalAdvance(QString(LarguraLinhaLista, QLatin1Char('M'))) +
+        2 * InscEst->frameWidth() + InscEst->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
 
     lb_MsgNomeArquivo = new QLabel(QStringLiteral("Nome do arquivo:"), gb_Dados);
     lb_MsgNomeArquivo->setObjectName(QStringLiteral("lb_MsgNomeArquivo"));
@@ -160,7 +169,7 @@ TF_Gerar::TF_Gerar(QWidget* parent) : QDialog(parent) {
     l->addLayout(botoes);
     l->addWidget(l_Evento);
     l->addWidget(Prog);
-    setFixedWidth(520);
+    setFixedWidth(std::max(520, minimumSizeHint().width()));
     alturaExecucao(false);
 }
 

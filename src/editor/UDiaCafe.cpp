@@ -9,6 +9,7 @@
 #include "Erros.h"
 #include "FieldBinder.h"
 #include "Formatos.h"
+#include "LarguraColunas.h"
 #include "Modal.h"
 #include "RecordNavigator.h"
 #include "UCertific.h"
@@ -398,6 +399,7 @@ void TF_Dia::tabCafeResumoShow() {
         Grade->item(1, c)->setText(QString::fromUtf8(Cabecas[c]));
     for (int r = 0; r < 12; ++r)
         Grade->item(r + 2, 0)->setText(QString::fromUtf8(RotulosCodigos[r]));
+    AlargaColunasAoTexto(*Grade, Grade->font());
     TDMDia* dm = DM();
     if (!dm || !dm->t_DecCafe->isActive() || !dm->t_MovCAFE->isActive()) return;
     // The line being typed is stored first, so the summary counts it; a line its
@@ -412,6 +414,7 @@ void TF_Dia::tabCafeResumoShow() {
         escreve(i + 2, 2, resumo.tributadas[size_t(i)]);
         escreve(i + 2, 3, resumo.naoTributadas[size_t(i)]);
     }
+    AlargaColunasAoTexto(*Grade, Grade->font());
     dm->GravaSaldoCafe(resumo);
 }
 

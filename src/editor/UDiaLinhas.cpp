@@ -8,6 +8,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Formatos.h"
+#include "LarguraColunas.h"
 #include "UComandLinhas.h"
 
 #include <QGroupBox>
@@ -201,7 +202,8 @@ void TF_Dia::constroiLinhas(bool saidas) {
     grade->setHelpTopic(ContextoAjudaLinhas);
     grade->setDataset(linhas);
     grade->setColumnTitle(CampoDescricao, QStringLiteral("CFOP"));
-    grade->column(CampoDescricao).width = 360;
+    // The description takes what the amounts leave, so every amount stays in view.
+    grade->setColumnFill(CampoDescricao);
     grade->setCellEditable([this](const Field& f) { return CelulaLinhaEditavel(f); });
     grade->setCellColor([this](const Field& f) { return CorCelulaLinha(f); });
     // The scope's caption above the first line of each scope.
@@ -370,5 +372,11 @@ void TF_Dia::tabTotaisShow() {
                 escreve(t, e + 1, c + 1,
                         Formatos::mascara(Formatos::arredondaCentavos(somas[size_t(e)][size_t(c)]),
                                           Formatos::MascaraValor));
+    }
+    // The heads are bold: every text fits its cell in the bold font.
+    for (QTableWidget* t : {sg_Entradas, sg_Saidas}) {
+        QFont negrito = t->font();
+        negrito.setBold(true);
+        AlargaColunasAoTexto(*t, negrito);
     }
 }

@@ -91,9 +91,11 @@ void TF_Dia::constroiPaginasMRESC() {
         GridColumn ident = coluna("NRIDENT", QStringLiteral("Fornecedor"), 285);
         ident.followFieldVisibility = false;
         ident.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };
+        ident.pickOnly = true; // chosen in the search only
         GridColumn liminar = coluna("NRLIMINAR", QStringLiteral("Liminar"), 160);
         liminar.followFieldVisibility = false;
         liminar.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };
+        liminar.pickOnly = true; // chosen in the search only
         GridColumn uf = coluna("UF_CALC", QStringLiteral("UF"), 25, true);
         uf.followFieldVisibility = false;
         grade->setDataset(ds, {coluna("NRORDEM", QStringLiteral("Ordem"), 45, true),

@@ -11,11 +11,14 @@
 #include "UDMDia.h"
 
 #include <QFrame>
-#include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -97,6 +100,21 @@ const ColunaGiIcms ColunasSaidas[] = {
     {"VLBASECALC2", "Base de Cálculo\nContrib.", "edS_VlBaseCalc2", 74},
     {"VLOUTRAS", "Outras", "edS_VlOutras", 137},
     {"VLOUTRAS2", "ICMS - ST", "edS_VlOutras2", 138},
+};
+
+// Runs a function each time the watched widget is moved, resized or laid out.
+class AoRedimensionar : public QObject {
+public:
+    AoRedimensionar(std::function<void()> fn, QObject* dono) : QObject(dono), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Move ||
+            evento->type() == QEvent::LayoutRequest || evento->type() == QEvent::Show)
+            m_fn();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> m_fn;
 };
 
 template <size_t N> void totais(TF_Dia& janela, Dataset& ds, const ColunaGiIcms (&colunas)[N]) {
@@ -245,20 +263,20 @@ void TF_Dia::constroiGiIcms(bool entradas) {
     };
     layout->addWidget(grade, 1);
 
-    // The totals, each under its column.
-    auto* linhaTotais = new QGridLayout;
-    auto* rotulo = new QLabel(QStringLiteral("Total"), pagina);
+    // The totals, each under its column: the strip follows the grid's columns as
+    // they are laid out, resized or scrolled.
+    auto* faixa = new QWidget(pagina);
+    faixa->setObjectName(QLatin1String(entradas ? "p_GiIcmsTotaisE" : "p_GiIcmsTotaisS"));
+    auto* rotulo = new QLabel(QStringLiteral("Total"), faixa);
     rotulo->setObjectName(QLatin1String(entradas ? "lb_GiIcmsTotalE" : "lb_GiIcmsTotalS"));
-    linhaTotais->addWidget(rotulo, 0, 0);
-    int coluna = 1;
+    std::vector<QWidget*> caixas{rotulo};
     auto total = [&](const ColunaGiIcms& c) {
-        auto* e = new QLineEdit(pagina);
+        auto* e = new QLineEdit(faixa);
         e->setObjectName(QString::fromLatin1(c.total));
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(90);
-        linhaTotais->addWidget(e, 0, coluna++);
+        caixas.push_back(e);
     };
     if (entradas)
         for (const ColunaGiIcms& c : ColunasEntradas)
@@ -266,8 +284,25 @@ void TF_Dia::constroiGiIcms(bool entradas) {
     else
         for (const ColunaGiIcms& c : ColunasSaidas)
             total(c);
-    linhaTotais->setColumnStretch(coluna, 1);
-    layout->addLayout(linhaTotais);
+    faixa->setFixedHeight(caixas.back()->sizeHint().height());
+    auto posiciona = [g, faixa, caixas] {
+        const int x0 = g->viewport()->mapTo(faixa->parentWidget(), QPoint(0, 0)).x() - faixa->x();
+        for (size_t i = 0; i < caixas.size(); ++i) {
+            const int c = int(i);
+            caixas[i]->setVisible(!g->isColumnHidden(c));
+            caixas[i]->setGeometry(x0 + g->columnViewportPosition(c), 0, g->columnWidth(c), faixa->height());
+        }
+    };
+    QHeaderView* cabecas = g->horizontalHeader();
+    connect(cabecas, &QHeaderView::sectionResized, faixa, posiciona);
+    connect(cabecas, &QHeaderView::geometriesChanged, faixa, posiciona);
+    connect(g->horizontalScrollBar(), &QScrollBar::valueChanged, faixa, posiciona);
+    connect(g->verticalHeader(), &QHeaderView::geometriesChanged, faixa, posiciona);
+    // The grid laid out or resized (its row header may change width with it).
+    g->installEventFilter(new AoRedimensionar(posiciona, faixa));
+    g->viewport()->installEventFilter(new AoRedimensionar(posiciona, faixa));
+    faixa->installEventFilter(new AoRedimensionar(posiciona, faixa));
+    layout->addWidget(faixa);
 }
 
 void TF_Dia::tabGiIcms_EntradasShow() {

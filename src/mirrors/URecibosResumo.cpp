@@ -96,10 +96,10 @@ void zera(double (&valores)[5]) {
     std::fill(std::begin(valores), std::end(valores), 0.0);
 }
 
-// A description right-aligned at column 49; one too wide for the column starts at
-// the page's left edge and loses its end to "…", so its CFOP code stays visible.
+// A description starts at column 1, as the group captions and the other mirror
+// texts do; one too wide for the column (up to column 49) loses its end to "…".
 void escreveDescricao(const PaginaGrade& pg, int linha, const QString& descricao) {
-    const int largura = pg.grade().x(49);
+    const int largura = pg.grade().x(49) - pg.grade().x(1);
     QString texto = descricao;
     if (pg.canvas().larguraTexto(texto) > largura) {
         QString base = descricao;
@@ -108,7 +108,7 @@ void escreveDescricao(const PaginaGrade& pg, int linha, const QString& descricao
             texto = base + QStringLiteral("…");
         } while (!base.isEmpty() && pg.canvas().larguraTexto(texto) > largura);
     }
-    pg.textoDireita(49, linha, texto);
+    pg.texto(1, linha, texto);
 }
 } // namespace
 
@@ -281,7 +281,7 @@ void EspelhoDIA::ImprimeDetalheCFOP() {
                                    "order by DTINICIAL, CDCFOP_I"),
                     {dia, dia});
         while (q.next() && int(descricoes.size()) < quantidade)
-            descricoes.push_back({q.value(0).toString().left(50), q.value(1).toString().trimmed()});
+            descricoes.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
     }
 
     m_pg.fonte(8, true);

@@ -3,6 +3,7 @@
 #include "Lancador.h"
 #include "Pastas.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -32,4 +33,10 @@ bool Ajuda::abreDocumento(const QString& relativo) {
 bool Ajuda::abreConteudo() {
     if (arquivoAtual.isEmpty() || !QFileInfo::exists(arquivoAtual)) return false;
     return Lancador::abre(arquivoAtual);
+}
+
+QString Ajuda::localizacao(const QString& caminho) {
+    const QFileInfo info(caminho);
+    return QStringLiteral("Arquivo: ") + info.fileName() + QStringLiteral("\rPasta: ") +
+           QDir::toNativeSeparators(info.absolutePath());
 }

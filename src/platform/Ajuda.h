@@ -14,4 +14,7 @@ public:
     static bool abreDocumento(const QString& relativo);
     // Opens the current help file's contents.
     static bool abreConteudo();
+    // Where a help document was looked for, for the message that says it is missing:
+    // "Arquivo: <name>" and "Pasta: <folder>" on two lines (CR separated).
+    static QString localizacao(const QString& caminho);
 };

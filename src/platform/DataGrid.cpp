@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -79,7 +81,9 @@ public:
         } else {
             auto* edit = new MaskedEdit(parent);
             edit->setFrame(false);
-            if (!f.def().editMask.isEmpty())
+            if (c.pickOnly)
+                edit->setReadOnly(true);
+            else if (!f.def().editMask.isEmpty())
                 edit->setEditMask(f.def().editMask);
             else if (f.type() == ColumnType::Text && f.size() > 0)
                 edit->setMaxLength(f.size());
@@ -128,7 +132,7 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         DatasetModel* model = m_grid.datasetModel();
-        if (!model) return;
+        if (!model || model->column(index.column()).pickOnly) return;
         QString text;
         if (auto* combo = qobject_cast<QComboBox*>(editor);
             combo && combo->count() > 1 && combo->itemData(1).isValid()) {
@@ -321,11 +325,24 @@ void DataGrid::setCellStyle(std::function<void(const Field&, CellStyle&)> fn) {
 void DataGrid::setColumnTitle(const QString& fieldName, const QString& title) {
     column(fieldName); // raises when the column is not shown
     m_model->setColumnTitle(m_model->columnOf(fieldName), title);
+    applyWidths();
 }
 
 void DataGrid::setColumnVisible(const QString& fieldName, bool visible) {
     column(fieldName).visible = visible;
     applyHidden();
+}
+
+void DataGrid::setColumnWidth(const QString& fieldName, int width) {
+    column(fieldName).width = width;
+    applyWidths();
+}
+
+void DataGrid::setColumnFill(const QString& fieldName) {
+    column(fieldName); // raises when the column is not shown
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_model->column(c).fill = c == m_model->columnOf(fieldName);
+    applyWidths();
 }
 
 void DataGrid::applyHidden() {
@@ -408,8 +425,29 @@ int DataGrid::helpTopic() const {
 
 void DataGrid::applyWidths() {
     if (!m_model) return;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        setColumnWidth(c, m_model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        QHeaderView* h = horizontalHeader();
+        if (m_model->column(c).fill) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        if (h->sectionResizeMode(c) == QHeaderView::Stretch && !h->stretchLastSection())
+            h->setSectionResizeMode(c, QHeaderView::Interactive);
+        setColumnWidth(c, std::max(m_model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width(),
+                                   titleWidth(c)));
+    }
+}
+
+// The width a column's title needs to show whole, every line of it.
+int DataGrid::titleWidth(int column) const {
+    QHeaderView* h = horizontalHeader();
+    const QFontMetrics fm(h->font());
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
+    int w = 0;
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (const QString& line : title.split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line) + margins);
+    return w;
 }
 
 // The view follows the dataset's current row (moved by code, a navigator, a post

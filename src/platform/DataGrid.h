@@ -55,9 +55,15 @@ public:
     // Per-cell background, text colour and weight.
     void setCellStyle(std::function<void(const Field&, CellStyle&)> fn);
 
-    // A column's title ("\n" for a second line) or visibility, shown at once.
+    // A column's title ("\n" for a second line) or visibility, shown at once. A
+    // column is never narrower than its title needs.
     void setColumnTitle(const QString& fieldName, const QString& title);
     void setColumnVisible(const QString& fieldName, bool visible);
+    // A column's width in pixels, or the one column that fills the width the others
+    // leave (see GridColumn::fill), shown at once.
+    void setColumnWidth(const QString& fieldName, int width);
+    void setColumnFill(const QString& fieldName);
+    using QTableView::setColumnWidth;
 
     // Caption rows: the text returned for a row (its fields read it) is shown in a
     // band above it, across the grid, as a caption between groups of rows (an
@@ -107,6 +113,7 @@ private:
     void moveDatasetTo(int row);
     void columnChanged(int column);
     void applyWidths();
+    int titleWidth(int column) const;
     void applyHidden();
     void updateCaptions();
     int captionHeight() const;

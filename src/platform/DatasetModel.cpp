@@ -193,6 +193,9 @@ void DatasetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDa
                 case Qt::EditRole:
                     r.setData(f.editText());
                     break;
+                case Qt::ToolTipRole:
+                    if (m_columns[size_t(col)].fill && !f.displayText().isEmpty()) r.setData(f.displayText());
+                    break;
                 case Qt::TextAlignmentRole:
                     r.setData(int(f.alignment() | Qt::AlignVCenter));
                     break;

@@ -25,7 +25,10 @@ struct GridColumn {
     // Whether an invisible field hides the column: a grid that names a field the
     // printed reports leave out can show it anyway.
     bool followFieldVisibility = true;
-    int width = 0;         // pixels; 0: from the field's display width
+    int width = 0; // pixels; 0: from the field's display width
+    // Takes the width the other columns leave in the grid (its long texts elided,
+    // each cell's whole text as its tooltip).
+    bool fill = false;
     QColor color;          // background of every cell; invalid: the grid's own
     bool readOnly = false; // never edited in the grid
     int helpTopic = 0;     // help topic while this column is selected; 0: the grid's
@@ -33,6 +36,9 @@ struct GridColumn {
     int dropDownRows = 0;  // rows of a drop-down (lookup field or pick list); 0: default
     // A button in the cell editor ("…"); the handler usually fills the field.
     std::function<void()> onEditButton;
+    // The value is only picked (by the button or a key handler), never typed: the
+    // cell editor shows it read-only and writes nothing back.
+    bool pickOnly = false;
 };
 
 // How one cell looks beyond its text: an invalid colour keeps the grid's own.

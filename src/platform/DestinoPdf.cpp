@@ -1,6 +1,7 @@
 #include "DestinoPdf.h"
 
 #include "ConfiguracaoImpressao.h"
+#include "DialogoArquivo.h"
 #include "Erros.h"
 #include "Mensagens.h"
 #include "Modal.h"
@@ -49,6 +50,7 @@ QString DestinoPdf::perguntaArquivo() const {
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
     dialogo.setFileMode(QFileDialog::AnyFile);
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    PreparaDialogoArquivo(dialogo);
     // Overwriting is confirmed through Mensagens below.
     dialogo.setOption(QFileDialog::DontConfirmOverwrite);
     dialogo.setNameFilter(QStringLiteral("Arquivos PDF (*.pdf)"));

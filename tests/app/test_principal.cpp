@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -358,14 +359,42 @@ private slots:
                     .toInt() > 0);
     }
 
+    // A help document or manual that is missing is named with the folder it was
+    // looked for in, so the user knows where to put it.
+    void documentoDeAjudaAusenteDizOndeProcurou_data() {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("arquivo");
+        QTest::newRow("lei") << QStringLiteral("Lei70001") << QStringLiteral("Lei7000.PDF");
+        QTest::newRow("manual pdf") << QStringLiteral("ManualKova1")
+                                    << QStringLiteral("KOVA_Manual_2005.PDF");
+        QTest::newRow("manual hlp") << QStringLiteral("ManualCafe1") << QStringLiteral("CAFEManu.HLP");
+    }
+    void documentoDeAjudaAusenteDizOndeProcurou() {
+        QFETCH(QString, acao);
+        QFETCH(QString, arquivo);
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        TF_Princip janela;
+        janela.acao(acao)->trigger();
+        const QString pasta = QDir::toNativeSeparators(QDir::cleanPath(Pastas::DirAjuda()));
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("O arquivo especificado não foi encontrado.\r\r"
+                                            "Arquivo: %1\rPasta: %2")
+                                 .arg(arquivo, pasta)});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        QVERIFY(lancador->abertos.isEmpty());
+    }
+
     void documentoDeAjudaAusenteInformaCodigo() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         TF_Princip janela;
         janela.acao(QStringLiteral("Lei70001"))->trigger();
-        QCOMPARE(roteiro->textos(),
-                 QStringList{QStringLiteral("O arquivo especificado não foi encontrado.")});
+        QCOMPARE(roteiro->textos().size(), 1);
+        QVERIFY(roteiro->textos().first().startsWith(
+            QStringLiteral("O arquivo especificado não foi encontrado.")));
         QFile pdf(Pastas::DirAjuda() + QStringLiteral("Lei7468.PDF"));
         QVERIFY(pdf.open(QIODevice::WriteOnly));
         pdf.close();

@@ -1,15 +1,25 @@
 // Qt's own texts are shown in Brazilian Portuguese once the program loads Qt's
-// translation: a file dialog's buttons, an edit's context menu.
+// translation: a file dialog's buttons, its list's names and dates, an edit's
+// context menu. The test runs under an English system locale (C.UTF-8).
 
+#include "AmbienteTeste.h"
+#include "GanchoModalTeste.h"
 #include "KovaApplication.h"
+#include "MensagensRoteiro.h"
+#include "Pastas.h"
+#include "UPrincip.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 QStringList textos(const QList<QAction*>& acoes) {
@@ -17,6 +27,21 @@ QStringList textos(const QList<QAction*>& acoes) {
     for (const QAction* a : acoes)
         if (!a->isSeparator()) r << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
     return r;
+}
+
+// The type and date texts of the row of a name in a file dialog's list.
+void leLinhaDoDialogo(QFileDialog& d, const QString& nome, QString& tipo, QString& data) {
+    auto* lista = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(lista);
+    QAbstractItemModel* m = lista->model();
+    const auto linha = [&] {
+        for (int r = 0; r < m->rowCount(lista->rootIndex()); ++r)
+            if (m->index(r, 0, lista->rootIndex()).data().toString() == nome) return r;
+        return -1;
+    };
+    QTRY_VERIFY(linha() >= 0);
+    tipo = m->index(linha(), 2, lista->rootIndex()).data().toString();
+    data = m->index(linha(), 3, lista->rootIndex()).data().toString();
 }
 } // namespace
 
@@ -47,6 +72,37 @@ private slots:
                                             ? botoes->button(QDialogButtonBox::Save)
                                             : botoes->button(QDialogButtonBox::Open);
         QCOMPARE(salvar->text().remove(QLatin1Char('&')), QStringLiteral("Salvar"));
+    }
+
+    void localePadrao() {
+        QVERIFY2(QLocale::system().name() != QLatin1String("pt_BR"), "the test needs another system locale");
+        QCOMPARE(QLocale().name(), QStringLiteral("pt_BR"));
+        QCOMPARE(QLocale().toString(QDate(2026, 12, 13), QStringLiteral("d MMMM")),
+                 QStringLiteral("13 dezembro"));
+    }
+
+    // The program's own file dialog names a folder and writes dates in Portuguese.
+    void listaDoDialogoDoPrograma() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        QVERIFY(QDir(Pastas::DirVOR()).mkdir(QStringLiteral("Antigos")));
+        QFile vor(Pastas::DirVOR() + QStringLiteral("KOVA2010051.VOR"));
+        QVERIFY(vor.open(QIODevice::WriteOnly));
+        QVERIFY(vor.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 30)),
+                                QFileDevice::FileModificationTime));
+        vor.close();
+        QString tipoPasta, dataPasta, tipoArquivo, dataArquivo;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& dlg = dynamic_cast<QFileDialog&>(d);
+            leLinhaDoDialogo(dlg, QStringLiteral("Antigos"), tipoPasta, dataPasta);
+            leLinhaDoDialogo(dlg, QStringLiteral("KOVA2010051.VOR"), tipoArquivo, dataArquivo);
+            return int(QDialog::Rejected);
+        });
+        TF_Princip janela;
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        QCOMPARE(tipoPasta, QStringLiteral("Pasta"));
+        QCOMPARE(dataArquivo, QStringLiteral("13/12/2026 10:30"));
+        QVERIFY2(!dataPasta.contains(QLatin1String("Dec")), qPrintable(dataPasta));
     }
 
     void menuDoCampo() {

@@ -163,6 +163,24 @@ private slots:
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 
+    // A line with the longest company name shows whole in the list.
+    void linhaDaListaInteira() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        const QString razao = QStringLiteral("COMERCIO E INDUSTRIA DE PRODUTOS AGRICOLAS LTD");
+        QCOMPARE(razao.size(), 46);
+        amb.adicionaContribuinte(Inscricoes[0], razao);
+        amb.adicionaDocumento(Inscricoes[0], Ref, 1);
+        Janela g;
+        g.mes(QStringLiteral("07/2018"));
+        QCOMPARE(g.w.InscEst->count(), 1);
+        const QString linha = g.w.InscEst->item(0)->text();
+        QVERIFY(linha.endsWith(razao));
+        const int largura = g.w.InscEst->fontMetrics().horizontalAdvance(linha);
+        QVERIFY2(largura <= g.w.InscEst->viewport()->width() - 4,
+                 qPrintable(QStringLiteral("%1 > %2").arg(largura).arg(g.w.InscEst->viewport()->width())));
+    }
+
     void cabecalhoEDSDoMesmoContribuinte() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;

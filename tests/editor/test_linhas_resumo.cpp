@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -191,6 +192,50 @@ private slots:
         QCOMPARE(captions,
                  (QStringList{QStringLiteral("0 ") + legendas[0], QStringLiteral("13 ") + legendas[1],
                               QStringLiteral("25 ") + legendas[2]}));
+    }
+
+    // At 1366 pixels every amount column is in view beside the descriptions, which
+    // take the width the amounts leave; a long description is elided and whole in
+    // its tooltip.
+    void colunasA1366_data() {
+        QTest::addColumn<bool>("saidas");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("entradas") << false << QStringLiteral("1100");
+        QTest::newRow("saídas") << true << QStringLiteral("5100");
+    }
+    void colunasA1366() {
+        QFETCH(bool, saidas);
+        QFETCH(QString, linha);
+        Documento d;
+        const QString longa =
+            QStringLiteral("Compra para industrialização ou produção rural, inclusive a "
+                           "entrada de mercadoria em retorno de remessa para industrialização "
+                           "por encomenda, e outras operações de entrada de mercadorias "
+                           "cujo texto é longo");
+        executa(d.amb.db(), QStringLiteral("UPDATE DEFSCFOP SET DSCFOP = ? WHERE IDSITDIA2 = ?"),
+                {longa, linha});
+        d.amb.adicionaDocumento(Insc, QStringLiteral("06/2006"));
+        d.mw.resize(1366, 840);
+        QVERIFY(d.abre(QStringLiteral("06/2006")));
+        DataGrid* g = mostraLinhas(saidas);
+        QVERIFY(g);
+        const int descricao = g->datasetModel()->columnOf(QStringLiteral("DSCFOP"));
+        int valores = 0;
+        for (const char* campo : {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"}) {
+            const int c = g->datasetModel()->columnOf(QString::fromLatin1(campo));
+            QVERIFY(c > descricao);
+            valores += g->columnWidth(c);
+        }
+        QTRY_COMPARE(g->columnWidth(descricao) + valores, g->viewport()->width());
+        QVERIFY2(g->columnWidth(descricao) >= 360, qPrintable(QString::number(g->columnWidth(descricao))));
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c < g->datasetModel()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                QVERIFY2(g->columnViewportPosition(c) + g->columnWidth(c) <= g->viewport()->width(),
+                         qPrintable(g->datasetModel()->headerData(c, Qt::Horizontal).toString()));
+        const QModelIndex i = indice(*g, linha, QStringLiteral("DSCFOP"));
+        QCOMPARE(i.data(Qt::ToolTipRole).toString(), longa);
+        QVERIFY(g->fontMetrics().horizontalAdvance(longa) > g->columnWidth(descricao));
     }
 
     // An estimate document, as a table of cells: which are grey and which may be

@@ -22,6 +22,8 @@
 #include "UMRESCLiminares.h"
 #include "UNovoDoc.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +218,54 @@ private slots:
         QCOMPARE(
             valorUnico(QStringLiteral("SELECT TPCONS FROM MVMRESC WHERE TPMOVIMENT = 'E'"), {}).toString(),
             QStringLiteral("E"));
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
+    // F2 or a double click opens the supplier's cell with its "…" button, which opens
+    // the search; the chosen establishment fills the row.
+    void botaoDoFornecedor_data() {
+        QTest::addColumn<bool>("duploClique");
+        QTest::newRow("F2") << false;
+        QTest::newRow("duplo clique") << true;
+    }
+    void botaoDoFornecedor() {
+        QFETCH(bool, duploClique);
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("E"), QVariant());
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& f = como<Tf_ConsPessoa>(d);
+            f.show();
+            f.rb_Juridica->click();
+            QTest::keyClicks(f.ed_NomeRazaoSocial, QStringLiteral("DISTRIB"));
+            f.cb_Localizar->click();
+            f.cb_Ok->click();
+            return f.result();
+        });
+        vaiPara(g, 0, QStringLiteral("NRIDENT"));
+        const QModelIndex celula = g.currentIndex();
+        if (duploClique) {
+            const QPoint centro = g.visualRect(celula).center();
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centro);
+            QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, centro);
+        } else {
+            QTest::keyClick(&g, Qt::Key_F2);
+        }
+        QTRY_VERIFY(g.isEditingCell());
+        QVERIFY(modal.classes.isEmpty());
+        auto* editor = g.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        auto* botao = editor->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        botao->trigger();
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tf_ConsPessoa")});
+        QVERIFY(g.commitEditor());
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("J"));
+        QCOMPARE(ds.field(QStringLiteral("NRIDENT")).asString(), Cnpj);
+        QVERIFY(
+            JanelaTeste::celula(g, 0, QStringLiteral("NRIDENT")).contains(QStringLiteral("DISTRIBUIDORA A")));
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 

@@ -181,6 +181,7 @@ private slots:
     void paginaCFOP();
     void descricoesDemais();
     void descricoesDeMenos();
+    void descricaoLonga_data();
     void descricaoLonga();
     void observacoes_data();
     void observacoes();
@@ -311,7 +312,7 @@ void TestEspelhoDIAResumo::linhasAusentesEra1() {
     const PaginaImpressa& cfop = e.pagina(1);
     for (int i = 41; i <= 44; ++i) {
         const int linha = 127 + 2 * (i - 39);
-        const auto d = terminaEm(cfop, 49, linha);
+        const auto d = comecaEm(cfop, 1, linha);
         QVERIFY2(d, qPrintable(QString::number(i)));
         QCOMPARE(d->texto, QStringLiteral("Descrição 1.%1").arg(i));
         QCOMPARE(celulas(cfop, linha), QStringList(5, QString()));
@@ -359,7 +360,7 @@ void TestEspelhoDIAResumo::linhaAusente2004() {
     const double linha1[5] = {1, 101, 201, 301, 0};
     const PaginaImpressa& cc = completo.pagina(1);
     const PaginaImpressa& cf = falta.pagina(1);
-    QCOMPARE(terminaEm(cf, 49, 27)->texto, QStringLiteral("Descrição 3.1"));
+    QCOMPARE(comecaEm(cf, 1, 27)->texto, QStringLiteral("Descrição 3.1"));
     QCOMPARE(celulas(cf, 27), QStringList(5, QString()));
     QCOMPARE(celulas(cc, 27), celulasEsperadas(linha1));
     for (int linha = 29; linha <= 191; linha += 2) {
@@ -432,8 +433,9 @@ void TestEspelhoDIAResumo::paginaCFOP() {
     int posicao = 1;
     double total[5] = {};
     for (int g = 0; g < 6; ++g) {
-        // The group's first row: its description and its own line's amounts.
-        const auto d = terminaEm(p, 49, primeiras[g]);
+        // The group's first row: its description, from column 1 as the captions, and
+        // its own line's amounts.
+        const auto d = comecaEm(p, 1, primeiras[g]);
         QVERIFY(d);
         QCOMPARE(d->texto, QStringLiteral("Descrição %1.%2").arg(era).arg(posicao));
         QCOMPARE(d->fonte, (FonteImpressao{QStringLiteral("Arial"), 7, false}));
@@ -461,7 +463,7 @@ void TestEspelhoDIAResumo::paginaCFOP() {
         posicao += n;
     }
     // The last description row stands two rows above the last subtotal.
-    QCOMPARE(terminaEm(p, 49, subtotais[5] - 2)->texto,
+    QCOMPARE(comecaEm(p, 1, subtotais[5] - 2)->texto,
              QStringLiteral("Descrição %1.%2").arg(era).arg(codigos.size()));
 
     const auto entradas = comecaEm(p, 1, 23);
@@ -507,7 +509,7 @@ void TestEspelhoDIAResumo::descricoesDemais() {
     for (const auto& t : p.textos())
         if (t.texto.startsWith(QStringLiteral("Descrição"))) ++descricoes;
     QCOMPARE(descricoes, 68);
-    QCOMPARE(terminaEm(p, 49, 185)->texto, QStringLiteral("Descrição 3.68"));
+    QCOMPARE(comecaEm(p, 1, 185)->texto, QStringLiteral("Descrição 3.68"));
     QVERIFY(!p.procuraTexto(QStringLiteral("Descrição 3.69")));
 }
 
@@ -525,10 +527,10 @@ void TestEspelhoDIAResumo::descricoesDeMenos() {
     e.imprime(doc.ds, true);
     const PaginaImpressa& p = e.pagina(1);
     // Description 60 opens the last group, on row 169.
-    QCOMPARE(terminaEm(p, 49, 169)->texto, QStringLiteral("Descrição 3.60"));
+    QCOMPARE(comecaEm(p, 1, 169)->texto, QStringLiteral("Descrição 3.60"));
     for (int i = 61; i <= 68; ++i) {
         const int linha = 169 + 2 * (i - 60);
-        QVERIFY2(!terminaEm(p, 49, linha), qPrintable(QString::number(linha)));
+        QVERIFY2(!comecaEm(p, 1, linha), qPrintable(QString::number(linha)));
         double v[5];
         for (int c = 0; c < 5; ++c)
             v[c] = valorPosicao(c, i);
@@ -536,29 +538,37 @@ void TestEspelhoDIAResumo::descricoesDeMenos() {
     }
 }
 
+void TestEspelhoDIAResumo::descricaoLonga_data() {
+    QTest::addColumn<QString>("descricao");
+    QTest::addColumn<QString>("impressa");
+    // 48 columns lie between column 1 and column 49: 480 pixels, 48 characters.
+    const QString cabe = QStringLiteral("5102 - Venda de mercadoria adquirida de terceiro");
+    QTest::newRow("cabe") << cabe << cabe;
+    const QString longa = QStringLiteral("5102 - Venda de mercadoria adquirida de terceiros, ");
+    QTest::newRow("longa") << longa << longa.left(47) + QStringLiteral("…");
+}
+
 void TestEspelhoDIAResumo::descricaoLonga() {
+    QFETCH(QString, descricao);
+    QFETCH(QString, impressa);
     const QString ref = QStringLiteral("01/2004");
     m_env->adicionaDocumento(Insc, ref);
-    const QString longa = QStringLiteral("5102 - Venda de mercadoria adquirida de terceiros, ");
-    QCOMPARE(longa.size(), 51);
     m_env->insere(QStringLiteral("DEFSCFOP"), {{"DTINICIAL", "2004-01-01"},
                                                {"CDCFOP_I", 1100},
                                                {"CDCFOP_A", "1100"},
-                                               {"DSCFOP", longa},
+                                               {"DSCFOP", descricao},
                                                {"TPCFOP", "1"},
                                                {"IDSITDIA2", "1100"}});
     Documento doc(*m_env, ref);
     Espelho e;
     e.imprime(doc.ds, true);
     const PaginaImpressa& p = e.pagina(1);
-    // Cut to 50 characters, 500 pixels: wider than the 490 of the column, so it
-    // starts at the left edge, keeps its code and ends in "…" at column 49.
-    const auto d = terminaEm(p, 49, 27);
+    // Left-aligned at column 1, as the captions; shortened with "…" only when it
+    // would cross column 49.
+    const auto d = comecaEm(p, 1, 27);
     QVERIFY(d);
-    QVERIFY(d->x >= 0);
-    QVERIFY(d->texto.startsWith(QStringLiteral("5102 - Venda")));
-    QVERIFY(d->texto.endsWith(QStringLiteral("…")));
-    QCOMPARE(d->texto, longa.left(48) + QStringLiteral("…"));
+    QCOMPARE(d->texto, impressa);
+    QVERIFY(d->x + d->largura <= 49 * HU);
 }
 
 void TestEspelhoDIAResumo::observacoes_data() {

@@ -1,0 +1,7 @@
+#pragma once
+
+class QFileDialog;
+
+// Qt's file dialog writes the dates and sizes of its list in the system's locale; the
+// program's dialogs show them in Brazilian Portuguese whatever the system says.
+void PreparaDialogoArquivo(QFileDialog& dialogo);
