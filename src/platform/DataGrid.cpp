@@ -297,6 +297,20 @@ void DataGrid::selectColumn(int column) {
     setCurrentIndex(m_model->index(row, column));
 }
 
+void DataGrid::focusFirstEditableColumn() {
+    if (!m_model || !m_dataset) return;
+    const int row = m_dataset->currentRow();
+    if (row < 0 || row >= m_model->rowCount()) return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QModelIndex at = m_model->index(row, c);
+        if (isColumnHidden(c) || !(m_model->flags(at) & Qt::ItemIsEditable)) continue;
+        if (m_editor && m_editorIndex != at) QTableView::closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+        setCurrentIndex(at);
+        break;
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
 void DataGrid::setCellColor(std::function<QColor(const Field&)> fn) {
     if (m_model) m_model->cellColor = std::move(fn);
     viewport()->update();
@@ -659,6 +673,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
             protegido([&] {
                 if (!commitEditor() || !PendingEdits::flush(ds)) throw Abortar();
                 ds.insert();
+                focusFirstEditableColumn();
             });
             event->accept();
             return;

@@ -81,6 +81,10 @@ public:
     void setHelpTopic(int topic);
     int helpTopic() const;
 
+    // Takes the focus on the current row's first editable column: where a new row
+    // is typed from (after Insert, or a navigator's "+").
+    void focusFirstEditableColumn();
+
     // True while a cell editor is open.
     bool isEditingCell() const { return !m_editor.isNull(); }
     // Writes and closes an open cell editor; false when the text was refused.

@@ -917,6 +917,48 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ds.cancel();
     }
+
+    // "+" of a grid, wherever the focus was, and typing: the text goes into the new
+    // row's first editable column, and Tab leads through the next ones.
+    void maisLevaADigitacaoAoNovoItem() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        const QString ref = QStringLiteral("06/2010");
+        transferido(amb, ref, 1, 2, 10.0);
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        // The user was on the stored item's value, then on the section tree.
+        t->setFocus();
+        t->selectColumn(t->datasetModel()->columnOf(QStringLiteral("VLTRANSF")));
+        j.filho<QWidget>(QStringLiteral("tv_opcoes"))->setFocus();
+        auto* nav = j.filho<RecordNavigator>(QStringLiteral("NavCredTransf"));
+        QTest::mouseClick(nav->button(RecordNavigator::Button::Insert), Qt::LeftButton);
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        // Each key goes where the focus is, as the user's keys do.
+        const auto digita = [](const QString& texto) {
+            for (const QChar c : texto)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        digita(QStringLiteral("DESTINO LTDA"));
+        digita(QStringLiteral("11222333000262"));
+        digita(QStringLiteral("123"));
+        digita(QStringLiteral("01062010"));
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(ds["NRORDEM"].asInteger(), 2);
+        QCOMPARE(ds["DSRZSOCDES"].asString(), QStringLiteral("DESTINO LTDA"));
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        QCOMPARE(ds["NRNOTA"].asFloat(), 123.0);
+        QCOMPARE(ds["DTNOTA"].asDate(), QDate(2010, 6, 1));
+        QCOMPARE(t->currentIndex().column(), t->datasetModel()->columnOf(QStringLiteral("Natureza")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
+    }
+
 };
 
 QTEST_MAIN(TestCredito)
