@@ -480,7 +480,7 @@ void cnpj(Field& f, const QString& texto) {
         f.clear();
         return;
     }
-    if (!ValidaCNPJ(texto)) recusa(s("CNPJ Inválido!"));
+    if (!DigitosConferem(ValidaCNPJ, texto)) recusa(s("CNPJ Inválido!"));
     f.setValue(texto.trimmed());
 }
 } // namespace

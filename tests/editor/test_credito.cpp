@@ -918,6 +918,46 @@ private slots:
         ds.cancel();
     }
 
+    // A CNPJ left half-typed (or with a blank inside) is refused with the field's own
+    // message, not with a conversion message about the blank.
+    void cnpjIncompletoNaGrade_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        const QString transf = QStringLiteral("[DMDIA-ERR038]\rCNPJ Inválido!");
+        QTest::newRow("pela metade") << "GradeCredTransf"
+                                     << "NRCNPJDEST"
+                                     << "10032010" << transf;
+        QTest::newRow("branco no meio") << "GradeCredTransf"
+                                        << "NRCNPJDEST"
+                                        << "1122 333000262" << transf;
+        QTest::newRow("recebido") << "GradeCredReceb"
+                                  << "NRCNPJORIG"
+                                  << "1003201000" << QStringLiteral("[DMDIA-ERR039]\rCNPJ Inválido!");
+    }
+    void cnpjIncompletoNaGrade() {
+        QFETCH(QString, grade);
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* g = j.filho<DataGrid>(grade);
+        Dataset& ds = *g->dataset();
+        ds.append();
+        RoteiroInstalado roteiro;
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, campo, texto));
+        QCOMPARE(roteiro->textos(), QStringList{mensagem});
+        QVERIFY(ds[campo].isNull());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
+    }
+
     // "+" of a grid, wherever the focus was, and typing: the text goes into the new
     // row's first editable column, and Tab leads through the next ones.
     void maisLevaADigitacaoAoNovoItem() {
