@@ -522,13 +522,17 @@ void DataGrid::setHelpTopic(int topic) {
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    leftGrid();
+    leftGrid(event->reason());
 }
 
 // The focus went somewhere: when it left the grid and its cell editor, an
 // untouched new row is withdrawn and the window's exit handler runs. A cell that
-// refused its text keeps the editor, and the grid is not left.
-void DataGrid::leftGrid() {
+// refused its text keeps the editor, and the grid is not left. Another window
+// coming up (the message box of a refused post among them) does not leave the
+// grid either: the focus comes back to it when that window goes, and posting
+// again there would show the same refusal a second time.
+void DataGrid::leftGrid(Qt::FocusReason reason) {
+    if (reason == Qt::ActiveWindowFocusReason) return;
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
     if (m_editor || m_committing || !m_dataset) return;
@@ -644,7 +648,8 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
         if (runKeyHook(*key)) return true;
     }
     // The editor is already closed (its text written) when its focus-out gets here.
-    if (event->type() == QEvent::FocusOut && watched->parent() == viewport()) leftGrid();
+    if (event->type() == QEvent::FocusOut && watched->parent() == viewport())
+        leftGrid(static_cast<QFocusEvent*>(event)->reason());
     return QTableView::eventFilter(watched, event);
 }
 

@@ -115,7 +115,7 @@ private:
     void updateCaptions();
     int captionHeight() const;
     bool prepareEdit(int row);
-    void leftGrid();
+    void leftGrid(Qt::FocusReason reason);
 
     std::unique_ptr<DatasetModel> m_model;
     QPointer<Dataset> m_dataset;

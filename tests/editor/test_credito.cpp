@@ -999,6 +999,54 @@ private slots:
         ds.cancel();
     }
 
+    // A refused post shows its message once, also when the box takes the focus
+    // from the grid as a real one does.
+    void umaRecusaUmaMensagem_data() {
+        QTest::addColumn<bool>("gravar");
+        QTest::newRow("gravar") << true;
+        QTest::newRow("seta abaixo") << false;
+    }
+    void umaRecusaUmaMensagem() {
+        QFETCH(bool, gravar);
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        auto* nav = j.filho<RecordNavigator>(QStringLiteral("NavCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        nav->click(RecordNavigator::Button::Insert);
+        preenche(&ds, {{QStringLiteral("DSRZSOCDES"), QStringLiteral("DESTINO")},
+                       {QStringLiteral("NRCNPJDEST"), CnpjFilial},
+                       {QStringLiteral("NRNOTA"), 12.0},
+                       {QStringLiteral("DTNOTA"), QDate(2010, 6, 1)},
+                       {QStringLiteral("CDNATUREZA"), 2},
+                       {QStringLiteral("VLTRANSF"), 5.0}});
+        t->setFocus();
+        t->selectColumn(1);
+        RoteiroInstalado roteiro;
+        roteiro->aoExibir = [&doc](const MensagensRoteiro::Exibida&) {
+            QWidget caixa;
+            caixa.show();
+            caixa.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&caixa));
+            caixa.close();
+            doc.principal.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&doc.principal));
+        };
+        if (gravar)
+            QTest::mouseClick(nav->button(RecordNavigator::Button::Post), Qt::LeftButton);
+        else
+            QTest::keyClick(t, Qt::Key_Down);
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("[DMDIA-ERR044]\rO campo Processo deve ser preenchido.")});
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(amb.conta(QStringLiteral("DMCASTRN")), 0);
+        roteiro->aoExibir = nullptr;
+        ds.cancel();
+    }
 };
 
 QTEST_MAIN(TestCredito)
