@@ -124,6 +124,10 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     SB_Verifica->setToolTip(QStringLiteral("Verificar Pendencias"));
     SB_Verifica->setAutoRaise(true);
     SB_Verifica->setEnabled(false);
+    // Flat speed buttons: they never take the keyboard focus, so a key typed into a
+    // page cannot reach them (a space on a focused "Abrir" would close the document).
+    for (QToolButton* b : {SB_Abrir, SB_Verifica})
+        b->setFocusPolicy(Qt::NoFocus);
     barra->addWidget(SB_Abrir);
     barra->addWidget(SB_Verifica);
 

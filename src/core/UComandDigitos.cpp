@@ -190,3 +190,11 @@ bool ValidaCPF(const QString& Texto) {
         return digitoModulo11(s2) == d[10];
     });
 }
+
+bool DigitosConferem(bool (*Rotina)(const QString&), const QString& Texto) {
+    try {
+        return Rotina(Texto);
+    } catch (const ErroRegra&) {
+        return false;
+    }
+}

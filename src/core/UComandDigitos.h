@@ -32,3 +32,8 @@ bool ValidaNumeroProcesso(const QString& Texto);
 bool ValidaCNPJ(const QString& Texto);
 // CPF "999.999.999-99" ("." and "-" removed). [COM-ERR008]
 bool ValidaCPF(const QString& Texto);
+
+// The answer of a check-digit routine for a text typed into a masked edit: a text it
+// cannot read (a blank left where a digit belongs, a letter) simply does not check,
+// so the caller gives the field's own message instead of a conversion message.
+bool DigitosConferem(bool (*Rotina)(const QString&), const QString& Texto);

@@ -107,15 +107,6 @@ QString letraDoItem(int item) {
     return LetrasDeclaracao.mid(std::clamp(item, 0, int(LetrasDeclaracao.size()) - 1), 1);
 }
 
-// A check-digit routine that raises on a malformed text answers "invalid" here.
-bool valido(bool (*rotina)(const QString&), const QString& texto) {
-    try {
-        return rotina(texto);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool existeContribuinte(const QString& inscricao) {
     return valorUnico(QStringLiteral("SELECT 1 FROM SITCONTR WHERE NRINSCEST = ?"), {inscricao}).isValid();
 }
@@ -517,12 +508,12 @@ void TF_Cont::VerificaSaida(MaskedEdit* edit) {
         VerificaInscricaoEstadual();
     else if (edit == ME_ProdInsc)
         VerificaInscricaoProdutor();
-    else if (edit == ME_ProdCPF && !valido(ValidaCPF, ME_ProdCPF->textoMascara()))
+    else if (edit == ME_ProdCPF && !DigitosConferem(ValidaCPF, ME_ProdCPF->textoMascara()))
         falha(ME_ProdCPF, QStringLiteral("C.P.F. Inválido!"));
 }
 
 void TF_Cont::VerificaInscricaoEstadual() {
-    if (!valido(ValidaInscricaoEstadual, ME_InscEst->textoMascara()))
+    if (!DigitosConferem(ValidaInscricaoEstadual, ME_InscEst->textoMascara()))
         falha(ME_InscEst, QStringLiteral("Inscrição Estadual Inválida!"));
     // The check reads blanks as zeros: store the registration it accepted.
     const QString completa = brancosComoZeros(ME_InscEst);
@@ -532,7 +523,7 @@ void TF_Cont::VerificaInscricaoEstadual() {
 
 void TF_Cont::VerificaInscricaoProdutor() {
     ME_ProdInsc->defineTextoMascara(brancosComoZeros(ME_ProdInsc));
-    if (!valido(ValidaInscricaoProdutor, ME_ProdInsc->textoMascara()))
+    if (!DigitosConferem(ValidaInscricaoProdutor, ME_ProdInsc->textoMascara()))
         falha(ME_ProdInsc, QStringLiteral("Inscrição Produtor Inválida!"));
     if (existeContribuinte(ME_ProdInsc->textoMascara())) falha(ME_ProdInsc, RegistroExistente);
 }
@@ -564,7 +555,7 @@ void TF_Cont::VerificaOk() {
     // A new registration is checked here too, so a refusal leaves what was typed in
     // the open dialog.
     if (inscricao && ME_InscEst->isEnabled()) VerificaInscricaoEstadual();
-    if (cnpj && !valido(ValidaCNPJ, ME_Cnpj->textoMascara()))
+    if (cnpj && !DigitosConferem(ValidaCNPJ, ME_Cnpj->textoMascara()))
         falha(ME_Cnpj, QStringLiteral("CNPJ Inválido!"));
     if (prodInsc && !prodCpf) falha(ME_ProdCPF, QStringLiteral("Preencha o número do C.P.F. do Produtor!"));
     if (!prodInsc && prodCpf) falha(ME_ProdInsc, QStringLiteral("Preencha o número de Inscrição Produtor!"));
@@ -580,7 +571,8 @@ void TF_Cont::VerificaOk() {
     if (nulo("NMREPLEGAL"))
         falha(dbed_RepresentanteLegal, QStringLiteral("Preencha o nome do Representante Legal!"));
     if (ME_CPF->vazio()) falha(ME_CPF, QStringLiteral("Preencha o número do C.P.F.!"));
-    if (!valido(ValidaCPF, ME_CPF->textoMascara())) falha(ME_CPF, QStringLiteral("C.P.F. Inválido!"));
+    if (!DigitosConferem(ValidaCPF, ME_CPF->textoMascara()))
+        falha(ME_CPF, QStringLiteral("C.P.F. Inválido!"));
 }
 
 void TF_Cont::DefineDeclCombustivel(int item) {

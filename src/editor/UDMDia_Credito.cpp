@@ -481,7 +481,7 @@ void cnpj(Field& f, const QString& texto) {
         f.clear();
         return;
     }
-    if (!ValidaCNPJ(texto)) recusa(s("CNPJ Inválido!"));
+    if (!DigitosConferem(ValidaCNPJ, texto)) recusa(s("CNPJ Inválido!"));
     f.setValue(texto.trimmed());
 }
 } // namespace

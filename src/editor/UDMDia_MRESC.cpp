@@ -665,8 +665,10 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
         if (vazio(ds, "CDUF")) recusa(s("O campo \"UF\" deve ser preenchido."));
         const QString tipo = texto(ds, "TPPESSOA");
         const QString ident = texto(ds, "NRIDENT");
-        if (tipo == QLatin1String("J") && !ValidaCNPJ(ident)) recusa(s("Número do CNPJ inválido."));
-        if (tipo == QLatin1String("F") && !ValidaCPF(ident)) recusa(s("Número do CPF inválido."));
+        if (tipo == QLatin1String("J") && !DigitosConferem(ValidaCNPJ, ident))
+            recusa(s("Número do CNPJ inválido."));
+        if (tipo == QLatin1String("F") && !DigitosConferem(ValidaCPF, ident))
+            recusa(s("Número do CPF inválido."));
     };
     e.beforeDelete = [](Dataset& ds) {
         if (existe(

@@ -162,6 +162,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
         }
     for (int n = 40; n <= 47; ++n)
         T_DIA->field(QStringLiteral("DTVENC") + QString::number(n))
+            .setLabel(QStringLiteral("Vencimento"))
             .setEditMask(QStringLiteral("!99/99/9999;1; "));
     // The header's totals and the three sums of the credit statement are worked out,
     // not stored.

@@ -308,6 +308,20 @@ void DataGrid::selectColumn(int column) {
     setCurrentIndex(m_model->index(row, column));
 }
 
+void DataGrid::focusFirstEditableColumn() {
+    if (!m_model || !m_dataset) return;
+    const int row = m_dataset->currentRow();
+    if (row < 0 || row >= m_model->rowCount()) return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QModelIndex at = m_model->index(row, c);
+        if (isColumnHidden(c) || !(m_model->flags(at) & Qt::ItemIsEditable)) continue;
+        if (m_editor && m_editorIndex != at) QTableView::closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+        setCurrentIndex(at);
+        break;
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
 void DataGrid::setCellColor(std::function<QColor(const Field&)> fn) {
     if (m_model) m_model->cellColor = std::move(fn);
     viewport()->update();
@@ -553,13 +567,17 @@ void DataGrid::setHelpTopic(int topic) {
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    leftGrid();
+    leftGrid(event->reason());
 }
 
 // The focus went somewhere: when it left the grid and its cell editor, an
 // untouched new row is withdrawn and the window's exit handler runs. A cell that
-// refused its text keeps the editor, and the grid is not left.
-void DataGrid::leftGrid() {
+// refused its text keeps the editor, and the grid is not left. Another window
+// coming up (the message box of a refused post among them) does not leave the
+// grid either: the focus comes back to it when that window goes, and posting
+// again there would show the same refusal a second time.
+void DataGrid::leftGrid(Qt::FocusReason reason) {
+    if (reason == Qt::ActiveWindowFocusReason) return;
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
     if (m_editor || m_committing || !m_dataset) return;
@@ -675,7 +693,8 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
         if (runKeyHook(*key)) return true;
     }
     // The editor is already closed (its text written) when its focus-out gets here.
-    if (event->type() == QEvent::FocusOut && watched->parent() == viewport()) leftGrid();
+    if (event->type() == QEvent::FocusOut && watched->parent() == viewport())
+        leftGrid(static_cast<QFocusEvent*>(event)->reason());
     return QTableView::eventFilter(watched, event);
 }
 
@@ -704,6 +723,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
             protegido([&] {
                 if (!commitEditor() || !PendingEdits::flush(ds)) throw Abortar();
                 ds.insert();
+                focusFirstEditableColumn();
             });
             event->accept();
             return;

@@ -87,6 +87,10 @@ public:
     void setHelpTopic(int topic);
     int helpTopic() const;
 
+    // Takes the focus on the current row's first editable column: where a new row
+    // is typed from (after Insert, or a navigator's "+").
+    void focusFirstEditableColumn();
+
     // True while a cell editor is open.
     bool isEditingCell() const { return !m_editor.isNull(); }
     // Writes and closes an open cell editor; false when the text was refused.
@@ -118,7 +122,7 @@ private:
     void updateCaptions();
     int captionHeight() const;
     bool prepareEdit(int row);
-    void leftGrid();
+    void leftGrid(Qt::FocusReason reason);
 
     std::unique_ptr<DatasetModel> m_model;
     QPointer<Dataset> m_dataset;

@@ -342,7 +342,10 @@ QVariant Field::parseText(const QString& text) const {
         static const QRegularExpression vazio(QStringLiteral("^[\\s/_]*$"));
         if (vazio.match(text).hasMatch()) return {};
         const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid()) invalid(text, QStringLiteral("uma data válida"));
+        // A date typed half-way into its mask, or one that does not exist: the user
+        // is told which field to correct, not that a blank is no date.
+        if (!d.isValid())
+            throw ErroRegra(QStringLiteral("O campo %1 deve ser preenchido corretamente.").arg(label()));
         return d;
     }
     case ColumnType::DateTime: {

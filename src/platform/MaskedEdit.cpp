@@ -2,6 +2,8 @@
 
 #include "Cp1252.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QValidator>
 
 namespace {
@@ -69,4 +71,53 @@ void MaskedEdit::defineValor(const QString& valor) {
         return;
     }
     defineTextoMascara(valor.isEmpty() ? m_mask.blankText() : m_mask.format(valor));
+}
+
+void MaskedEdit::vaiParaPrimeiraLacuna() {
+    if (m_mask.isEmpty()) return;
+    const QString t = textoMascara();
+    const QChar blank = m_mask.blank();
+    auto preenchida = [&](int i) {
+        return !m_mask.isLiteral(i) && i < t.size() && t[i] != QLatin1Char(' ') && t[i] != blank;
+    };
+    int inicio = 0;
+    for (int i = 0; i < m_mask.length(); ++i)
+        if (preenchida(i)) inicio = i + 1;
+    for (int i = inicio; i < m_mask.length(); ++i)
+        if (!m_mask.isLiteral(i)) {
+            setCursorPosition(i);
+            return;
+        }
+    // Filled to its last position: the cursor stays where the user put it.
+}
+
+void MaskedEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        vaiParaPrimeiraLacuna();
+        break;
+    case Qt::MouseFocusReason:
+        // The click that gave the focus is delivered next and would put the cursor
+        // where it fell: the cursor is placed again after it.
+        m_focoPorClique = true;
+        vaiParaPrimeiraLacuna();
+        break;
+    default:
+        break;
+    }
+}
+
+void MaskedEdit::focusOutEvent(QFocusEvent* event) {
+    m_focoPorClique = false;
+    QLineEdit::focusOutEvent(event);
+}
+
+void MaskedEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (!m_focoPorClique) return;
+    m_focoPorClique = false;
+    if (event->button() == Qt::LeftButton) vaiParaPrimeiraLacuna();
 }

@@ -31,6 +31,17 @@ public:
     // Shows a stored value (as the mask stores it).
     void defineValor(const QString& valor);
 
+protected:
+    // Entered by a click or by Tab, an edit with a mask puts the cursor on its first
+    // blank position after what is filled (the first input position when empty), so
+    // nothing typed next falls off the end of the mask.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    void vaiParaPrimeiraLacuna();
+
     EditMask m_mask;
+    bool m_focoPorClique = false;
 };

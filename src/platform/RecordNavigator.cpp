@@ -1,5 +1,6 @@
 #include "RecordNavigator.h"
 
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "Mensagens.h"
@@ -24,6 +25,18 @@ const Botao botoes[8] = {
     {"nbPost", "✓", "Gravar"},
     {"nbCancel", "✗", "Cancelar"},
 };
+
+// The grid the rows of the dataset are typed in: a shown grid over it, the nearest
+// one to the navigator in its window.
+DataGrid* gradeDoConjunto(QWidget* navegador, const Dataset* ds) {
+    for (QWidget* w = navegador->parentWidget(); w; w = w->parentWidget()) {
+        const QList<DataGrid*> grades = w->findChildren<DataGrid*>();
+        for (DataGrid* g : grades)
+            if (g->dataset() == ds && g->isVisible()) return g;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
+}
 } // namespace
 
 RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
@@ -111,6 +124,7 @@ void RecordNavigator::click(Button which) {
             break;
         case Button::Insert:
             ds->insert();
+            if (DataGrid* grade = gradeDoConjunto(this, ds)) grade->focusFirstEditableColumn();
             break;
         case Button::Delete:
             if (m_confirmDelete &&

@@ -12,7 +12,9 @@ class QToolButton;
 
 // The eight buttons over a dataset: first, prior, next, last, insert, delete, post
 // and cancel, with their hints, enabled by the dataset's state. Controls bound to
-// the dataset write their pending text before a button acts.
+// the dataset write their pending text before a button acts. After "+", the grid of
+// the same window that shows the dataset takes the focus on the new row's first
+// editable column, so what is typed next goes into the new row.
 class RecordNavigator : public QWidget {
     Q_OBJECT
 public:

@@ -115,6 +115,16 @@ private slots:
         QCOMPARE(textosMenu(menus[3]->menu(), true).size(), 10);
     }
 
+    // The bar's buttons never hold the keyboard focus: keys typed into a page cannot
+    // press "Abrir" (which closes the open document).
+    void botoesDaBarraNaoTomamOFoco() {
+        AmbienteTeste amb;
+        TF_Princip janela;
+        for (QToolButton* b : {janela.SB_Abrir, janela.SB_Verifica}) {
+            QVERIFY2(b->focusPolicy() == Qt::NoFocus, qPrintable(b->objectName()));
+        }
+    }
+
     void fechaDocumentoSemDocumentoLimpaPaineis() {
         AmbienteTeste amb;
         TF_Princip janela;

@@ -146,6 +146,30 @@ private slots:
         QCOMPARE(m_amb->conta(QStringLiteral("LIMENTRE")), 0);
     }
 
+    // A date left half-typed, or one that does not exist, names the field to
+    // correct; nothing is stored.
+    void dataIncompleta_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("pela metade") << "1502";
+        QTest::newRow("branco no meio") << "15 22007";
+        QTest::newRow("inexistente") << "31022007";
+    }
+    void dataIncompleta() {
+        QFETCH(QString, texto);
+        RoteiroInstalado roteiro;
+        Janela j;
+        j.clica(j.w.cb_Novo);
+        j.digita(0, 0, QStringLiteral("022007"));
+        QLineEdit* ed = j.digita(0, 1, texto);
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("O campo Data deve ser preenchido corretamente.")});
+        QVERIFY(j.w.t_LIMENTRE.field(QStringLiteral("DTENTREGA")).isNull());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ed));
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(m_amb->conta(QStringLiteral("LIMENTRE")), 0);
+    }
+
     // The date of a month changes without any check, even with a document of
     // that month; a changed reference is stored under the new month.
     void altera() {

@@ -917,6 +917,136 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ds.cancel();
     }
+
+    // A CNPJ left half-typed (or with a blank inside) is refused with the field's own
+    // message, not with a conversion message about the blank.
+    void cnpjIncompletoNaGrade_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        const QString transf = QStringLiteral("[DMDIA-ERR038]\rCNPJ Inválido!");
+        QTest::newRow("pela metade") << "GradeCredTransf"
+                                     << "NRCNPJDEST"
+                                     << "10032010" << transf;
+        QTest::newRow("branco no meio") << "GradeCredTransf"
+                                        << "NRCNPJDEST"
+                                        << "1122 333000262" << transf;
+        QTest::newRow("recebido") << "GradeCredReceb"
+                                  << "NRCNPJORIG"
+                                  << "1003201000" << QStringLiteral("[DMDIA-ERR039]\rCNPJ Inválido!");
+    }
+    void cnpjIncompletoNaGrade() {
+        QFETCH(QString, grade);
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* g = j.filho<DataGrid>(grade);
+        Dataset& ds = *g->dataset();
+        ds.append();
+        RoteiroInstalado roteiro;
+        QVERIFY(JanelaTeste::digitaCelula(*g, 0, campo, texto));
+        QCOMPARE(roteiro->textos(), QStringList{mensagem});
+        QVERIFY(ds[campo].isNull());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
+    }
+
+    // "+" of a grid, wherever the focus was, and typing: the text goes into the new
+    // row's first editable column, and Tab leads through the next ones.
+    void maisLevaADigitacaoAoNovoItem() {
+        AmbienteTeste amb;
+        naturezas(amb);
+        const QString ref = QStringLiteral("06/2010");
+        transferido(amb, ref, 1, 2, 10.0);
+        DocumentoAberto doc(amb, ref, QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        // The user was on the stored item's value, then on the section tree.
+        t->setFocus();
+        t->selectColumn(t->datasetModel()->columnOf(QStringLiteral("VLTRANSF")));
+        j.filho<QWidget>(QStringLiteral("tv_opcoes"))->setFocus();
+        auto* nav = j.filho<RecordNavigator>(QStringLiteral("NavCredTransf"));
+        QTest::mouseClick(nav->button(RecordNavigator::Button::Insert), Qt::LeftButton);
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        // Each key goes where the focus is, as the user's keys do.
+        const auto digita = [](const QString& texto) {
+            for (const QChar c : texto)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        digita(QStringLiteral("DESTINO LTDA"));
+        digita(QStringLiteral("11222333000262"));
+        digita(QStringLiteral("123"));
+        digita(QStringLiteral("01062010"));
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(ds["NRORDEM"].asInteger(), 2);
+        QCOMPARE(ds["DSRZSOCDES"].asString(), QStringLiteral("DESTINO LTDA"));
+        QCOMPARE(ds["NRCNPJDEST"].asString(), CnpjFilial);
+        QCOMPARE(ds["NRNOTA"].asFloat(), 123.0);
+        QCOMPARE(ds["DTNOTA"].asDate(), QDate(2010, 6, 1));
+        QCOMPARE(t->currentIndex().column(), t->datasetModel()->columnOf(QStringLiteral("Natureza")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ds.cancel();
+    }
+
+    // A refused post shows its message once, also when the box takes the focus
+    // from the grid as a real one does.
+    void umaRecusaUmaMensagem_data() {
+        QTest::addColumn<bool>("gravar");
+        QTest::newRow("gravar") << true;
+        QTest::newRow("seta abaixo") << false;
+    }
+    void umaRecusaUmaMensagem() {
+        QFETCH(bool, gravar);
+        AmbienteTeste amb;
+        naturezas(amb);
+        DocumentoAberto doc(amb, QStringLiteral("06/2010"), QStringLiteral("G"));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgDetalhamento);
+        JanelaTeste j(doc.principal);
+        QVERIFY(j.mostra());
+        DataGrid* t = j.filho<DataGrid>(QStringLiteral("GradeCredTransf"));
+        auto* nav = j.filho<RecordNavigator>(QStringLiteral("NavCredTransf"));
+        Dataset& ds = *DMDia->t_CredTransferido;
+        nav->click(RecordNavigator::Button::Insert);
+        preenche(&ds, {{QStringLiteral("DSRZSOCDES"), QStringLiteral("DESTINO")},
+                       {QStringLiteral("NRCNPJDEST"), CnpjFilial},
+                       {QStringLiteral("NRNOTA"), 12.0},
+                       {QStringLiteral("DTNOTA"), QDate(2010, 6, 1)},
+                       {QStringLiteral("CDNATUREZA"), 2},
+                       {QStringLiteral("VLTRANSF"), 5.0}});
+        t->setFocus();
+        t->selectColumn(1);
+        RoteiroInstalado roteiro;
+        roteiro->aoExibir = [&doc](const MensagensRoteiro::Exibida&) {
+            QWidget caixa;
+            caixa.show();
+            caixa.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&caixa));
+            caixa.close();
+            doc.principal.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&doc.principal));
+        };
+        if (gravar)
+            QTest::mouseClick(nav->button(RecordNavigator::Button::Post), Qt::LeftButton);
+        else
+            QTest::keyClick(t, Qt::Key_Down);
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("[DMDIA-ERR044]\rO campo Processo deve ser preenchido.")});
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(amb.conta(QStringLiteral("DMCASTRN")), 0);
+        roteiro->aoExibir = nullptr;
+        ds.cancel();
+    }
 };
 
 QTEST_MAIN(TestCredito)

@@ -525,10 +525,15 @@ private slots:
         QCOMPARE(mensagemDe([&] { e.post(); }), t("Estabelecimento já cadastrado."));
         e[QStringLiteral("NRIDENT")].setText(QStringLiteral("11222333000182"));
         QCOMPARE(mensagemDe([&] { e.post(); }), t("Número do CNPJ inválido."));
+        // A blank left inside the mask is no valid number either (not a conversion error).
+        e[QStringLiteral("NRIDENT")].setText(QStringLiteral("1122 333000181"));
+        QCOMPARE(mensagemDe([&] { e.post(); }), t("Número do CNPJ inválido."));
         e[QStringLiteral("TPPESSOA")].setText(QStringLiteral("física"));
         QCOMPARE(e[QStringLiteral("TPPESSOA")].storedValue().toString(), QStringLiteral("F"));
         QVERIFY(e[QStringLiteral("NRIDENT")].isNull());
         QCOMPARE(e[QStringLiteral("NRIDENT")].def().editMask, QStringLiteral("999.999.999-99;0;_"));
+        e[QStringLiteral("NRIDENT")].setText(QStringLiteral("123 5678909"));
+        QCOMPARE(mensagemDe([&] { e.post(); }), t("Número do CPF inválido."));
         e.cancel();
         QCOMPARE(m.amb.conta(QStringLiteral("ESTABMRESC")), 1);
     }

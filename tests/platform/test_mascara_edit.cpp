@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 // Masked edits as the identity edits use them: what the rules read is the text
@@ -93,6 +94,54 @@ private slots:
         QCOMPARE(e.textoMascara(), texto);
         QCOMPARE(e.valor(), valor);
         QVERIFY(!e.vazio());
+    }
+
+    // A click into an empty edit, wherever it falls, and typing: every digit lands,
+    // from the first position. A partly filled edit goes on after what it holds.
+    void cliqueNoMeio_data() {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("inscrição") << "999.999.99-9;0;*" << QString() << "080000000"
+                                   << "080.000.00-0";
+        QTest::newRow("data") << "!99/99/9999;1;_" << QString() << "01062010"
+                              << "01/06/2010";
+        QTest::newRow("CNPJ começado") << "99.999.999/9999-99;1;_"
+                                       << "10.032.010/    -  "
+                                       << "000170"
+                                       << "10.032.010/0001-70";
+    }
+    void cliqueNoMeio() {
+        QFETCH(QString, mascara);
+        QFETCH(QString, antes);
+        QFETCH(QString, teclas);
+        QFETCH(QString, texto);
+        QWidget janela;
+        auto* outro = new QLineEdit(&janela);
+        auto* e = new MaskedEdit(mascara, &janela);
+        e->setGeometry(0, 40, 300, 24);
+        if (!antes.isEmpty()) e->defineTextoMascara(antes);
+        janela.resize(320, 80);
+        janela.show();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        outro->setFocus();
+        // Right of the middle of the edit: past the first blanks, or past the text.
+        for (const int x : {e->width() / 2, e->width() - 10}) {
+            outro->setFocus();
+            QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(x, e->height() / 2));
+            QVERIFY(e->hasFocus());
+            QTest::keyClicks(e, teclas);
+            QCOMPARE(e->textoMascara(), texto);
+            e->defineTextoMascara(antes.isEmpty() ? EditMask(mascara).blankText() : antes);
+        }
+        // Entered by Tab, likewise.
+        outro->setFocus();
+        QTest::keyClick(outro, Qt::Key_Tab);
+        QVERIFY(e->hasFocus());
+        QTest::keyClicks(e, teclas);
+        QCOMPARE(e->textoMascara(), texto);
     }
 
     void inverso_data() {
