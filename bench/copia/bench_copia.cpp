@@ -10,9 +10,7 @@
 #include "Banco.h"
 #include "Medidas.h"
 #include "Pastas.h"
-#ifdef KOVA_BENCH_COPIA_SEGURANCA
 #include "UCopia.h"
-#endif
 #include "Schema.h"
 #include "UEsquema.h"
 #include "UKOVAUtils.h"
@@ -167,7 +165,6 @@ void BM_CopiaBare(benchmark::State& state) {
 BENCHMARK(BM_CopiaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopiaCatalogo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-#ifdef KOVA_BENCH_COPIA_SEGURANCA
 QString g_vacuum;
 
 void limpaSeguranca() {
@@ -205,7 +202,6 @@ void BM_VacuumInto(benchmark::State& state) {
 
 BENCHMARK(BM_VacuumInto)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopiaSegurancaTotal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-#endif
 
 } // namespace
 
@@ -216,9 +212,7 @@ int main(int argc, char** argv) {
     Pastas::InicializaPastas(pasta.path());
     g_origem = Pastas::DirTabelas();
     g_destino = pasta.filePath(QStringLiteral("temp"));
-#ifdef KOVA_BENCH_COPIA_SEGURANCA
     g_vacuum = pasta.filePath(QStringLiteral("vacuum.db"));
-#endif
     QDir().mkpath(g_origem);
     QDir().mkpath(g_destino);
     for (int i = 0; i < kContribuintes; ++i)
@@ -241,11 +235,9 @@ int main(int argc, char** argv) {
     bancada::imprimeComparacao("catalogue copy / bare INSERT ... SELECT",
                                reporter.tempos("BM_CopiaCatalogo/"), reporter.tempos("BM_CopiaBare/"), "ms",
                                "goal <= 1.5x");
-#ifdef KOVA_BENCH_COPIA_SEGURANCA
     bancada::imprimeComparacao("backup of \"Total\" / VACUUM INTO",
                                reporter.tempos("BM_CopiaSegurancaTotal/"), reporter.tempos("BM_VacuumInto/"),
                                "ms", "goal <= 1.5x");
-#endif
     benchmark::Shutdown();
     return 0;
 }
