@@ -53,3 +53,15 @@ function(add_unit_test NAME)
   endif()
   set_tests_properties(${NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# kova_library(TARGET ALIAS name INCLUDES folder...)
+# What every library of the program has besides its sources and links: the ALIAS
+# the other targets link and its include folders made public (a relative folder
+# is taken under the library's own folder). The shared warnings are linked last,
+# with the library's own links.
+function(kova_library TARGET)
+  cmake_parse_arguments(ARG "" "ALIAS" "INCLUDES" ${ARGN})
+  add_library(${ARG_ALIAS} ALIAS ${TARGET})
+  list(TRANSFORM ARG_INCLUDES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/$]")
+  target_include_directories(${TARGET} PUBLIC ${ARG_INCLUDES})
+endfunction()
