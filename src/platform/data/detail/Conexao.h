@@ -6,4 +6,4 @@
 // opened again under the same name: each part forgets its own, and Banco calls them all.
 void esqueceUnidades(const QString& conexao);   // units of work and their savepoints
 void esquecePreparados(const QString& conexao); // kept statements
-void esqueceRepetidas();                         // the kept results of repeated reads
+void esqueceRepetidas();                        // the kept results of repeated reads
