@@ -162,6 +162,15 @@ void ComandosGuardados::Uso::descarta() {
     solta();
 }
 
+ComandosGuardados::Uso ComandosGuardados::usoDe(std::shared_ptr<Entrada> entrada) {
+    entrada->emUso = true;
+    Uso u;
+    u.m_query = entrada->query.get();
+    u.m_nativo = entrada->nativo;
+    u.m_entrada = std::move(entrada);
+    return u;
+}
+
 ComandosGuardados::Uso ComandosGuardados::toma(QSqlDatabase db, const QString& sql) {
     Guardados& g = daConexao(db);
     std::shared_ptr<Entrada> e = g.qt.value(sql);
@@ -184,11 +193,7 @@ ComandosGuardados::Uso ComandosGuardados::toma(QSqlDatabase db, const QString& s
         }
         e = std::move(nova);
     }
-    e->emUso = true;
-    Uso u;
-    u.m_query = e->query.get();
-    u.m_entrada = std::move(e);
-    return u;
+    return usoDe(std::move(e));
 }
 
 ComandosGuardados::Uso ComandosGuardados::tomaNativo(QSqlDatabase db, const QString& sql,
@@ -212,11 +217,7 @@ ComandosGuardados::Uso ComandosGuardados::tomaNativo(QSqlDatabase db, const QStr
         }
         e = std::move(nova);
     }
-    e->emUso = true;
-    Uso u;
-    u.m_nativo = e->nativo;
-    u.m_entrada = std::move(e);
-    return u;
+    return usoDe(std::move(e));
 }
 
 QSqlQuery* ComandosGuardados::mantida(QSqlDatabase db, const QString& sql) {

@@ -935,12 +935,7 @@ void Dataset::startInsert(int position) {
     m_buffer = std::move(r);
     m_old = m_buffer.values;
     m_changed.assign(size_t(m_dataCount), 0);
-    m_modified = false;
-    invalidateCurrentCalc();
-    m_state = State::Insert;
-    if (signalsOn()) emit rowInserted(position);
-    announceState();
-    notifyCurrent();
+    settleInsert(State::Insert, &Dataset::rowInserted, position);
 }
 
 void Dataset::insert() {
@@ -981,10 +976,17 @@ void Dataset::dropInsert() {
     m_cur = std::min(m_insertReturn, int(m_rows.size()) - 1);
     if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
     m_bof = m_eof = m_rows.empty();
+    settleInsert(State::Browse, &Dataset::rowRemoved, at);
+}
+
+// The row of an insert was put in or taken out: the buffer starts or ends unmodified,
+// the state changes before the row's signal goes, then the state and the current row
+// are announced.
+void Dataset::settleInsert(State state, void (Dataset::*rowSignal)(int), int row) {
     m_modified = false;
     invalidateCurrentCalc();
-    m_state = State::Browse;
-    if (signalsOn()) emit rowRemoved(at);
+    m_state = state;
+    if (signalsOn()) emit(this->*rowSignal)(row);
     announceState();
     notifyCurrent();
 }
