@@ -5,6 +5,22 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <sqlite3.h>
+
+namespace {
+// An SQL function that gives its value back, or refuses "RECUSE": it counts its
+// refusals (in the int it was registered with) and names each in its message.
+void recusa(sqlite3_context* ctx, int, sqlite3_value** args) {
+    const auto* texto = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    if (texto && qstrcmp(texto, "RECUSE") == 0) {
+        int& recusas = *static_cast<int*>(sqlite3_user_data(ctx));
+        const QByteArray msg = "recusa " + QByteArray::number(++recusas);
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+        return;
+    }
+    sqlite3_result_value(ctx, args[0]);
+}
+} // namespace
 
 class TestBancoPrincipal : public QObject {
     Q_OBJECT
@@ -93,6 +109,63 @@ private slots:
                      QStringLiteral("ALFA"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+    }
+
+    // A kept statement whose run fails is run once, and its own error is the one
+    // reported: a write refused is not tried a second time. The statement first runs
+    // well (so it is kept), then a value makes the SQL function refuse it; the
+    // function counts its refusals and names each in its message.
+    void falhaNaoRodaDeNovo_data() {
+        QTest::addColumn<bool>("conjunto");
+        QTest::newRow("comando preparado") << false;
+        QTest::newRow("leitura de conjunto de dados") << true;
+    }
+    void falhaNaoRodaDeNovo() {
+        QFETCH(bool, conjunto);
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(QStringLiteral("081.111.11-1"), QStringLiteral("ALFA"));
+        int recusas = 0;
+        sqlite3* handle = conexaoSqlite(Banco::principal());
+        QVERIFY(handle);
+        QCOMPARE(sqlite3_create_function_v2(handle, "recusa", 1, SQLITE_UTF8, &recusas, recusa, nullptr,
+                                            nullptr, nullptr),
+                 SQLITE_OK);
+
+        const QString grava =
+            QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = recusa(?) WHERE NRINSCEST = '081.111.11-1'");
+        const QString le = QStringLiteral("SELECT recusa(:valor) AS VALOR FROM SITCONTR");
+        Dataset q;
+        auto roda = [&](const QString& valor) {
+            if (conjunto) {
+                q.close();
+                q.setSql(le);
+                q.setParam(QStringLiteral("valor"), valor);
+                q.open();
+            } else {
+                ComandoPreparado c(Banco::principal(), grava, {valor});
+            }
+        };
+        roda(QStringLiteral("BETA"));
+        QCOMPARE(recusas, 0);
+        QString mensagem;
+        try {
+            roda(QStringLiteral("RECUSE"));
+        } catch (const ErroBanco& e) {
+            mensagem = e.mensagem();
+        }
+        QCOMPARE(recusas, 1);
+        QVERIFY2(mensagem.contains(QStringLiteral("recusa 1")), qPrintable(mensagem));
+        // What failed does not stay in the way: the same text runs again.
+        roda(QStringLiteral("GAMA"));
+        QCOMPARE(recusas, 1);
+        if (!conjunto)
+            QCOMPARE(valorUnico(QStringLiteral("SELECT DSRAZAOSOC FROM SITCONTR")).toString(),
+                     QStringLiteral("GAMA"));
+        else
+            QCOMPARE(q[QStringLiteral("VALOR")].asString(), QStringLiteral("GAMA"));
+        q.close();
+        sqlite3_create_function_v2(handle, "recusa", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
     }
 
     // A dataset's statement is kept prepared on the program's connection and read

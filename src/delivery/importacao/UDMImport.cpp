@@ -114,6 +114,10 @@ void TTabelaImport::abre(QSqlDatabase Banco) {
 
 void TTabelaImport::fecha() {
     // Finalized before the connection closes.
+    for (auto it = m_consultas.cbegin(); it != m_consultas.cend(); ++it) {
+        it.value()->solta();
+        ComandosGuardados::esquece(m_banco, it.key());
+    }
     m_consultas.clear();
     m_existe.reset();
     m_valores.clear();
@@ -302,27 +306,36 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
 }
 
 TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
-    auto it = m_consultas.constFind(Sql);
-    if (it == m_consultas.cend()) {
-        auto c = std::make_shared<ConsultaPropria>();
-        c->comando.st = preparaNativo(Sql);
-        c->consulta.m_tabela = this;
-        c->consulta.m_st = c->comando.st;
-        it = m_consultas.insert(Sql, std::move(c));
+    if (!m_aberta) throw std::logic_error("import table used while closed");
+    std::shared_ptr<TConsultaImport>& leitor = m_consultas[Sql];
+    if (!leitor) {
+        leitor = std::make_shared<TConsultaImport>();
+        leitor->m_tabela = this;
     }
-    TConsultaImport& q = (*it)->consulta;
+    TConsultaImport& q = *leitor;
     q.finish();
-    // As Qt's driver does, the first row is stepped at once: a failure shows here.
-    bool linha = executaNativo(q.m_st, Valores, Gravacao);
-    if (Gravacao) {
-        while (linha) {
-            const int r = sqlite3_step(q.m_st);
-            if (r != SQLITE_ROW && r != SQLITE_DONE) falhaNativa(q.m_st, true);
-            linha = r == SQLITE_ROW;
+    q.m_uso = ComandosGuardados::tomaNativo(m_banco, Sql,
+                                            [this](const QString& sql) { return preparaNativo(sql); });
+    q.m_st = q.m_uso.nativo();
+    try {
+        // As Qt's driver does, the first row is stepped at once: a failure shows here.
+        bool linha = executaNativo(q.m_st, Valores, Gravacao);
+        if (Gravacao) {
+            while (linha) {
+                const int r = sqlite3_step(q.m_st);
+                if (r != SQLITE_ROW && r != SQLITE_DONE) falhaNativa(q.m_st, true);
+                linha = r == SQLITE_ROW;
+            }
+            q.finish();
         }
-        q.finish();
+        q.m_pendente = linha;
+    } catch (...) {
+        // Not run again: the statement goes, and the next run prepares it afresh.
+        q.m_uso.descarta();
+        q.m_st = nullptr;
+        throw;
     }
-    q.m_pendente = linha;
+    if (!q.m_pendente) q.solta();
     return q;
 }
 
@@ -336,8 +349,11 @@ bool TConsultaImport::next() {
     const int r = sqlite3_step(m_st);
     if (r == SQLITE_ROW) return true;
     m_posicionada = false;
-    if (r != SQLITE_DONE) m_tabela->falhaNativa(m_st, false);
-    sqlite3_reset(m_st);
+    // The rows are over: the statement is let go (also when the step failed).
+    sqlite3_stmt* const st = m_st;
+    const ComandosGuardados::Uso fim = std::move(m_uso);
+    m_st = nullptr;
+    if (r != SQLITE_DONE) m_tabela->falhaNativa(st, false);
     return false;
 }
 
@@ -349,7 +365,12 @@ QVariant TConsultaImport::value(int Coluna) const {
 void TConsultaImport::finish() {
     m_pendente = false;
     m_posicionada = false;
-    sqlite3_reset(m_st);
+    solta();
+}
+
+void TConsultaImport::solta() {
+    m_uso.solta();
+    m_st = nullptr;
 }
 
 void TConsultaDefscfop::abre(QSqlDatabase Banco) {

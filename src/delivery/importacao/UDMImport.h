@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ComandosGuardados.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -28,7 +30,11 @@ public:
 
 private:
     friend class TTabelaImport;
+    // Ends the use of the statement (it is reset and may go to another reader).
+    void solta();
     TTabelaImport* m_tabela = nullptr;
+    // The connection's kept statement, taken while the rows are read.
+    ComandosGuardados::Uso m_uso;
     sqlite3_stmt* m_st = nullptr;
     bool m_pendente = false;    // the first row, stepped when the statement ran
     bool m_posicionada = false; // on a row
@@ -37,6 +43,8 @@ private:
 // One table that the import reads or writes, reached by the fields of one index.
 // Statements are prepared on first use and kept while the table is open, so the
 // thousands of look-ups and inserts of a load file are each one bound execution.
+// The look-ups and writes the table builds itself are its own, by the columns they
+// name (no text is built or looked up per row), and finalized when it closes.
 // Look-ups, inserts and updates run through SQLite's own API on the connection's
 // handle (in its transaction and savepoints): Qt's driver spends more than the
 // database itself on each of them. Values are bound as the driver binds them, so
@@ -63,9 +71,10 @@ public:
     void insere(const QStringList& Campos, const QVariantList& Valores);
     // Sets Campos of the rows with these index values.
     void atualiza(const QStringList& Campos, const QVariantList& Valores, const QVariantList& Chave);
-    // Runs a statement of the caller's own on this table with bound values, prepared
-    // once and kept like the others; the query is positioned before its first row.
-    // Call finish() on it when done reading.
+    // Runs a statement of the caller's own on this table with bound values; the
+    // statement is one of the connection's kept ones (see ComandosGuardados), let go
+    // when the table closes. The query is positioned before its first row. Call
+    // finish() on it when done reading.
     TConsultaImport& consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao = false);
 
 private:
@@ -99,12 +108,8 @@ private:
     QHash<QString, std::shared_ptr<Comando>> m_valores;
     QHash<QStringList, std::shared_ptr<Comando>> m_insercoes;
     QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
-    // The caller's own statements, by their text.
-    struct ConsultaPropria {
-        Comando comando;
-        TConsultaImport consulta;
-    };
-    QHash<QString, std::shared_ptr<ConsultaPropria>> m_consultas;
+    // The readers of the caller's own statements, by their text.
+    QHash<QString, std::shared_ptr<TConsultaImport>> m_consultas;
     // The texts of one execution in UTF-8, bound without a copy.
     std::string m_textos;
 };

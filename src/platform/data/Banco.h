@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComandosGuardados.h"
 #include "Erros.h"
 
 #include <QSqlDatabase>
@@ -86,33 +87,29 @@ QSqlQuery executa(const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 
-// Runs a statement kept prepared on its connection: the same text run again (say,
-// once per printed document) is not parsed again. It is prepared on first use, and
-// again when the connection was closed or the schema changed under it. The query is
-// reset when the object goes, which releases what it was reading. The same text
-// run again while one is still being read gets a query of its own. Throws ErroBanco
-// on failure, as executa() does.
+// Runs a statement kept prepared on its connection (see ComandosGuardados): the same
+// text run again (say, once per printed document) is not parsed again. The query is
+// reset when the object goes, which releases what it was reading. The same text run
+// again while one is still being read gets a query of its own. Throws ErroBanco on
+// failure, as executa() does, with the first error: a statement that fails is not
+// run again.
 class ComandoPreparado {
 public:
     ComandoPreparado(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
     ~ComandoPreparado();
     ComandoPreparado(const ComandoPreparado&) = delete;
     ComandoPreparado& operator=(const ComandoPreparado&) = delete;
-    QSqlQuery& query() { return *m_query; }
-
-    struct Mantido;
+    QSqlQuery& query() { return m_uso.query(); }
 
 private:
-    std::shared_ptr<Mantido> m_mantido;
-    QSqlQuery m_propria;
-    QSqlQuery* m_query = &m_propria;
+    ComandosGuardados::Uso m_uso;
 };
 
 // A read statement of the program's own database kept prepared, by its text, for a
 // caller that runs the same statement over and over (a dataset read document after
 // document): null for any other connection. The caller binds, runs, reads every row
-// and finishes it before the same text is asked for again. The statements go when
-// the connection closes.
+// and finishes it before the same text is asked for again. It is one of the
+// connection's kept statements (see ComandosGuardados).
 QSqlQuery* consultaPreparada(QSqlDatabase db, const QString& sql);
 // Drops a kept statement (one that failed).
 void esqueceConsultaPreparada(const QString& sql);

@@ -60,7 +60,7 @@ Dataset::~Dataset() {
     // window may free its datasets before or after its controls.
     emit destroying();
     PendingEdits::forget(this);
-    releaseQueries();
+    forgetStatements();
 }
 
 QStringList Dataset::dataColumns() const {
@@ -568,6 +568,26 @@ void Dataset::bindQueryFields(const QSqlRecord& rec) {
     }
 }
 
+namespace {
+// Every row of a read, and its columns, through the connection's kept statement.
+std::shared_ptr<LeituraGuardada> readRows(QSqlDatabase db, const QString& sql, const QVariantList& binds) {
+    ComandosGuardados::Uso uso = ComandosGuardados::toma(db, sql);
+    QSqlQuery& q = uso.query();
+    if (!uso.roda(binds)) throwSql(q);
+    auto lida = std::make_shared<LeituraGuardada>();
+    lida->registro = q.record();
+    const int n = lida->registro.count();
+    while (q.next()) {
+        std::vector<QVariant> valores;
+        valores.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            valores.push_back(q.value(i));
+        lida->linhas.push_back(std::move(valores));
+    }
+    return lida;
+}
+} // namespace
+
 void Dataset::load() {
     m_rows.clear();
     m_needsSort = false;
@@ -576,67 +596,26 @@ void Dataset::load() {
         QVariantList binds;
         const QString sql = selectSql(binds);
         // Within a run of repeated reads, the same text and values read again while
-        // nothing was written get the rows read before.
+        // nothing was written get the rows read before; anything else is read now,
+        // and kept for the rest of the run when one is going.
         qint64 marca = -1;
-        if (LeiturasRepetidas::ativas()) {
-            if (const auto lida = leituraGuardada(database(), sql, binds, marca)) {
-                if (m_kind == Kind::Query) bindQueryFields(lida->registro);
-                m_rows.reserve(lida->linhas.size());
-                for (const std::vector<QVariant>& valores : lida->linhas) {
-                    DatasetRow r;
-                    r.values = valores;
-                    r.id = ++m_nextId;
-                    m_rows.push_back(std::move(r));
-                }
-                finishLoad();
-                return;
-            }
+        std::shared_ptr<const LeituraGuardada> lida;
+        if (LeiturasRepetidas::ativas()) lida = leituraGuardada(database(), sql, binds, marca);
+        std::shared_ptr<LeituraGuardada> agora;
+        if (!lida) {
+            agora = readRows(database(), sql, binds);
+            if (marca >= 0) guardaLeitura(database(), sql, binds, marca, agora);
+            lida = agora;
         }
-        // The program's own database keeps the statement prepared: the same dataset
-        // text is read again for every document of a run. A kept statement that no
-        // longer runs (its connection was closed under it) is dropped and prepared
-        // again.
-        QSqlQuery* guardada = consultaPreparada(database(), sql);
-        if (guardada) {
-            for (int i = 0; i < binds.size(); ++i)
-                guardada->bindValue(i, binds[i]);
-            if (!guardada->exec()) {
-                esqueceConsultaPreparada(sql);
-                guardada = nullptr;
-            }
-        }
-        std::optional<QSqlQuery> propria;
-        if (!guardada) {
-            propria.emplace(database());
-            propria->setForwardOnly(true);
-            if (!propria->prepare(sql)) throwSql(*propria);
-            for (int i = 0; i < binds.size(); ++i)
-                propria->bindValue(i, binds[i]);
-            if (!propria->exec()) throwSql(*propria);
-        }
-        QSqlQuery& q = guardada ? *guardada : *propria;
-        struct Termina {
-            QSqlQuery& q;
-            ~Termina() { q.finish(); }
-        } termina{q};
-        const QSqlRecord registro = q.record();
-        if (m_kind == Kind::Query) bindQueryFields(registro);
-        const int n = m_dataCount;
-        while (q.next()) {
+        if (m_kind == Kind::Query) bindQueryFields(lida->registro);
+        // Rows read now that no run keeps are moved, not copied.
+        const bool mine = agora && marca < 0;
+        m_rows.reserve(lida->linhas.size());
+        for (size_t i = 0; i < lida->linhas.size(); ++i) {
             DatasetRow r;
-            r.values.reserve(size_t(n));
-            for (int i = 0; i < n; ++i)
-                r.values.push_back(q.value(i));
+            r.values = mine ? std::move(agora->linhas[i]) : lida->linhas[i];
             r.id = ++m_nextId;
             m_rows.push_back(std::move(r));
-        }
-        if (marca >= 0) {
-            auto lida = std::make_shared<LeituraGuardada>();
-            lida->registro = registro;
-            lida->linhas.reserve(m_rows.size());
-            for (const DatasetRow& r : m_rows)
-                lida->linhas.push_back(r.values);
-            guardaLeitura(database(), sql, binds, marca, std::move(lida));
         }
     }
     finishLoad();
@@ -707,7 +686,7 @@ void Dataset::close() {
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
-    releaseQueries();
+    forgetStatements();
     m_state = State::Inactive;
     if (signalsOn()) emit rowsReset();
     announceState();
@@ -890,33 +869,24 @@ void Dataset::checkBrowseMode() {
         cancel();
 }
 
-QSqlQuery& Dataset::cachedQuery(const QString& sql) {
-    auto it = m_queries.find(sql);
-    if (it != m_queries.end()) return **it;
-    auto q = std::make_shared<QSqlQuery>(database());
-    // Read forward only: a cached result would set up its row cache at every run.
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) throwSql(*q);
-    m_queries.insert(sql, q);
-    return *q;
-}
-
-void Dataset::releaseQueries() {
-    m_rereadQuery = m_insertQuery = m_deleteQuery = nullptr;
-    m_updateQueries.clear();
-    m_queries.clear();
+void Dataset::forgetStatements() {
+    m_rereadText.clear();
+    m_insertText.clear();
+    m_deleteText.clear();
+    m_updateTexts.clear();
 }
 
 void Dataset::reread() {
     if (m_kind != Kind::Table) return;
-    if (!m_rereadQuery) m_rereadQuery = &cachedQuery(detail::rereadSql(m_table, dataColumns(), m_keyFields));
-    QSqlQuery& q = *m_rereadQuery;
+    if (m_rereadText.isEmpty()) m_rereadText = detail::rereadSql(m_table, dataColumns(), m_keyFields);
+    ComandosGuardados::Uso uso = ComandosGuardados::toma(database(), m_rereadText);
+    QSqlQuery& q = uso.query();
     DatasetRow& row = m_rows[size_t(m_cur)];
     for (size_t k = 0; k < m_keySlots.size(); ++k)
         q.bindValue(int(k), row.values[size_t(m_keySlots[k])]);
-    if (!q.exec()) throwSql(q);
+    if (!uso.roda()) throwSql(q);
     if (!q.next()) {
-        q.finish();
+        uso.solta();
         const int at = m_cur;
         if (signalsOn()) emit rowAboutToBeRemoved(at);
         m_rows.erase(m_rows.begin() + at);
@@ -931,7 +901,7 @@ void Dataset::reread() {
         if (!changed && compareStored(v, row.values[size_t(i)], false) != 0) changed = true;
         row.values[size_t(i)] = std::move(v);
     }
-    q.finish();
+    uso.solta();
     if (changed) notifyRow(m_cur);
 }
 
@@ -965,12 +935,7 @@ void Dataset::startInsert(int position) {
     m_buffer = std::move(r);
     m_old = m_buffer.values;
     m_changed.assign(size_t(m_dataCount), 0);
-    m_modified = false;
-    invalidateCurrentCalc();
-    m_state = State::Insert;
-    if (signalsOn()) emit rowInserted(position);
-    announceState();
-    notifyCurrent();
+    settleInsert(State::Insert, &Dataset::rowInserted, position);
 }
 
 void Dataset::insert() {
@@ -1011,10 +976,17 @@ void Dataset::dropInsert() {
     m_cur = std::min(m_insertReturn, int(m_rows.size()) - 1);
     if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
     m_bof = m_eof = m_rows.empty();
+    settleInsert(State::Browse, &Dataset::rowRemoved, at);
+}
+
+// The row of an insert was put in or taken out: the buffer starts or ends unmodified,
+// the state changes before the row's signal goes, then the state and the current row
+// are announced.
+void Dataset::settleInsert(State state, void (Dataset::*rowSignal)(int), int row) {
     m_modified = false;
     invalidateCurrentCalc();
-    m_state = State::Browse;
-    if (signalsOn()) emit rowRemoved(at);
+    m_state = state;
+    if (signalsOn()) emit(this->*rowSignal)(row);
     announceState();
     notifyCurrent();
 }
@@ -1045,11 +1017,12 @@ void Dataset::checkRequired() const {
 void Dataset::writeRow(bool inserting) {
     try {
         if (inserting) {
-            if (!m_insertQuery) m_insertQuery = &cachedQuery(detail::insertSql(m_table, dataColumns()));
-            QSqlQuery& q = *m_insertQuery;
+            if (m_insertText.isEmpty()) m_insertText = detail::insertSql(m_table, dataColumns());
+            ComandosGuardados::Uso uso = ComandosGuardados::toma(database(), m_insertText);
+            QSqlQuery& q = uso.query();
             for (int i = 0; i < m_dataCount; ++i)
                 q.bindValue(i, m_buffer.values[size_t(i)]);
-            if (!q.exec()) throwSql(q);
+            if (!uso.roda()) throwSql(q);
             return;
         }
         std::vector<int> changed;
@@ -1057,28 +1030,24 @@ void Dataset::writeRow(bool inserting) {
             if (m_changed[size_t(i)]) changed.push_back(i);
         if (changed.empty()) return;
         const QByteArray mask(m_changed.data(), qsizetype(m_changed.size()));
-        QSqlQuery*& cached = m_updateQueries[mask];
-        if (!cached) {
+        QString& text = m_updateTexts[mask];
+        if (text.isEmpty()) {
             std::vector<const Field*> bySlot(static_cast<size_t>(m_dataCount));
             for (const auto& f : m_fields)
                 if (f->isData()) bySlot[size_t(f->m_slot)] = f.get();
             QStringList names;
             for (int slot : changed)
                 names << bySlot[size_t(slot)]->name();
-            try {
-                cached = &cachedQuery(detail::updateSql(m_table, names, m_keyFields));
-            } catch (...) {
-                m_updateQueries.remove(mask);
-                throw;
-            }
+            text = detail::updateSql(m_table, names, m_keyFields);
         }
-        QSqlQuery& q = *cached;
+        ComandosGuardados::Uso uso = ComandosGuardados::toma(database(), text);
+        QSqlQuery& q = uso.query();
         int b = 0;
         for (int s : changed)
             q.bindValue(b++, m_buffer.values[size_t(s)]);
         for (int s : m_keySlots)
             q.bindValue(b++, m_old[size_t(s)]);
-        if (!q.exec()) throwSql(q);
+        if (!uso.roda()) throwSql(q);
         if (q.numRowsAffected() == 0)
             throw ErroRegra(QStringLiteral("O registro não existe mais na tabela."));
     } catch (const ErroBanco& e) {
@@ -1256,12 +1225,13 @@ void Dataset::remove() {
             return;
         }
         if (m_kind == Kind::Table) {
-            if (!m_deleteQuery) m_deleteQuery = &cachedQuery(detail::deleteSql(m_table, m_keyFields));
-            QSqlQuery& q = *m_deleteQuery;
+            if (m_deleteText.isEmpty()) m_deleteText = detail::deleteSql(m_table, m_keyFields);
+            ComandosGuardados::Uso uso = ComandosGuardados::toma(database(), m_deleteText);
+            QSqlQuery& q = uso.query();
             const std::vector<QVariant>& key = m_state == State::Edit ? m_old : m_rows[size_t(m_cur)].values;
             for (size_t k = 0; k < m_keySlots.size(); ++k)
                 q.bindValue(int(k), key[size_t(m_keySlots[k])]);
-            if (!q.exec())
+            if (!uso.roda())
                 throw ErroBanco::falha(QStringLiteral("Não foi possível excluir o registro."), q.lastError());
         }
         at = m_cur;
@@ -1534,7 +1504,8 @@ int Dataset::applyDelete() {
 int Dataset::applyStatement(const QString& sql) {
     if (sql.isEmpty()) throw ErroInterno(QStringLiteral("Comando não definido."));
     const NamedSql ns = translateNamed(sql);
-    QSqlQuery& q = cachedQuery(ns.sql);
+    ComandosGuardados::Uso uso = ComandosGuardados::toma(database(), ns.sql);
+    QSqlQuery& q = uso.query();
     for (int i = 0; i < ns.names.size(); ++i) {
         const QString& n = ns.names[i];
         QVariant v;
@@ -1552,10 +1523,8 @@ int Dataset::applyStatement(const QString& sql) {
         }
         q.bindValue(i, v);
     }
-    if (!q.exec()) throwSql(q);
-    const int rows = q.numRowsAffected();
-    q.finish();
-    return rows;
+    if (!uso.roda()) throwSql(q);
+    return q.numRowsAffected();
 }
 
 // ---------------------------------------------------------------------------

@@ -354,11 +354,11 @@ private:
     void startInsert(int position);
     void newRow(bool atEnd);
     void dropInsert();
+    void settleInsert(State state, void (Dataset::*rowSignal)(int), int row);
     void reread();
     void writeRow(bool insert);
     void checkRequired() const;
-    QSqlQuery& cachedQuery(const QString& sql);
-    void releaseQueries();
+    void forgetStatements();
     const DatasetRow* calcRow() const;
     void computeCalc(const DatasetRow& row) const;
     void invalidateCurrentCalc();
@@ -435,11 +435,9 @@ private:
     int m_batch = 0;
     bool m_needsSort = false;
 
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
-    // Statements of the table kept prepared: re-read by key, insert, delete, and one
-    // update per set of changed columns.
-    QSqlQuery* m_rereadQuery = nullptr;
-    QSqlQuery* m_insertQuery = nullptr;
-    QSqlQuery* m_deleteQuery = nullptr;
-    QHash<QByteArray, QSqlQuery*> m_updateQueries;
+    // The texts of the table's statements, built once while open (the statements
+    // themselves are the connection's kept ones): re-read by key, insert, delete, and
+    // one update per set of changed columns.
+    QString m_rereadText, m_insertText, m_deleteText;
+    QHash<QByteArray, QString> m_updateTexts;
 };

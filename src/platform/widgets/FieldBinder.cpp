@@ -108,6 +108,24 @@ protected:
         m_committing = false;
         return ok;
     }
+    // Writes the text typed into the control: shown as stored when taken, kept with the
+    // focus when refused.
+    bool commitText(const QString& text) {
+        if (write([&](Field& f) { f.setText(text); })) {
+            m_dirty = false;
+            show(true);
+            return true;
+        }
+        keepFocus();
+        return false;
+    }
+    // The user changed the text: the row goes into edit, or the text is put back.
+    void textTyped() {
+        if (m_loading) return;
+        // Marked first: entering edit must not put the stored text back over it.
+        m_dirty = true;
+        if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
+    }
     void keepFocus() {
         QPointer<QWidget> c = m_control;
         QTimer::singleShot(0, c, [c] {
@@ -154,25 +172,13 @@ public:
         m_masked = qobject_cast<MaskedEdit*>(edit);
         configure();
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this] {
-            if (m_loading) return;
-            // Marked first: entering edit must not put the stored text back over it.
-            m_dirty = true;
-            if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
-        });
+        connect(edit, &QLineEdit::textEdited, this, [this] { textTyped(); });
         show(true);
     }
 
     bool commit() override {
         if (!m_dirty || !m_edit || m_committing) return true;
-        const QString text = m_masked ? m_masked->valor() : m_edit->text();
-        if (write([&](Field& f) { f.setText(text); })) {
-            m_dirty = false;
-            show(true);
-            return true;
-        }
-        keepFocus();
-        return false;
+        return commitText(m_masked ? m_masked->valor() : m_edit->text());
     }
 
 protected:
@@ -250,11 +256,7 @@ class MemoLink : public FieldBinder::Link {
 public:
     MemoLink(QPlainTextEdit* memo, Dataset& ds, const QString& name) : Link(ds, name, memo), m_memo(memo) {
         memo->installEventFilter(this);
-        connect(memo, &QPlainTextEdit::textChanged, this, [this] {
-            if (m_loading) return;
-            m_dirty = true;
-            if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) show(true);
-        });
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] { textTyped(); });
         configure();
         show(true);
     }
@@ -264,13 +266,7 @@ public:
         QString text = m_memo->toPlainText();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        if (write([&](Field& f) { f.setText(text); })) {
-            m_dirty = false;
-            show(true);
-            return true;
-        }
-        keepFocus();
-        return false;
+        return commitText(text);
     }
 
 protected:
