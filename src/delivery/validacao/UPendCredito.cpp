@@ -7,6 +7,7 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "UComandDigitos.h"
 #include "UComandLinhas.h"
@@ -31,18 +32,6 @@ bool temCreditoAcumulado(ContextoPend& c) {
     if (!info.isActive() || info.isEmpty()) return false;
     return info["STCREDACUM"].asString() == QLatin1String("S");
 }
-
-// Closes a dataset however the work ends.
-struct FechaAoSair {
-    Dataset& ds;
-    ~FechaAoSair() {
-        try {
-            ds.close();
-        } catch (...) {
-            excecaoEngolida("UPendCredito: fechamento");
-        }
-    }
-};
 
 // The sheet of a document as it stands: an absent sheet reads empty.
 struct Ficha {
@@ -155,7 +144,7 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
     // The exporter check, just before, opened the taxpayer's statements and nothing
     // writes them in between: they are read again only when that did not happen.
     if (!LidoNoDocumento(c, *dm.t_CredAcumulado)) dm.AbreCreditoAcumulado();
-    FechaAoSair fecha{*dm.t_CredAcumulado};
+    const FechaAoFim fecha(*dm.t_CredAcumulado);
 
     secao(23, [&] {
         const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
@@ -246,7 +235,7 @@ void verificaItens(ContextoPend& c, Dataset& ds, const TextosItem& t) {
     const QString raizPropria = raizCnpj(cnpjContribuinte(c));
     ds.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     ds.open();
-    FechaAoSair fecha{ds};
+    const FechaAoFim fecha(ds);
     const QString campoCnpj = QString::fromLatin1(t.campoCnpj);
     for (ds.first(); !ds.eof(); ds.next()) {
         const QString fimOrdem = QStringLiteral("  (Ordem ") + ordem(ds) +
@@ -306,7 +295,7 @@ void VerificaCreditoRecebido(ContextoPend& c) {
 void VerificaCreditoUtilizado(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
     Dataset& u = itensUtilizados(c);
-    FechaAoSair fecha{u};
+    const FechaAoFim fecha(u);
     for (; !u.eof(); u.next()) {
         const QString fimOrdem =
             QStringLiteral("  (Ordem ") + ordem(u) + QStringLiteral(", Crédito Acumulado Utilizado). ");

@@ -6,6 +6,7 @@
 
 #include "Banco.h"
 #include "Dataset.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
@@ -13,18 +14,6 @@
 #include "UPend.h"
 
 namespace {
-
-// Closes a dataset however the check ends.
-class FechaAoFim {
-public:
-    explicit FechaAoFim(Dataset& ds) : m_ds(ds) {}
-    ~FechaAoFim() { m_ds.close(); }
-    FechaAoFim(const FechaAoFim&) = delete;
-    FechaAoFim& operator=(const FechaAoFim&) = delete;
-
-private:
-    Dataset& m_ds;
-};
 
 void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
     ds.close();

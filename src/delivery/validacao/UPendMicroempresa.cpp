@@ -4,6 +4,7 @@
 
 #include "Banco.h"
 #include "Dataset.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "Relogio.h"
 #include "UComandLinhas.h"
@@ -152,10 +153,7 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     int ano = referencia.mid(3, 4).toInt();
     int mes = referencia.left(2).toInt();
 
-    struct Fecha {
-        Dataset& t;
-        ~Fecha() { t.close(); }
-    } fecha{F.t_SaidasTot};
+    const FechaAoFim fecha(F.t_SaidasTot);
 
     examinaMeses(F, inscricao, ano, mes, mes);
     if (aaaamm <= QLatin1String("200201")) return 1;
@@ -272,10 +270,7 @@ void VerificaMicroempresa(ContextoPend& c) {
         Dataset& t = F.t_Contribuinte;
         t.close();
         t.setRange({inscricao}, {inscricao});
-        struct Fecha {
-            Dataset& t;
-            ~Fecha() { t.close(); }
-        } fecha{t};
+        const FechaAoFim fecha(t);
         t.open();
         if (t.locate(QStringLiteral("NRINSCEST"), {inscricao})) {
             const qint64 cdatv = t[QStringLiteral("CDATV")].asInteger();

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "FechaAoFim.h"
 #include "Field.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
@@ -15,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,33 +33,6 @@ void erro(ContextoPend& c, std::initializer_list<QString> linhas) {
     for (const QString& l : linhas)
         c.F.Adiciona(l);
 }
-
-// Closes the datasets in the order given however the check ends; a failure while
-// closing after another failure does not hide the first.
-class FechaAoSair {
-public:
-    explicit FechaAoSair(std::initializer_list<Dataset*> lista) : m_lista(lista) {}
-    ~FechaAoSair() noexcept(false) {
-        const bool falhando = std::uncaught_exceptions() > m_excecoes;
-        for (Dataset* ds : m_lista) {
-            if (!falhando) {
-                ds->close();
-                continue;
-            }
-            try {
-                ds->close();
-            } catch (...) {
-                excecaoEngolida("FechaAoSair");
-            }
-        }
-    }
-    FechaAoSair(const FechaAoSair&) = delete;
-    FechaAoSair& operator=(const FechaAoSair&) = delete;
-
-private:
-    std::vector<Dataset*> m_lista;
-    int m_excecoes = std::uncaught_exceptions();
-};
 
 // "MM/AAAA" → first day as an ISO date.
 QString primeiroDiaIso(const QString& referencia) {
@@ -274,7 +247,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     // The document's lines as the line totals read them, after bringing them to the
     // reference's numbering: that set stays open on the document and nothing writes
     // the lines after it. They are read here only when it is not open.
-    const FechaAoSair fecha{c.DM.t_EntradasSaidas};
+    const FechaAoFim fecha(*c.DM.t_EntradasSaidas);
     Dataset* linhasAbertas = &c.F.T_Dia2;
     if (!linhasAbertas->isActive()) {
         linhasAbertas = c.DM.t_EntradasSaidas;
@@ -347,7 +320,7 @@ void VerificaGIICMS(ContextoPend& c) {
 void VerificaEstoque(ContextoPend& c) {
     if (flag(c, "STESTOQUE") != QLatin1String("S")) return;
     Dataset& estoque = *c.DM.t_Estoque;
-    const FechaAoSair fecha{&estoque};
+    const FechaAoFim fecha(estoque);
     estoque.close();
     estoque.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     estoque.open();
@@ -379,7 +352,7 @@ void VerificaOpcaoRegime(ContextoPend& c) {
 void VerificaCafeCru(ContextoPend& c) {
     if (flag(c, "STMOVCACRU") != QLatin1String("S")) return;
     Dataset& cafe = c.F.t_Cafe;
-    const FechaAoSair fecha{&cafe};
+    const FechaAoFim fecha(cafe);
     const QString anoMes = c.Referencia.mid(3, 4) + c.Referencia.left(2);
     // The month before, from the year and month of the reference.
     int ano = c.Referencia.mid(3, 4).toInt();
