@@ -40,7 +40,12 @@ public:
 
     // The memo's lines while the run writes them (the memo shows them at the end).
     QStringList Linhas;
+    // A line that is no item: a heading, a blank line, a total.
     void Adiciona(const QString& linha) { Linhas << linha; }
+    // One item of the run, the only way one is written: its lines are appended as they
+    // stand and QtdErros (an error) or QtdObservacoes (an observation) grows by one.
+    void ErroPend(const QStringList& linhas);
+    void ObservacaoPend(const QStringList& linhas);
 
     // The private editor data module of the run (owned by this window).
     TDMDia* DMDia = nullptr;

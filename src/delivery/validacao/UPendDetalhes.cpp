@@ -50,12 +50,6 @@ bool Preenchida(Dataset& linhas, const QString& Referencia, Servico servico) {
     return false;
 }
 
-void erro(ContextoPend& c, std::initializer_list<const char*> linhas) {
-    ++QtdErros;
-    for (const char* l : linhas)
-        c.F.Adiciona(QString::fromUtf8(l));
-}
-
 } // namespace
 
 void VerificaDetalheEnergia(ContextoPend& c) {
@@ -75,8 +69,8 @@ void VerificaDetalheEnergia(ContextoPend& c) {
     const double distribuicao = soma(detalhe, "VLDISTRIB");
     c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
     if (!Formatos::iguaisAoCentavo(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
-        erro(c,
-             {". Informe o detalhamento de Energia Elétrica. ", "  O campo Diferença deve estar zerado. "});
+        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Energia Elétrica. "),
+                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
 }
 
 void VerificaDetalheTransporte(ContextoPend& c) {
@@ -92,7 +86,8 @@ void VerificaDetalheTransporte(ContextoPend& c) {
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5350"), QStringLiteral("6350"), QStringLiteral("7350")});
     if (!Formatos::iguaisAoCentavo(servicos, total))
-        erro(c, {". Informe o detalhamento de Transportes. ", "  O campo Diferença deve estar zerado. "});
+        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Transportes. "),
+                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
 }
 
 void VerificaDetalheComunicacao(ContextoPend& c) {
@@ -109,7 +104,8 @@ void VerificaDetalheComunicacao(ContextoPend& c) {
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5300"), QStringLiteral("6300"), QStringLiteral("7300")});
     if (!Formatos::iguaisAoCentavo(total, servicos))
-        erro(c, {". Informe o detalhamento de Comunicações. ", "  O campo Diferença deve estar zerado. "});
+        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Comunicações. "),
+                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
 }
 
 void VerificaValorAdicionado(ContextoPend& c) {
@@ -120,9 +116,9 @@ void VerificaValorAdicionado(ContextoPend& c) {
     if (marcado != QLatin1String("S")) return;
 
     if (c.F.DetalheEnergiaInformado || c.F.DetalheComunicacaoInformado || c.F.DetalheTransporteInformado)
-        erro(c, {". Não informe 'Valor Adicionado por municipio' em caso de ",
-                 "  Detalhamento de Energia Elétrica, Transportes ou Comunicações!",
-                 "  Redundância de Dados! Desmarque esta opção na pasta de seleções! "});
+        c.F.ErroPend({QStringLiteral(". Não informe 'Valor Adicionado por municipio' em caso de "),
+                      QStringLiteral("  Detalhamento de Energia Elétrica, Transportes ou Comunicações!"),
+                      QStringLiteral("  Redundância de Dados! Desmarque esta opção na pasta de seleções! ")});
 
     // The document's lines stay open and ranged on it for the checks after this one.
     Dataset& linhas = LinhasDoDocumento(c);
@@ -134,6 +130,6 @@ void VerificaValorAdicionado(ContextoPend& c) {
     const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
     const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
     if (!Formatos::iguaisAoCentavo(valor, saidas - entradas))
-        erro(c, {". A declaração só pode ser concluída se o campo diferença ",
-                 "  da ficha 'Valor Adicionado por Município' estiver zerado."});
+        c.F.ErroPend({QStringLiteral(". A declaração só pode ser concluída se o campo diferença "),
+                      QStringLiteral("  da ficha 'Valor Adicionado por Município' estiver zerado.")});
 }
