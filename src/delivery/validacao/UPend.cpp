@@ -226,23 +226,25 @@ void TF_Pend::SomaOutrosMEE(const QString& Inscricao, const QString& Referencia,
     }
 }
 
-void TF_Pend::VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
-                                 const QDate& Vencimento) {
-    if (Vencimento.isNull()) return;
+void TF_Pend::VerificaDataVencimento(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
     auto inicio = [&](int meses) {
         return QDate::fromString(QStringLiteral("01/") + SomaMeses(Referencia, meses),
                                  QStringLiteral("dd/M/yyyy"));
     };
     const QString texto = Vencimento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (Vencimento >= inicio(7)) {
+    if (Vencimento >= inicio(7) || Vencimento < inicio(0)) {
         if (ModoErro) ErroPend({QStringLiteral(". Vencimento %1 inválido").arg(texto)});
     } else if (Vencimento >= inicio(2)) {
         if (!ModoErro)
             ObservacaoPend(
                 {QStringLiteral(". Vencimento %1 fora do padrão para esta referência").arg(texto)});
-    } else if (Vencimento < inicio(0)) {
-        if (ModoErro) ErroPend({QStringLiteral(". Vencimento %1 inválido").arg(texto)});
     }
+}
+
+void TF_Pend::VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
+                                 const QDate& Vencimento) {
+    if (Vencimento.isNull()) return;
+    VerificaDataVencimento(Referencia, ModoErro, Vencimento);
     q_codIcms.close();
     q_codIcms.setParam(QStringLiteral("cod"), Codigo);
     q_codIcms.open();

@@ -127,6 +127,10 @@ public:
     // One payment slot of a declaration (reference "AAAAMM"): the date checks of
     // VerificaVencimento, without a revenue code.
     void VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
+
+private:
+    // The date checks both regimes make on a filled due date (reference "MM/AAAA").
+    void VerificaDataVencimento(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
 };
 
 // The window of the run in progress (null outside a run).

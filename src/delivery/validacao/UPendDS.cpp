@@ -101,19 +101,7 @@ void TF_Pend::t_DIASimplCalcFields(Dataset& ds) {
 }
 
 void TF_Pend::VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
-    if (Vencimento.isNull()) return;
-    auto inicio = [&](int meses) {
-        return QDate::fromString(QStringLiteral("01/") + SomaMesesDS(Referencia, meses),
-                                 QStringLiteral("dd/M/yyyy"));
-    };
-    const QString texto = Vencimento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (Vencimento >= inicio(7) || Vencimento < inicio(0)) {
-        if (ModoErro) ErroPend({QStringLiteral(". Vencimento %1 inválido").arg(texto)});
-    } else if (Vencimento >= inicio(2)) {
-        if (!ModoErro)
-            ObservacaoPend(
-                {QStringLiteral(". Vencimento %1 fora do padrão para esta referência").arg(texto)});
-    }
+    if (!Vencimento.isNull()) VerificaDataVencimento(mesAno(Referencia), ModoErro, Vencimento);
 }
 
 bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre) {

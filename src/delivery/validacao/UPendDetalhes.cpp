@@ -13,6 +13,9 @@
 #include "UGlobal.h"
 #include "UPend.h"
 
+#include <array>
+#include <cstddef>
+
 namespace {
 
 void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
@@ -28,6 +31,24 @@ double soma(const Dataset& ds, const char* campo) {
     for (int i = 0; i < ds.recordCount(); ++i)
         total += ds.valueAt(i, nome).toDouble();
     return total;
+}
+
+// The sums of the fields given over the document's rows of a detail table, which is
+// open only while they are read.
+template <std::size_t N>
+std::array<double, N> somaDetalhe(const ContextoPend& c, Dataset& detalhe, const char* const (&campos)[N]) {
+    const FechaAoFim fecha(detalhe);
+    abreNoDocumento(detalhe, c);
+    std::array<double, N> somas{};
+    for (std::size_t i = 0; i < N; ++i)
+        somas[i] = soma(detalhe, campos[i]);
+    return somas;
+}
+
+// A service's detail that does not add up to its lines.
+void faltaDetalhe(ContextoPend& c, const QString& servico) {
+    c.F.ErroPend({QStringLiteral(". Informe o detalhamento de %1. ").arg(servico),
+                  QStringLiteral("  O campo Diferença deve estar zerado. ")});
 }
 
 enum class Servico { Energia, Transporte, Comunicacao };
@@ -62,50 +83,36 @@ void VerificaDetalheEnergia(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Energia)) return;
 
-    Dataset& detalhe = *c.DM.t_EnergiaMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double geracao = soma(detalhe, "VLGERACAO");
-    const double distribuicao = soma(detalhe, "VLDISTRIB");
+    const auto [geracao, distribuicao] =
+        somaDetalhe(c, *c.DM.t_EnergiaMunicipiosOV, {"VLGERACAO", "VLDISTRIB"});
     c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
     if (!Formatos::iguaisAoCentavo(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
-        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Energia Elétrica. "),
-                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
+        faltaDetalhe(c, QStringLiteral("Energia Elétrica"));
 }
 
 void VerificaDetalheTransporte(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Transporte)) return;
 
-    Dataset& detalhe = *c.DM.t_TranspMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
+    const auto [servicos] = somaDetalhe(c, *c.DM.t_TranspMunicipiosOV, {"VLSERVICOS"});
     c.F.DetalheTransporteInformado = servicos > 0;
     // The lines of 2004 on, whatever the reference: older documents have none.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5350"), QStringLiteral("6350"), QStringLiteral("7350")});
-    if (!Formatos::iguaisAoCentavo(servicos, total))
-        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Transportes. "),
-                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
+    if (!Formatos::iguaisAoCentavo(servicos, total)) faltaDetalhe(c, QStringLiteral("Transportes"));
 }
 
 void VerificaDetalheComunicacao(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Comunicacao)) return;
 
-    Dataset& detalhe = *c.DM.t_ComunicMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
-    const double mercadorias = soma(detalhe, "VLMERCADORIAS");
+    const auto [servicos, mercadorias] =
+        somaDetalhe(c, *c.DM.t_ComunicMunicipiosOV, {"VLSERVICOS", "VLMERCADORIAS"});
     c.F.DetalheComunicacaoInformado = servicos > 0 || mercadorias > 0;
     // The goods take no part in the comparison.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5300"), QStringLiteral("6300"), QStringLiteral("7300")});
-    if (!Formatos::iguaisAoCentavo(total, servicos))
-        c.F.ErroPend({QStringLiteral(". Informe o detalhamento de Comunicações. "),
-                      QStringLiteral("  O campo Diferença deve estar zerado. ")});
+    if (!Formatos::iguaisAoCentavo(total, servicos)) faltaDetalhe(c, QStringLiteral("Comunicações"));
 }
 
 void VerificaValorAdicionado(ContextoPend& c) {
@@ -123,10 +130,7 @@ void VerificaValorAdicionado(ContextoPend& c) {
     // The document's lines stay open and ranged on it for the checks after this one.
     Dataset& linhas = LinhasDoDocumento(c);
 
-    Dataset& detalhe = *c.DM.t_VlAdicioMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double valor = soma(detalhe, "VLMERCADORIAS");
+    const auto [valor] = somaDetalhe(c, *c.DM.t_VlAdicioMunicipiosOV, {"VLMERCADORIAS"});
     const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
     const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
     if (!Formatos::iguaisAoCentavo(valor, saidas - entradas))
