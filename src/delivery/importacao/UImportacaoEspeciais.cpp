@@ -6,7 +6,8 @@
 #include "UImportacao.h"
 #include "UKOVAUtils.h"
 
-#include <iterator>
+#include <functional>
+#include <span>
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Valor {
     int largura;
 };
 
-void poeValores(const TImportacao& imp, std::initializer_list<Valor> valores, QStringList& campos,
+void poeValores(const TImportacao& imp, std::span<const Valor> valores, QStringList& campos,
                 QVariantList& dados) {
     for (const Valor& v : valores) {
         campos << QString::fromLatin1(v.campo);
@@ -51,29 +52,76 @@ void poeValores(const TImportacao& imp, std::initializer_list<Valor> valores, QS
     }
 }
 
-} // namespace
+void poeValores(const TImportacao& imp, std::initializer_list<Valor> valores, QStringList& campos,
+                QVariantList& dados) {
+    poeValores(imp, std::span<const Valor>(valores.begin(), valores.size()), campos, dados);
+}
 
-void RegistroCreditoAcumulado(TImportacao& Imp) {
-    TDMImport& dm = Imp.DM;
+// A section a document holds once, keyed by the inscription and the reference: a
+// document that already holds it is logged and left as it is; otherwise its row is
+// written, the key and then what `poe` adds, and the document's section flag is set.
+void gravaSecaoDoDocumento(TImportacao& Imp, TTabelaImport& tabela, const char* jaPossui, const char* flag,
+                           const std::function<void(QStringList&, QVariantList&)>& poe) {
     const QString ref = referencia(Imp);
-    if (dm.t_DMCAS.existe({Imp.Inscricao, ref})) {
-        Imp.Log(L("O contribuinte ") + Imp.Inscricao + L(" já possui Créditos Acumulados na referência ") +
-                ref);
+    if (tabela.existe({Imp.Inscricao, ref})) {
+        Imp.Log(L("O contribuinte ") + Imp.Inscricao + L(jaPossui) + ref);
         return;
     }
     Imp.EmRegistro([&] {
         QStringList campos{QStringLiteral("NRINSCEST"), QStringLiteral("DTREF")};
         QVariantList dados{Imp.Inscricao, ref};
-        poeValores(
-            Imp,
-            {{"VLTRANSANT", 2, 14}, {"VLRECTRANS", 16, 14}, {"VLSAIEXT", 30, 14}, {"VLPRESTEXP", 58, 14}},
-            campos, dados);
-        campos << QStringLiteral("DSOUTCREDG");
-        dados << TextoCarga(Imp.Campo(72, 60));
-        poeValores(Imp, {{"VLOUTCREDG", 132, 14}, {"VLREINCORP", 146, 14}}, campos, dados);
-        dm.t_DMCAS.insere(campos, dados);
-        marcaSecao(Imp, "STCREDACUM", ref);
+        poe(campos, dados);
+        tabela.insere(campos, dados);
+        marcaSecao(Imp, flag, ref);
     });
+}
+
+// What a per-municipality detail row of each letter writes: its table, the text of a
+// row the document already holds, and its amounts.
+struct DetalheMunicipio {
+    TTabelaImport TDMImport::*tabela;
+    const char* jaPossui;
+    std::span<const Valor> valores;
+};
+
+// "H" energy, "I" transport, "J" communication, any other "L" value added.
+const DetalheMunicipio& detalheMunicipio(QChar letra) {
+    static constexpr Valor energia[] = {{"VLGERACAO", 7, 10}, {"VLDISTRIB", 17, 10}};
+    static constexpr Valor transporte[] = {{"VLSERVICOS", 7, 10}};
+    static constexpr Valor comunicacao[] = {{"VLMERCADORIAS", 7, 10}, {"VLSERVICOS", 17, 10}};
+    static constexpr Valor adicionado[] = {{"VLMERCADORIAS", 7, 10}};
+    static const DetalheMunicipio detalhes[] = {
+        {&TDMImport::t_DETENERGIA, " já possui detalhamento de Energia Elétrica na referência ", energia},
+        {&TDMImport::t_DETTRANSP, " já possui detalhamento de Transporte na referência ", transporte},
+        {&TDMImport::t_DETCOMUNIC, " já possui detalhamento de Comunicação na referência ", comunicacao},
+        {&TDMImport::t_DETVLADICIONADO, " já possui Valor Adicionado na referência ", adicionado},
+    };
+    switch (letra.unicode()) {
+    case u'H':
+        return detalhes[0];
+    case u'I':
+        return detalhes[1];
+    case u'J':
+        return detalhes[2];
+    default:
+        return detalhes[3];
+    }
+}
+
+} // namespace
+
+void RegistroCreditoAcumulado(TImportacao& Imp) {
+    gravaSecaoDoDocumento(
+        Imp, Imp.DM.t_DMCAS, " já possui Créditos Acumulados na referência ", "STCREDACUM",
+        [&](QStringList& campos, QVariantList& dados) {
+            poeValores(
+                Imp,
+                {{"VLTRANSANT", 2, 14}, {"VLRECTRANS", 16, 14}, {"VLSAIEXT", 30, 14}, {"VLPRESTEXP", 58, 14}},
+                campos, dados);
+            campos << QStringLiteral("DSOUTCREDG");
+            dados << TextoCarga(Imp.Campo(72, 60));
+            poeValores(Imp, {{"VLOUTCREDG", 132, 14}, {"VLREINCORP", 146, 14}}, campos, dados);
+        });
 }
 
 void RegistroCreditoAcumuladoItem(TImportacao& Imp) {
@@ -150,40 +198,8 @@ void RegistroDetalheMunicipio(TImportacao& Imp) {
     TDMImport& dm = Imp.DM;
     const QString ref = referencia(Imp);
     const QChar letra = Imp.LetraRegistro();
-    TTabelaImport* tabela = nullptr;
-    QString jaPossui;
-    static constexpr Valor energia[] = {{"VLGERACAO", 7, 10}, {"VLDISTRIB", 17, 10}};
-    static constexpr Valor transporte[] = {{"VLSERVICOS", 7, 10}};
-    static constexpr Valor comunicacao[] = {{"VLMERCADORIAS", 7, 10}, {"VLSERVICOS", 17, 10}};
-    static constexpr Valor adicionado[] = {{"VLMERCADORIAS", 7, 10}};
-    const Valor* inicio = nullptr;
-    const Valor* fim = nullptr;
-    switch (letra.unicode()) {
-    case u'H':
-        tabela = &dm.t_DETENERGIA;
-        jaPossui = L(" já possui detalhamento de Energia Elétrica na referência ");
-        inicio = std::begin(energia);
-        fim = std::end(energia);
-        break;
-    case u'I':
-        tabela = &dm.t_DETTRANSP;
-        jaPossui = L(" já possui detalhamento de Transporte na referência ");
-        inicio = std::begin(transporte);
-        fim = std::end(transporte);
-        break;
-    case u'J':
-        tabela = &dm.t_DETCOMUNIC;
-        jaPossui = L(" já possui detalhamento de Comunicação na referência ");
-        inicio = std::begin(comunicacao);
-        fim = std::end(comunicacao);
-        break;
-    default: // "L"
-        tabela = &dm.t_DETVLADICIONADO;
-        jaPossui = L(" já possui Valor Adicionado na referência ");
-        inicio = std::begin(adicionado);
-        fim = std::end(adicionado);
-        break;
-    }
+    const DetalheMunicipio& detalhe = detalheMunicipio(letra);
+    TTabelaImport* tabela = &(dm.*detalhe.tabela);
     const QString codigo = Imp.Campo(2, 5).toString();
     const QVariant municipio = TextoCarga(Imp.Campo(2, 5));
     if (municipio.isNull() || !dm.t_MUNICIPIOS.existe({municipio})) {
@@ -191,16 +207,14 @@ void RegistroDetalheMunicipio(TImportacao& Imp) {
         return;
     }
     if (tabela->existe({Imp.Inscricao, ref, municipio})) {
-        Imp.Log(L("O contribuinte ") + Imp.Inscricao + jaPossui + ref + L(" para o município ") + codigo);
+        Imp.Log(L("O contribuinte ") + Imp.Inscricao + L(detalhe.jaPossui) + ref + L(" para o município ") +
+                codigo);
         return;
     }
     Imp.EmRegistro([&] {
         QStringList campos{QStringLiteral("NRINSCEST"), QStringLiteral("DTREF"), QStringLiteral("CDMUNICIP")};
         QVariantList dados{Imp.Inscricao, ref, municipio};
-        for (const Valor* v = inicio; v != fim; ++v) {
-            campos << QString::fromLatin1(v->campo);
-            dados << LeValorCarga(Imp.Campo(v->coluna, v->largura));
-        }
+        poeValores(Imp, detalhe.valores, campos, dados);
         tabela->insere(campos, dados);
         if (letra == QLatin1Char('L')) marcaSecao(Imp, "STVLADICIO", ref);
     });
@@ -287,22 +301,14 @@ void RegistroGIICMS(TImportacao& Imp) {
 }
 
 void RegistroEstoque(TImportacao& Imp) {
-    TDMImport& dm = Imp.DM;
-    const QString ref = referencia(Imp);
-    if (dm.t_ESTOQUE.existe({Imp.Inscricao, ref})) {
-        Imp.Log(L("O contribuinte ") + Imp.Inscricao + L(" já possui Estoque na referência ") + ref);
-        return;
-    }
-    Imp.EmRegistro([&] {
-        QStringList campos{QStringLiteral("NRINSCEST"), QStringLiteral("DTREF")};
-        QVariantList dados{Imp.Inscricao, ref};
-        poeValores(
-            Imp,
-            {{"VLESTINI", 2, 10}, {"VLESTFIM", 12, 10}, {"VLESTINIATU", 22, 10}, {"VLESTFIMATU", 32, 10}},
-            campos, dados);
-        dm.t_ESTOQUE.insere(campos, dados);
-        marcaSecao(Imp, "STESTOQUE", ref);
-    });
+    gravaSecaoDoDocumento(
+        Imp, Imp.DM.t_ESTOQUE, " já possui Estoque na referência ", "STESTOQUE",
+        [&](QStringList& campos, QVariantList& dados) {
+            poeValores(
+                Imp,
+                {{"VLESTINI", 2, 10}, {"VLESTFIM", 12, 10}, {"VLESTINIATU", 22, 10}, {"VLESTFIMATU", 32, 10}},
+                campos, dados);
+        });
 }
 
 void RegistroMapaCombustivel(TImportacao& Imp) {

@@ -50,6 +50,13 @@ QString linhaTotal(const QString& rotulo, int valor) {
     return rotulo + QString::number(valor).rightJustified(5, QLatin1Char(' '));
 }
 
+// The lines of an item wrapped by AdicionaMensagem.
+QStringList mensagem(const QString& texto) {
+    QStringList linhas;
+    AdicionaMensagem(linhas, texto);
+    return linhas;
+}
+
 } // namespace
 
 TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
@@ -144,6 +151,16 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
 
 TF_Pend::~TF_Pend() = default;
 
+void TF_Pend::ErroPend(const QStringList& linhas) {
+    ++QtdErros;
+    Linhas << linhas;
+}
+
+void TF_Pend::ObservacaoPend(const QStringList& linhas) {
+    ++QtdObservacoes;
+    Linhas << linhas;
+}
+
 void TF_Pend::q_CalcCredAcumApropCalcFields(Dataset& ds) {
     ds[QStringLiteral("CredAcumAprop")].setValue(ds["VLRECTRANS"].asFloat() + ds["VLSAIEXT"].asFloat() +
                                                  ds["VLPRESTEXP"].asFloat() + ds["VLOUTCREDG"].asFloat());
@@ -209,37 +226,30 @@ void TF_Pend::SomaOutrosMEE(const QString& Inscricao, const QString& Referencia,
     }
 }
 
-void TF_Pend::VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
-                                 const QDate& Vencimento) {
-    if (Vencimento.isNull()) return;
+void TF_Pend::VerificaDataVencimento(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
     auto inicio = [&](int meses) {
         return QDate::fromString(QStringLiteral("01/") + SomaMeses(Referencia, meses),
                                  QStringLiteral("dd/M/yyyy"));
     };
     const QString texto = Vencimento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (Vencimento >= inicio(7)) {
-        if (ModoErro) {
-            ++QtdErros;
-            Adiciona(QStringLiteral(". Vencimento %1 inválido").arg(texto));
-        }
+    if (Vencimento >= inicio(7) || Vencimento < inicio(0)) {
+        if (ModoErro) ErroPend({QStringLiteral(". Vencimento %1 inválido").arg(texto)});
     } else if (Vencimento >= inicio(2)) {
-        if (!ModoErro) {
-            ++QtdObservacoes;
-            Adiciona(QStringLiteral(". Vencimento %1 fora do padrão para esta referência").arg(texto));
-        }
-    } else if (Vencimento < inicio(0)) {
-        if (ModoErro) {
-            ++QtdErros;
-            Adiciona(QStringLiteral(". Vencimento %1 inválido").arg(texto));
-        }
+        if (!ModoErro)
+            ObservacaoPend(
+                {QStringLiteral(". Vencimento %1 fora do padrão para esta referência").arg(texto)});
     }
+}
+
+void TF_Pend::VerificaVencimento(const QString& Referencia, const QString& Codigo, bool ModoErro,
+                                 const QDate& Vencimento) {
+    if (Vencimento.isNull()) return;
+    VerificaDataVencimento(Referencia, ModoErro, Vencimento);
     q_codIcms.close();
     q_codIcms.setParam(QStringLiteral("cod"), Codigo);
     q_codIcms.open();
-    if (q_codIcms.isEmpty() && ModoErro) {
-        ++QtdErros;
-        Adiciona(QStringLiteral(". Código ICMS %1 é inválido").arg(Codigo));
-    }
+    if (q_codIcms.isEmpty() && ModoErro)
+        ErroPend({QStringLiteral(". Código ICMS %1 é inválido").arg(Codigo)});
     q_codIcms.close();
 }
 
@@ -394,11 +404,8 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         QStringList itensMapa;
         secao(29, [&] {
             if (MapaResumo) MapaResumo(Inscricao, Referencia, itensMapa);
-            for (const QString& item : std::as_const(itensMapa)) {
-                if (!item.startsWith(QLatin1Char('E'))) continue;
-                ++QtdErros;
-                AdicionaMensagem(F.Linhas, item.mid(1));
-            }
+            for (const QString& item : std::as_const(itensMapa))
+                if (item.startsWith(QLatin1Char('E'))) F.ErroPend(mensagem(item.mid(1)));
         });
 
         F.Adiciona(QString());
@@ -415,11 +422,8 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         VerificaCreditoUtilizado(c);
 
         secao(30, [&] {
-            for (const QString& item : std::as_const(itensMapa)) {
-                if (!item.startsWith(QLatin1Char('O'))) continue;
-                ++QtdObservacoes;
-                AdicionaMensagem(F.Linhas, item.mid(1));
-            }
+            for (const QString& item : std::as_const(itensMapa))
+                if (item.startsWith(QLatin1Char('O'))) F.ObservacaoPend(mensagem(item.mid(1)));
         });
 
         F.Adiciona(QString());

@@ -40,7 +40,12 @@ public:
 
     // The memo's lines while the run writes them (the memo shows them at the end).
     QStringList Linhas;
+    // A line that is no item: a heading, a blank line, a total.
     void Adiciona(const QString& linha) { Linhas << linha; }
+    // One item of the run, the only way one is written: its lines are appended as they
+    // stand and QtdErros (an error) or QtdObservacoes (an observation) grows by one.
+    void ErroPend(const QStringList& linhas);
+    void ObservacaoPend(const QStringList& linhas);
 
     // The private editor data module of the run (owned by this window).
     TDMDia* DMDia = nullptr;
@@ -122,6 +127,10 @@ public:
     // One payment slot of a declaration (reference "AAAAMM"): the date checks of
     // VerificaVencimento, without a revenue code.
     void VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
+
+private:
+    // The date checks both regimes make on a filled due date (reference "MM/AAAA").
+    void VerificaDataVencimento(const QString& Referencia, bool ModoErro, const QDate& Vencimento);
 };
 
 // The window of the run in progress (null outside a run).

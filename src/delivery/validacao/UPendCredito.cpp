@@ -7,13 +7,13 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "UComandDigitos.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
 #include "UInfEspeciais.h"
 #include "UPend.h"
-#include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
 #include "UTools.h"
 
@@ -31,18 +31,6 @@ bool temCreditoAcumulado(ContextoPend& c) {
     if (!info.isActive() || info.isEmpty()) return false;
     return info["STCREDACUM"].asString() == QLatin1String("S");
 }
-
-// Closes a dataset however the work ends.
-struct FechaAoSair {
-    Dataset& ds;
-    ~FechaAoSair() {
-        try {
-            ds.close();
-        } catch (...) {
-            excecaoEngolida("UPendCredito: fechamento");
-        }
-    }
-};
 
 // The sheet of a document as it stands: an absent sheet reads empty.
 struct Ficha {
@@ -112,9 +100,9 @@ void VerificaOutrosUsosCredito(ContextoPend& c) {
     for (; !u.eof(); u.next()) {
         if (u["CDNATUREZA"].isNull() || u["CDNATUREZA"].asInteger() != 99) continue;
         if (!u["DSCMPOUT"].asString().trimmed().isEmpty()) continue;
-        ErroPend(c.F, {QStringLiteral(". Informar a descrição de outra situação de utilização de "),
-                       QStringLiteral("  Créditos mediante Compensação no registro de ordem ") + ordem(u) +
-                           QStringLiteral(". ")});
+        c.F.ErroPend({QStringLiteral(". Informar a descrição de outra situação de utilização de "),
+                      QStringLiteral("  Créditos mediante Compensação no registro de ordem ") + ordem(u) +
+                          QStringLiteral(". ")});
     }
 }
 
@@ -143,10 +131,10 @@ void VerificaFichaExportador(ContextoPend& c) {
         exporta = !contabil.isNull() && contabil.asFloat() != 0;
     }
     if (exporta) return;
-    ObservacaoPend(
-        c.F, {linha64(QStringLiteral(". Somente preenche esta planilha a empresa que faz operações de ")),
-              linha64(QStringLiteral("  exportação e/ou saídas com fins específicos de exportação ou")),
-              linha64(QStringLiteral("  recebeu créditos acumulados de empresa exportadora."))});
+    c.F.ObservacaoPend(
+        {linha64(QStringLiteral(". Somente preenche esta planilha a empresa que faz operações de ")),
+         linha64(QStringLiteral("  exportação e/ou saídas com fins específicos de exportação ou")),
+         linha64(QStringLiteral("  recebeu créditos acumulados de empresa exportadora."))});
 }
 
 void VerificaValoresCreditoAcumulado(ContextoPend& c) {
@@ -155,15 +143,15 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
     // The exporter check, just before, opened the taxpayer's statements and nothing
     // writes them in between: they are read again only when that did not happen.
     if (!LidoNoDocumento(c, *dm.t_CredAcumulado)) dm.AbreCreditoAcumulado();
-    FechaAoSair fecha{*dm.t_CredAcumulado};
+    const FechaAoFim fecha(*dm.t_CredAcumulado);
 
     secao(23, [&] {
         const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
         const bool descricao = !ficha.DSOUTCREDG.toString().trimmed().isEmpty();
         const bool valor = ficha.VLOUTCREDG.isValid() && !ficha.VLOUTCREDG.isNull();
         if (descricao != valor)
-            ObservacaoPend(
-                c.F, {QStringLiteral(". Informar descrição e valor do campo 2.3 em Créditos Acumulados.")});
+            c.F.ObservacaoPend(
+                {QStringLiteral(". Informar descrição e valor do campo 2.3 em Créditos Acumulados.")});
     });
 
     // The previous month's closing balance is worked out with that month's items:
@@ -185,18 +173,18 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
         secao(24, [&] {
             const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
             if (!Formatos::iguaisAoCentavo(comoValor(ficha.VLTRANSANT), *saldoAnterior))
-                ObservacaoPend(c.F,
-                               {QStringLiteral(". O Valor do campo 'Transportado do Mês Anterior - 1.1' é "),
-                                QStringLiteral("  diferente da declaração do mês anterior. ")});
+                c.F.ObservacaoPend(
+                    {QStringLiteral(". O Valor do campo 'Transportado do Mês Anterior - 1.1' é "),
+                     QStringLiteral("  diferente da declaração do mês anterior. ")});
         });
     } else {
         secao(25, [&] {
             const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
             if (ficha.VLTRANSANT.isValid() && !ficha.VLTRANSANT.isNull())
-                ObservacaoPend(
-                    c.F, {QStringLiteral(". Não existe registro de Crédito Acumulado no mês anterior, "),
-                          QStringLiteral("  porém o campo 'Transportado mês anterior - 1.1' foi "),
-                          QStringLiteral("  declarado. ")});
+                c.F.ObservacaoPend(
+                    {QStringLiteral(". Não existe registro de Crédito Acumulado no mês anterior, "),
+                     QStringLiteral("  porém o campo 'Transportado mês anterior - 1.1' foi "),
+                     QStringLiteral("  declarado. ")});
         });
     }
 
@@ -204,19 +192,18 @@ void VerificaValoresCreditoAcumulado(ContextoPend& c) {
         const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
         if (Formatos::centavos(c.F.T_Dia["VLCREDPER"].asFloat()) <
             Formatos::centavos(comoValor(ficha.VLSAIEXT)))
-            ObservacaoPend(
-                c.F, {QStringLiteral(". O valor das Saídas para o Exterior declarado nos Créditos "),
-                      QStringLiteral("  Acumulados é superior ao valor do Crédito do Imposto na KOVA. ")});
+            c.F.ObservacaoPend(
+                {QStringLiteral(". O valor das Saídas para o Exterior declarado nos Créditos "),
+                 QStringLiteral("  Acumulados é superior ao valor do Crédito do Imposto na KOVA. ")});
     });
 
     secao(27, [&] {
         const Ficha ficha = lePlanilha(dm, c.Inscricao, c.Referencia);
         if (ficha.VLRECTRANS.isValid() && !ficha.VLRECTRANS.isNull())
-            ObservacaoPend(c.F,
-                           {QStringLiteral(". O campo 'Recebido por Transferência e Acumulado - 1.2' "),
-                            QStringLiteral("  somente será preenchido quando o Crédito Recebido por "),
-                            QStringLiteral("  Transferência não for utilizado e o contribuinte desejar "),
-                            QStringLiteral("  Apropriá-lo a seu montante de Créditos Acumulados. ")});
+            c.F.ObservacaoPend({QStringLiteral(". O campo 'Recebido por Transferência e Acumulado - 1.2' "),
+                                QStringLiteral("  somente será preenchido quando o Crédito Recebido por "),
+                                QStringLiteral("  Transferência não for utilizado e o contribuinte desejar "),
+                                QStringLiteral("  Apropriá-lo a seu montante de Créditos Acumulados. ")});
     });
 }
 
@@ -246,7 +233,7 @@ void verificaItens(ContextoPend& c, Dataset& ds, const TextosItem& t) {
     const QString raizPropria = raizCnpj(cnpjContribuinte(c));
     ds.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     ds.open();
-    FechaAoSair fecha{ds};
+    const FechaAoFim fecha(ds);
     const QString campoCnpj = QString::fromLatin1(t.campoCnpj);
     for (ds.first(); !ds.eof(); ds.next()) {
         const QString fimOrdem = QStringLiteral("  (Ordem ") + ordem(ds) +
@@ -256,19 +243,18 @@ void verificaItens(ContextoPend& c, Dataset& ds, const TextosItem& t) {
         const QString cnpj = ds[campoCnpj].asString().trimmed();
         secao(t.primeiraSecao, [&] {
             if (processo && !ValidaNumeroProcesso(textoProcesso(ds["NRPROCESSO"])))
-                ObservacaoPend(c.F, {QStringLiteral(". Número do processo inválido."), fimOrdem});
+                c.F.ObservacaoPend({QStringLiteral(". Número do processo inválido."), fimOrdem});
         });
         secao(t.primeiraSecao + 1, [&] {
             if (outroEstabelecimento && (cnpj.isEmpty() || raizCnpj(cnpj) != raizPropria))
-                ObservacaoPend(c.F, t.outraRaiz + QStringList{fimOrdem});
+                c.F.ObservacaoPend(t.outraRaiz + QStringList{fimOrdem});
         });
         secao(t.primeiraSecao + 2, [&] {
             if (!cnpj.isEmpty() && raizCnpj(cnpj) == raizPropria && !outroEstabelecimento)
-                ObservacaoPend(c.F, t.mesmaRaiz + QStringList{fimOrdem});
+                c.F.ObservacaoPend(t.mesmaRaiz + QStringList{fimOrdem});
         });
         secao(t.primeiraSecao + 3, [&] {
-            if (!outroEstabelecimento && !processo)
-                ObservacaoPend(c.F, t.semProcesso + QStringList{fimOrdem});
+            if (!outroEstabelecimento && !processo) c.F.ObservacaoPend(t.semProcesso + QStringList{fimOrdem});
         });
     }
 }
@@ -306,16 +292,16 @@ void VerificaCreditoRecebido(ContextoPend& c) {
 void VerificaCreditoUtilizado(ContextoPend& c) {
     if (!temCreditoAcumulado(c)) return;
     Dataset& u = itensUtilizados(c);
-    FechaAoSair fecha{u};
+    const FechaAoFim fecha(u);
     for (; !u.eof(); u.next()) {
         const QString fimOrdem =
             QStringLiteral("  (Ordem ") + ordem(u) + QStringLiteral(", Crédito Acumulado Utilizado). ");
         secao(22, [&] {
             if (u["NRPROCESSO"].isNull())
-                ObservacaoPend(c.F,
-                               {QStringLiteral(". O preenchimento do processo é obrigatório."), fimOrdem});
+                c.F.ObservacaoPend(
+                    {QStringLiteral(". O preenchimento do processo é obrigatório."), fimOrdem});
             else if (!ValidaNumeroProcesso(textoProcesso(u["NRPROCESSO"])))
-                ObservacaoPend(c.F, {QStringLiteral(". Número do processo inválido."), fimOrdem});
+                c.F.ObservacaoPend({QStringLiteral(". Número do processo inválido."), fimOrdem});
         });
     }
 }

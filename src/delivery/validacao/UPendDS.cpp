@@ -101,23 +101,7 @@ void TF_Pend::t_DIASimplCalcFields(Dataset& ds) {
 }
 
 void TF_Pend::VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
-    if (Vencimento.isNull()) return;
-    auto inicio = [&](int meses) {
-        return QDate::fromString(QStringLiteral("01/") + SomaMesesDS(Referencia, meses),
-                                 QStringLiteral("dd/M/yyyy"));
-    };
-    const QString texto = Vencimento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (Vencimento >= inicio(7) || Vencimento < inicio(0)) {
-        if (ModoErro) {
-            ++QtdErros;
-            Adiciona(QStringLiteral(". Vencimento %1 inválido").arg(texto));
-        }
-    } else if (Vencimento >= inicio(2)) {
-        if (!ModoErro) {
-            ++QtdObservacoes;
-            Adiciona(QStringLiteral(". Vencimento %1 fora do padrão para esta referência").arg(texto));
-        }
-    }
+    if (!Vencimento.isNull()) VerificaDataVencimento(mesAno(Referencia), ModoErro, Vencimento);
 }
 
 bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre) {
@@ -143,16 +127,6 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     F.Adiciona(QStringLiteral("Erros"));
     if (!t.findKey({Inscricao, Referencia})) return true;
     const QSqlDatabase db = t.database();
-    auto erro = [&](std::initializer_list<QString> linhas) {
-        ++QtdErros;
-        for (const QString& l : linhas)
-            F.Adiciona(l);
-    };
-    auto observacao = [&](std::initializer_list<QString> linhas) {
-        ++QtdObservacoes;
-        for (const QString& l : linhas)
-            F.Adiciona(l);
-    };
     auto texto = [&](const QString& campo) { return t.field(campo).asString().trimmed(); };
     const QString dtref = t.field(QStringLiteral("DTREF")).asString();
     const QString original = t.field(QStringLiteral("STORIGINAL")).asString();
@@ -161,8 +135,8 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
 
     // 4. No longer accepted from 01/2002.
     if (Referencia >= QLatin1String("200201"))
-        erro({QStringLiteral(". A partir da Referência 01/2002 os contribuintes que entregavam DS"),
-              QStringLiteral("  passarão a entregar KOVA-MEE.")});
+        F.ErroPend({QStringLiteral(". A partir da Referência 01/2002 os contribuintes que entregavam DS"),
+                    QStringLiteral("  passarão a entregar KOVA-MEE.")});
 
     // 5. The late-filing fine goes into slot 52, on today's VRTE and due at the end of
     // this month. Each value is written only when it differs, so validating again on
@@ -186,8 +160,8 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
             if (!Formatos::iguaisAoCentavo(t.field(QStringLiteral("VLVENC52")).asFloat(), multa))
                 grava(QStringLiteral("VLVENC52"), multa);
         } else {
-            erro({QStringLiteral(". VRTE não registrada para o mês ") +
-                  hoje.toString(QStringLiteral("MM/yyyy"))});
+            F.ErroPend({QStringLiteral(". VRTE não registrada para o mês ") +
+                        hoje.toString(QStringLiteral("MM/yyyy"))});
         }
     }
 
@@ -199,31 +173,34 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     for (const char* campo : CustosEDespesas)
         custoVazio = custoVazio || t.field(QString::fromLatin1(campo)).isNull();
     if (custoVazio)
-        erro({QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
-              QStringLiteral("  zero os campos sem valor a declarar.")});
+        F.ErroPend({QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
+                    QStringLiteral("  zero os campos sem valor a declarar.")});
 
     // 8. Revenue of the month against the year's, in VRTE; without the reference's
     // VRTE they cannot be compared.
     if (V == 0) {
-        erro({QStringLiteral(". VRTE não registrada para o mês ") + mesAno(Referencia)});
+        F.ErroPend({QStringLiteral(". VRTE não registrada para o mês ") + mesAno(Referencia)});
     } else {
         const double M = t.field(QStringLiteral("VLRECMEN")).asFloat() / V;
         const double A = t.field(QStringLiteral("VLRECEITA")).asFloat();
         if (M - A > 0.0001)
-            erro({QStringLiteral(". A Receita Mensal em VRTE não pode ser superior à Receita Acumulada"),
-                  QStringLiteral("  no Exercício")});
+            F.ErroPend(
+                {QStringLiteral(". A Receita Mensal em VRTE não pode ser superior à Receita Acumulada"),
+                 QStringLiteral("  no Exercício")});
         else if (A - M > 840000)
-            erro({QStringLiteral(". A Receita acumulada ultrapassa o valor máximo de 840.000 VRTEs")});
+            F.ErroPend({QStringLiteral(". A Receita acumulada ultrapassa o valor máximo de 840.000 VRTEs")});
         if (dtref.mid(4, 2) == QLatin1String("01") && A - M >= 0.0001)
-            erro({QStringLiteral(". No mês de janeiro o Campo 01 deve ser igual ao Campo 02 convertido"),
-                  QStringLiteral("  em VRTE")});
+            F.ErroPend(
+                {QStringLiteral(". No mês de janeiro o Campo 01 deve ser igual ao Campo 02 convertido"),
+                 QStringLiteral("  em VRTE")});
     }
 
     // 9. Extinct revenue code.
     if (dtref >= QLatin1String("200001"))
         for (int n = 45; n <= 52; ++n)
             if (texto(slot("CDVENC", n)) == QLatin1String("1341"))
-                erro({QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
+                F.ErroPend(
+                    {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
 
     // 10. Size of the calculated amounts.
     const struct {
@@ -239,7 +216,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         {"calc_vlvenc53", ". O Total do ICMS a recolher excedeu limite máximo 999.999.999,99"},
     };
     for (const auto& v : tamanhos)
-        if (!ValidaTamanhoValor(9, -1, valor(t, v.campo))) erro({QString::fromUtf8(v.linha)});
+        if (!ValidaTamanhoValor(9, -1, valor(t, v.campo))) F.ErroPend({QString::fromUtf8(v.linha)});
 
     // 11. A slot is filled whole or left empty.
     for (int n = 45; n <= 52; ++n) {
@@ -248,7 +225,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         const bool semValor = n == 45 ? Formatos::iguaisAoCentavo(valor(t, "VLICMSLIQ"), 0)
                                       : t.field(slot("VLVENC", n)).asFloat() == 0;
         if (!Iguais3(semCodigo, semData, semValor))
-            erro({QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(n)});
+            F.ErroPend({QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(n)});
     }
 
     // 12. Due dates, error mode; a late declaration's slot 52 is its fine's.
@@ -262,10 +239,10 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         for (int j = i + 1; j <= 52; ++j)
             if (texto(slot("CDVENC", j)) == codigo &&
                 t.field(slot("DTVENC", j)).asDate() == t.field(slot("DTVENC", i)).asDate())
-                erro({QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
-                          .arg(i)
-                          .arg(j),
-                      QStringLiteral("  de receita iguais!")});
+                F.ErroPend({QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
+                                .arg(i)
+                                .arg(j),
+                            QStringLiteral("  de receita iguais!")});
     }
 
     // 14-15.
@@ -276,13 +253,14 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
 
     // 16. Late filing.
     if (atrasada)
-        observacao({QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
-                    QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
-                    QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
-                    QStringLiteral("  até o dia em que a declaração for entregue efetivamente.")});
+        F.ObservacaoPend(
+            {QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
+             QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
+             QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
+             QStringLiteral("  até o dia em que a declaração for entregue efetivamente.")});
     // 17. Start-of-activity deduction.
     if (valor(t, "VLDEDINI") != 0)
-        observacao(
+        F.ObservacaoPend(
             {QStringLiteral(". O Campo 22 somente deverá ser preenchido no caso"),
              QStringLiteral("  de o estabelecimento ter até três meses de início de").leftJustified(60),
              QStringLiteral("  Atividade e possuir dedução acumulada neste período").leftJustified(60)});

@@ -6,25 +6,17 @@
 
 #include "Banco.h"
 #include "Dataset.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
 #include "UGlobal.h"
 #include "UPend.h"
 
+#include <array>
+#include <cstddef>
+
 namespace {
-
-// Closes a dataset however the check ends.
-class FechaAoFim {
-public:
-    explicit FechaAoFim(Dataset& ds) : m_ds(ds) {}
-    ~FechaAoFim() { m_ds.close(); }
-    FechaAoFim(const FechaAoFim&) = delete;
-    FechaAoFim& operator=(const FechaAoFim&) = delete;
-
-private:
-    Dataset& m_ds;
-};
 
 void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
     ds.close();
@@ -39,6 +31,24 @@ double soma(const Dataset& ds, const char* campo) {
     for (int i = 0; i < ds.recordCount(); ++i)
         total += ds.valueAt(i, nome).toDouble();
     return total;
+}
+
+// The sums of the fields given over the document's rows of a detail table, which is
+// open only while they are read.
+template <std::size_t N>
+std::array<double, N> somaDetalhe(const ContextoPend& c, Dataset& detalhe, const char* const (&campos)[N]) {
+    const FechaAoFim fecha(detalhe);
+    abreNoDocumento(detalhe, c);
+    std::array<double, N> somas{};
+    for (std::size_t i = 0; i < N; ++i)
+        somas[i] = soma(detalhe, campos[i]);
+    return somas;
+}
+
+// A service's detail that does not add up to its lines.
+void faltaDetalhe(ContextoPend& c, const QString& servico) {
+    c.F.ErroPend({QStringLiteral(". Informe o detalhamento de %1. ").arg(servico),
+                  QStringLiteral("  O campo Diferença deve estar zerado. ")});
 }
 
 enum class Servico { Energia, Transporte, Comunicacao };
@@ -61,12 +71,6 @@ bool Preenchida(Dataset& linhas, const QString& Referencia, Servico servico) {
     return false;
 }
 
-void erro(ContextoPend& c, std::initializer_list<const char*> linhas) {
-    ++QtdErros;
-    for (const char* l : linhas)
-        c.F.Adiciona(QString::fromUtf8(l));
-}
-
 } // namespace
 
 void VerificaDetalheEnergia(ContextoPend& c) {
@@ -79,48 +83,36 @@ void VerificaDetalheEnergia(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Energia)) return;
 
-    Dataset& detalhe = *c.DM.t_EnergiaMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double geracao = soma(detalhe, "VLGERACAO");
-    const double distribuicao = soma(detalhe, "VLDISTRIB");
+    const auto [geracao, distribuicao] =
+        somaDetalhe(c, *c.DM.t_EnergiaMunicipiosOV, {"VLGERACAO", "VLDISTRIB"});
     c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
     if (!Formatos::iguaisAoCentavo(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
-        erro(c,
-             {". Informe o detalhamento de Energia Elétrica. ", "  O campo Diferença deve estar zerado. "});
+        faltaDetalhe(c, QStringLiteral("Energia Elétrica"));
 }
 
 void VerificaDetalheTransporte(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Transporte)) return;
 
-    Dataset& detalhe = *c.DM.t_TranspMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
+    const auto [servicos] = somaDetalhe(c, *c.DM.t_TranspMunicipiosOV, {"VLSERVICOS"});
     c.F.DetalheTransporteInformado = servicos > 0;
     // The lines of 2004 on, whatever the reference: older documents have none.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5350"), QStringLiteral("6350"), QStringLiteral("7350")});
-    if (!Formatos::iguaisAoCentavo(servicos, total))
-        erro(c, {". Informe o detalhamento de Transportes. ", "  O campo Diferença deve estar zerado. "});
+    if (!Formatos::iguaisAoCentavo(servicos, total)) faltaDetalhe(c, QStringLiteral("Transportes"));
 }
 
 void VerificaDetalheComunicacao(ContextoPend& c) {
     Dataset& linhas = LinhasDoDocumento(c);
     if (!Preenchida(linhas, c.Referencia, Servico::Comunicacao)) return;
 
-    Dataset& detalhe = *c.DM.t_ComunicMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
-    const double mercadorias = soma(detalhe, "VLMERCADORIAS");
+    const auto [servicos, mercadorias] =
+        somaDetalhe(c, *c.DM.t_ComunicMunicipiosOV, {"VLSERVICOS", "VLMERCADORIAS"});
     c.F.DetalheComunicacaoInformado = servicos > 0 || mercadorias > 0;
     // The goods take no part in the comparison.
     const double total =
         SomaLinhas(linhas, {QStringLiteral("5300"), QStringLiteral("6300"), QStringLiteral("7300")});
-    if (!Formatos::iguaisAoCentavo(total, servicos))
-        erro(c, {". Informe o detalhamento de Comunicações. ", "  O campo Diferença deve estar zerado. "});
+    if (!Formatos::iguaisAoCentavo(total, servicos)) faltaDetalhe(c, QStringLiteral("Comunicações"));
 }
 
 void VerificaValorAdicionado(ContextoPend& c) {
@@ -131,20 +123,17 @@ void VerificaValorAdicionado(ContextoPend& c) {
     if (marcado != QLatin1String("S")) return;
 
     if (c.F.DetalheEnergiaInformado || c.F.DetalheComunicacaoInformado || c.F.DetalheTransporteInformado)
-        erro(c, {". Não informe 'Valor Adicionado por municipio' em caso de ",
-                 "  Detalhamento de Energia Elétrica, Transportes ou Comunicações!",
-                 "  Redundância de Dados! Desmarque esta opção na pasta de seleções! "});
+        c.F.ErroPend({QStringLiteral(". Não informe 'Valor Adicionado por municipio' em caso de "),
+                      QStringLiteral("  Detalhamento de Energia Elétrica, Transportes ou Comunicações!"),
+                      QStringLiteral("  Redundância de Dados! Desmarque esta opção na pasta de seleções! ")});
 
     // The document's lines stay open and ranged on it for the checks after this one.
     Dataset& linhas = LinhasDoDocumento(c);
 
-    Dataset& detalhe = *c.DM.t_VlAdicioMunicipiosOV;
-    const FechaAoFim fechaDetalhe(detalhe);
-    abreNoDocumento(detalhe, c);
-    const double valor = soma(detalhe, "VLMERCADORIAS");
+    const auto [valor] = somaDetalhe(c, *c.DM.t_VlAdicioMunicipiosOV, {"VLMERCADORIAS"});
     const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
     const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
     if (!Formatos::iguaisAoCentavo(valor, saidas - entradas))
-        erro(c, {". A declaração só pode ser concluída se o campo diferença ",
-                 "  da ficha 'Valor Adicionado por Município' estiver zerado."});
+        c.F.ErroPend({QStringLiteral(". A declaração só pode ser concluída se o campo diferença "),
+                      QStringLiteral("  da ficha 'Valor Adicionado por Município' estiver zerado.")});
 }

@@ -4,6 +4,7 @@
 
 #include "Banco.h"
 #include "Dataset.h"
+#include "FechaAoFim.h"
 #include "Formatos.h"
 #include "Relogio.h"
 #include "UComandLinhas.h"
@@ -133,16 +134,6 @@ void GravaCampoPend(Dataset& ds, const QString& campo, const QVariant& valor) {
     ds.post();
 }
 
-void ErroPend(TF_Pend& F, const QStringList& linhas) {
-    ++QtdErros;
-    F.Linhas << linhas;
-}
-
-void ObservacaoPend(TF_Pend& F, const QStringList& linhas) {
-    ++QtdObservacoes;
-    F.Linhas << linhas;
-}
-
 int VerificaEnquadramentoMEE(TF_Pend& F) {
     Dataset& d = F.T_Dia;
     const QString inscricao = d[QStringLiteral("CDINSCEST")].asString();
@@ -152,10 +143,7 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     int ano = referencia.mid(3, 4).toInt();
     int mes = referencia.left(2).toInt();
 
-    struct Fecha {
-        Dataset& t;
-        ~Fecha() { t.close(); }
-    } fecha{F.t_SaidasTot};
+    const FechaAoFim fecha(F.t_SaidasTot);
 
     examinaMeses(F, inscricao, ano, mes, mes);
     if (aaaamm <= QLatin1String("200201")) return 1;
@@ -196,7 +184,7 @@ void VerificaMicroempresa(ContextoPend& c) {
     const QString aaaamm = AnoMesPend(referencia);
     if (aaaamm < QLatin1String("200201")) return;
     if (d[QStringLiteral("DIATIPO")].isNull()) {
-        ErroPend(F, {QStringLiteral(". Informe o Tipo do Documento.")});
+        F.ErroPend({QStringLiteral(". Informe o Tipo do Documento.")});
         return;
     }
     const QString tipo = d[QStringLiteral("DIATIPO")].asString();
@@ -207,8 +195,7 @@ void VerificaMicroempresa(ContextoPend& c) {
     int quantidade = 0;
     F.SomaOutrosMEE(inscricao, referencia, soma, quantidade);
     if (quantidade < 3)
-        ErroPend(
-            F,
+        F.ErroPend(
             {aaaamm <= QLatin1String("200212")
                  ? QStringLiteral(". Os códigos 5.90, 6.90 e 7.90 (coluna Outros) no Quadro Saídas não")
                  : QStringLiteral(". Os códigos 5.900, 6.900 e 7.900 (coluna Outros) no Quadro Saídas não"),
@@ -225,15 +212,14 @@ void VerificaMicroempresa(ContextoPend& c) {
     const qint64 vendas = q[QStringLiteral("QT")].asInteger();
     q.close();
     if (vendas < 3)
-        ErroPend(F, {QStringLiteral(". Preencha os campos Vendas Valor Contábil e Base de Cálculo do"),
-                     QStringLiteral("  quadro Saídas. Preencha com zero se não houve movimento."),
-                     QStringLiteral("  Atenção: Na Base de Cálculo, preencha com o valor da receita para"),
-                     QStringLiteral("  efeito de Cálculo do ICMS Estimativa MEE.")});
+        F.ErroPend({QStringLiteral(". Preencha os campos Vendas Valor Contábil e Base de Cálculo do"),
+                    QStringLiteral("  quadro Saídas. Preencha com zero se não houve movimento."),
+                    QStringLiteral("  Atenção: Na Base de Cálculo, preencha com o valor da receita para"),
+                    QStringLiteral("  efeito de Cálculo do ICMS Estimativa MEE.")});
 
     const int enquadramento = VerificaEnquadramentoMEE(F);
     if (enquadramento == -1) {
-        ErroPend(
-            F,
+        F.ErroPend(
             {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano anterior excedeu o limite"),
                       70),
              preenche(QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente"),
@@ -241,14 +227,12 @@ void VerificaMicroempresa(ContextoPend& c) {
              preenche(QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não"), 70),
              preenche(QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA"), 70)});
     } else if (enquadramento == -2) {
-        ErroPend(
-            F,
+        F.ErroPend(
             {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite"),
                       70),
              preenche(QStringLiteral("  para enquadramento de microempresas, preencher a KOVA"), 70)});
     } else if (enquadramento > 1) {
-        ErroPend(
-            F,
+        F.ErroPend(
             {QStringLiteral(". Informe os totais de saídas no ano de %1, os dados devem ser ")
                  .arg(enquadramento),
              preenche(QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu"),
@@ -272,10 +256,7 @@ void VerificaMicroempresa(ContextoPend& c) {
         Dataset& t = F.t_Contribuinte;
         t.close();
         t.setRange({inscricao}, {inscricao});
-        struct Fecha {
-            Dataset& t;
-            ~Fecha() { t.close(); }
-        } fecha{t};
+        const FechaAoFim fecha(t);
         t.open();
         if (t.locate(QStringLiteral("NRINSCEST"), {inscricao})) {
             const qint64 cdatv = t[QStringLiteral("CDATV")].asInteger();
@@ -324,8 +305,8 @@ void VerificaMultaAtraso(ContextoPend& c) {
     const double vrte = semVrte ? 0.0 : u[QStringLiteral("VLUFIR")].asFloat();
     u.close();
     if (semVrte) {
-        ErroPend(F, {QStringLiteral(". VRTE não registrada para o mês %1")
-                         .arg(hoje.toString(QStringLiteral("MM/yyyy")))});
+        F.ErroPend({QStringLiteral(". VRTE não registrada para o mês %1")
+                        .arg(hoje.toString(QStringLiteral("MM/yyyy")))});
         return;
     }
 

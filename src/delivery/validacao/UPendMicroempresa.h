@@ -19,12 +19,6 @@ int VerificaEnquadramentoMEE(TF_Pend& F);
 // editing or inserting, assign, post at once.
 void GravaCampoPend(Dataset& ds, const QString& campo, const QVariant& valor);
 
-// One error item of fixed lines: the lines are appended as they stand and QtdErros
-// grows by one.
-void ErroPend(TF_Pend& F, const QStringList& linhas);
-// The same for an observation (QtdObservacoes).
-void ObservacaoPend(TF_Pend& F, const QStringList& linhas);
-
 // "AAAAMM" of a reference "MM/AAAA".
 inline QString AnoMesPend(const QString& Referencia) {
     return Referencia.mid(3, 4) + Referencia.left(2);

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "FechaAoFim.h"
 #include "Field.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
@@ -15,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,39 +27,6 @@ QString flag(ContextoPend& c, const char* campo) {
     if (!ds.isActive() || ds.isEmpty()) return {};
     return ds.field(QString::fromLatin1(campo)).asString();
 }
-
-void erro(ContextoPend& c, std::initializer_list<QString> linhas) {
-    ++QtdErros;
-    for (const QString& l : linhas)
-        c.F.Adiciona(l);
-}
-
-// Closes the datasets in the order given however the check ends; a failure while
-// closing after another failure does not hide the first.
-class FechaAoSair {
-public:
-    explicit FechaAoSair(std::initializer_list<Dataset*> lista) : m_lista(lista) {}
-    ~FechaAoSair() noexcept(false) {
-        const bool falhando = std::uncaught_exceptions() > m_excecoes;
-        for (Dataset* ds : m_lista) {
-            if (!falhando) {
-                ds->close();
-                continue;
-            }
-            try {
-                ds->close();
-            } catch (...) {
-                excecaoEngolida("FechaAoSair");
-            }
-        }
-    }
-    FechaAoSair(const FechaAoSair&) = delete;
-    FechaAoSair& operator=(const FechaAoSair&) = delete;
-
-private:
-    std::vector<Dataset*> m_lista;
-    int m_excecoes = std::uncaught_exceptions();
-};
 
 // "MM/AAAA" → first day as an ISO date.
 QString primeiroDiaIso(const QString& referencia) {
@@ -274,7 +241,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     // The document's lines as the line totals read them, after bringing them to the
     // reference's numbering: that set stays open on the document and nothing writes
     // the lines after it. They are read here only when it is not open.
-    const FechaAoSair fecha{c.DM.t_EntradasSaidas};
+    const FechaAoFim fecha(*c.DM.t_EntradasSaidas);
     Dataset* linhasAbertas = &c.F.T_Dia2;
     if (!linhasAbertas->isActive()) {
         linhasAbertas = c.DM.t_EntradasSaidas;
@@ -298,8 +265,8 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
         const auto declarado = folhaDoCodigo.constFind(*cfop);
         if (declarado == folhaDoCodigo.constEnd()) continue;
         if (*declarado > linhas.valueAt(i, vlLinha).toDouble()) {
-            erro(c,
-                 {QStringLiteral(". Valores de Mudança de Municípios superiores aos de Entrada / Saída.")});
+            c.F.ErroPend(
+                {QStringLiteral(". Valores de Mudança de Municípios superiores aos de Entrada / Saída.")});
             break;
         }
     }
@@ -312,13 +279,15 @@ void VerificaInterestaduaisAbril(ContextoPend& c) {
     const QString referencia = F.T_Dia["DTREF"].asString();
     if (F.AbreValoresGiSt(inscricao, referencia, QStringLiteral("E")) &&
         F.q_GiSt_ValorAnterior["valor"].asFloat() > 0 && F.q_valorGiSt["SOMA_VLCONTABIL"].asFloat() <= 0)
-        erro(c, {QStringLiteral(". O contribunte possui movimento de entrada interestadual no ano anterior "),
-                 QStringLiteral(". O preenchimento da GI-ICMS de entrada é obrigatório. ")});
+        c.F.ErroPend(
+            {QStringLiteral(". O contribunte possui movimento de entrada interestadual no ano anterior "),
+             QStringLiteral(". O preenchimento da GI-ICMS de entrada é obrigatório. ")});
     if (F.AbreValoresGiSt(inscricao, referencia, QStringLiteral("S")) &&
         F.q_GiSt_ValorAnterior["valor"].asFloat() > 0 &&
         F.q_valorGiSt["SOMA_VLCONTABIL"].asFloat() + F.q_valorGiSt["SOMA_VLCONTABIL2"].asFloat() <= 0)
-        erro(c, {QStringLiteral(". O contribunte possui movimento de saída interestadual no ano anterior "),
-                 QStringLiteral(". O preenchimento da GI-ICMS de saída é obrigatório. ")});
+        c.F.ErroPend(
+            {QStringLiteral(". O contribunte possui movimento de saída interestadual no ano anterior "),
+             QStringLiteral(". O preenchimento da GI-ICMS de saída é obrigatório. ")});
 }
 
 void VerificaGIICMS(ContextoPend& c) {
@@ -337,25 +306,25 @@ void VerificaGIICMS(ContextoPend& c) {
         return valorUnico(db, q->sql(), {inscricao, referencia}).toLongLong();
     };
     if (conta(dm.q_GIICMSPreenchidasE) < k)
-        erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
-                 QStringLiteral("  GI / ICMS (Entradas). Preencha com zero se não houve movimento.")});
+        c.F.ErroPend({QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
+                      QStringLiteral("  GI / ICMS (Entradas). Preencha com zero se não houve movimento.")});
     if (conta(dm.q_GIICMSPreenchidasS) < k)
-        erro(c, {QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
-                 QStringLiteral("  GI / ICMS (Saídas). Preencha com zero se não houve movimento.")});
+        c.F.ErroPend({QStringLiteral(". Preencha os campos do Valor Contábil e Base de Cálculo da"),
+                      QStringLiteral("  GI / ICMS (Saídas). Preencha com zero se não houve movimento.")});
 }
 
 void VerificaEstoque(ContextoPend& c) {
     if (flag(c, "STESTOQUE") != QLatin1String("S")) return;
     Dataset& estoque = *c.DM.t_Estoque;
-    const FechaAoSair fecha{&estoque};
+    const FechaAoFim fecha(estoque);
     estoque.close();
     estoque.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     estoque.open();
     const QString ano = c.Referencia.mid(3, 4);
     const QString anoAnterior = QString::number(ano.toInt() - 1);
     auto faltaAno = [&](const QString& y) {
-        erro(c, {QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
-                 QStringLiteral("  Preencha com zero se não houve movimento.")});
+        c.F.ErroPend({QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
+                      QStringLiteral("  Preencha com zero se não houve movimento.")});
     };
     auto vazio = [&](const char* campo) { return estoque.field(QString::fromLatin1(campo)).isNull(); };
     if (!estoque.findKey({c.Inscricao, c.Referencia})) {
@@ -365,21 +334,21 @@ void VerificaEstoque(ContextoPend& c) {
     } else if (flag(c, "STMUDAMUNI") == QLatin1String("S")) {
         if (vazio("VLESTINIATU") || vazio("VLESTFIMATU")) faltaAno(ano);
     } else if (vazio("VLESTINI") || vazio("VLESTFIM") || vazio("VLESTINIATU") || vazio("VLESTFIMATU")) {
-        erro(c, {QStringLiteral(". Preencha os campos referentes ao Estoque."),
-                 QStringLiteral("  Preencha com zero se não houve movimento.")});
+        c.F.ErroPend({QStringLiteral(". Preencha os campos referentes ao Estoque."),
+                      QStringLiteral("  Preencha com zero se não houve movimento.")});
     }
 }
 
 void VerificaOpcaoRegime(ContextoPend& c) {
     if (flag(c, "STOPCREGAP") != QLatin1String("S")) return;
     if (c.F.T_Dia["IC_CAMPO49"].isNull())
-        erro(c, {QStringLiteral(". Informe a Opção de Regime através do Campo 52.")});
+        c.F.ErroPend({QStringLiteral(". Informe a Opção de Regime através do Campo 52.")});
 }
 
 void VerificaCafeCru(ContextoPend& c) {
     if (flag(c, "STMOVCACRU") != QLatin1String("S")) return;
     Dataset& cafe = c.F.t_Cafe;
-    const FechaAoSair fecha{&cafe};
+    const FechaAoFim fecha(cafe);
     const QString anoMes = c.Referencia.mid(3, 4) + c.Referencia.left(2);
     // The month before, from the year and month of the reference.
     int ano = c.Referencia.mid(3, 4).toInt();
@@ -395,19 +364,18 @@ void VerificaCafeCru(ContextoPend& c) {
     cafe.setRange({c.Inscricao, anterior}, {c.Inscricao, anoMes});
     cafe.open();
     if (!cafe.findKey({c.Inscricao, anoMes})) {
-        erro(c, {QStringLiteral(". A ficha Movimento Café Cru não foi informada.").leftJustified(61)});
+        c.F.ErroPend({QStringLiteral(". A ficha Movimento Café Cru não foi informada.").leftJustified(61)});
         return;
     }
     const QString linhaFicha = QStringLiteral("  Movimento Café Cru.").leftJustified(49);
     if (cafe["QTGLOBINI"].isNull())
-        erro(c, {QStringLiteral(". Estoque Inicial deve ser informado na ficha "), linhaFicha});
+        c.F.ErroPend({QStringLiteral(". Estoque Inicial deve ser informado na ficha "), linhaFicha});
     if (cafe["QTGLOBFIM"].asFloat() < 0)
-        erro(c, {QStringLiteral(". Estoque Final não pode ser negativo na ficha  "), linhaFicha});
+        c.F.ErroPend({QStringLiteral(". Estoque Final não pode ser negativo na ficha  "), linhaFicha});
     const double inicial = cafe["QTGLOBINI"].asFloat();
     const QString inscricao = cafe["NRINSCEST"].asString();
     if (cafe.findKey({inscricao, anterior}) && cafe["QTGLOBFIM"].asFloat() != inicial) {
-        // Counted as an observation, written where the check stands.
-        ++QtdObservacoes;
-        c.F.Adiciona(QStringLiteral(". Estoque Inicial diferente do Estoque Final do mês anterior"));
+        // An observation, written where the check stands.
+        c.F.ObservacaoPend({QStringLiteral(". Estoque Inicial diferente do Estoque Final do mês anterior")});
     }
 }

@@ -45,14 +45,14 @@ double soma(Dataset& q, const char* campo) {
 void LembraQuadroC(ContextoPend& c) {
     TF_Pend& F = c.F;
     if (!(F.TotalContabilLinhas > 0 && F.TotalQuadroC <= 0)) return;
-    ObservacaoPend(F,
-                   {QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
-                    preenche(QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos"), 58),
-                    preenche(QStringLiteral("  respectivos documentos fiscais de origem sujeita o"), 58),
-                    QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
-                    QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
-                    QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
-                    QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
+    F.ObservacaoPend(
+        {QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
+         preenche(QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos"), 58),
+         preenche(QStringLiteral("  respectivos documentos fiscais de origem sujeita o"), 58),
+         QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
+         QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
+         QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
+         QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
 }
 
 void VerificaObservacoesDocumento(ContextoPend& c) {
@@ -64,30 +64,30 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     const QDate hoje = Relogio::hoje();
 
     if (!d["DIATIPO"].isNull() && d["DIATIPO"].asInteger() == 2 && ano >= QLatin1String("2004")) {
-        ObservacaoPend(
-            F, {QStringLiteral(". Para fins de enquadramento, o valor global das saídas a ser"),
-                QStringLiteral("  informado deverá ser o faturamento do conjunto dos estabelecimentos"),
-                QStringLiteral("  conforme §4º do art. 159 da Lei 7684.")});
-        ObservacaoPend(F, {QStringLiteral(". No caso específico do §4º do art. 159 da Lei 7684, o valor das"),
-                           QStringLiteral("  transferências do estabelecimento industrial para filial ou"),
-                           QStringLiteral("  depósito fechado não será computado para efeito de apuração da"),
-                           QStringLiteral("  receita bruta do estabelecimento industrial.")});
+        F.ObservacaoPend(
+            {QStringLiteral(". Para fins de enquadramento, o valor global das saídas a ser"),
+             QStringLiteral("  informado deverá ser o faturamento do conjunto dos estabelecimentos"),
+             QStringLiteral("  conforme §4º do art. 159 da Lei 7684.")});
+        F.ObservacaoPend({QStringLiteral(". No caso específico do §4º do art. 159 da Lei 7684, o valor das"),
+                          QStringLiteral("  transferências do estabelecimento industrial para filial ou"),
+                          QStringLiteral("  depósito fechado não será computado para efeito de apuração da"),
+                          QStringLiteral("  receita bruta do estabelecimento industrial.")});
     }
 
     const QString forma = primeiroCaractere(d["STTIPO"]);
     const bool atrasado = forma == QLatin1String("2") || forma == QLatin1String("3");
     if (atrasado && hoje <= FimRegraDias) {
-        ObservacaoPend(
-            F, {QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
-                QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
-                QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
-                QStringLiteral("  até o dia em que a declaração for entregue efetivamente."),
-                QStringLiteral(". Acesse o site %1, clique em multas punitivas ").arg(EnderecoMultas()),
-                QStringLiteral("  e selecione a opção correspondente ao atraso na entrega.")});
+        F.ObservacaoPend(
+            {QStringLiteral(". Nos casos de apresentação de KOVA (Orig. ou Retif.) em "),
+             QStringLiteral("  atraso, este aplicativo preencherá no Quadro 'Discriminação do ICMS"),
+             QStringLiteral("  a recolher' o valor da multa respectiva, que deverá ser recolhida"),
+             QStringLiteral("  até o dia em que a declaração for entregue efetivamente."),
+             QStringLiteral(". Acesse o site %1, clique em multas punitivas ").arg(EnderecoMultas()),
+             QStringLiteral("  e selecione a opção correspondente ao atraso na entrega.")});
     } else if (forma == QLatin1String("3")) {
-        ObservacaoPend(F, {QStringLiteral(". Nos casos de apresentação de KOVA Retificadora em "),
-                           QStringLiteral("  atraso, não existe multa até 40 dias após o vencimento."),
-                           QStringLiteral("  Depois desta data a multa passa a ser de 50 VRTES.")});
+        F.ObservacaoPend({QStringLiteral(". Nos casos de apresentação de KOVA Retificadora em "),
+                          QStringLiteral("  atraso, não existe multa até 40 dias após o vencimento."),
+                          QStringLiteral("  Depois desta data a multa passa a ser de 50 VRTES.")});
     }
 
     // In April the GI/ICMS must agree with the previous year's interstate lines.
@@ -101,13 +101,13 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
             return gi < soma(F.q_GiSt_ValorAnterior, "valor");
         };
         if (compara("E", false))
-            ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),
-                               QStringLiteral(". valores não estão consistentes com as informações "),
-                               QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
+            F.ObservacaoPend({QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),
+                              QStringLiteral(". valores não estão consistentes com as informações "),
+                              QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
         if (compara("S", true))
-            ObservacaoPend(F, {QStringLiteral(". Favor preencher corretamente à GI ICMS de saída "),
-                               QStringLiteral(". valores não estão consistentes com as informações "),
-                               QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
+            F.ObservacaoPend({QStringLiteral(". Favor preencher corretamente à GI ICMS de saída "),
+                              QStringLiteral(". valores não estão consistentes com as informações "),
+                              QStringLiteral("  prestadas nos KOVAs do ano anterior. ")});
     }
 
     // An on-time kind on a document past its deadline.
@@ -117,9 +117,9 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     limite.open();
     const bool noPrazo = forma == QLatin1String("0") || forma == QLatin1String("1");
     if (!limite.isEmpty() && !limite["DTENTREGA"].isNull() && hoje > limite["DTENTREGA"].asDate() && noPrazo)
-        ObservacaoPend(
-            F, {QStringLiteral(". Esta declaração não está mais dentro do prazo normal de apresentação."),
-                QStringLiteral("  A forma de apresentação deverá ser \"FORA DO PRAZO\". ")});
+        F.ObservacaoPend(
+            {QStringLiteral(". Esta declaração não está mais dentro do prazo normal de apresentação."),
+             QStringLiteral("  A forma de apresentação deverá ser \"FORA DO PRAZO\". ")});
     limite.close();
 
     // The differences are taken to the cent: debits equal to credits leave no excess.
@@ -128,13 +128,13 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     const double d1 = Formatos::deCentavos(debitos - creditos);
     if (!(d1 > 0 ? Formatos::iguaisAoCentavo(d1, d["VLICMSREC"].asFloat())
                  : Formatos::iguaisAoCentavo(d["VLICMSREC"].asFloat(), 0)))
-        ObservacaoPend(F, {QStringLiteral(". O campo 17 deve corresponder à diferença  "),
-                           QStringLiteral("  entre o campo 6 e o campo 16 ")});
+        F.ObservacaoPend({QStringLiteral(". O campo 17 deve corresponder à diferença  "),
+                          QStringLiteral("  entre o campo 6 e o campo 16 ")});
     const double d2 = Formatos::deCentavos(creditos - debitos);
     if (!(d2 > 0 ? Formatos::iguaisAoCentavo(d2, d["VLMESSEG"].asFloat())
                  : Formatos::iguaisAoCentavo(d["VLMESSEG"].asFloat(), 0)))
-        ObservacaoPend(F, {QStringLiteral(". O campo 18 deve corresponder à diferença  "),
-                           QStringLiteral("  entre o campo 16 e o campo 6 ")});
+        F.ObservacaoPend({QStringLiteral(". O campo 18 deve corresponder à diferença  "),
+                          QStringLiteral("  entre o campo 16 e o campo 6 ")});
 
     for (int slot = 40; slot <= 47; ++slot) {
         if (slot == 47 && !noPrazo) continue;
@@ -143,10 +143,10 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     }
 
     if (!Formatos::iguaisAoCentavo(F.TotalImpostoSaidas, d["VLDEBPER"].asFloat()))
-        ObservacaoPend(F, {QStringLiteral(". O campo Total de Saídas (imposto) deve "),
-                           QStringLiteral("  corresponder ao informado no Campo 01. A diferença "),
-                           QStringLiteral("  deverá estar demonstrada no quadro \"B\"")});
+        F.ObservacaoPend({QStringLiteral(". O campo Total de Saídas (imposto) deve "),
+                          QStringLiteral("  corresponder ao informado no Campo 01. A diferença "),
+                          QStringLiteral("  deverá estar demonstrada no quadro \"B\"")});
     if (!Formatos::iguaisAoCentavo(F.TotalImpostoEntradas, d["VLCREDPER"].asFloat()))
-        ObservacaoPend(F, {QStringLiteral(". O campo Total de Entradas (imposto) deve"),
-                           QStringLiteral("  corresponder ao informado no campo 07.")});
+        F.ObservacaoPend({QStringLiteral(". O campo Total de Entradas (imposto) deve"),
+                          QStringLiteral("  corresponder ao informado no campo 07.")});
 }

@@ -37,8 +37,8 @@ Dataset& LidoNaChave(ContextoPend& c, Dataset& ds);
 Dataset& LinhasDoDocumento(ContextoPend& c);
 
 // The checks of the Regime Normal validation, in the order the run calls them. Each
-// writes its items through the window's lines and counts them in QtdErros or
-// QtdObservacoes.
+// writes its items through the run's window (c.F.ErroPend, c.F.ObservacaoPend), which
+// counts them in QtdErros or QtdObservacoes.
 
 // Error sections under [PEN-ERR002], after MontaLinhasSaidas.
 void VerificaMicroempresa(ContextoPend& c);         // classification and estimate (UPendMicroempresa)

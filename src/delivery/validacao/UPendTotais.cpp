@@ -87,28 +87,28 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
     // To the cent: amounts that cancel out leave a zero, not a binary remainder.
     F.TotalQuadroC = Formatos::arredondaCentavos(total);
     if (branco)
-        ErroPend(F, {QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
-                     QStringLiteral("  zero os campos sem valor a declarar.")});
+        F.ErroPend({QStringLiteral(". Existem campos no quadro Custos e Despesas em branco, preencha com "),
+                    QStringLiteral("  zero os campos sem valor a declarar.")});
 
     if (!Formatos::iguaisAoCentavo(d["VLTOTICMS"].asFloat(),
                                    d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
-        ErroPend(F, {preenche(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"))});
+        F.ErroPend({preenche(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"))});
 
     const std::pair<const char*, const char*> limites[] = {
         {"VLTOTDEB", "06"}, {"VLSUBTOT11", "14"}, {"VLTOTCRED", "16"}, {"VLTOT24", "27"}};
     for (const auto& [campo, numero] : limites)
         if (!ValidaTamanhoValor(9, -1, d[campo].asFloat()))
-            ErroPend(F, {preenche(QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
-                                      .arg(QLatin1String(numero)))});
+            F.ErroPend({preenche(QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
+                                     .arg(QLatin1String(numero)))});
 
     if (AnoMesPend(d["DTREF"].asString()) >= QLatin1String("200001"))
         for (int slot = 40; slot <= 47; ++slot)
             if (d[nome(CampoVenc::Codigo, slot)].asString() == QLatin1String("1341"))
-                ErroPend(F,
-                         {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
+                F.ErroPend(
+                    {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
 
     if (!ValidaTamanhoValor(9, -1, d["VLTOTICMS"].asFloat()))
-        ErroPend(F, {preenche(QStringLiteral(". O Campo 51 excedeu limite máximo 999.999.999,99"))});
+        F.ErroPend({preenche(QStringLiteral(". O Campo 51 excedeu limite máximo 999.999.999,99"))});
 }
 
 void VerificaPagamentos(ContextoPend& c) {
@@ -126,7 +126,7 @@ void VerificaPagamentos(ContextoPend& c) {
         const bool semCodigo = vazio(d[nome(CampoVenc::Codigo, slot)]);
         if (Iguais3(semValor, semData, semCodigo)) continue;
         if (slot == 40 && semValor && mee43) continue;
-        ErroPend(F, {QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(slot + 3)});
+        F.ErroPend({QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(slot + 3)});
     }
 
     // Field 50 of a late document is the fine: its due date is the validation's own.
@@ -146,10 +146,10 @@ void VerificaPagamentos(ContextoPend& c) {
             if (d[nome(CampoVenc::Codigo, j)].asString() != codigo ||
                 d[nome(CampoVenc::Data, j)].asDate() != data)
                 continue;
-            ErroPend(F, {QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
-                             .arg(i + 3)
-                             .arg(j + 3),
-                         QStringLiteral("  de receita iguais!")});
+            F.ErroPend({QStringLiteral(". Os campos %1 e %2 estão com a data de vencimento e o codigo")
+                            .arg(i + 3)
+                            .arg(j + 3),
+                        QStringLiteral("  de receita iguais!")});
         }
     }
 }
@@ -223,6 +223,6 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     // In whole cents: a bonus of exactly 12 % of the estimate is accepted.
     if (d["DSOUTROS10"].asString() == TextoBonus && Formatos::centavos(d["VLOUTROS10"].asFloat()) * 100 >
                                                         Formatos::centavos(d["VLOUTROS04"].asFloat()) * 12)
-        ErroPend(F, {QStringLiteral(". O Bônus MEE informado no Campo 13 não deve exceder 12%"),
-                     QStringLiteral("  da Estimativa MEE.")});
+        F.ErroPend({QStringLiteral(". O Bônus MEE informado no Campo 13 não deve exceder 12%"),
+                    QStringLiteral("  da Estimativa MEE.")});
 }
