@@ -11,6 +11,7 @@
 #include "Formatos.h"
 #include "LarguraColunas.h"
 #include "Modal.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UCertific.h"
 #include "UComandDocumento.h"
@@ -119,13 +120,8 @@ void TF_Dia::constroiCafe() {
     TDMDia* dm = DM();
     m_binderCafe = new FieldBinder(tabCafe);
 
-    p_TituloCafe = new QLabel(QStringLiteral("Movimento Café Crú"), tabCafe);
-    p_TituloCafe->setObjectName(QStringLiteral("p_TituloCafe"));
-    p_TituloCafe->setAlignment(Qt::AlignCenter);
-    p_TituloCafe->setFrameShape(QFrame::Panel);
-    QFont negrito = p_TituloCafe->font();
-    negrito.setBold(true);
-    p_TituloCafe->setFont(negrito);
+    p_TituloCafe = PainelTitulo(tabCafe, QStringLiteral("p_TituloCafe"), QStringLiteral("Movimento Café Crú"),
+                                QFrame::Plain);
     if (auto* l = qobject_cast<QVBoxLayout*>(tabCafe->layout())) l->insertWidget(0, p_TituloCafe);
 
     // Movement page: the navigator and the grid.
