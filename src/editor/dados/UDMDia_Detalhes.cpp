@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +87,15 @@ public:
 private:
     Dataset& m_ds;
 };
+
+// Where a set of summary lines holds each line's code and its book value.
+std::pair<int, int> colunasLinhaValor(const Dataset& Linhas) {
+    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
+    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
+    if (nLinha < 0 || nValor < 0)
+        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    return {nLinha, nValor};
+}
 
 } // namespace
 
@@ -351,10 +361,7 @@ double SomaValorAdicionadoLinhas(const Dataset& Linhas, const QString& Sentido, 
         blocos.push_back({ini.toInt(), fim.toInt(), {outras, energia, comunic, transp}});
     }
     double soma = 0;
-    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
-    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
-    if (nLinha < 0 || nValor < 0)
-        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    const auto [nLinha, nValor] = colunasLinhaValor(Linhas);
     for (int i = 0; i < Linhas.recordCount(); ++i) {
         const QString linha = Linhas.valueAt(i, nLinha).toString().trimmed();
         bool inteiro = false;
@@ -374,10 +381,7 @@ double SomaValorAdicionadoLinhas(const Dataset& Linhas, const QString& Sentido, 
 
 double SomaLinhas(const Dataset& Linhas, const QStringList& Codigos) {
     double soma = 0;
-    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
-    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
-    if (nLinha < 0 || nValor < 0)
-        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    const auto [nLinha, nValor] = colunasLinhaValor(Linhas);
     for (int i = 0; i < Linhas.recordCount(); ++i) {
         if (!Codigos.contains(Linhas.valueAt(i, nLinha).toString().trimmed())) continue;
         const QVariant v = Linhas.valueAt(i, nValor);
