@@ -6,6 +6,7 @@
 
 #include "Banco.h"
 #include "Canvas.h"
+#include "CodigosCafe.h"
 #include "Erros.h"
 #include "Formatos.h"
 #include "Impressora.h"
@@ -33,21 +34,6 @@ int inteiro(const QString& valor) {
 enum ColunaResumo { Entradas = 0, SaidasTributadas = 1, SaidasNaoTributadas = 2, Nenhuma = -1 };
 
 const int BordasLinha[] = {1, 11, 24, 43, 54, 60, 70, 80, 91, 99, 121, 132, 153, 176, 195, 200};
-
-const char* const RotulosResumo[12] = {
-    "01 - Tributadas internas (dentro do Ostrevia)",
-    "02 - Tributadas interestaduais (de outros Estados)",
-    "03 - Tributadas para estabelecimento industrial (operação interna)",
-    "04 - Não tributadas internas (com fim específico de exportação)",
-    "05 - Não tributadas interestaduais (com fim específico de exportação)",
-    "06 - Diferidas para estabelecimento industrial exclusivamente exportador do Ostrevia",
-    "07 - Remessa para armazenagem",
-    "08 - Retorno de armazenagem",
-    "09 - Devolução",
-    "10 - Exportação",
-    "11 - Diferidas",
-    "12 - Armazém",
-};
 
 // The column of the summary a movement line adds its sacks to, or none: by the
 // tax-situation code, the movement ("E", "S"), for exits under 7 and 8 the kind of
@@ -314,7 +300,7 @@ void EspelhoDIA::ImprimeMovimentoCafe() {
     for (int i = 1; i <= 12; ++i) {
         const int linha = y + 5 * i;
         m_pg.linha(1, linha, 180, linha);
-        m_pg.texto(2, linha, QString::fromUtf8(RotulosResumo[i - 1]), 1);
+        m_pg.texto(2, linha, LegendaCodigoCafe(i, false), 1);
         for (int c = 0; c < 3; ++c) {
             const QString valor = FormataNumero(6, 0, resumo[size_t(i - 1)][size_t(c)]);
             if (!valor.isEmpty()) m_pg.textoDireita(colunas[c], linha, valor, 3);

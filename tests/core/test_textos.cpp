@@ -1,6 +1,7 @@
 #include "UTools.h"
 
 #include "Ajuda.h"
+#include "CodigosCafe.h"
 #include "GuardasTeste.h"
 #include "Pastas.h"
 #include "UComandDocumento.h"
@@ -21,6 +22,8 @@ private slots:
     void mascaras_data();
     void mascaras();
     void restauraArquivoAjuda();
+    void legendaCodigoCafe_data();
+    void legendaCodigoCafe();
 };
 
 void TestTextos::separaTexto_data() {
@@ -133,6 +136,38 @@ void TestTextos::restauraArquivoAjuda() {
     janela = true;
     RestauraArquivoAjuda();
     QVERIFY2(Ajuda::arquivo().endsWith(QStringLiteral("/Help/KOVA2005.HLP")), qPrintable(Ajuda::arquivo()));
+}
+
+// The coffee summary's code captions: the page's grid shortens some of the printed ones.
+void TestTextos::legendaCodigoCafe_data() {
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("impressa");
+    QTest::addColumn<QString>("curta");
+    QTest::newRow("01") << 1 << QStringLiteral("01 - Tributadas internas (dentro do Ostrevia)")
+                        << QStringLiteral("01 - Tributadas internas (dentro do Ostrevia)");
+    QTest::newRow("03") << 3
+                        << QStringLiteral(
+                               "03 - Tributadas para estabelecimento industrial (operação interna)")
+                        << QStringLiteral("03 - Tributadas p/ estabelecimento industrial (operação interna)");
+    QTest::newRow("05")
+        << 5 << QStringLiteral("05 - Não tributadas interestaduais (com fim específico de exportação)")
+        << QStringLiteral("05 - Não tributadas interestaduais (c/ fim específico exportação)");
+    QTest::newRow("06")
+        << 6
+        << QStringLiteral(
+               "06 - Diferidas para estabelecimento industrial exclusivamente exportador do Ostrevia")
+        << QStringLiteral("06 - Diferidas p/ estabel. industrial exclusiv. exportador do OV");
+    QTest::newRow("12") << 12 << QStringLiteral("12 - Armazém") << QStringLiteral("12 - Armazém");
+    QTest::newRow("0") << 0 << QString() << QString();
+    QTest::newRow("13") << 13 << QString() << QString();
+}
+
+void TestTextos::legendaCodigoCafe() {
+    QFETCH(int, codigo);
+    QFETCH(QString, impressa);
+    QFETCH(QString, curta);
+    QCOMPARE(LegendaCodigoCafe(codigo, false), impressa);
+    QCOMPARE(LegendaCodigoCafe(codigo, true), curta);
 }
 
 QTEST_GUILESS_MAIN(TestTextos)

@@ -374,10 +374,12 @@ private slots:
         Tf_ConsPessoa f;
         QStringList mensagens;
         int resultadoAntesDoOk = -1;
-        bool visivelAposRecusa = false;
+        bool visivelAposRecusa = false, ativa = false;
         GanchoModalTeste modal([&](QDialog& d) {
             auto& p = como<Tf_ConsPessoa>(d);
             p.show();
+            // Keys reach the window as they do a modal window: active, an edit in focus.
+            ativa = QTest::qWaitForWindowActive(&p);
             p.rb_Exterior->click();
             p.cb_Localizar->click();
             p.rb_Juridica->click();
@@ -396,6 +398,7 @@ private slots:
         });
         QCOMPARE(f.AbrePesquisaPessoa(QStringLiteral("Fornecedor"), QString(), true, true, true, QString()),
                  int(QDialog::Accepted));
+        QVERIFY(ativa);
         QCOMPARE(mensagens,
                  (QStringList{QString::fromUtf8("Para a opção Exterior não é necessário detalhamento.."),
                               QString::fromUtf8("Nenhum registro encontrado. Certifique-se de que existem "
@@ -455,6 +458,45 @@ private slots:
         QCOMPARE(estaduais, 1); // L-200 covers no fuel
         QCOMPARE(primeira, QStringLiteral("L-100"));
         QCOMPARE(federais, 1);
+    }
+
+    // F3 searches from whichever edit of the window has the focus.
+    void f3NaPesquisaDeLiminar_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<int>("encontradas");
+        QTest::addColumn<QStringList>("mensagens");
+        QTest::newRow("numero") << QStringLiteral("ed_numero") << QStringLiteral("L-1") << 1 << QStringList();
+        QTest::newRow("data inicial") << QStringLiteral("ed_dtConcessIni") << QStringLiteral("01062006") << 0
+                                      << QStringList{QStringLiteral("Nenhum registro encontrado.")};
+    }
+    void f3NaPesquisaDeLiminar() {
+        QFETCH(QString, edit);
+        QFETCH(QString, digitado);
+        QFETCH(int, encontradas);
+        QFETCH(QStringList, mensagens);
+        Cena c;
+        Tf_ConsLiminar f;
+        bool ativa = false, aberta = false;
+        int registros = -1;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& l = como<Tf_ConsLiminar>(d);
+            l.show();
+            ativa = QTest::qWaitForWindowActive(&l);
+            auto* e = l.findChild<QLineEdit*>(edit);
+            e->setFocus();
+            QTest::keyClicks(e, digitado);
+            QTest::keyClick(e, Qt::Key_F3);
+            aberta = l.q_Master->isActive();
+            registros = l.q_Master->recordCount();
+            return int(QDialog::Rejected);
+        });
+        f.AbrePesquisaLiminar(Insc, QStringLiteral("01"), QDate(2000, 1, 1), QDate(2007, 3, 1),
+                              QDate(2007, 3, 31));
+        QVERIFY(ativa);
+        QVERIFY(aberta);
+        QCOMPARE(registros, encontradas);
+        QCOMPARE(c.roteiro->textos(), mensagens);
     }
 
     void estabelecimentos() {

@@ -34,13 +34,10 @@ TF_LimiteEntrega::TF_LimiteEntrega(QWidget* parent) : QDialog(parent) {
     Grade = janela_tabela::criaGrade(*this, t_LIMENTRE, QStringLiteral("Grade"));
     auto* esquerda = new QVBoxLayout;
     esquerda->addWidget(Grade);
-    const auto b = janela_tabela::montaJanela(
+    janela_tabela::Botoes& botoes = *this;
+    botoes = janela_tabela::montaJanela(
         *this, esquerda, *Grade, t_LIMENTRE, [this] { janela_tabela::novaLinha(*Grade, t_LIMENTRE); },
         [this] { cb_ExcluiClick(); });
-    cb_Novo = b.novo;
-    cb_Exclui = b.exclui;
-    cb_Salva = b.salva;
-    cb_Cancela = b.cancela;
     resize(360, 300);
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "Dataset.h"
+#include "UUfir.h"
 
 #include <QDialog>
 #include <QString>
 
 class DataGrid;
-class QPushButton;
 
 // "Data Limite de Entrega": the delivery deadline of each reference month, one
 // LIMENTRE row per month. A month without a row falls back to the 15th of the next
 // month where deadlines are read.
-class TF_LimiteEntrega : public QDialog {
+class TF_LimiteEntrega : public QDialog, public janela_tabela::Botoes {
     Q_OBJECT
 public:
     explicit TF_LimiteEntrega(QWidget* parent = nullptr);
@@ -26,10 +26,6 @@ public:
     Dataset t_LIMENTRE;
     Dataset t_LIMENTREaux; // duplicate test
     DataGrid* Grade;
-    QPushButton* cb_Novo;
-    QPushButton* cb_Exclui;
-    QPushButton* cb_Salva;
-    QPushButton* cb_Cancela;
 
 private:
     void cb_ExcluiClick();

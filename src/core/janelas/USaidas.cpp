@@ -91,12 +91,9 @@ TF_Saidas::TF_Saidas(QWidget* parent) : QDialog(parent) {
     esquerda->addWidget(grade, 2, 0, 1, 2);
     esquerda->addWidget(lbDtIni, 3, 0);
     esquerda->addWidget(ed_DtIni, 3, 1);
-    const auto b = janela_tabela::montaJanela(
+    janela_tabela::Botoes& botoes = *this;
+    botoes = janela_tabela::montaJanela(
         *this, esquerda, *grade, t_SAIDAS, [this] { cb_NovoClick(); }, [this] { cb_ExcluiClick(); });
-    cb_Novo = b.novo;
-    cb_Exclui = b.exclui;
-    cb_Salva = b.salva;
-    cb_Cancela = b.cancela;
     resize(460, 360);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "UUfir.h"
 
 #include <QDialog>
 #include <QString>
@@ -8,11 +9,10 @@
 class DataGrid;
 class MaskedEdit;
 class QComboBox;
-class QPushButton;
 
 // "Saídas Acumuladas no Ano": per taxpayer, the total of exits of each month (SAIDAS)
 // and the activity start date kept in the same table.
-class TF_Saidas : public QDialog {
+class TF_Saidas : public QDialog, public janela_tabela::Botoes {
     Q_OBJECT
 public:
     explicit TF_Saidas(QWidget* parent = nullptr);
@@ -35,10 +35,6 @@ public:
     QComboBox* cbx_contr;
     DataGrid* grade;
     MaskedEdit* ed_DtIni;
-    QPushButton* cb_Novo;
-    QPushButton* cb_Salva;
-    QPushButton* cb_Cancela;
-    QPushButton* cb_Exclui;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -75,20 +75,20 @@ Botoes montaJanela(QDialog& janela, QLayout* esquerda, DataGrid& grade, Dataset&
         return b;
     };
     Botoes r{};
-    r.novo =
+    r.cb_Novo =
         botao("cb_Novo", QStringLiteral("Novo"),
               QStringLiteral("Cria um novo valor de UFIR em Branco para ser Preechido"), std::move(novo));
-    r.exclui = botao("cb_Exclui", QStringLiteral("Excluir"), QStringLiteral("Apaga o valor de UFIR atual"),
-                     std::move(exclui));
-    r.salva = botao("cb_Salva", QStringLiteral("OK"), QStringLiteral("Salva as edições da UFIR atual"),
-                    [&janela, &grade, &dados] { salva(janela, grade, dados); });
-    r.cancela =
+    r.cb_Exclui = botao("cb_Exclui", QStringLiteral("Excluir"), QStringLiteral("Apaga o valor de UFIR atual"),
+                        std::move(exclui));
+    r.cb_Salva = botao("cb_Salva", QStringLiteral("OK"), QStringLiteral("Salva as edições da UFIR atual"),
+                       [&janela, &grade, &dados] { salva(janela, grade, dados); });
+    r.cb_Cancela =
         botao("cb_Cancela", QStringLiteral("Cancelar"), QStringLiteral("Cancela as edições atuais da UFIR"),
               [&janela, &grade, &dados] { cancela(janela, grade, dados); });
-    r.salva->setDefault(true);
+    r.cb_Salva->setDefault(true);
 
     auto* painel = new QVBoxLayout;
-    for (QPushButton* b : {r.novo, r.exclui, r.salva, r.cancela})
+    for (QPushButton* b : {r.cb_Novo, r.cb_Exclui, r.cb_Salva, r.cb_Cancela})
         painel->addWidget(b);
     painel->addStretch();
     auto* layout = new QHBoxLayout(&janela);
@@ -179,7 +179,8 @@ TF_Ufir::TF_Ufir(QWidget* parent) : QDialog(parent) {
     Grade = janela_tabela::criaGrade(*this, t_Ufir, QStringLiteral("Grade"));
     auto* esquerda = new QVBoxLayout;
     esquerda->addWidget(Grade);
-    const auto b = janela_tabela::montaJanela(
+    janela_tabela::Botoes& botoes = *this;
+    botoes = janela_tabela::montaJanela(
         *this, esquerda, *Grade, t_Ufir,
         [this] {
             janela_tabela::novaLinha(*Grade, t_Ufir);
@@ -189,10 +190,6 @@ TF_Ufir::TF_Ufir(QWidget* parent) : QDialog(parent) {
                     Grade->selectColumn(modelo->columnOf(QStringLiteral("AAMMREF")));
         },
         [this] { cb_ExcluiClick(); });
-    cb_Novo = b.novo;
-    cb_Exclui = b.exclui;
-    cb_Salva = b.salva;
-    cb_Cancela = b.cancela;
     resize(330, 300);
 }
 

@@ -13,6 +13,19 @@ class Field;
 class QLayout;
 class QPushButton;
 
+// Pieces shared by the three table windows (VRTE, delivery deadlines, accumulated
+// exits); the routines that build and run them are below.
+namespace janela_tabela {
+// The right-hand panel's four buttons, filled by montaJanela; each window holds them as
+// its own.
+struct Botoes {
+    QPushButton* cb_Novo = nullptr;
+    QPushButton* cb_Exclui = nullptr;
+    QPushButton* cb_Salva = nullptr;
+    QPushButton* cb_Cancela = nullptr;
+};
+} // namespace janela_tabela
+
 // The reference month of the small table windows (VRTE, delivery deadlines,
 // accumulated exits): stored "AAAAMM", typed and shown "MM/AAAA" with the mask
 // "!99/9999;1;_".
@@ -33,7 +46,7 @@ QString ReferenciaExibida(const QString& aaaamm);
 void ConfiguraCampoReferencia(Field& campo, const QString& rotulo);
 
 // "Tabela de VRTE": the state's monthly reference value, one UFIR row per month.
-class TF_Ufir : public QDialog {
+class TF_Ufir : public QDialog, public janela_tabela::Botoes {
     Q_OBJECT
 public:
     explicit TF_Ufir(QWidget* parent = nullptr);
@@ -48,10 +61,6 @@ public:
     Dataset t_Ufir;
     Dataset t_UfirAux; // duplicate test
     DataGrid* Grade;
-    QPushButton* cb_Novo;
-    QPushButton* cb_Exclui;
-    QPushButton* cb_Salva;
-    QPushButton* cb_Cancela;
 
 private:
     void cb_ExcluiClick();
@@ -65,18 +74,11 @@ private:
 // Creates the window, shows it modally and frees it (menu "Tabela de VRTE").
 void MostraTabelaUfir(QWidget* dono);
 
-// Pieces shared by the three windows.
 namespace janela_tabela {
-// The right-hand panel's four buttons with their captions and hints.
-struct Botoes {
-    QPushButton* novo;
-    QPushButton* exclui;
-    QPushButton* salva;
-    QPushButton* cancela;
-};
-// Lays `esquerda` (the grid, or a layout holding it) beside the panel of buttons.
-// Novo and Excluir run the window's handlers; OK and Cancelar run salva and
-// cancela. Every click runs inside protegido.
+// Creates the right-hand panel's four buttons with their captions and hints and lays
+// `esquerda` (the grid, or a layout holding it) beside them. Novo and Excluir run
+// the window's handlers; OK and Cancelar run salva and cancela. Every click runs
+// inside protegido.
 Botoes montaJanela(QDialog& janela, QLayout* esquerda, DataGrid& grade, Dataset& dados,
                    std::function<void()> novo, std::function<void()> exclui);
 // The window's grid over the dataset.

@@ -120,21 +120,12 @@ QList<Dataset*> TDMDia::DetalhesOrdemFechamento() const {
 }
 
 QList<Dataset*> TDMDia::DetalhesOrdemGravacao() const {
-    // The GI/ICMS exits come last: their page posts the entries' grid first.
-    return {t_CredAcumulado,
-            t_EstadosIcmsE,
-            t_MudancaMunicipio,
-            t_VlAdicioMunicipiosOV,
-            t_TranspMunicipiosOV,
-            t_EnergiaMunicipiosOV,
-            t_ComunicMunicipiosOV,
-            t_DecCafe,
-            t_MovCAFE,
-            t_CredRecebido,
-            t_CredTransferido,
-            t_CredUtilizado,
-            t_Estoque,
-            t_EstadosIcmsS};
+    // The closing order, but the GI/ICMS exits come last: their page posts the
+    // entries' grid first.
+    QList<Dataset*> lista = DetalhesOrdemFechamento();
+    lista.removeOne(t_EstadosIcmsS);
+    lista.append(t_EstadosIcmsS);
+    return lista;
 }
 
 void TDMDia::marca(const QList<Dataset*>& lista, int tag) {

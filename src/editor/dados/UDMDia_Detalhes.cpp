@@ -15,6 +15,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +88,15 @@ private:
     Dataset& m_ds;
 };
 
+// Where a set of summary lines holds each line's code and its book value.
+std::pair<int, int> colunasLinhaValor(const Dataset& Linhas) {
+    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
+    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
+    if (nLinha < 0 || nValor < 0)
+        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    return {nLinha, nValor};
+}
+
 } // namespace
 
 void TDMDia::preparaDetalhes() {
@@ -102,6 +113,13 @@ void TDMDia::preparaDetalhes() {
         QStringList colunas;
         for (const auto& [campo, legenda] : s.valores)
             colunas << QStringLiteral("d.") + QString::fromLatin1(campo);
+        // The section's rows of the document in the state's municipalities.
+        const auto doEstado = [&tabela](const QString& selecao) {
+            return QStringLiteral(
+                       "SELECT %1 FROM %2 d JOIN MUNICIP m ON m.CDMUNICIP = d.CDMUNICIP "
+                       "WHERE d.NRINSCEST = :rtv_NRINSCEST AND d.DTREF = :rtv_DTREF AND m.CDUF = 'OV'")
+                .arg(selecao, tabela);
+        };
 
         auto* cds = new Dataset(this);
         cds->setObjectName(QString::fromLatin1(s.conjunto));
@@ -125,10 +143,7 @@ void TDMDia::preparaDetalhes() {
 
         auto* q = new Dataset(this);
         q->setObjectName(QString::fromLatin1(s.consulta));
-        q->setSql(
-            QStringLiteral("SELECT d.CDMUNICIP, %1 FROM %2 d JOIN MUNICIP m ON m.CDMUNICIP = d.CDMUNICIP "
-                           "WHERE d.NRINSCEST = :rtv_NRINSCEST AND d.DTREF = :rtv_DTREF AND m.CDUF = 'OV'")
-                .arg(colunas.join(QStringLiteral(", ")), tabela));
+        q->setSql(doEstado(QStringLiteral("d.CDMUNICIP, ") + colunas.join(QStringLiteral(", "))));
         q->addField(FieldDef(QStringLiteral("CDMUNICIP"), ColumnType::Text, 5));
         for (const auto& [campo, legenda] : s.valores)
             q->addField(FieldDef(QString::fromLatin1(campo), ColumnType::Amount));
@@ -140,26 +155,23 @@ void TDMDia::preparaDetalhes() {
                          .arg(QString::fromLatin1(s.valores[i].first), QString::fromLatin1(s.totais[i]));
         auto* t = new Dataset(this);
         t->setObjectName(QString::fromLatin1(s.total));
-        t->setSql(
-            QStringLiteral("SELECT %1 FROM %2 d JOIN MUNICIP m ON m.CDMUNICIP = d.CDMUNICIP "
-                           "WHERE d.NRINSCEST = :rtv_NRINSCEST AND d.DTREF = :rtv_DTREF AND m.CDUF = 'OV'")
-                .arg(somas.join(QStringLiteral(", ")), tabela));
+        t->setSql(doEstado(somas.join(QStringLiteral(", "))));
         for (const char* total : s.totais)
             t->addField(FieldDef(QString::fromLatin1(total), ColumnType::Amount));
         totais.push_back(t);
     }
-    cds_EnergiaEletrica = conjuntos[0];
-    cds_Transportes = conjuntos[1];
-    cds_Comunic = conjuntos[2];
-    cds_VlAdicionado = conjuntos[3];
-    q_EnergiaEletrica = consultas[0];
-    q_Transportes = consultas[1];
-    q_Comunic = consultas[2];
-    q_VlAdicionado = consultas[3];
-    q_TotEnergiaEletrica = totais[0];
-    q_TotTransporte = totais[1];
-    q_TotComunic = totais[2];
-    q_TotVlAdicionado = totais[3];
+    // Each section's set, query and totals, in the order of Secoes().
+    const std::array<std::array<Dataset**, 3>, 4> destinos{{
+        {&cds_EnergiaEletrica, &q_EnergiaEletrica, &q_TotEnergiaEletrica},
+        {&cds_Transportes, &q_Transportes, &q_TotTransporte},
+        {&cds_Comunic, &q_Comunic, &q_TotComunic},
+        {&cds_VlAdicionado, &q_VlAdicionado, &q_TotVlAdicionado},
+    }};
+    for (size_t i = 0; i < destinos.size(); ++i) {
+        *destinos[i][0] = conjuntos[i];
+        *destinos[i][1] = consultas[i];
+        *destinos[i][2] = totais[i];
+    }
 
     for (const char* campo : {"VLGERACAO", "VLDISTRIB"}) {
         FieldDef& d = cds_EnergiaEletrica->field(QString::fromLatin1(campo)).def();
@@ -349,10 +361,7 @@ double SomaValorAdicionadoLinhas(const Dataset& Linhas, const QString& Sentido, 
         blocos.push_back({ini.toInt(), fim.toInt(), {outras, energia, comunic, transp}});
     }
     double soma = 0;
-    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
-    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
-    if (nLinha < 0 || nValor < 0)
-        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    const auto [nLinha, nValor] = colunasLinhaValor(Linhas);
     for (int i = 0; i < Linhas.recordCount(); ++i) {
         const QString linha = Linhas.valueAt(i, nLinha).toString().trimmed();
         bool inteiro = false;
@@ -372,10 +381,7 @@ double SomaValorAdicionadoLinhas(const Dataset& Linhas, const QString& Sentido, 
 
 double SomaLinhas(const Dataset& Linhas, const QStringList& Codigos) {
     double soma = 0;
-    const int nLinha = Linhas.fieldIndex(QStringLiteral("NRLINHA"));
-    const int nValor = Linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
-    if (nLinha < 0 || nValor < 0)
-        throw ErroInterno(QStringLiteral("%1 não tem NRLINHA e VLCONTABIL.").arg(Linhas.objectName()));
+    const auto [nLinha, nValor] = colunasLinhaValor(Linhas);
     for (int i = 0; i < Linhas.recordCount(); ++i) {
         if (!Codigos.contains(Linhas.valueAt(i, nLinha).toString().trimmed())) continue;
         const QVariant v = Linhas.valueAt(i, nValor);

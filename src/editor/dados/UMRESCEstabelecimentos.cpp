@@ -3,10 +3,11 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "JanelaMRESC.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UDMDia_MRESC.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,14 +18,8 @@ Tfrm_MRESCEstabelecimentos::Tfrm_MRESCEstabelecimentos(QWidget* parent) : QDialo
     setWindowTitle(QString::fromUtf8("Combustível - Manter Estabelecimentos"));
     setModal(true);
 
-    auto* cabecalho = new QLabel(QString::fromUtf8("Mapa Resumo Combustível - Estabelecimentos"), this);
-    cabecalho->setObjectName(QStringLiteral("pn_Cabecalho"));
-    cabecalho->setFrameShape(QFrame::Panel);
-    cabecalho->setFrameShadow(QFrame::Raised);
-    cabecalho->setAlignment(Qt::AlignCenter);
-    QFont negrito = cabecalho->font();
-    negrito.setBold(true);
-    cabecalho->setFont(negrito);
+    auto* cabecalho = PainelTitulo(this, QStringLiteral("pn_Cabecalho"),
+                                   QString::fromUtf8("Mapa Resumo Combustível - Estabelecimentos"));
 
     DBNavigator1 = new RecordNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -36,13 +31,7 @@ Tfrm_MRESCEstabelecimentos::Tfrm_MRESCEstabelecimentos(QWidget* parent) : QDialo
     o.confirmDelete = false;
     DBGrid_MRESCEstab->setOptions(o);
 
-    CB_Cancelar = new QPushButton(QStringLiteral("&Fechar"), this);
-    CB_Cancelar->setObjectName(QStringLiteral("CB_Cancelar"));
-    connect(CB_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(CB_Cancelar);
+    auto* botoes = janela_mresc::botaoFechar(*this, CB_Cancelar);
     auto* l = new QVBoxLayout(this);
     l->addWidget(cabecalho);
     l->addWidget(DBNavigator1, 0, Qt::AlignLeft);
@@ -58,17 +47,12 @@ Tfrm_MRESCEstabelecimentos::~Tfrm_MRESCEstabelecimentos() {
 void Tfrm_MRESCEstabelecimentos::InicializaEstabelecimentos(TDMDia_MRESC& DM) {
     m_dm = &DM;
     Dataset* e = DM.t_MRESCEstab();
-    auto coluna = [](const char* campo, const QString& titulo, int largura) {
-        GridColumn c(QString::fromLatin1(campo));
-        c.title = titulo;
-        c.width = largura;
-        return c;
-    };
-    GridColumn tipo = coluna("TPPESSOA", QStringLiteral("Tipo Pessoa"), 90);
+    GridColumn tipo = GridColumn(QStringLiteral("TPPESSOA"), QStringLiteral("Tipo Pessoa"), 90);
     tipo.pickList = {QString::fromUtf8("Jurídica"), QString::fromUtf8("Física")};
-    GridColumn uf = coluna("LK_UF", QStringLiteral("UF"), 178);
-    DBGrid_MRESCEstab->setDataset(e, {tipo, coluna("NRIDENT", QStringLiteral("CNPJ/CPF"), 124),
-                                      coluna("DSRAZAOSOC", QString::fromUtf8("Razão Social/Nome"), 215), uf});
+    GridColumn uf = GridColumn(QStringLiteral("LK_UF"), QStringLiteral("UF"), 178);
+    DBGrid_MRESCEstab->setDataset(
+        e, {tipo, GridColumn(QStringLiteral("NRIDENT"), QStringLiteral("CNPJ/CPF"), 124),
+            GridColumn(QStringLiteral("DSRAZAOSOC"), QString::fromUtf8("Razão Social/Nome"), 215), uf});
     DBNavigator1->setDataset(e);
 
     DM.NotificaEstabelecimentos.procedimento = [this](bool flag) { estabControl(flag); };

@@ -3,13 +3,14 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "JanelaMRESC.h"
 #include "Field.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UDMDia_MRESC.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,28 +18,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-GridColumn coluna(const char* campo, const QString& titulo, int largura) {
-    GridColumn c(QString::fromLatin1(campo));
-    c.title = titulo;
-    c.width = largura;
-    return c;
-}
-} // namespace
-
 Tfrm_MRESCLiminares::Tfrm_MRESCLiminares(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frm_MRESCLiminares"));
     setWindowTitle(QString::fromUtf8("Combustível - Manter Liminares"));
     setModal(true);
 
-    auto* cabecalho = new QLabel(QString::fromUtf8("Mapa Resumo Combustível - Liminares"), this);
-    cabecalho->setObjectName(QStringLiteral("pn_Cabecalho"));
-    cabecalho->setFrameShape(QFrame::Panel);
-    cabecalho->setFrameShadow(QFrame::Raised);
-    cabecalho->setAlignment(Qt::AlignCenter);
-    QFont negrito = cabecalho->font();
-    negrito.setBold(true);
-    cabecalho->setFont(negrito);
+    auto* cabecalho = PainelTitulo(this, QStringLiteral("pn_Cabecalho"),
+                                   QString::fromUtf8("Mapa Resumo Combustível - Liminares"));
 
     auto* gbContrib = new QGroupBox(QStringLiteral("Contribuinte"), this);
     gbContrib->setObjectName(QStringLiteral("gb_Contribuinte"));
@@ -89,13 +75,7 @@ Tfrm_MRESCLiminares::Tfrm_MRESCLiminares(QWidget* parent) : QDialog(parent) {
         return true;
     };
 
-    CB_Cancelar = new QPushButton(QStringLiteral("&Fechar"), this);
-    CB_Cancelar->setObjectName(QStringLiteral("CB_Cancelar"));
-    connect(CB_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(CB_Cancelar);
-
+    auto* botoes = janela_mresc::botaoFechar(*this, CB_Cancelar);
     auto* l = new QVBoxLayout(this);
     l->addWidget(cabecalho);
     l->addWidget(gbContrib);
@@ -118,19 +98,20 @@ bool Tfrm_MRESCLiminares::eventFilter(QObject* objeto, QEvent* evento) {
 
 void Tfrm_MRESCLiminares::InicializaLiminares(TDMDia_MRESC& DM) {
     m_dm = &DM;
-    GridColumn ambito = coluna("TPAMBITO", QString::fromUtf8("Âmbito"), 77);
+    GridColumn ambito = GridColumn(QStringLiteral("TPAMBITO"), QString::fromUtf8("Âmbito"), 77);
     ambito.pickList = {QStringLiteral("Estadual"), QStringLiteral("Federal")};
-    DBGrid_MRESCLim->setDataset(DM.q_MRESCLim(),
-                                {ambito, coluna("NRLIMINAR", QString::fromUtf8("Número"), 100),
-                                 coluna("DTCONCESS", QString::fromUtf8("Data Concessão"), 100),
-                                 coluna("DTCASSACAO", QString::fromUtf8("Data Cassação"), 100),
-                                 coluna("DSOBSERV", QString::fromUtf8("Observações"), 226)});
+    DBGrid_MRESCLim->setDataset(
+        DM.q_MRESCLim(), {ambito, GridColumn(QStringLiteral("NRLIMINAR"), QString::fromUtf8("Número"), 100),
+                          GridColumn(QStringLiteral("DTCONCESS"), QString::fromUtf8("Data Concessão"), 100),
+                          GridColumn(QStringLiteral("DTCASSACAO"), QString::fromUtf8("Data Cassação"), 100),
+                          GridColumn(QStringLiteral("DSOBSERV"), QString::fromUtf8("Observações"), 226)});
     DBNavigator_Lim->setDataset(DM.q_MRESCLim());
-    GridColumn unidade = coluna("DSUNIDADE_LK", QStringLiteral("Unidade"), 124);
+    GridColumn unidade = GridColumn(QStringLiteral("DSUNIDADE_LK"), QStringLiteral("Unidade"), 124);
     unidade.readOnly = true;
     unidade.color = QApplication::palette().color(QPalette::Button);
     DBGrid_MRESCTpCombLim->setDataset(
-        DM.q_MRESCTPCombLim(), {coluna("DSCOMBUST_LK", QString::fromUtf8("Combustível"), 220), unidade});
+        DM.q_MRESCTPCombLim(),
+        {GridColumn(QStringLiteral("DSCOMBUST_LK"), QString::fromUtf8("Combustível"), 220), unidade});
     DBNavigator_TpComb->setDataset(DM.q_MRESCTPCombLim());
 
     Dataset& trrs = *DM.q_obterTRRs();

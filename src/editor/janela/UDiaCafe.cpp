@@ -4,6 +4,7 @@
 
 #include "Ajuda.h"
 #include "Banco.h"
+#include "CodigosCafe.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
@@ -11,6 +12,7 @@
 #include "Formatos.h"
 #include "LarguraColunas.h"
 #include "Modal.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UCertific.h"
 #include "UComandDocumento.h"
@@ -53,21 +55,6 @@ const ColunaCafe ColunasCafe[] = {
     {"VLICMSREC", "ICMS\nRecolhido", 214},
     {"NRINSCEST3", "Insc. Estadual\nDescarga", 215},
     {"CDUF", "UF", 216},
-};
-
-const char* const RotulosCodigos[] = {
-    "01 - Tributadas internas (dentro do Ostrevia)",
-    "02 - Tributadas interestaduais (de outros Estados)",
-    "03 - Tributadas p/ estabelecimento industrial (operação interna)",
-    "04 - Não tributadas internas (c/ fim específico exportação)",
-    "05 - Não tributadas interestaduais (c/ fim específico exportação)",
-    "06 - Diferidas p/ estabel. industrial exclusiv. exportador do OV",
-    "07 - Remessa para armazenagem",
-    "08 - Retorno de armazenagem",
-    "09 - Devolução",
-    "10 - Exportação",
-    "11 - Diferidas",
-    "12 - Armazém",
 };
 
 // The summary's cells: the captions of row 1 in navy, the rest black on the grid's
@@ -119,13 +106,8 @@ void TF_Dia::constroiCafe() {
     TDMDia* dm = DM();
     m_binderCafe = new FieldBinder(tabCafe);
 
-    p_TituloCafe = new QLabel(QStringLiteral("Movimento Café Crú"), tabCafe);
-    p_TituloCafe->setObjectName(QStringLiteral("p_TituloCafe"));
-    p_TituloCafe->setAlignment(Qt::AlignCenter);
-    p_TituloCafe->setFrameShape(QFrame::Panel);
-    QFont negrito = p_TituloCafe->font();
-    negrito.setBold(true);
-    p_TituloCafe->setFont(negrito);
+    p_TituloCafe = PainelTitulo(tabCafe, QStringLiteral("p_TituloCafe"), QStringLiteral("Movimento Café Crú"),
+                                QFrame::Plain);
     if (auto* l = qobject_cast<QVBoxLayout*>(tabCafe->layout())) l->insertWidget(0, p_TituloCafe);
 
     // Movement page: the navigator and the grid.
@@ -398,7 +380,7 @@ void TF_Dia::tabCafeResumoShow() {
     for (int c = 0; c < 4; ++c)
         Grade->item(1, c)->setText(QString::fromUtf8(Cabecas[c]));
     for (int r = 0; r < 12; ++r)
-        Grade->item(r + 2, 0)->setText(QString::fromUtf8(RotulosCodigos[r]));
+        Grade->item(r + 2, 0)->setText(LegendaCodigoCafe(r + 1, true));
     AlargaColunasAoTexto(*Grade, Grade->font());
     TDMDia* dm = DM();
     if (!dm || !dm->t_DecCafe->isActive() || !dm->t_MovCAFE->isActive()) return;

@@ -10,11 +10,11 @@
 #include "Erros.h"
 #include "FieldBinder.h"
 #include "Mensagens.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UDMDia.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -54,18 +54,6 @@ private:
     int m_topico;
 };
 
-QLabel* painel(QWidget* pagina, const QString& texto) {
-    auto* l = new QLabel(texto, pagina);
-    l->setObjectName(QStringLiteral("pnl_") + pagina->objectName());
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 QString s(const char* texto) {
     return QString::fromUtf8(texto);
 }
@@ -103,7 +91,7 @@ void TF_Dia::tabMovimentoMesShow() {
         Dataset& c = *dm->t_CredAcumulado;
         if (!tabMovimentoMes->layout()) {
             auto* v = new QVBoxLayout(tabMovimentoMes);
-            v->addWidget(painel(tabMovimentoMes, s("Créditos Acumulados - Movimento Mês")));
+            v->addWidget(PainelTitulo(tabMovimentoMes, s("Créditos Acumulados - Movimento Mês")));
             const GrupoExtrato grupos[] = {
                 {"1 - Crédito Acumulado Utilizável",
                  "gb_Utilizavel",
@@ -227,7 +215,7 @@ void TF_Dia::tabDetalhamentoShow() {
         }
         if (!construir) return;
         auto* v = new QVBoxLayout(tabDetalhamento);
-        v->addWidget(painel(tabDetalhamento, s("Créditos Acumulados - Detalhamento")));
+        v->addWidget(PainelTitulo(tabDetalhamento, s("Créditos Acumulados - Detalhamento")));
         const QColor cinza = tabDetalhamento->palette().color(QPalette::Button);
         auto monta = [&](const char* titulo, const char* nomeGrade, const char* nomeNavegador, Dataset* ds,
                          std::initializer_list<ColunaItem> colunas) {
@@ -318,7 +306,7 @@ void TF_Dia::tabEstoqueShow() {
                       {"lb_EstoqueFinalAtu", "dbed_EstoqueFinalAtu", "VLESTFIMATU", 83}};
         if (!tabEstoque->layout()) {
             auto* v = new QVBoxLayout(tabEstoque);
-            v->addWidget(painel(tabEstoque, QStringLiteral("Estoque")));
+            v->addWidget(PainelTitulo(tabEstoque, QStringLiteral("Estoque")));
             auto* grade = new QGridLayout;
             int linha = 0;
             for (const auto& l : linhas) {

@@ -5,6 +5,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UConsLiminar.h"
 #include "UConsPessoa.h"
@@ -26,26 +27,12 @@ QColor corCinza() {
 }
 
 GridColumn coluna(const char* campo, const QString& titulo, int largura = 0, bool cinza = false) {
-    GridColumn c(QString::fromLatin1(campo));
-    c.title = titulo;
-    c.width = largura;
+    GridColumn c(QString::fromLatin1(campo), titulo, largura);
     if (cinza) {
         c.readOnly = true;
         c.color = corCinza();
     }
     return c;
-}
-
-QLabel* tituloPagina(QWidget* pagina, const QString& texto) {
-    auto* l = new QLabel(texto, pagina);
-    l->setObjectName(QStringLiteral("pnl_") + pagina->objectName());
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
 }
 
 // Puts the grid's row in edit (appending one to an empty grid); false when there is
@@ -72,7 +59,7 @@ void TF_Dia::constroiPaginasMRESC() {
     // ---- Movement page
     auto* lm = new QVBoxLayout(TabMRESCMovimento);
     lm->setContentsMargins(2, 2, 2, 2);
-    lm->addWidget(tituloPagina(TabMRESCMovimento, QString::fromUtf8("Mapa Resumo Combustível - Movimento")));
+    lm->addWidget(PainelTitulo(TabMRESCMovimento, QString::fromUtf8("Mapa Resumo Combustível - Movimento")));
     auto movimento = [&](const QString& legenda, const char* nomeGrupo, const char* nomeGrade,
                          const char* nomeNavegador, Dataset* ds, int ajuda, DataGrid*& grade,
                          RecordNavigator*& navegador) {
@@ -120,7 +107,7 @@ void TF_Dia::constroiPaginasMRESC() {
     // ---- Totals page
     auto* lt = new QVBoxLayout(TabMRESCTotais);
     lt->setContentsMargins(2, 2, 2, 2);
-    lt->addWidget(tituloPagina(TabMRESCTotais, QString::fromUtf8("Mapa Resumo Combustível - Totais")));
+    lt->addWidget(PainelTitulo(TabMRESCTotais, QString::fromUtf8("Mapa Resumo Combustível - Totais")));
     auto* gTotais = new QGroupBox(QString::fromUtf8("Totais de Combustível"), TabMRESCTotais);
     gTotais->setObjectName(QStringLiteral("gb_MRESCTotais"));
     DBGrid_MRESCTotais = new DataGrid(gTotais);

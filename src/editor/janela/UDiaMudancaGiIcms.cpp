@@ -8,9 +8,9 @@
 #include "Erros.h"
 #include "Field.h"
 #include "Formatos.h"
+#include "PainelTitulo.h"
 #include "UDMDia.h"
 
-#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,18 +44,6 @@ QString legendaGrupo(QChar digito) {
     default:
         return {};
     }
-}
-
-QLabel* cabecalho(QWidget* pagina, const char* nome, const QString& texto) {
-    auto* l = new QLabel(texto, pagina);
-    l->setObjectName(QString::fromLatin1(nome));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
 }
 
 // Runs fn with the dataset's controls held back, letting them go however it ends.
@@ -148,7 +136,8 @@ void TF_Dia::constroiMudancaMunicipio() {
     if (Grade6) return;
     QWidget* pagina = tabMudancaMunicipio;
     auto* layout = new QVBoxLayout(pagina);
-    layout->addWidget(cabecalho(pagina, "p_MudancaMunicipio", QStringLiteral("Mudança de Município")));
+    layout->addWidget(
+        PainelTitulo(pagina, QStringLiteral("p_MudancaMunicipio"), QStringLiteral("Mudança de Município")));
     auto* instrucao = new QLabel(
         QStringLiteral("Informar apenas o valor das operações realizadas no município de origem no mês de "
                        "referência."),
@@ -226,7 +215,8 @@ void TF_Dia::constroiGiIcms(bool entradas) {
     QWidget* pagina = entradas ? tabGiIcms_Entradas : tabGiIcms_Saidas;
     Dataset* ds = entradas ? DM()->t_EstadosIcmsE : DM()->t_EstadosIcmsS;
     auto* layout = new QVBoxLayout(pagina);
-    layout->addWidget(cabecalho(pagina, entradas ? "p_GiIcmsEntradas" : "p_GiIcmsSaidas", QString()));
+    layout->addWidget(
+        PainelTitulo(pagina, QLatin1String(entradas ? "p_GiIcmsEntradas" : "p_GiIcmsSaidas"), QString()));
 
     grade = new DataGrid(pagina);
     grade->setObjectName(QLatin1String(entradas ? "Grade8" : "Grade9"));

@@ -9,6 +9,7 @@
 #include "Erros.h"
 #include "FieldBinder.h"
 #include "MaskedEdit.h"
+#include "PainelTitulo.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
 #include "UGlobal.h"
@@ -16,7 +17,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -106,18 +106,6 @@ const Slot Slots[] = {
     {"DBLookupComboBox5", "DBEdit29", "DBEdit37"},    {"DBLookupComboBox6", "DBEdit30", "DBEdit38"},
     {"DBLookupComboBox7", "DBEdit31", "DBEdit39"},    {"DBL_CDVenc47", "DBE_DTVenc47", "DBE_VLVenc47"},
 };
-
-QLabel* titulo(QWidget* pagina, const QString& texto) {
-    auto* l = new QLabel(texto, pagina);
-    l->setObjectName(QStringLiteral("pnl_") + pagina->objectName());
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 QLineEdit* novoEdit(QWidget* pai, const char* nome) {
     auto* e = new QLineEdit(pai);
@@ -271,7 +259,7 @@ void TF_Dia::tabQuadroAShow() {
 
 void TF_Dia::constroiQuadroA(QWidget* p) {
     auto* l = new QVBoxLayout(p);
-    l->addWidget(titulo(p, QStringLiteral("Quadro A")));
+    l->addWidget(PainelTitulo(p, QStringLiteral("Quadro A")));
     auto* grupo = new QGroupBox(QStringLiteral("A) Apuração do Imposto"), p);
     auto* g = new QGridLayout(grupo);
     montaLinhas(*this, *m_binder, grupo, g, 0, QuadroA, std::size(QuadroA));
@@ -300,7 +288,7 @@ void TF_Dia::constroiQuadroA(QWidget* p) {
 
 void TF_Dia::constroiQuadroB(QWidget* p) {
     auto* l = new QVBoxLayout(p);
-    l->addWidget(titulo(p, QStringLiteral("Quadro B")));
+    l->addWidget(PainelTitulo(p, QStringLiteral("Quadro B")));
     auto* grupo = new QGroupBox(QStringLiteral("B) ICMS a Recolher"), p);
     auto* g = new QGridLayout(grupo);
     auto* nota = new QLabel(QStringLiteral("não incluído no Campo 17"), grupo);
@@ -312,7 +300,7 @@ void TF_Dia::constroiQuadroB(QWidget* p) {
 
 void TF_Dia::constroiQuadroC(QWidget* p) {
     auto* l = new QVBoxLayout(p);
-    l->addWidget(titulo(p, QStringLiteral("Quadro C")));
+    l->addWidget(PainelTitulo(p, QStringLiteral("Quadro C")));
     auto* grupo = new QGroupBox(QStringLiteral("C) Custos, Despesas"), p);
     auto* g = new QGridLayout(grupo);
     montaLinhas(*this, *m_binder, grupo, g, 0, QuadroC, std::size(QuadroC));
@@ -322,7 +310,7 @@ void TF_Dia::constroiQuadroC(QWidget* p) {
 
 void TF_Dia::constroiQuadroDeE(QWidget* p) {
     auto* l = new QVBoxLayout(p);
-    l->addWidget(titulo(p, QStringLiteral("Quadro D e E")));
+    l->addWidget(PainelTitulo(p, QStringLiteral("Quadro D e E")));
     auto* grupoD = new QGroupBox(QStringLiteral("D) Discriminação do ICMS a recolher"), p);
     auto* g = new QGridLayout(grupoD);
     g->addWidget(new QLabel(QStringLiteral("Cod.Receita"), grupoD), 0, 1);
@@ -374,7 +362,7 @@ void TF_Dia::constroiQuadroDeE(QWidget* p) {
 
 void TF_Dia::constroiOpcaoRegime(QWidget* p) {
     auto* l = new QVBoxLayout(p);
-    l->addWidget(titulo(p, QStringLiteral("Opção para Regime Normal de Apuração")));
+    l->addWidget(PainelTitulo(p, QStringLiteral("Opção para Regime Normal de Apuração")));
     l->addWidget(new QLabel(QStringLiteral("Optante Regime Ordinário (apuração débito/crédito) - 52"), p));
     l->addWidget(new QLabel(QStringLiteral("Lei 7468/03 Art.159 §3º"), p));
     l->addWidget(new QLabel(QStringLiteral("(Para próximo exercício)"), p));

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "JanelaPesquisa.h"
 #include "MaskedEdit.h"
 #include "Mensagens.h"
 #include "Modal.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,58 +114,24 @@ Tf_ConsLiminar::Tf_ConsLiminar(QWidget* parent) : QDialog(parent) {
 
     dbg_Master = new DataGrid(this);
     dbg_Master->setObjectName(QStringLiteral("dbg_Master"));
-    DataGrid::Options so;
-    so.editing = false;
-    so.insert = false;
-    so.remove = false;
-    dbg_Master->setOptions(so);
-    dbg_Master->setSelectionBehavior(QAbstractItemView::SelectRows);
-    {
-        auto coluna = [](const char* campo, const QString& titulo, int largura) {
-            GridColumn c(QString::fromLatin1(campo));
-            c.title = titulo;
-            c.width = largura;
-            return c;
-        };
-        dbg_Master->setDataset(q_Master, {coluna("NRLIMINAR", QString::fromUtf8("Número"), 130),
-                                          coluna("DTCONCESS", QString::fromUtf8("Dt Concessão"), 80),
-                                          coluna("DTCASSACAO", QString::fromUtf8("Dt Cassação"), 80),
-                                          coluna("DSOBSERV", QString::fromUtf8("Observação"), 170)});
-    }
-    connect(dbg_Master, &QAbstractItemView::doubleClicked, this, protege([this] { cb_OkClick(); }));
+    janela_pesquisa::preparaGrade(*dbg_Master, [this] { cb_OkClick(); });
+    dbg_Master->setDataset(q_Master,
+                           {GridColumn(QStringLiteral("NRLIMINAR"), QString::fromUtf8("Número"), 130),
+                            GridColumn(QStringLiteral("DTCONCESS"), QString::fromUtf8("Dt Concessão"), 80),
+                            GridColumn(QStringLiteral("DTCASSACAO"), QString::fromUtf8("Dt Cassação"), 80),
+                            GridColumn(QStringLiteral("DSOBSERV"), QString::fromUtf8("Observação"), 170)});
 
-    cb_Ok = new QPushButton(QStringLiteral("OK"), this);
-    cb_Ok->setObjectName(QStringLiteral("cb_Ok"));
-    cb_Ok->setDefault(true);
-    cb_Cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cb_Cancelar->setObjectName(QStringLiteral("cb_Cancelar"));
-    connect(cb_Ok, &QPushButton::clicked, this, protege([this] { cb_OkClick(); }));
-    connect(cb_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cb_Ok);
-    botoes->addWidget(cb_Cancelar);
+    auto* botoes = janela_pesquisa::botoesOkCancelar(*this, cb_Ok, cb_Cancelar, [this] { cb_OkClick(); });
     auto* l = new QVBoxLayout(this);
     l->addWidget(rg_Master);
     l->addWidget(filtros);
     l->addWidget(dbg_Master, 1);
     l->addLayout(botoes);
     setFixedSize(520, 400);
-
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    janela_pesquisa::atalhoLocalizar(*this, [this] { cb_LocalizarClick(); });
 }
 
 Tf_ConsLiminar::~Tf_ConsLiminar() = default;
-
-bool Tf_ConsLiminar::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F3) {
-        protegido([this] { cb_LocalizarClick(); });
-        return true;
-    }
-    return QDialog::eventFilter(objeto, evento);
-}
 
 void Tf_ConsLiminar::fechaResultado() {
     if (q_Master) q_Master->close();

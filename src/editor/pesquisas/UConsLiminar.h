@@ -44,9 +44,6 @@ public:
     void cb_LocalizarClick();
     void cb_OkClick();
 
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-
 private:
     void fechaResultado();
     QString m_NrInscEst;

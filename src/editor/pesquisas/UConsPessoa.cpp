@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "JanelaPesquisa.h"
 #include "MaskedEdit.h"
 #include "Mensagens.h"
 #include "Modal.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,12 +100,7 @@ Tf_ConsPessoa::Tf_ConsPessoa(QWidget* parent) : QDialog(parent) {
 
     dbg_Pessoa = new DataGrid(this);
     dbg_Pessoa->setObjectName(QStringLiteral("dbg_Pessoa"));
-    DataGrid::Options so;
-    so.editing = false;
-    so.insert = false;
-    so.remove = false;
-    dbg_Pessoa->setOptions(so);
-    dbg_Pessoa->setSelectionBehavior(QAbstractItemView::SelectRows);
+    janela_pesquisa::preparaGrade(*dbg_Pessoa, [this] { cb_OkClick(); });
     {
         GridColumn ident(QStringLiteral("NRIDENT"));
         ident.width = 130;
@@ -118,42 +113,18 @@ Tf_ConsPessoa::Tf_ConsPessoa(QWidget* parent) : QDialog(parent) {
         uf.width = 30;
         dbg_Pessoa->setDataset(q_Pessoa, {ident, nome, uf});
     }
-    connect(dbg_Pessoa, &QAbstractItemView::doubleClicked, this, protege([this] { cb_OkClick(); }));
 
-    cb_Ok = new QPushButton(QStringLiteral("OK"), this);
-    cb_Ok->setObjectName(QStringLiteral("cb_Ok"));
-    cb_Ok->setDefault(true);
-    cb_Cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cb_Cancelar->setObjectName(QStringLiteral("cb_Cancelar"));
-    connect(cb_Ok, &QPushButton::clicked, this, protege([this] { cb_OkClick(); }));
-    connect(cb_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cb_Ok);
-    botoes->addWidget(cb_Cancelar);
+    auto* botoes = janela_pesquisa::botoesOkCancelar(*this, cb_Ok, cb_Cancelar, [this] { cb_OkClick(); });
     auto* l = new QVBoxLayout(this);
     l->addWidget(gb_Pessoa);
     l->addWidget(gb_Filtros);
     l->addWidget(dbg_Pessoa, 1);
     l->addLayout(botoes);
     setFixedSize(480, 380);
-
-    // F3 anywhere in the window searches.
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    janela_pesquisa::atalhoLocalizar(*this, [this] { cb_LocalizarClick(); });
 }
 
 Tf_ConsPessoa::~Tf_ConsPessoa() = default;
-
-bool Tf_ConsPessoa::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F3) {
-        protegido([this] { cb_LocalizarClick(); });
-        return true;
-    }
-    return QDialog::eventFilter(objeto, evento);
-}
 
 int Tf_ConsPessoa::AbrePesquisaPessoa(const QString& Titulo, const QString& CpfCnpj, bool PermiteFisica,
                                       bool PermiteJuridica, bool PermiteExterior, const QString& TipoPessoa) {

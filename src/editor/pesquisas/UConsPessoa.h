@@ -47,7 +47,4 @@ public:
     void AtualizaFiltrosPessoa();
     void cb_LocalizarClick();
     void cb_OkClick();
-
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
 };

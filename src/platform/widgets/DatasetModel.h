@@ -18,6 +18,8 @@ class Field;
 struct GridColumn {
     GridColumn() = default;
     explicit GridColumn(QString fieldName) : field(std::move(fieldName)) {}
+    GridColumn(QString fieldName, QString columnTitle, int columnWidth)
+        : field(std::move(fieldName)), title(std::move(columnTitle)), width(columnWidth) {}
 
     QString field;
     QString title;       // the field's label when empty; "\n" breaks it in two lines
