@@ -1,7 +1,7 @@
 # Shared warnings and sanitizer flags: every target links kova_warnings.
 add_library(kova_warnings INTERFACE)
 target_compile_options(kova_warnings INTERFACE
-  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wformat=2)
 if(KOVA_WERROR)
   target_compile_options(kova_warnings INTERFACE -Werror)
 endif()
