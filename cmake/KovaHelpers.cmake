@@ -5,9 +5,21 @@ target_compile_options(kova_warnings INTERFACE
 if(KOVA_WERROR)
   target_compile_options(kova_warnings INTERFACE -Werror)
 endif()
-if(KOVA_SANITIZE)
+if(KOVA_SANITIZE OR KOVA_FUZZ)
   target_compile_options(kova_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(kova_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The compile-time tables take more evaluation steps than clang allows by default.
+  target_compile_options(kova_warnings INTERFACE -fconstexpr-steps=200000000)
+endif()
+if(KOVA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KOVA_FUZZ needs clang (-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Every library carries libFuzzer's coverage, so that a fuzz target is guided by
+  # all the code it reaches; the fuzz targets themselves link libFuzzer.
+  target_compile_options(kova_warnings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # Shared test data, kept outside the repository; tests that need it skip, naming

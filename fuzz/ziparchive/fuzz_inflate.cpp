@@ -1,15 +1,7 @@
 // libFuzzer target for the Deflate decoder. Each input is decoded through a
 // sink and in place into a buffer, and checked against zlib: both must accept
-// exactly the streams zlib accepts, with zlib's output. Run by hand from the
-// checkout under ASan/UBSan:
-//
-//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-/*
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_inflate.cpp $SRCS \
-        $(pkg-config --libs Qt6Core) -lz -o /tmp/fuzz_inflate
-    /tmp/fuzz_inflate -max_len=65536 -max_total_time=300 CORPUS_DIR
-*/
+// exactly the streams zlib accepts, with zlib's output.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=65536.
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 

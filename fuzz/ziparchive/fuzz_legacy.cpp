@@ -2,16 +2,8 @@
 // The first byte picks the method and its parameters, the next two the
 // declared size; the rest is the packed stream. Any outcome but a clean end
 // or a TInflateError with one of the library's messages is a finding, and so
-// is output beyond the declared size. Run by hand from the checkout, with
-// the library's sources as src/ziparchive/CMakeLists.txt lists them:
-//
-//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-/*
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_legacy.cpp $SRCS \
-        $(pkg-config --libs Qt6Core) -o /tmp/fuzz_legacy
-    /tmp/fuzz_legacy -max_len=4096 -max_total_time=300 CORPUS_DIR
-*/
+// is output beyond the declared size.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=4096.
 //
 // Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
 // (the archives' entry data, the raw .bin streams).
