@@ -6,6 +6,7 @@
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 
 #include "ziparchive/zarInflate.h"
+#include "ziparchive/zarMemory.h"
 
 #include <cstdlib>
 #include <vector>
@@ -14,21 +15,6 @@
 namespace {
 
 constexpr std::size_t kCap = std::size_t(1) << 18;
-
-class OneBlock : public TInflateSource {
-public:
-    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const std::size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    std::size_t m_n;
-};
 
 // Hands the input over in small blocks, to reach the block-border paths.
 class SmallBlocks : public TInflateSource {
@@ -48,15 +34,6 @@ private:
     std::size_t m_n;
     std::size_t m_pos = 0;
     std::vector<uint8_t> m_copy;
-};
-
-class Collect : public TInflateSink {
-public:
-    std::vector<uint8_t> out;
-    bool Write(const uint8_t* data, std::size_t n) override {
-        out.insert(out.end(), data, data + n);
-        return out.size() <= kCap;
-    }
 };
 
 bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig) {
@@ -89,19 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         try {
             if (way == 2) {
                 static std::vector<uint8_t> place(kCap);
-                OneBlock src(data, size);
+                TMemorySource src(data, size);
                 const std::size_t n = inflater.RunInto(src, place.data(), place.size());
                 got.assign(place.begin(), place.begin() + std::ptrdiff_t(n));
             } else {
-                Collect sink;
+                TMemorySink sink(got, kCap);
                 if (way == 0) {
-                    OneBlock src(data, size);
+                    TMemorySource src(data, size);
                     inflater.Run(src, sink);
                 } else {
                     SmallBlocks src(data, size);
                     inflater.Run(src, sink);
                 }
-                got.swap(sink.out);
             }
         } catch (const TInflateError& e) {
             if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139) std::abort();

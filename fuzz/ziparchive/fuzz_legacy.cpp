@@ -10,27 +10,13 @@
 
 #include "ziparchive/zarExplode.h"
 #include "ziparchive/zarGbls.h"
+#include "ziparchive/zarMemory.h"
 #include "ziparchive/zarUnreduce.h"
 #include "ziparchive/zarUnshrink.h"
 
 #include <cstdlib>
 
 namespace {
-
-class OneBlock : public TInflateSource {
-public:
-    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const std::size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    std::size_t m_n;
-};
 
 class Counter : public TInflateSink {
 public:
@@ -47,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     const unsigned pick = data[0];
     const uint64_t declared = uint64_t(data[1]) | uint64_t(data[2]) << 8;
-    OneBlock in(data + 3, size - 3);
+    TMemorySource in(data + 3, size - 3);
     Counter out;
     try {
         switch (pick % 3) {
