@@ -1,13 +1,25 @@
 # Shared warnings and sanitizer flags: every target links kova_warnings.
 add_library(kova_warnings INTERFACE)
 target_compile_options(kova_warnings INTERFACE
-  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wformat=2)
 if(KOVA_WERROR)
   target_compile_options(kova_warnings INTERFACE -Werror)
 endif()
-if(KOVA_SANITIZE)
+if(KOVA_SANITIZE OR KOVA_FUZZ)
   target_compile_options(kova_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(kova_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The compile-time tables take more evaluation steps than clang allows by default.
+  target_compile_options(kova_warnings INTERFACE -fconstexpr-steps=200000000)
+endif()
+if(KOVA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KOVA_FUZZ needs clang (-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Every library carries libFuzzer's coverage, so that a fuzz target is guided by
+  # all the code it reaches; the fuzz targets themselves link libFuzzer.
+  target_compile_options(kova_warnings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # Shared test data, kept outside the repository; tests that need it skip, naming
@@ -19,7 +31,7 @@ set(KOVA_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/../shared/fixtures" CACHE PATH "Fol
 # the folder (the folder is part of the definitions QtTest adds).
 option(KOVA_TEST_PCH "Precompile the Qt headers of the tests" ON)
 function(kova_test_pch NAME LIBS)
-  if(NOT KOVA_TEST_PCH OR NOT "kova_testsupport" IN_LIST LIBS)
+  if(NOT KOVA_TEST_PCH OR NOT "kova::testsupport" IN_LIST LIBS)
     return()
   endif()
   string(MD5 dir_id "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -27,7 +39,7 @@ function(kova_test_pch NAME LIBS)
   if(NOT TARGET ${holder})
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kova_pch_holder.cpp "// Holds the tests' precompiled Qt headers.\n")
     add_library(${holder} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/kova_pch_holder.cpp)
-    target_link_libraries(${holder} PRIVATE kova_testsupport Qt6::Test kova_warnings)
+    target_link_libraries(${holder} PRIVATE kova::testsupport Qt6::Test kova_warnings)
     set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(${holder} PRIVATE <QTest> <QApplication> <QWidget> <QLineEdit> <QSqlQuery> <QSqlDatabase> <QTemporaryDir> <QDir> <QFile> <QDate> <QVariant>)
   endif()

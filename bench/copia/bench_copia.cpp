@@ -8,10 +8,11 @@
 // into segtmp/, the finished file put in SEGURANC/), against VACUUM INTO of the same
 // data file into a new file; goal 1.5 or less as well.
 #include "Banco.h"
+#include "DadosBancada.h"
 #include "Medidas.h"
 #include "Pastas.h"
-#include "UCopia.h"
 #include "Schema.h"
+#include "UCopia.h"
 #include "UEsquema.h"
 #include "UKOVAUtils.h"
 #include "UTabelas.h"
@@ -35,32 +36,6 @@ QString g_origem;
 QString g_destino;
 QStringList g_inscricoes;
 
-QString inscricao(int i) {
-    return QStringLiteral("080.%1.%2-0")
-        .arg(i / 100, 3, 10, QLatin1Char('0'))
-        .arg(i % 100, 2, 10, QLatin1Char('0'));
-}
-
-QVariant valor(const ColumnDef& c, int j) {
-    switch (c.type) {
-    case ColumnType::Text:
-        return QString::number(j).left(qMax(1, c.size));
-    case ColumnType::Amount:
-        return 1234.56 + j;
-    case ColumnType::Integer:
-        return j;
-    case ColumnType::Date:
-        return QStringLiteral("2010-01-%1").arg(j % 28 + 1, 2, 10, QLatin1Char('0'));
-    case ColumnType::DateTime:
-        return QStringLiteral("2010-01-01 10:00:00");
-    case ColumnType::Memo:
-        return QStringLiteral("Observação\r\nsegunda linha");
-    case ColumnType::Logical:
-        return 1;
-    }
-    return {};
-}
-
 // Every table of the backup: per taxpayer and month (eight summary lines per
 // document), per taxpayer, per month, or shared.
 void preencheOrigem(QSqlDatabase db) {
@@ -83,7 +58,7 @@ void preencheOrigem(QSqlDatabase db) {
         auto insere = [&](const QString& c, int m, int j) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const ColumnDef& col = t.columns[k];
-                QVariant v = valor(col, j);
+                QVariant v = bancada::valorDeExemplo(col, j);
                 if (col.name == insc)
                     v = c;
                 else if (col.name == mes) {
@@ -216,7 +191,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(g_origem);
     QDir().mkpath(g_destino);
     for (int i = 0; i < kContribuintes; ++i)
-        g_inscricoes << inscricao(i);
+        g_inscricoes << bancada::inscricao(i);
     {
         QSqlDatabase db = Banco::abre(g_origem, QStringLiteral("origem"));
         preencheOrigem(db);

@@ -4,6 +4,7 @@
 // run, reads the rows an opening needs with bare prepared queries (every column) and
 // paints a plain main window with a tree of the same nodes and 23 empty pages.
 #include "Banco.h"
+#include "DadosTeste.h"
 #include "Medidas.h"
 #include "Mensagens.h"
 #include "Modal.h"
@@ -52,34 +53,6 @@ protected:
 };
 MensagensContadas* mensagens = nullptr;
 
-QStringList linhas2004() {
-    const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
-    const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
-    const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
-    QStringList r;
-    for (int direcao : {0, 4}) {
-        const QList<QList<int>> escopos = {estado, fora, exterior};
-        for (int e = 0; e < 3; ++e)
-            for (int grupo : escopos[e])
-                r << QString::number((direcao + e + 1) * 1000 + grupo);
-    }
-    return r;
-}
-
-void insere(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
-    QStringList colunas, marcas;
-    QVariantList lista;
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
-        colunas << it.key();
-        marcas << QStringLiteral("?");
-        lista << it.value();
-    }
-    executa(
-        db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(','), marcas.join(',')),
-        lista);
-}
-
 void preparaDados(const QString& raiz) {
     Pastas::InicializaPastas(raiz);
     RegistraEsquema();
@@ -91,13 +64,13 @@ void preparaDados(const QString& raiz) {
             extra.insert(it.key(), it.value());
         return extra;
     };
-    insere(db, QStringLiteral("SITCONTR"),
-           {{QStringLiteral("NRINSCEST"), Insc},
-            {QStringLiteral("DSRAZAOSOC"), QStringLiteral("POSTO BETA LTDA")},
-            {QStringLiteral("CDATV"), 0},
-            {QStringLiteral("TPMRESC"), QStringLiteral("T")}});
-    insere(db, QStringLiteral("UFIR"),
-           {{QStringLiteral("AAMMREF"), AnoMes}, {QStringLiteral("VLUFIR"), 2.0183}});
+    insereLinhaTeste(db, QStringLiteral("SITCONTR"),
+                     {{QStringLiteral("NRINSCEST"), Insc},
+                      {QStringLiteral("DSRAZAOSOC"), QStringLiteral("POSTO BETA LTDA")},
+                      {QStringLiteral("CDATV"), 0},
+                      {QStringLiteral("TPMRESC"), QStringLiteral("T")}});
+    insereLinhaTeste(db, QStringLiteral("UFIR"),
+                     {{QStringLiteral("AAMMREF"), AnoMes}, {QStringLiteral("VLUFIR"), 2.0183}});
     QVariantMap cab{{QStringLiteral("CDINSCEST"), Insc},
                     {QStringLiteral("DTREF"), Ref},
                     {QStringLiteral("STTIPO"), 0},
@@ -105,103 +78,103 @@ void preparaDados(const QString& raiz) {
                     {QStringLiteral("VLDEBPER"), 1500.0},
                     {QStringLiteral("VLCREDPER"), 900.0},
                     {QStringLiteral("CDVENC40"), QStringLiteral("1201")}};
-    insere(db, QStringLiteral("SITDIA"), cab);
-    insere(db, QStringLiteral("INFESP"),
-           com({{QStringLiteral("STMUDAMUNI"), QStringLiteral("S")},
-                {QStringLiteral("STVLADICIO"), QStringLiteral("S")},
-                {QStringLiteral("STGIICMS"), QStringLiteral("S")},
-                {QStringLiteral("STMOVCACRU"), QStringLiteral("S")},
-                {QStringLiteral("STESTOQUE"), QStringLiteral("S")},
-                {QStringLiteral("STOPCREGAP"), QStringLiteral("S")},
-                {QStringLiteral("STCREDACUM"), QStringLiteral("S")},
-                {QStringLiteral("STMRESC"), QStringLiteral("S")}}));
-    const QStringList linhas = linhas2004();
+    insereLinhaTeste(db, QStringLiteral("SITDIA"), cab);
+    insereLinhaTeste(db, QStringLiteral("INFESP"),
+                     com({{QStringLiteral("STMUDAMUNI"), QStringLiteral("S")},
+                          {QStringLiteral("STVLADICIO"), QStringLiteral("S")},
+                          {QStringLiteral("STGIICMS"), QStringLiteral("S")},
+                          {QStringLiteral("STMOVCACRU"), QStringLiteral("S")},
+                          {QStringLiteral("STESTOQUE"), QStringLiteral("S")},
+                          {QStringLiteral("STOPCREGAP"), QStringLiteral("S")},
+                          {QStringLiteral("STCREDACUM"), QStringLiteral("S")},
+                          {QStringLiteral("STMRESC"), QStringLiteral("S")}}));
+    const QStringList linhas = LinhasResumoOperacoes2004();
     for (int i = 0; i < linhas.size(); ++i) {
         const QString& l = linhas[i];
-        insere(db, QStringLiteral("SITDIA2"),
-               {{QStringLiteral("CDINSCEST"), Insc},
-                {QStringLiteral("DTREF"), Ref},
-                {QStringLiteral("NRLINHA"), l},
-                {QStringLiteral("VLCONTABIL"), 100.0 + i},
-                {QStringLiteral("VLBASE"), 80.0 + i},
-                {QStringLiteral("VLIMPOSTO"), 12.0},
-                {QStringLiteral("VLISENTOS"), 5.0},
-                {QStringLiteral("VLOUTROS"), 3.0}});
+        insereLinhaTeste(db, QStringLiteral("SITDIA2"),
+                         {{QStringLiteral("CDINSCEST"), Insc},
+                          {QStringLiteral("DTREF"), Ref},
+                          {QStringLiteral("NRLINHA"), l},
+                          {QStringLiteral("VLCONTABIL"), 100.0 + i},
+                          {QStringLiteral("VLBASE"), 80.0 + i},
+                          {QStringLiteral("VLIMPOSTO"), 12.0},
+                          {QStringLiteral("VLISENTOS"), 5.0},
+                          {QStringLiteral("VLOUTROS"), 3.0}});
         const QString a = l.left(1) + QLatin1Char('.') + l.mid(1);
-        insere(db, QStringLiteral("DEFSCFOP"),
-               {{QStringLiteral("DTINICIAL"), QStringLiteral("2004-01-01")},
-                {QStringLiteral("CDCFOP_I"), l.toInt()},
-                {QStringLiteral("CDCFOP_A"), a},
-                {QStringLiteral("DSCFOP"), a + QStringLiteral(" Grupo")},
-                {QStringLiteral("TPCFOP"), QStringLiteral("1")},
-                {QStringLiteral("IDSITDIA2"), l}});
+        insereLinhaTeste(db, QStringLiteral("DEFSCFOP"),
+                         {{QStringLiteral("DTINICIAL"), QStringLiteral("2004-01-01")},
+                          {QStringLiteral("CDCFOP_I"), l.toInt()},
+                          {QStringLiteral("CDCFOP_A"), a},
+                          {QStringLiteral("DSCFOP"), a + QStringLiteral(" Grupo")},
+                          {QStringLiteral("TPCFOP"), QStringLiteral("1")},
+                          {QStringLiteral("IDSITDIA2"), l}});
     }
     for (int c = 0; c < 30; ++c)
-        insere(db, QStringLiteral("CODICMS"),
-               {{QStringLiteral("CDICMS"), QString::number(1200 + c)},
-                {QStringLiteral("DSICMS"), QStringLiteral("Receita %1").arg(c)},
-                {QStringLiteral("STICMS"), QStringLiteral("S")}});
+        insereLinhaTeste(db, QStringLiteral("CODICMS"),
+                         {{QStringLiteral("CDICMS"), QString::number(1200 + c)},
+                          {QStringLiteral("DSICMS"), QStringLiteral("Receita %1").arg(c)},
+                          {QStringLiteral("STICMS"), QStringLiteral("S")}});
     // Every special section holds rows.
-    insere(db, QStringLiteral("DETMUDANCA"),
-           com({{QStringLiteral("CDCFOP_I"), 1100}, {QStringLiteral("VLCONTABIL"), 10.0}}));
+    insereLinhaTeste(db, QStringLiteral("DETMUDANCA"),
+                     com({{QStringLiteral("CDCFOP_I"), 1100}, {QStringLiteral("VLCONTABIL"), 10.0}}));
     for (const char* tabela : {"DETVLADICIONADO", "DETENERGIA", "DETTRANSP", "DETCOMUNIC"})
         for (int m = 0; m < 5; ++m)
-            insere(db, QString::fromLatin1(tabela),
-                   com({{QStringLiteral("CDMUNICIP"), QString::number(56000 + m)}}));
+            insereLinhaTeste(db, QString::fromLatin1(tabela),
+                             com({{QStringLiteral("CDMUNICIP"), QString::number(56000 + m)}}));
     for (const char* uf : {"SP", "RJ", "MG", "OV"})
         for (const char* tipo : {"E", "S"})
-            insere(db, QStringLiteral("GIICMS"),
-                   com({{QStringLiteral("SGLOCAL"), QString::fromLatin1(uf)},
-                        {QStringLiteral("TIPO"), QString::fromLatin1(tipo)},
-                        {QStringLiteral("VLCONTABIL"), 7.0}}));
-    insere(db, QStringLiteral("ESTOQUE"),
-           com({{QStringLiteral("VLESTINI"), 1.0}, {QStringLiteral("VLESTFIM"), 2.0}}));
-    insere(db, QStringLiteral("DMCAS"), com({{QStringLiteral("VLTRANSANT"), 50.0}}));
+            insereLinhaTeste(db, QStringLiteral("GIICMS"),
+                             com({{QStringLiteral("SGLOCAL"), QString::fromLatin1(uf)},
+                                  {QStringLiteral("TIPO"), QString::fromLatin1(tipo)},
+                                  {QStringLiteral("VLCONTABIL"), 7.0}}));
+    insereLinhaTeste(db, QStringLiteral("ESTOQUE"),
+                     com({{QStringLiteral("VLESTINI"), 1.0}, {QStringLiteral("VLESTFIM"), 2.0}}));
+    insereLinhaTeste(db, QStringLiteral("DMCAS"), com({{QStringLiteral("VLTRANSANT"), 50.0}}));
     for (int o = 1; o <= 3; ++o) {
-        insere(db, QStringLiteral("DMCASTRN"),
-               com({{QStringLiteral("NRORDEM"), o},
-                    {QStringLiteral("CDNATUREZA"), o == 1 ? 7 : 1},
-                    {QStringLiteral("VLTRANSF"), 5.0}}));
-        insere(db, QStringLiteral("DMCASRCB"),
-               com({{QStringLiteral("NRORDEM"), o},
-                    {QStringLiteral("CDNATUREZA"), 8},
-                    {QStringLiteral("VLRECEBIDO"), 4.0}}));
-        insere(db, QStringLiteral("DMCASUTL"),
-               com({{QStringLiteral("NRORDEM"), o},
-                    {QStringLiteral("CDNATUREZA"), 99},
-                    {QStringLiteral("VLUTILIZ"), 3.0}}));
+        insereLinhaTeste(db, QStringLiteral("DMCASTRN"),
+                         com({{QStringLiteral("NRORDEM"), o},
+                              {QStringLiteral("CDNATUREZA"), o == 1 ? 7 : 1},
+                              {QStringLiteral("VLTRANSF"), 5.0}}));
+        insereLinhaTeste(db, QStringLiteral("DMCASRCB"),
+                         com({{QStringLiteral("NRORDEM"), o},
+                              {QStringLiteral("CDNATUREZA"), 8},
+                              {QStringLiteral("VLRECEBIDO"), 4.0}}));
+        insereLinhaTeste(db, QStringLiteral("DMCASUTL"),
+                         com({{QStringLiteral("NRORDEM"), o},
+                              {QStringLiteral("CDNATUREZA"), 99},
+                              {QStringLiteral("VLUTILIZ"), 3.0}}));
     }
-    insere(db, QStringLiteral("DECCAFE"),
-           {{QStringLiteral("NRINSCEST"), Insc},
-            {QStringLiteral("AAMMREF"), AnoMes},
-            {QStringLiteral("QTGLOBINI"), 10.0}});
+    insereLinhaTeste(db, QStringLiteral("DECCAFE"),
+                     {{QStringLiteral("NRINSCEST"), Insc},
+                      {QStringLiteral("AAMMREF"), AnoMes},
+                      {QStringLiteral("QTGLOBINI"), 10.0}});
     for (int n = 0; n < 5; ++n)
-        insere(db, QStringLiteral("MOVCAFE"),
-               {{QStringLiteral("NRINSCEST"), Insc},
-                {QStringLiteral("AAMMREF"), AnoMes},
-                {QStringLiteral("DTNOTA"), QStringLiteral("2010-04-05")},
-                {QStringLiteral("NRNOTA"), QString::number(n)},
-                {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
-                {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
-                {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
-                {QStringLiteral("TPCAFE"), QStringLiteral("C")},
-                {QStringLiteral("QTSACAS"), 3.0}});
+        insereLinhaTeste(db, QStringLiteral("MOVCAFE"),
+                         {{QStringLiteral("NRINSCEST"), Insc},
+                          {QStringLiteral("AAMMREF"), AnoMes},
+                          {QStringLiteral("DTNOTA"), QStringLiteral("2010-04-05")},
+                          {QStringLiteral("NRNOTA"), QString::number(n)},
+                          {QStringLiteral("NRINSCEST2"), QStringLiteral("081.000.00-0")},
+                          {QStringLiteral("STMOVIMENT"), QStringLiteral("E")},
+                          {QStringLiteral("SGLIGA"), QStringLiteral("AR")},
+                          {QStringLiteral("TPCAFE"), QStringLiteral("C")},
+                          {QStringLiteral("QTSACAS"), 3.0}});
     // Fuel map: 20 entries and 20 exits.
-    insere(db, QStringLiteral("MRESC"), doc);
+    insereLinhaTeste(db, QStringLiteral("MRESC"), doc);
     for (const char* mov : {"E", "S"})
         for (int o = 1; o <= 20; ++o)
-            insere(db, QStringLiteral("MVMRESC"),
-                   com({{QStringLiteral("TPMOVIMENT"), QString::fromLatin1(mov)},
-                        {QStringLiteral("NRORDEM"), o},
-                        {QStringLiteral("TPPESSOA"), QStringLiteral("J")},
-                        {QStringLiteral("NRIDENT"), QStringLiteral("11222333000181")},
-                        {QStringLiteral("NRVOLUME"), 1000.0 + o},
-                        {QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
-                        {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")}}));
-    insere(db, QStringLiteral("ESTMRESC"),
-           com({{QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
-                {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")},
-                {QStringLiteral("NRVOLINI"), 5000.0}}));
+            insereLinhaTeste(db, QStringLiteral("MVMRESC"),
+                             com({{QStringLiteral("TPMOVIMENT"), QString::fromLatin1(mov)},
+                                  {QStringLiteral("NRORDEM"), o},
+                                  {QStringLiteral("TPPESSOA"), QStringLiteral("J")},
+                                  {QStringLiteral("NRIDENT"), QStringLiteral("11222333000181")},
+                                  {QStringLiteral("NRVOLUME"), 1000.0 + o},
+                                  {QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
+                                  {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")}}));
+    insereLinhaTeste(db, QStringLiteral("ESTMRESC"),
+                     com({{QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
+                          {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")},
+                          {QStringLiteral("NRVOLINI"), 5000.0}}));
     t.confirma();
     QFile ini(raiz + QStringLiteral("/kova.ini"));
     ini.open(QIODevice::WriteOnly);

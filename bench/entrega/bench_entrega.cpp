@@ -7,6 +7,7 @@
 // bare (goal 1.5 or less) and whole run / plain loop (goal 1.2 or less), and the time
 // of each step of the plain loop.
 #include "Banco.h"
+#include "DadosBancada.h"
 #include "Lancador.h"
 #include "Medidas.h"
 #include "Mensagens.h"
@@ -51,32 +52,6 @@ std::map<std::string, double> g_etapas; // ms per phase of the window's run, las
 QElapsedTimer g_relogio;                // started at the window's OK
 qint64 g_fimValidacao = 0, g_fimRecibo = 0;
 
-QString inscricao(int i) {
-    return QStringLiteral("080.%1.%2-0")
-        .arg(i / 100, 3, 10, QLatin1Char('0'))
-        .arg(i % 100, 2, 10, QLatin1Char('0'));
-}
-
-QVariant valor(const ColumnDef& c, int j) {
-    switch (c.type) {
-    case ColumnType::Text:
-        return QString::number(j).left(qMax(1, c.size));
-    case ColumnType::Amount:
-        return 1234.56 + j;
-    case ColumnType::Integer:
-        return j;
-    case ColumnType::Date:
-        return QStringLiteral("2010-01-%1").arg(j % 28 + 1, 2, 10, QLatin1Char('0'));
-    case ColumnType::DateTime:
-        return QStringLiteral("2010-01-01 10:00:00");
-    case ColumnType::Memo:
-        return QStringLiteral("Observação\r\nsegunda linha");
-    case ColumnType::Logical:
-        return 1;
-    }
-    return {};
-}
-
 // Every table the backup takes, as bench/copia fills it; SITDIA headers are Regime
 // Normal documents (DIATIPO 0), one per taxpayer and month.
 void preencheOrigem(QSqlDatabase db) {
@@ -99,7 +74,7 @@ void preencheOrigem(QSqlDatabase db) {
         auto insere = [&](const QString& c, int m, int j) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const ColumnDef& col = t.columns[k];
-                QVariant v = valor(col, j);
+                QVariant v = bancada::valorDeExemplo(col, j);
                 if (col.name == insc)
                     v = c;
                 else if (col.name == mes) {
@@ -282,7 +257,7 @@ int main(int argc, char** argv) {
     Pastas::defineTransmissor(QString());
     g_bare = pasta.filePath(QStringLiteral("bare.db"));
     for (int i = 0; i < kContribuintes; ++i)
-        g_inscricoes << inscricao(i);
+        g_inscricoes << bancada::inscricao(i);
     Banco::abrePrincipal(Pastas::DirTabelas());
     preencheOrigem(Banco::principal());
     Mensagens::instala(std::make_unique<MensagensMudas>());

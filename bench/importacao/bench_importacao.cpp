@@ -12,6 +12,8 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "CargaTeste.h"
+#include "DadosBancada.h"
+#include "Medidas.h"
 #include "Pastas.h"
 #include "ReferenciaTeste.h"
 #include "UDMImport.h"
@@ -62,10 +64,6 @@ struct Cenario {
 };
 Cenario g_cenarios[2];
 
-QString inscricao(int i) {
-    return QStringLiteral("081.%1.00-0").arg(i, 3, 10, QLatin1Char('0'));
-}
-
 // Documents of 2006 to 2018 for as many taxpayers as needed, each with every
 // summary line of the era, until the file has its lines.
 void escreveArquivo(const QStringList& codigos, const QString& caminho) {
@@ -76,7 +74,7 @@ void escreveArquivo(const QStringList& codigos, const QString& caminho) {
     while (a.linhas() < kLinhasArquivo - 1) {
         const int mes = documento % 156;
         DocumentoCarga d;
-        d.inscricao = inscricao(documento / 156);
+        d.inscricao = bancada::inscricao081(documento / 156);
         d.referencia =
             QStringLiteral("%1/%2").arg(mes % 12 + 1, 2, 10, QLatin1Char('0')).arg(2006 + mes / 12);
         d.tipo = QStringLiteral("0");
@@ -106,7 +104,7 @@ void escreveArquivoEspeciais(const QStringList& codigos, const QString& caminho)
     while (a.linhas() < kLinhasArquivo - 20) {
         const int mes = documento % 156;
         DocumentoCarga d;
-        d.inscricao = inscricao(documento / 156);
+        d.inscricao = bancada::inscricao081(documento / 156);
         d.referencia =
             QStringLiteral("%1/%2").arg(mes % 12 + 1, 2, 10, QLatin1Char('0')).arg(2006 + mes / 12);
         d.tipo = QStringLiteral("0");
@@ -311,41 +309,6 @@ BENCHMARK(BM_InsertSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(BM_InsertQt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps the time per iteration of every repetition of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::vector<double>> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                tempos[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-struct Resumo {
-    double minimo = 0, mediana = 0, maximo = 0;
-    size_t n = 0;
-};
-
-Resumo resumo(std::vector<double> v) {
-    Resumo r;
-    if (v.empty()) return r;
-    std::sort(v.begin(), v.end());
-    r.n = v.size();
-    r.minimo = v.front();
-    r.maximo = v.back();
-    r.mediana = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return r;
-}
-
-// The times of the benchmark whose name begins with prefixo (its min time suffix aside).
-std::vector<double> temposDe(const RatioReporter& reporter, const std::string& prefixo) {
-    for (const auto& [nome, t] : reporter.tempos)
-        if (nome == prefixo || nome.rfind(prefixo + "/", 0) == 0) return t;
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -358,7 +321,7 @@ int main(int argc, char** argv) {
     const QStringList codigos = LinhasResumoOperacoes2004();
     emTransacao([] {
         for (int i = 0; i < 64; ++i)
-            contribuinteCarga(Banco::principal(), inscricao(i), 0);
+            contribuinteCarga(Banco::principal(), bancada::inscricao081(i), 0);
     });
     insereReferenciasEspeciais();
     g_cenarios[0].arquivo = pasta.filePath(QStringLiteral("carga.txt"));
@@ -377,31 +340,25 @@ int main(int argc, char** argv) {
 
     // Five repetitions, the three benchmarks taking turns, unless the command line
     // says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repeticoes = "--benchmark_repetitions=5";
-    std::string alternadas = "--benchmark_enable_random_interleaving=true";
-    bool temRepeticoes = false;
-    for (int i = 1; i < argc; ++i)
-        temRepeticoes = temRepeticoes || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!temRepeticoes) args.insert(args.begin() + 1, {repeticoes.data(), alternadas.data()});
-    int nArgs = int(args.size());
-    benchmark::Initialize(&nArgs, args.data());
-    RatioReporter reporter;
+    bancada::inicializa(argc, argv, 5, true);
+    bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* n : {"0", "1"}) {
-        const Resumo nosso = resumo(temposDe(reporter, std::string("BM_Importacao/") + n));
-        const Resumo c = resumo(temposDe(reporter, std::string("BM_InsertSQLite/") + n));
-        const Resumo qt = resumo(temposDe(reporter, std::string("BM_InsertQt/") + n));
+        const bancada::Resumo nosso =
+            bancada::resume(reporter.tempos(std::string("BM_Importacao/") + n + "/"));
+        const bancada::Resumo c = bancada::resume(reporter.tempos(std::string("BM_InsertSQLite/") + n + "/"));
+        const bancada::Resumo qt = bancada::resume(reporter.tempos(std::string("BM_InsertQt/") + n + "/"));
         if (nosso.n == 0) continue;
         std::printf("\n/%s %s, ms per import, min / median / max over the repetitions:\n", n,
                     *n == '0' ? "Regime Normal only" : "with special records");
-        std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)\n", "import", nosso.minimo, nosso.mediana, nosso.maximo,
+        std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)\n", "import", nosso.min, nosso.mediana, nosso.max,
                     nosso.n);
-        for (const auto& [nome, r] : {std::pair<const char*, Resumo>{"bare INSERT, SQLite C API", c},
-                                      std::pair<const char*, Resumo>{"bare INSERT, QSqlQuery", qt}}) {
+        for (const auto& [nome, r] :
+             {std::pair<const char*, bancada::Resumo>{"bare INSERT, SQLite C API", c},
+              std::pair<const char*, bancada::Resumo>{"bare INSERT, QSqlQuery", qt}}) {
             if (r.n == 0) continue;
-            std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)  ratio of medians %.2fx\n", nome, r.minimo,
-                        r.mediana, r.maximo, r.n, nosso.mediana / r.mediana);
+            std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)  ratio of medians %.2fx\n", nome, r.min, r.mediana,
+                        r.max, r.n, nosso.mediana / r.mediana);
         }
     }
     std::printf("\nGoal: import / bare INSERT through the C API, 3 or less.\n");

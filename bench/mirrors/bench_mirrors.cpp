@@ -8,6 +8,7 @@
 // min, median and max over the rounds and the ratio of the medians are printed.
 #include "Banco.h"
 #include "ConfiguracaoImpressao.h"
+#include "DadosBancada.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "DestinoPdf.h"
@@ -42,49 +43,17 @@ namespace {
 const QString Ref = QStringLiteral("04/2010");
 constexpr int Documentos = 100;
 
-QString inscricao(int i) {
-    return QStringLiteral("081.%1.00-0").arg(i, 3, 10, QLatin1Char('0'));
-}
-
-QStringList linhas2004() {
-    const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
-    const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
-    const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
-    QStringList r;
-    for (int direcao : {0, 4}) {
-        const QList<QList<int>> escopos = {estado, fora, exterior};
-        for (int e = 0; e < 3; ++e)
-            for (int grupo : escopos[e])
-                r << QString::number((direcao + e + 1) * 1000 + grupo);
-    }
-    return r;
-}
-
-void insere(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
-    QStringList colunas, marcas;
-    QVariantList lista;
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
-        colunas << it.key();
-        marcas << QStringLiteral("?");
-        lista << it.value();
-    }
-    executa(
-        db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(','), marcas.join(',')),
-        lista);
-}
-
 void preparaDados(const QString& raiz) {
     Pastas::InicializaPastas(raiz);
     RegistraEsquema();
     QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
     Transacao t(db);
-    const QStringList linhas = linhas2004();
+    const QStringList linhas = LinhasResumoOperacoes2004();
     for (int d = 0; d < Documentos; ++d) {
-        const QString insc = inscricao(d);
-        insere(db, QStringLiteral("SITCONTR"),
-               {{QStringLiteral("NRINSCEST"), insc},
-                {QStringLiteral("DSRAZAOSOC"), QStringLiteral("COMERCIO EXEMPLO %1 LTDA").arg(d)}});
+        const QString insc = bancada::inscricao081(d);
+        insereLinhaTeste(db, QStringLiteral("SITCONTR"),
+                         {{QStringLiteral("NRINSCEST"), insc},
+                          {QStringLiteral("DSRAZAOSOC"), QStringLiteral("COMERCIO EXEMPLO %1 LTDA").arg(d)}});
         QVariantMap cab{{QStringLiteral("CDINSCEST"), insc},
                         {QStringLiteral("DTREF"), Ref},
                         {QStringLiteral("STTIPO"), 0},
@@ -108,22 +77,22 @@ void preparaDados(const QString& raiz) {
             cab.insert(QStringLiteral("DTVENC%1").arg(n), QStringLiteral("2010-05-%1").arg(n - 30));
             cab.insert(QStringLiteral("VLVENC%1").arg(n), 10.0 * n);
         }
-        insere(db, QStringLiteral("SITDIA"), cab);
+        insereLinhaTeste(db, QStringLiteral("SITDIA"), cab);
         for (int i = 0; i < linhas.size(); ++i)
-            insere(db, QStringLiteral("SITDIA2"),
-                   {{QStringLiteral("CDINSCEST"), insc},
-                    {QStringLiteral("DTREF"), Ref},
-                    {QStringLiteral("NRLINHA"), linhas[i]},
-                    {QStringLiteral("VLCONTABIL"), 1000.0 + i + d},
-                    {QStringLiteral("VLBASE"), 800.0 + i},
-                    {QStringLiteral("VLIMPOSTO"), 144.0},
-                    {QStringLiteral("VLISENTOS"), 50.0},
-                    {QStringLiteral("VLOUTROS"), 6.0 + i}});
-        insere(db, QStringLiteral("DETENERGIA"),
-               {{QStringLiteral("NRINSCEST"), insc},
-                {QStringLiteral("DTREF"), Ref},
-                {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
-                {QStringLiteral("VLDISTRIB"), 10.0}});
+            insereLinhaTeste(db, QStringLiteral("SITDIA2"),
+                             {{QStringLiteral("CDINSCEST"), insc},
+                              {QStringLiteral("DTREF"), Ref},
+                              {QStringLiteral("NRLINHA"), linhas[i]},
+                              {QStringLiteral("VLCONTABIL"), 1000.0 + i + d},
+                              {QStringLiteral("VLBASE"), 800.0 + i},
+                              {QStringLiteral("VLIMPOSTO"), 144.0},
+                              {QStringLiteral("VLISENTOS"), 50.0},
+                              {QStringLiteral("VLOUTROS"), 6.0 + i}});
+        insereLinhaTeste(db, QStringLiteral("DETENERGIA"),
+                         {{QStringLiteral("NRINSCEST"), insc},
+                          {QStringLiteral("DTREF"), Ref},
+                          {QStringLiteral("CDMUNICIP"), QStringLiteral("00001")},
+                          {QStringLiteral("VLDISTRIB"), 10.0}});
     }
     t.confirma();
 }

@@ -93,6 +93,7 @@ void ReporterRepeticoes::ReportRuns(const std::vector<Run>& runs) {
 const ReporterRepeticoes::Repeticoes* ReporterRepeticoes::procura(const std::string& nome) const {
     if (const auto it = m_runs.find(nome); it != m_runs.end()) return &it->second;
     if (nome.empty() || nome.back() != '/') return nullptr;
+    if (const auto it = m_runs.find(nome.substr(0, nome.size() - 1)); it != m_runs.end()) return &it->second;
     for (const std::string& n : m_ordem)
         if (n.rfind(nome, 0) == 0) return &m_runs.at(n);
     return nullptr;

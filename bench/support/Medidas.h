@@ -64,7 +64,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Every repetition's real time, processor time or counter (empty when none ran).
-    // A name ending in "/" stands for the first run whose name starts with it.
+    // A name ending in "/" stands for the run of that name without it, or else for the
+    // first run whose name starts with it.
     std::vector<double> tempos(const std::string& nome) const;
     std::vector<double> temposCpu(const std::string& nome) const;
     std::vector<double> contador(const std::string& nome, const std::string& contador) const;

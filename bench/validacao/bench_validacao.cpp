@@ -15,6 +15,7 @@
 // every column read. Each side's min, median and max over the rounds and the ratio
 // of the medians (ours / reference) are printed at the end; goal 3x.
 #include "Banco.h"
+#include "DadosBancada.h"
 #include "Medidas.h"
 #include "Mensagens.h"
 #include "Modal.h"
@@ -68,26 +69,6 @@ protected:
 };
 MensagensContadas* mensagens = nullptr;
 
-QString inscricao(int i) {
-    return QStringLiteral("080.%1.%2-0")
-        .arg(i / 100, 3, 10, QLatin1Char('0'))
-        .arg(i % 100, 2, 10, QLatin1Char('0'));
-}
-
-QStringList linhas2004() {
-    const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
-    const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
-    const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
-    QStringList r;
-    for (int direcao : {0, 4}) {
-        const QList<QList<int>> escopos = {estado, fora, exterior};
-        for (int e = 0; e < 3; ++e)
-            for (int grupo : escopos[e])
-                r << QString::number((direcao + e + 1) * 1000 + grupo);
-    }
-    return r;
-}
-
 // Inserts with one prepared statement per table and column list.
 class Insercoes {
 public:
@@ -131,7 +112,7 @@ void preparaDados(const QString& raiz) {
     QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
     Transacao t(db);
     Insercoes insere(db);
-    const QStringList linhas = linhas2004();
+    const QStringList linhas = LinhasResumoOperacoes2004();
 
     // Reference rows.
     for (const QString& l : linhas) {
@@ -178,7 +159,7 @@ void preparaDados(const QString& raiz) {
                                          {QStringLiteral("DSCOMBUST"), QStringLiteral("Gasolina")}});
 
     for (int i = 0; i < kContribuintes; ++i) {
-        const QString insc = inscricao(i);
+        const QString insc = bancada::inscricao(i);
         g_inscricoes << insc;
         const bool mee = i % 5 == 0;
         auto doc = [&](const QString& ref, QVariantMap extra = {}) {

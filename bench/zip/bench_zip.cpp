@@ -7,6 +7,7 @@
 #include "Medidas.h"
 #include "ziparchive/zarGbls.h"
 #include "ziparchive/zarInflate.h"
+#include "ziparchive/zarMemory.h"
 #include "ziparchive/zarUnZIP.h"
 
 #include <benchmark/benchmark.h>
@@ -122,22 +123,6 @@ const Corpus& corpus(int kind) {
 
 const char* const kKinds[] = {"text", "table", "random", "zeros"};
 
-// Both decoders write into a caller's buffer.
-class MemSource : public TInflateSource {
-public:
-    MemSource(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
-    size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    size_t m_n;
-};
-
 // The decoders of one stream, timed in turn within each iteration (ours, zlib,
 // libdeflate, ours, ...), so that a busy moment of the machine falls on all of them.
 struct InflateTimes {
@@ -166,7 +151,7 @@ void BM_Inflate(benchmark::State& state) {
     InflateTimes& t = inflateTimes[{kind, level}];
     for (auto _ : state) {
         const double ours = secondsOf([&] {
-            MemSource src(packed.data(), packed.size());
+            TMemorySource src(packed.data(), packed.size());
             if (inflater.RunInto(src, out.data(), out.size()) != c.plain.size())
                 state.SkipWithError("wrong size");
             benchmark::DoNotOptimize(out.data());

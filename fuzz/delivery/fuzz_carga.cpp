@@ -3,23 +3,8 @@
 // database that holds a few taxpayers and reference rows, inside a savepoint that is
 // undone afterwards, so every input meets the same database. A failure that escapes
 // as ErroRegra (a refused row) is fine; a crash, a sanitizer report or any other
-// exception is a fault. The import's own sources are compiled into the target so
-// that libFuzzer sees their coverage. Run by hand from the checkout under ASan/UBSan:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_CXX_FLAGS=-fconstexpr-steps=200000000 -DCMAKE_BUILD_TYPE=RelWithDebInfo
-//         -DKOVA_SANITIZE=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target kova_core
-//   B=build-fuzz/src
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC
-//         -Isrc/delivery -Isrc/core -Isrc/platform $(pkg-config --cflags Qt6Widgets Qt6Sql)
-//         fuzz/delivery/fuzz_carga.cpp src/delivery/ULeitorCarga.cpp src/delivery/UDMImport.cpp
-//         src/delivery/UImportacao.cpp src/delivery/UImportacaoCafe.cpp
-//         src/delivery/UImportacaoEspeciais.cpp $B/core/libkova_core.a $B/hash/libkova_hash.a
-//         $B/ziparchive/libkova_zip.a $B/inccombo/libkova_inccombo.a $B/platform/libkova_platform.a
-//         $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport) -o /tmp/fuzz_carga
-//   (each indented line continues the command above it)
-//   /tmp/fuzz_carga -max_len=4096 -max_total_time=300 CORPUS_DIR fuzz/delivery/seeds_carga
+// exception is a fault.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=4096.
 //
 // Seeds: fuzz/delivery/seeds_carga, load files as the tests' builder writes them.
 

@@ -1,19 +1,12 @@
 // libFuzzer target for the Deflate decoder. Each input is decoded through a
 // sink and in place into a buffer, and checked against zlib: both must accept
-// exactly the streams zlib accepts, with zlib's output. Run by hand from the
-// checkout under ASan/UBSan:
-//
-//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-/*
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_inflate.cpp $SRCS \
-        $(pkg-config --libs Qt6Core) -lz -o /tmp/fuzz_inflate
-    /tmp/fuzz_inflate -max_len=65536 -max_total_time=300 CORPUS_DIR
-*/
+// exactly the streams zlib accepts, with zlib's output.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=65536.
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 
 #include "ziparchive/zarInflate.h"
+#include "ziparchive/zarMemory.h"
 
 #include <cstdlib>
 #include <vector>
@@ -22,21 +15,6 @@
 namespace {
 
 constexpr std::size_t kCap = std::size_t(1) << 18;
-
-class OneBlock : public TInflateSource {
-public:
-    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const std::size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    std::size_t m_n;
-};
 
 // Hands the input over in small blocks, to reach the block-border paths.
 class SmallBlocks : public TInflateSource {
@@ -56,15 +34,6 @@ private:
     std::size_t m_n;
     std::size_t m_pos = 0;
     std::vector<uint8_t> m_copy;
-};
-
-class Collect : public TInflateSink {
-public:
-    std::vector<uint8_t> out;
-    bool Write(const uint8_t* data, std::size_t n) override {
-        out.insert(out.end(), data, data + n);
-        return out.size() <= kCap;
-    }
 };
 
 bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig) {
@@ -97,19 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         try {
             if (way == 2) {
                 static std::vector<uint8_t> place(kCap);
-                OneBlock src(data, size);
+                TMemorySource src(data, size);
                 const std::size_t n = inflater.RunInto(src, place.data(), place.size());
                 got.assign(place.begin(), place.begin() + std::ptrdiff_t(n));
             } else {
-                Collect sink;
+                TMemorySink sink(got, kCap);
                 if (way == 0) {
-                    OneBlock src(data, size);
+                    TMemorySource src(data, size);
                     inflater.Run(src, sink);
                 } else {
                     SmallBlocks src(data, size);
                     inflater.Run(src, sink);
                 }
-                got.swap(sink.out);
             }
         } catch (const TInflateError& e) {
             if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139) std::abort();

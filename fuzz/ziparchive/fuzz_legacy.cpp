@@ -2,43 +2,21 @@
 // The first byte picks the method and its parameters, the next two the
 // declared size; the rest is the packed stream. Any outcome but a clean end
 // or a TInflateError with one of the library's messages is a finding, and so
-// is output beyond the declared size. Run by hand from the checkout, with
-// the library's sources as src/ziparchive/CMakeLists.txt lists them:
-//
-//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-/*
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_legacy.cpp $SRCS \
-        $(pkg-config --libs Qt6Core) -o /tmp/fuzz_legacy
-    /tmp/fuzz_legacy -max_len=4096 -max_total_time=300 CORPUS_DIR
-*/
+// is output beyond the declared size.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=4096.
 //
 // Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
 // (the archives' entry data, the raw .bin streams).
 
 #include "ziparchive/zarExplode.h"
 #include "ziparchive/zarGbls.h"
+#include "ziparchive/zarMemory.h"
 #include "ziparchive/zarUnreduce.h"
 #include "ziparchive/zarUnshrink.h"
 
 #include <cstdlib>
 
 namespace {
-
-class OneBlock : public TInflateSource {
-public:
-    OneBlock(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const std::size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    std::size_t m_n;
-};
 
 class Counter : public TInflateSink {
 public:
@@ -55,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     const unsigned pick = data[0];
     const uint64_t declared = uint64_t(data[1]) | uint64_t(data[2]) << 8;
-    OneBlock in(data + 3, size - 3);
+    TMemorySource in(data + 3, size - 3);
     Counter out;
     try {
         switch (pick % 3) {

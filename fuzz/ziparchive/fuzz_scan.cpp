@@ -1,16 +1,8 @@
 // libFuzzer target for the ZIP directory scan and extraction. Each input is
 // written as an archive and extracted with FileSpec "*.*" into a fresh folder;
 // any outcome but a clean run or E_RAISE with one of the library's messages is
-// a finding, and so is a file written outside that folder. Run by hand from the
-// checkout under ASan/UBSan:
-//
-//   SRCS=$(sed -n 's|^  \(zar[A-Za-z]*\.cpp\).*|src/ziparchive/\1|p' src/ziparchive/CMakeLists.txt)
-/*
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-        $(pkg-config --cflags Qt6Core) fuzz/ziparchive/fuzz_scan.cpp $SRCS \
-        $(pkg-config --libs Qt6Core) -o /tmp/fuzz_scan
-    /tmp/fuzz_scan -max_len=8192 -max_total_time=300 CORPUS_DIR
-*/
+// a finding, and so is a file written outside that folder.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=8192.
 //
 // Seeds: small archives made by zip (with -fd, -z, folders) and by python3 zipfile.
 

@@ -4,6 +4,7 @@
 #include "hash/HashErrors.h"
 #include "hash/HashUtils.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,9 +17,13 @@ void Fill(void* Buffer, std::size_t Size, std::uint8_t Value) {
         p[i] = Value;
 }
 
-std::string Formatted(const char* Format, const char* Name, int A = 0, int B = 0) {
+// The format is checked against the arguments at every call.
+__attribute__((format(printf, 1, 2))) std::string Formatted(const char* Format, ...) {
     char text[256];
-    std::snprintf(text, sizeof text, Format, Name, A, B);
+    va_list args;
+    va_start(args, Format);
+    std::vsnprintf(text, sizeof text, Format, args);
+    va_end(args);
     return text;
 }
 

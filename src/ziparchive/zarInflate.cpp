@@ -1,6 +1,7 @@
 #include "ziparchive/zarInflate.h"
 
 #include "ziparchive/zarGbls.h"
+#include "ziparchive/zarMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -725,41 +726,10 @@ inline bool TInflater::DecodeBody(TInflateSource& source, TInflateSink* sink, ui
     return flush(false);
 }
 
-namespace {
-
-class MemSource : public TInflateSource {
-public:
-    MemSource(const uint8_t* d, std::size_t n) : m_d(d), m_n(n) {}
-    std::size_t Next(const uint8_t*& data) override {
-        data = m_d;
-        const std::size_t n = m_n;
-        m_n = 0;
-        return n;
-    }
-
-private:
-    const uint8_t* m_d;
-    std::size_t m_n;
-};
-
-class VecSink : public TInflateSink {
-public:
-    explicit VecSink(std::vector<uint8_t>& v) : m_v(v) {}
-    bool Write(const uint8_t* data, std::size_t n) override {
-        m_v.insert(m_v.end(), data, data + n);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t>& m_v;
-};
-
-} // namespace
-
 bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode) {
     out.clear();
-    MemSource src(data, n);
-    VecSink sink(out);
+    TMemorySource src(data, n);
+    TMemorySink sink(out);
     TInflater inf;
     try {
         inf.Run(src, sink);

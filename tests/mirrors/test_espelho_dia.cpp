@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "ErroTeste.h"
+#include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
 #include "Pastas.h"
@@ -95,45 +96,30 @@ void adicionaCreditos(const AmbienteTeste& env) {
 }
 
 // The document's SITDIA row, as the print dialog hands it over.
-struct Documento {
-    Dataset ds;
-    explicit Documento(const AmbienteTeste& env) {
-        ds.setDatabase(env.db());
-        ds.setTableName(QStringLiteral("SITDIA"));
-        ds.setFilter(QStringLiteral("CDINSCEST = ? and DTREF = ?"), {Insc, Ref});
-        ds.open();
-    }
+struct Documento : DocumentoEspelho {
+    explicit Documento(const AmbienteTeste& env)
+        : DocumentoEspelho(env, QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST"), Insc, Ref) {}
 };
 
 // Prints the mirror to memory and returns its first job's page.
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& doc, bool caixas = false, bool carimbo = false) {
         ImprimeEspelhoDIA(impressora, doc, caixas, false, carimbo);
     }
-    const PaginaImpressa& pagina() const { return memoria.trabalhos.at(0).paginas.at(0); }
 };
 
 // The texts standing at a grid row (with an offset in pixels).
 std::vector<TextoImpresso> naLinha(const PaginaImpressa& p, int linha, int dy = 0) {
-    std::vector<TextoImpresso> saida;
-    for (const auto& t : p.textos())
-        if (t.y == linha * HV + dy) saida.push_back(t);
-    return saida;
+    return textosNaAltura(p, linha * HV + dy);
 }
 
 // The text that ends at a column on a grid row; nullopt when none does.
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha, int dy = 0) {
-    for (const auto& t : naLinha(p, linha, dy))
-        if (t.x + t.largura == coluna * HU) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, coluna * HU, linha * HV + dy);
 }
 
 std::optional<TextoImpresso> comecaEm(const PaginaImpressa& p, int coluna, int linha, int dy = 0) {
-    for (const auto& t : naLinha(p, linha, dy))
-        if (t.x == coluna * HU) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, coluna * HU, linha * HV + dy);
 }
 } // namespace
 

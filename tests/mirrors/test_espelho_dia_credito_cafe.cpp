@@ -7,12 +7,13 @@
 #include "DestinoMemoria.h"
 #include "DestinoPdf.h"
 #include "Erros.h"
+#include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
+#include "ProgramasTeste.h"
 #include "SessaoImpressao.h"
 #include "URecibos.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,12 +22,6 @@
 #include <optional>
 
 namespace {
-#ifdef KOVA_EXIGE_POPPLER
-constexpr bool exigePoppler = true;
-#else
-constexpr bool exigePoppler = false;
-#endif
-
 const QString Insc = QStringLiteral("081.234.56-7");
 const QString Ref = QStringLiteral("03/2010");
 const QString AAMM = QStringLiteral("201003");
@@ -34,45 +29,23 @@ const QString AAMM = QStringLiteral("201003");
 constexpr int HU = 10, HV = 14;
 constexpr int PU = 14, PV = 10;
 
-struct Documento {
-    Dataset ds;
-    explicit Documento(const AmbienteTeste& env) {
-        ds.setDatabase(env.db());
-        ds.setTableName(QStringLiteral("SITDIA"));
-        ds.setFilter(QStringLiteral("CDINSCEST = ? and DTREF = ?"), {Insc, Ref});
-        ds.open();
-    }
+struct Documento : DocumentoEspelho {
+    explicit Documento(const AmbienteTeste& env)
+        : DocumentoEspelho(env, QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST"), Insc, Ref) {}
 };
 
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& doc) { ImprimeEspelhoDIA(impressora, doc, false, true, false); }
-    const TrabalhoImpressao& trabalho(const QString& titulo, int ordem = 0) const {
-        for (const auto& t : memoria.trabalhos)
-            if (t.titulo == titulo && ordem-- == 0) return t;
-        qFatal("no job %s", qPrintable(titulo));
-    }
-    QStringList titulos() const {
-        QStringList r;
-        for (const auto& t : memoria.trabalhos)
-            r << t.titulo;
-        return r;
-    }
 };
 
 std::optional<TextoImpresso> comecaEm(const PaginaImpressa& p, int coluna, int linha, int u = HU, int v = HV,
                                       int dy = 0) {
-    for (const auto& t : p.textos())
-        if (t.x == coluna * u && t.y == linha * v + dy) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, coluna * u, linha * v + dy);
 }
 
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha, int u = HU, int v = HV,
                                        int dy = 0) {
-    for (const auto& t : p.textos())
-        if (t.x + t.largura == coluna * u && t.y == linha * v + dy) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, coluna * u, linha * v + dy);
 }
 
 // The text of the page's header "Página N".
@@ -217,13 +190,6 @@ QStringList celulasResumo(const PaginaImpressa& p) {
         if (coluna >= 0) r << QStringLiteral("%1 %2 %3").arg(dy / (5 * PV)).arg(coluna).arg(t.texto);
     }
     return r;
-}
-
-QString executa(const QString& programa, const QStringList& argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace
 
@@ -794,8 +760,8 @@ QString imprimePdf(Dataset& doc, const QString& arquivo) {
 // "portrait"/"landscape" per page, from pdfinfo's page sizes.
 QStringList orientacoesPdf(const QString& arquivo) {
     const QString info =
-        executa(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                            QStringLiteral("99"), arquivo});
+        saidaDoPrograma(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                    QStringLiteral("-l"), QStringLiteral("99"), arquivo});
     QStringList r;
     const QRegularExpression tamanho(QStringLiteral("^Page\\s+\\d+ size:\\s*([\\d.]+) x ([\\d.]+)"),
                                      QRegularExpression::MultilineOption);
@@ -826,8 +792,8 @@ void TestEspelhoDIACreditoCafe::espelhoCompletoPdf() {
     QCOMPARE(orientacoesPdf(arquivo), (QStringList{QStringLiteral("retrato"), QStringLiteral("retrato"),
                                                    QStringLiteral("retrato"), QStringLiteral("retrato"),
                                                    QStringLiteral("paisagem"), QStringLiteral("paisagem")}));
-    const QString texto =
-        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto = saidaDoPrograma(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     QString controle;
     {
         Espelho e;
@@ -859,8 +825,8 @@ void TestEspelhoDIACreditoCafe::cafeInvalidoNoPdf() {
     const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
     QVERIFY(imprimePdf(doc.ds, arquivo).startsWith(QStringLiteral("[REC-ERR001]\r")));
     QCOMPARE(orientacoesPdf(arquivo).size(), 5);
-    const QString texto =
-        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto = saidaDoPrograma(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     QVERIFY(texto.contains(QStringLiteral("Entradas de Combustível")));
     QVERIFY(!texto.contains(QStringLiteral("CAFÉ CRU")));
 }
@@ -889,8 +855,8 @@ void TestEspelhoDIACreditoCafe::creditoConsumidoNaoImprimeZero() {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
     QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
-    const QString texto =
-        executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto = saidaDoPrograma(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     QStringList linhas;
     for (const QString& l : texto.split(QLatin1Char('\n')))
         if (l.contains(QStringLiteral("4.4 - Mês Seguinte"))) linhas << l;

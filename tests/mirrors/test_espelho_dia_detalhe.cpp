@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
+#include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
 #include "URecibos.h"
@@ -15,34 +16,23 @@ const QString Ref = QStringLiteral("03/2010");
 constexpr int HU = 10;
 constexpr int HV = 14;
 
-struct Documento {
-    Dataset ds;
-    explicit Documento(const AmbienteTeste& env) {
-        ds.setDatabase(env.db());
-        ds.setTableName(QStringLiteral("SITDIA"));
-        ds.setFilter(QStringLiteral("CDINSCEST = ? and DTREF = ?"), {Insc, Ref});
-        ds.open();
-    }
+struct Documento : DocumentoEspelho {
+    explicit Documento(const AmbienteTeste& env)
+        : DocumentoEspelho(env, QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST"), Insc, Ref) {}
 };
 
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& doc) { ImprimeEspelhoDIA(impressora, doc, false, true, false); }
     // The detail sections job: the third.
-    const TrabalhoImpressao& detalhe() const { return memoria.trabalhos.at(2); }
+    const TrabalhoImpressao& detalhe() const { return trabalho(2); }
 };
 
 std::optional<TextoImpresso> comecaEm(const PaginaImpressa& p, int coluna, int linha, int dy = 0) {
-    for (const auto& t : p.textos())
-        if (t.x == coluna * HU && t.y == linha * HV + dy) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, coluna * HU, linha * HV + dy);
 }
 
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha) {
-    for (const auto& t : p.textos())
-        if (t.x + t.largura == coluna * HU && t.y == linha * HV) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, coluna * HU, linha * HV);
 }
 
 // The grid row of every text equal to texto.

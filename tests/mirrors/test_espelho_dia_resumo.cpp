@@ -4,6 +4,7 @@
 #include "Canvas.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
+#include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
 #include "Pastas.h"
@@ -100,45 +101,28 @@ int eraDe(const QString& ref) {
     return anoMes <= QLatin1String("200212") ? 1 : anoMes <= QLatin1String("200312") ? 2 : 3;
 }
 
-struct Documento {
-    Dataset ds;
-    Documento(const AmbienteTeste& env, const QString& ref) {
-        ds.setDatabase(env.db());
-        ds.setTableName(QStringLiteral("SITDIA"));
-        ds.setFilter(QStringLiteral("CDINSCEST = ? and DTREF = ?"), {Insc, ref});
-        ds.open();
-    }
+struct Documento : DocumentoEspelho {
+    Documento(const AmbienteTeste& env, const QString& ref)
+        : DocumentoEspelho(env, QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST"), Insc, ref) {}
 };
 
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& doc, bool detalhado = false) {
         ImprimeEspelhoDIA(impressora, doc, false, detalhado, false);
-    }
-    const PaginaImpressa& pagina(size_t trabalho = 0) const {
-        return memoria.trabalhos.at(trabalho).paginas.at(0);
     }
 };
 
 std::vector<TextoImpresso> naLinha(const PaginaImpressa& p, int linha) {
-    std::vector<TextoImpresso> saida;
-    for (const auto& t : p.textos())
-        if (t.y == linha * HV) saida.push_back(t);
-    return saida;
+    return textosNaAltura(p, linha * HV);
 }
 
 // The text that ends folga pixels left of a column on a grid row.
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha, int folga = 0) {
-    for (const auto& t : naLinha(p, linha))
-        if (t.x + t.largura == coluna * HU - folga) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, coluna * HU - folga, linha * HV);
 }
 
 std::optional<TextoImpresso> comecaEm(const PaginaImpressa& p, int coluna, int linha) {
-    for (const auto& t : naLinha(p, linha))
-        if (t.x == coluna * HU) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, coluna * HU, linha * HV);
 }
 
 // The five amount cells of a row ("" for an empty cell).

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "ErroTeste.h"
+#include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandControle.h"
@@ -69,35 +70,23 @@ void adicionaFaixas(const AmbienteTeste& env) {
                {{"VLRECMENIN", 0.0}, {"VLRECMENFI", 1000.0}, {"QTEMPREG", 5}, {"VLEMPREG", 1.5}});
 }
 
-struct Documento {
-    Dataset ds;
-    explicit Documento(const AmbienteTeste& env) {
-        ds.setDatabase(env.db());
-        ds.setTableName(QStringLiteral("DIASIMPL"));
-        ds.setFilter(QStringLiteral("NRINSCEST = ? and DTREF = ?"), {Insc, Ref});
-        ds.open();
-    }
+struct Documento : DocumentoEspelho {
+    explicit Documento(const AmbienteTeste& env)
+        : DocumentoEspelho(env, QStringLiteral("DIASIMPL"), QStringLiteral("NRINSCEST"), Insc, Ref) {}
 };
 
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& doc, bool caixas = false, bool detalhado = false, bool carimbo = false) {
         ImprimeEspelhoDS(impressora, doc, caixas, detalhado, carimbo);
     }
-    const PaginaImpressa& pagina() const { return memoria.trabalhos.at(0).paginas.at(0); }
 };
 
 std::optional<TextoImpresso> em(const PaginaImpressa& p, int coluna, int linha) {
-    for (const auto& t : p.textos())
-        if (t.x == coluna * HU && t.y == linha * HV) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, coluna * HU, linha * HV);
 }
 
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int coluna, int linha) {
-    for (const auto& t : p.textos())
-        if (t.x + t.largura == coluna * HU && t.y == linha * HV) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, coluna * HU, linha * HV);
 }
 
 // Everything a job draws, in order, as text.

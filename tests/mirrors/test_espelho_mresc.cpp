@@ -7,13 +7,14 @@
 #include "DestinoMemoria.h"
 #include "DestinoPdf.h"
 #include "ErroTeste.h"
+#include "EspelhoTeste.h"
 #include "Impressora.h"
+#include "ProgramasTeste.h"
 #include "SessaoImpressao.h"
 #include "UDMDia_MRESC.h"
 #include "URecibos.h"
 #include "UReport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,12 +23,6 @@
 #include <memory>
 
 namespace {
-#ifdef KOVA_EXIGE_POPPLER
-constexpr bool exigePoppler = true;
-#else
-constexpr bool exigePoppler = false;
-#endif
-
 const QString Insc = QStringLiteral("081.234.56-7");
 const QString Ref = QStringLiteral("03/2010");
 const QString Gasolina = QStringLiteral("01");
@@ -37,14 +32,12 @@ const QString Titulo = QStringLiteral("KOVA - Espelho da Declaração de Mapa Re
 
 // A job under way on the memory destination (Arial 10 plain: cells 13 x 23 plain,
 // 14 x 23 bold).
-struct Folha {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Folha : ImpressaoMemoria {
     Folha() { impressora.iniciaDocumento(); }
     Canvas& canvas() { return impressora.canvas(); }
     const PaginaImpressa& pagina(size_t i = 0) {
         if (impressora.imprimindo()) impressora.encerraDocumento();
-        return memoria.trabalhos.at(0).paginas.at(i);
+        return ImpressaoMemoria::pagina(0, i);
     }
 };
 
@@ -160,15 +153,13 @@ struct Mapa {
     }
 };
 
-struct Impressao {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Impressao : ImpressaoMemoria {
     int pagina = 4;
     void imprime() {
         ImprimeEspelhoMRESC(impressora, impressora.canvas(), QStringLiteral("POSTO TESTE LTDA"), Insc, Ref,
                             QStringLiteral("Original no prazo"), pagina);
     }
-    const TrabalhoImpressao& mapa() const { return memoria.trabalhos.at(0); }
+    const TrabalhoImpressao& mapa() const { return trabalho(0); }
 };
 
 // The y of the line (in cells of the job's table font) a text stands on.
@@ -217,13 +208,6 @@ QString observacaoLonga(const QString& palavra) {
     for (int i = 1; i <= 20; ++i)
         palavras << palavra + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
     return palavras.join(QLatin1Char(' '));
-}
-
-QString executa(const QString& programa, const QStringList& argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace
 
@@ -735,7 +719,7 @@ void TestEspelhoMRESC::ajusteNoPdf() {
         sessao.conclui();
     }
     const QString html =
-        executa(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
     QVERIFY(!html.isEmpty());
     // Every page is A4 landscape; every word lies within it, less the 6 mm margins.
     const QRegularExpression pagina(

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "ErroTeste.h"
+#include "EspelhoTeste.h"
 #include "Impressora.h"
 #include "UComandControle.h"
 #include "URecibos.h"
@@ -31,25 +32,18 @@ struct Notas {
     }
 };
 
-struct Espelho {
-    DestinoMemoria memoria;
-    Impressora impressora{memoria};
+struct Espelho : ImpressaoMemoria {
     void imprime(Dataset& notas, bool caixas = false, bool carimbo = false) {
         ImprimeEspelhoRural(impressora, notas, caixas, false, carimbo);
     }
-    const TrabalhoImpressao& trabalho() const { return memoria.trabalhos.at(0); }
 };
 
 std::optional<TextoImpresso> em(const PaginaImpressa& p, int x, int y) {
-    for (const auto& t : p.textos())
-        if (t.x == x && t.y == y) return t;
-    return std::nullopt;
+    return textoQueComecaEm(p, x, y);
 }
 
 std::optional<TextoImpresso> terminaEm(const PaginaImpressa& p, int x, int y) {
-    for (const auto& t : p.textos())
-        if (t.x + t.largura == x && t.y == y) return t;
-    return std::nullopt;
+    return textoQueTerminaEm(p, x, y);
 }
 
 // The rows of notes on a page, by the grid row each note number stands on.

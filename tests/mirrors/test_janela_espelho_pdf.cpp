@@ -8,6 +8,7 @@
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
+#include "ProgramasTeste.h"
 #include "Relogio.h"
 #include "SessaoImpressao.h"
 #include "UComandControle.h"
@@ -26,35 +27,19 @@
 #include <unistd.h>
 
 namespace {
-// CI builds with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails there.
-#ifdef KOVA_EXIGE_POPPLER
-constexpr bool exigePoppler = true;
-#else
-constexpr bool exigePoppler = false;
-#endif
-
 const QString A = QStringLiteral("081.000.01-1");
 const QString B = QStringLiteral("082.000.02-2");
-
-QString executa(const QString& programa, const QStringList& argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << programa << argumentos << p.readAllStandardError();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 int paginasPdf(const QString& arquivo) {
     const auto m =
         QRegularExpression(QStringLiteral("^Pages:\\s*(\\d+)"), QRegularExpression::MultilineOption)
-            .match(executa(QStringLiteral("pdfinfo"), {arquivo}));
+            .match(saidaDoPrograma(QStringLiteral("pdfinfo"), {arquivo}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString textoPdf(const QString& arquivo) {
-    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    return saidaDoPrograma(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
 }
 
 QStringList arquivosEm(const QString& pasta) {
@@ -256,7 +241,7 @@ public:
                       " STATUS successful-ok\n DISPLAY job-name\n DISPLAY job-state\n DISPLAY job-id\n}\n"));
         const QString uri = QStringLiteral("ipp://%1/printers/KOVA")
                                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(socketEm(m_pasta))));
-        QStringList linhas = executa(QStringLiteral("ipptool"), {QStringLiteral("-c"), uri, teste})
+        QStringList linhas = saidaDoPrograma(QStringLiteral("ipptool"), {QStringLiteral("-c"), uri, teste})
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!linhas.isEmpty()) linhas.removeFirst(); // the column names
         for (QString& l : linhas)

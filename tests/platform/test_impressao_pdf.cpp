@@ -7,6 +7,7 @@
 #include "Grade.h"
 #include "Impressora.h"
 #include "MensagensRoteiro.h"
+#include "ProgramasTeste.h"
 #include "ReproducaoImpressao.h"
 #include "SessaoImpressao.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,29 +23,12 @@
 #include <random>
 
 namespace {
-// CI builds with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails there.
-#ifdef KOVA_EXIGE_POPPLER
-constexpr bool exigePoppler = true;
-#else
-constexpr bool exigePoppler = false;
-#endif
-
-QString execute(const QString& programa, const QStringList& argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << programa << argumentos << p.readAllStandardError();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString pdfinfo(const QString& arquivo, int ultimaPagina = 0) {
     QStringList args;
     if (ultimaPagina > 0)
         args << QStringLiteral("-f") << QStringLiteral("1") << QStringLiteral("-l")
              << QString::number(ultimaPagina);
-    return execute(QStringLiteral("pdfinfo"), args << arquivo);
+    return saidaDoPrograma(QStringLiteral("pdfinfo"), args << arquivo);
 }
 
 QString campo(const QString& info, const QString& nome) {
@@ -76,7 +59,7 @@ struct Palavra {
 // Every word pdftotext -bbox finds, with its page (from 1).
 QList<Palavra> palavras(const QString& arquivo) {
     const QString html =
-        execute(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
     QList<Palavra> saida;
     int pagina = 0;
     static const QRegularExpression re(
@@ -200,8 +183,8 @@ void TestImpressaoPdf::umArquivoPorComando() {
     QVERIFY2(mesmoTamanho(tamanhos[1], a4Retrato.transposed()), qPrintable(info));
     QVERIFY2(mesmoTamanho(tamanhos[2], a4Retrato), qPrintable(info));
 
-    const QString texto =
-        execute(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto = saidaDoPrograma(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     const QStringList paginas = texto.split(QChar(u'\f'));
     QVERIFY(paginas.size() >= 3);
     QVERIFY2(paginas[0].contains(QStringLiteral("E) Informações Especiais")), qPrintable(texto));
@@ -400,7 +383,7 @@ void TestImpressaoPdf::impressoraEmModoPdf() {
     const QList<QSizeF> tamanhos = tamanhosPaginas(info2);
     QCOMPARE(tamanhos.size(), 1);
     QVERIFY2(mesmoTamanho(tamanhos[0], a4Retrato.transposed()), qPrintable(info2));
-    const QString texto = execute(
+    const QString texto = saidaDoPrograma(
         QStringLiteral("pdftotext"),
         {QStringLiteral("-layout"), pasta.filePath(QStringLiteral("trabalho1.pdf")), QStringLiteral("-")});
     QVERIFY2(texto.contains(QStringLiteral("Primeira página")) &&

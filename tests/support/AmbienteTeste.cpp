@@ -26,21 +26,6 @@ QSqlDatabase AmbienteTeste::db() const {
     return Banco::principal();
 }
 
-void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap& valores) {
-    QStringList colunas;
-    QStringList marcas;
-    QVariantList lista;
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
-        colunas << QStringLiteral("\"%1\"").arg(it.key());
-        marcas << QStringLiteral("?");
-        lista << it.value();
-    }
-    executa(db,
-            QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                .arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-            lista);
-}
-
 void AmbienteTeste::insere(const QString& tabela, const QVariantMap& valores) const {
     insereLinhaTeste(db(), tabela, valores);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DadosTeste.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -42,6 +44,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// Inserts one row into a table of any open database (columns not given stay NULL).
-void insereLinhaTeste(QSqlDatabase db, const QString& tabela, const QVariantMap& valores);

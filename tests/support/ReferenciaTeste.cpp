@@ -5,22 +5,6 @@
 
 #include <QVariantMap>
 
-QStringList LinhasResumoOperacoes2004() {
-    // Within the state and with other states a scope has the transfer (x150) and
-    // credit (x600) groups; only within the state the integration group (x450).
-    const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
-    const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
-    const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
-    QStringList r;
-    for (int direcao : {0, 4}) {
-        const QList<QList<int>> escopos = {estado, fora, exterior};
-        for (int e = 0; e < 3; ++e)
-            for (int grupo : escopos[e])
-                r << QString::number((direcao + e + 1) * 1000 + grupo);
-    }
-    return r;
-}
-
 void insereGruposCFOP2004(QSqlDatabase db, const QString& dtInicial, const QString& dtFinal) {
     Transacao t(db);
     for (const QString& linha : LinhasResumoOperacoes2004()) {

@@ -37,7 +37,8 @@ private slots:
         UpdateCRC32("x", 0, c);
         UpdateCRC32("x", -5, c);
         QCOMPARE(c, 0x1234u);
-        QCOMPARE(UpdateCRC32Byte('a', 0xFFFFFFFFu) ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)"a", 1)));
+        QCOMPARE(UpdateCRC32Byte('a', 0xFFFFFFFFu) ^ 0xFFFFFFFFu,
+                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>("a"), 1)));
     }
 
     void crc16Arc() {
@@ -63,7 +64,8 @@ private slots:
         f.seek(500);
         const uint32_t crc = CalcStreamCRC(f);
         QCOMPARE(f.pos(), 0);
-        QCOMPARE(crc ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)data.constData(), uInt(data.size()))));
+        QCOMPARE(crc ^ 0xFFFFFFFFu,
+                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))));
     }
 
     void wildcard_data() {
@@ -309,7 +311,7 @@ private slots:
                  qint64(text.size()));
         QCOMPARE(target.data(), QByteArray("a\r\nb\r\nc\r\n"));
         QCOMPARE(c.Crc32Value ^ 0xFFFFFFFFu,
-                 uint32_t(crc32(0, (const Bytef*)text.constData(), uInt(text.size()))));
+                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()))));
 
         // A target that takes fewer bytes than asked.
         struct Short : QIODevice {
@@ -350,7 +352,7 @@ private:
             le16(int(v & 0xFFFF));
             le16(int(v >> 16));
         };
-        const uint32_t crc = uint32_t(crc32(0, (const Bytef*)"x", 1));
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>("x"), 1));
         le32(0x04034B50);
         le16(20);
         le16(0);

@@ -393,7 +393,8 @@ private slots:
         QVERIFY(ours(deflateRaw(data, 6, Z_DEFAULT_STRATEGY), out));
         uint32_t crc = 0xFFFFFFFFu;
         UpdateCRC32(out.constData(), out.size(), crc);
-        QCOMPARE(crc ^ 0xFFFFFFFFu, uint32_t(crc32(0, (const Bytef*)data.constData(), uInt(data.size()))));
+        QCOMPARE(crc ^ 0xFFFFFFFFu,
+                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))));
     }
 };
 
