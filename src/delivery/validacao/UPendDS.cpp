@@ -42,16 +42,7 @@ QString linhaTotal(const QString& rotulo, int valor) {
     return rotulo + QString::number(valor).rightJustified(5, QLatin1Char(' '));
 }
 
-// "AAAAMM" as "MM/AAAA".
-QString mesAno(const QString& aaaamm) {
-    return aaaamm.mid(4, 2) + QLatin1Char('/') + aaaamm.left(4);
-}
-
 } // namespace
-
-QString SomaMesesDS(const QString& Referencia, int Meses) {
-    return SomaMeses(mesAno(Referencia), Meses);
-}
 
 void TF_Pend::preparaDIASimpl() {
     if (t_DIASimpl.findField(QStringLiteral("VLRECBRU"))) return;
@@ -205,7 +196,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     // 8. Revenue of the month against the year's, in VRTE; without the reference's
     // VRTE they cannot be compared.
     if (V == 0) {
-        erro({QStringLiteral(". VRTE não registrada para o mês ") + mesAno(Referencia)});
+        erro({QStringLiteral(". VRTE não registrada para o mês ") + ReferenciaAnoMes(Referencia)});
     } else {
         const double M = t.field(QStringLiteral("VLRECMEN")).asFloat() / V;
         const double A = t.field(QStringLiteral("VLRECEITA")).asFloat();
