@@ -4,6 +4,7 @@
 #include "UComandUtil.h"
 #include "UDMImport.h"
 #include "UImportacao.h"
+#include "UReferencia.h"
 
 #include <memory>
 #include <optional>
@@ -33,12 +34,6 @@ QVariant ouNulo(const QString& t) {
 // A key column that may be empty keeps '' (key columns are NOT NULL).
 QVariant chaveTexto(const QString& t) {
     return t.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(t);
-}
-
-// Year and month as one count of months, so that months before the reference wrap
-// into the previous year.
-int meses(int ano, int mes) {
-    return ano * 12 + mes - 1;
 }
 
 QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
@@ -210,8 +205,8 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
     if (descarga ? !ufValida : (!i.CDUF.isEmpty() && !ufValida))
         recusa(QStringLiteral("UF de Destino Inválida.") + Corrija);
 
-    const int referencia = meses(i.AAMMREF.left(4).toInt(), i.AAMMREF.mid(4, 2).toInt());
-    const int emissao = meses(i.DTNOTA.year(), i.DTNOTA.month());
+    const int referencia = ContaMeses(i.AAMMREF.left(4).toInt(), i.AAMMREF.mid(4, 2).toInt());
+    const int emissao = ContaMeses(i.DTNOTA.year(), i.DTNOTA.month());
     if (emissao > referencia)
         recusa(QStringLiteral("A data de emissão não pode ser superior ao mês de referência."));
     const bool entrada = i.STMOVIMENT == QLatin1String("E");
@@ -302,7 +297,7 @@ void RegistroCafe(TImportacao& Imp) {
     }
     // The declaration belongs to the document being read: one of another taxpayer or
     // month would put its rows, and the flag, where the document's are not.
-    const QString aammDocumento = Imp.Referencia.mid(3, 4) + Imp.Referencia.left(2);
+    const QString aammDocumento = AnoMesReferencia(Imp.Referencia);
     if (inscricao != Imp.Inscricao || aamm != aammDocumento) {
         Imp.Log(Imp.NumeroLinha() + QStringLiteral(": Registro A do contribuinte ") + inscricao +
                 QStringLiteral(" na referência ") + aamm +

@@ -149,8 +149,8 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     const QString referencia = d[QStringLiteral("DTREF")].asString();
     const quint16 atividade = quint16(d[QStringLiteral("DIATIPO")].asInteger());
     const QString aaaamm = AnoMesPend(referencia);
-    int ano = referencia.mid(3, 4).toInt();
-    int mes = referencia.left(2).toInt();
+    int ano = AnoReferencia(referencia).toInt();
+    int mes = MesReferencia(referencia).toInt();
 
     struct Fecha {
         Dataset& t;
@@ -176,7 +176,7 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     if (situacao > 1) return situacao;
     const int resultado = situacao == 1 ? 1 : (mes == 12 ? -1 : -2);
 
-    if (resultado != 1 || ano == 2002 || referencia.left(2) == QLatin1String("01") || comecouNoAno)
+    if (resultado != 1 || ano == 2002 || MesReferencia(referencia) == QLatin1String("01") || comecouNoAno)
         return resultado;
 
     const int anterior = ano - 1;

@@ -61,11 +61,6 @@ private:
     int m_excecoes = std::uncaught_exceptions();
 };
 
-// "MM/AAAA" → first day as an ISO date.
-QString primeiroDiaIso(const QString& referencia) {
-    return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
-}
-
 // The rows of a read of a reference table on a kept statement. Within a run of
 // repeated reads (the delivery validates one document after another) the same read
 // made again while nothing was written gets the rows read before: the reference rows
@@ -226,7 +221,7 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     if (q_GiSt_ValorAnterior.locate(chave, {Tipo}) && q_valorGiSt.locate(chave, {Tipo})) return true;
 
     const QString anoAnterior =
-        QString::number(Referencia.mid(3, 4).toInt() - 1).rightJustified(4, QLatin1Char('0'));
+        QString::number(AnoReferencia(Referencia).toInt() - 1).rightJustified(4, QLatin1Char('0'));
     // The interstate block of the previous year's numbering, first to last line, of
     // the direction asked for and of the other one.
     const QString outroTipo = Tipo == QLatin1String("E") ? QStringLiteral("S") : QStringLiteral("E");
@@ -288,7 +283,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     // sheet are read and indexed once for the document instead of searched for
     // every line.
     const GruposPorLinha cfopDaLinha(c.DM.q_defscfop->field(QStringLiteral("IDSITDIA2")),
-                                     primeiroDiaIso(c.DM.DTREF));
+                                     PrimeiroDiaIso(c.DM.DTREF));
     const FolhaPorCodigo folhaDoCodigo(c.DM.NRINSCEST, c.DM.DTREF);
     const int nrLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
     const int vlLinha = linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
@@ -306,7 +301,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
 }
 
 void VerificaInterestaduaisAbril(ContextoPend& c) {
-    if (c.Referencia.left(2) != QLatin1String("04")) return;
+    if (MesReferencia(c.Referencia) != QLatin1String("04")) return;
     TF_Pend& F = c.F;
     const QString inscricao = F.T_Dia["CDINSCEST"].asString();
     const QString referencia = F.T_Dia["DTREF"].asString();
@@ -351,7 +346,7 @@ void VerificaEstoque(ContextoPend& c) {
     estoque.close();
     estoque.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     estoque.open();
-    const QString ano = c.Referencia.mid(3, 4);
+    const QString ano = AnoReferencia(c.Referencia);
     const QString anoAnterior = QString::number(ano.toInt() - 1);
     auto faltaAno = [&](const QString& y) {
         erro(c, {QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
@@ -360,7 +355,7 @@ void VerificaEstoque(ContextoPend& c) {
     auto vazio = [&](const char* campo) { return estoque.field(QString::fromLatin1(campo)).isNull(); };
     if (!estoque.findKey({c.Inscricao, c.Referencia})) {
         faltaAno(anoAnterior);
-    } else if (c.Referencia.left(2) == QLatin1String("04")) {
+    } else if (MesReferencia(c.Referencia) == QLatin1String("04")) {
         if (vazio("VLESTINI") || vazio("VLESTFIM")) faltaAno(anoAnterior);
     } else if (flag(c, "STMUDAMUNI") == QLatin1String("S")) {
         if (vazio("VLESTINIATU") || vazio("VLESTFIMATU")) faltaAno(ano);
@@ -380,10 +375,10 @@ void VerificaCafeCru(ContextoPend& c) {
     if (flag(c, "STMOVCACRU") != QLatin1String("S")) return;
     Dataset& cafe = c.F.t_Cafe;
     const FechaAoSair fecha{&cafe};
-    const QString anoMes = c.Referencia.mid(3, 4) + c.Referencia.left(2);
+    const QString anoMes = AnoMesReferencia(c.Referencia);
     // The month before, from the year and month of the reference.
-    int ano = c.Referencia.mid(3, 4).toInt();
-    int mes = c.Referencia.left(2).toInt() - 1;
+    int ano = AnoReferencia(c.Referencia).toInt();
+    int mes = MesReferencia(c.Referencia).toInt() - 1;
     if (mes == 0) {
         mes = 12;
         --ano;

@@ -60,7 +60,7 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     Dataset& d = F.T_Dia;
     const QString inscricao = d["CDINSCEST"].asString();
     const QString referencia = d["DTREF"].asString();
-    const QString ano = referencia.mid(3, 4);
+    const QString ano = AnoReferencia(referencia);
     const QDate hoje = Relogio::hoje();
 
     if (!d["DIATIPO"].isNull() && d["DIATIPO"].asInteger() == 2 && ano >= QLatin1String("2004")) {
@@ -91,7 +91,7 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     }
 
     // In April the GI/ICMS must agree with the previous year's interstate lines.
-    if (referencia.left(2) == QLatin1String("04")) {
+    if (MesReferencia(referencia) == QLatin1String("04")) {
         // The previous year's interstate lines of its own numbering, as the April
         // obligation reads them.
         auto compara = [&](const char* tipo, bool somaAsDuas) {

@@ -217,7 +217,8 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     F.TotalContabilLinhas = Formatos::arredondaCentavos(contabilEntradas + contabilSaidas);
 
     // The December bonus of a micro-enterprise from 2004 on.
-    if (referencia.mid(3, 4) < QLatin1String("2004") || referencia.left(2) != QLatin1String("12")) return;
+    if (AnoReferencia(referencia) < QLatin1String("2004") || MesReferencia(referencia) != QLatin1String("12"))
+        return;
     if (d["BONUS"].asString() == QLatin1String("B") && d["DSOUTROS10"].asString() != TextoBonus)
         GravaCampoPend(d, QStringLiteral("DSOUTROS10"), TextoBonus);
     // In whole cents: a bonus of exactly 12 % of the estimate is accepted.
