@@ -9,6 +9,7 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandLinhas.h"
+#include "UReferencia.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -61,7 +62,7 @@ const Era Eras[3] = {
 
 // The era of a reference "MM/AAAA": its AAAAMM compared as text.
 const Era& eraDe(const QString& referencia) {
-    const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
+    const QString anoMes = AnoMesReferencia(referencia);
     if (anoMes <= QLatin1String("200212")) return Eras[0];
     if (anoMes <= QLatin1String("200312")) return Eras[1];
     return Eras[2];
@@ -271,7 +272,7 @@ void EspelhoDIA::ImprimeDetalheCFOP() {
     };
     std::vector<Descricao> descricoes;
     {
-        const QDate primeiro(m_referencia.mid(3, 4).toInt(), m_referencia.left(2).toInt(), 1);
+        const QDate primeiro = PrimeiroDiaReferencia(m_referencia);
         const QString dia = primeiro.toString(Qt::ISODate);
         QSqlQuery q =
             executa(m_db,

@@ -1,6 +1,7 @@
 // The raw-coffee declaration and its movement lines: field rules, the defaults of a
 // new line, and what happens before a line is edited, posted, cancelled or deleted.
 #include "UDMDia.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -40,11 +41,6 @@ QString texto(const Dataset& ds, const char* campo) {
 
 bool vazio(const Dataset& ds, const char* campo) {
     return ds.field(QString::fromLatin1(campo)).isNull();
-}
-
-// Year and month as one count of months.
-int meses(int ano, int mes) {
-    return ano * 12 + mes - 1;
 }
 
 // An issue date, invoice, place... compared as the table stores them.
@@ -193,11 +189,6 @@ QList<Dataset*> companheiros(const TDMDia& dm) {
             dm.t_Ligas,    dm.T_cfop,      dm.t_Certific, dm.t_MovAux, dm.t_CertificAux};
 }
 
-// The reference "AAAAMM" of a document reference "MM/AAAA" (empty when it is none).
-QString anoMes(const QString& dtref) {
-    if (dtref.size() != 7 || dtref[2] != QLatin1Char('/')) return {};
-    return dtref.mid(3, 4) + dtref.left(2);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -223,7 +214,7 @@ void TDMDia::t_DecCafeQTGLOBINIValidate(Field& Sender) {
 void TDMDia::t_MovCAFEAfterOpen(Dataset&) {
     comCodigo(QStringLiteral("[DMDIA-ERR020]"), [&] {
         // The bound searches start on the open document; each search binds its own.
-        const QString aamm = anoMes(DTREF);
+        const QString aamm = AnoMesOuVazio(DTREF);
         t_MovAux->setParam(QStringLiteral("NRINSCEST"), NRINSCEST);
         t_MovAux->setParam(QStringLiteral("AAMMREF"), aamm);
         t_CertificAux->setParam(QStringLiteral("NRCERTIFIC"), QString());
@@ -260,7 +251,7 @@ void releLinhas(Dataset& aux, const QString& inscricao, const QString& aamm) {
 void TDMDia::t_MovCAFENewRecord(Dataset& DataSet) {
     comCodigo(QStringLiteral("[DMDIA-ERR027]"), [&] {
         QString inscricao = NRINSCEST;
-        QString aamm = anoMes(DTREF);
+        QString aamm = AnoMesOuVazio(DTREF);
         if (t_DecCafe->isActive() && !t_DecCafe->isEmpty()) {
             inscricao = texto(*t_DecCafe, "NRINSCEST");
             aamm = texto(*t_DecCafe, "AAMMREF");
@@ -469,11 +460,11 @@ void TDMDia::ValidaLinhaCafe() {
         recusa(QStringLiteral("UF de Destino Inválida.") + Corrija);
 
     // 10: the issue date by year and month, against the document's reference.
-    QString aamm = anoMes(DTREF);
+    QString aamm = AnoMesOuVazio(DTREF);
     if (aamm.isEmpty()) aamm = texto(m, "AAMMREF");
-    const int referencia = meses(aamm.left(4).toInt(), aamm.mid(4, 2).toInt());
+    const int referencia = ContaMeses(aamm.left(4).toInt(), aamm.mid(4, 2).toInt());
     const QDate emissao = m[QStringLiteral("DTNOTA")].asDate();
-    const int mesEmissao = meses(emissao.year(), emissao.month());
+    const int mesEmissao = ContaMeses(emissao.year(), emissao.month());
     if (mesEmissao > referencia)
         recusa(QStringLiteral("A data de emissão não pode ser superior ao mês de referência.") + Corrija);
     if (movimento == QLatin1String("E")) {

@@ -4,6 +4,7 @@
 // months.
 #include "UDMDia.h"
 #include "UInfEspeciais.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -45,12 +46,6 @@ QString semMascara(const QString& texto) {
             c != QLatin1Char('_') && !c.isSpace())
             r += c;
     return r;
-}
-
-// "AAAAMM" of a reference "MM/AAAA" (empty when it is none).
-QString anoMes(const QString& referencia) {
-    if (referencia.size() != 7 || referencia[2] != QLatin1Char('/')) return {};
-    return referencia.mid(3, 4) + referencia.left(2);
 }
 
 // The sum a sum query gives for the module's document; an empty sum reads 0.
@@ -358,7 +353,7 @@ void TDMDia::PreparaMovimentoMes() {
 
 void TDMDia::PreparaDetalhamento() {
     // Only natures still in force and begun by the reference are offered.
-    const QVariant referencia = anoMes(DTREF).toInt();
+    const QVariant referencia = AnoMesOuVazio(DTREF).toInt();
     const std::pair<Dataset*, const char*> listas[] = {
         {t_NaturezaTransf, "T"}, {t_NaturezaReceb, "R"}, {t_NaturezaUtiliz, "U"}};
     for (const auto& [lista, tipo] : listas) {
@@ -518,7 +513,7 @@ void TDMDia::t_CredNRPROCESSOSetText(Field& Sender, const QString& Text) {
 // Stock
 
 QString TDMDia::LegendaEstoque(int Indice) const {
-    const int ano = DTREF.mid(3, 4).toInt();
+    const int ano = AnoReferencia(DTREF).toInt();
     static const char* const textos[] = {"Valor Estoque Inicial em ", "Valor Estoque Final em ",
                                          "Valor Estoque Inicial em ", "Valor Estoque Final em "};
     if (Indice < 0 || Indice > 3) throw ErroInterno(QStringLiteral("LegendaEstoque: índice %1").arg(Indice));
@@ -536,7 +531,7 @@ void TDMDia::PreparaEstoque() {
 
     // The values of the year before come from the same month a year earlier, each
     // only when that document declared its own previous-year counterpart.
-    const QString umAnoAntes = DTREF.left(3) + QString::number(DTREF.mid(3, 4).toInt() - 1);
+    const QString umAnoAntes = DTREF.left(3) + QString::number(AnoReferencia(DTREF).toInt() - 1);
     double inicial = 0, final_ = 0;
     if (e.findKey({NRINSCEST, umAnoAntes})) {
         if (!e["VLESTINI"].isNull()) inicial = e["VLESTINIATU"].asFloat();
@@ -568,8 +563,8 @@ void valorEstoque(Field& f, const QString& texto, bool pergunta, const QString& 
 } // namespace
 
 void TDMDia::t_EstoqueVLESTINISetText(Field& Sender, const QString& Text) {
-    const QString p = anoMes(DTREF);
-    const bool pergunta = p > QLatin1String("200112") && DTREF.left(2) != QLatin1String("04");
+    const QString p = AnoMesOuVazio(DTREF);
+    const bool pergunta = p > QLatin1String("200112") && MesReferencia(DTREF) != QLatin1String("04");
     valorEstoque(
         Sender, Text, pergunta,
         s("Os campos ") + LegendaEstoque(0).chopped(1) + s(" e ") + LegendaEstoque(1).chopped(1) +
@@ -579,7 +574,7 @@ void TDMDia::t_EstoqueVLESTINISetText(Field& Sender, const QString& Text) {
 }
 
 void TDMDia::t_EstoqueVLESTINIATUSetText(Field& Sender, const QString& Text) {
-    const bool pergunta = anoMes(DTREF) > QLatin1String("200112");
+    const bool pergunta = AnoMesOuVazio(DTREF) > QLatin1String("200112");
     valorEstoque(
         Sender, Text, pergunta,
         s("Os campos ") + LegendaEstoque(2).chopped(1) + s(" e ") + LegendaEstoque(3).chopped(1) +

@@ -2,6 +2,7 @@
 // transferred, received and used items) and the stock page. Each is built when
 // first shown; the data module holds their rules.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "AbreTrava.h"
 #include "Ajuda.h"
@@ -339,7 +340,7 @@ void TF_Dia::tabEstoqueShow() {
             v->addStretch(1);
         }
         // The years go into the captions once and stay for the window's life.
-        const int ano = Referencia.mid(3, 4).toInt();
+        const int ano = AnoReferencia(Referencia).toInt();
         for (int i = 0; i < 4; ++i) {
             auto* rotulo = tabEstoque->findChild<QLabel*>(QString::fromLatin1(linhas[i].rotulo));
             QString texto = rotulo->text();
