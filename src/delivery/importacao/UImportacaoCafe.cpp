@@ -5,6 +5,7 @@
 #include "UDMImport.h"
 #include "UImportacao.h"
 #include "UReferencia.h"
+#include "Vazio.h"
 
 #include <memory>
 #include <optional>
@@ -17,13 +18,8 @@ const QString Corrija = QStringLiteral(" Efetue a correção ou tecle <Esc> para
     throw ErroRegra(mensagem);
 }
 
-// A stored or read text; NULL and '' alike.
-QString texto(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 QString textoCampo(QStringView campo) {
-    return texto(TextoCarga(campo));
+    return TextoDe(TextoCarga(campo));
 }
 
 // An empty text is stored as NULL.
@@ -46,7 +42,7 @@ QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
 QString tipoLocal(TDMImport& dm, const QString& local) {
     TConsultaImport& q = dm.t_Local.consulta(
         QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL LIMIT 1"), {local});
-    const QString r = q.next() ? texto(q.value(0)) : QString();
+    const QString r = q.next() ? TextoDe(q.value(0)) : QString();
     q.finish();
     return r;
 }
@@ -240,7 +236,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
         };
         while (q.next()) {
             for (int c = 0; c < 5; ++c)
-                if (texto(q.value(c)) != proprios[c]) {
+                if (TextoDe(q.value(c)) != proprios[c]) {
                     q.finish();
                     recusa(mensagens[c]);
                 }

@@ -33,7 +33,7 @@ void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
     ds.first();
 }
 
-double soma(const Dataset& ds, const char* campo) {
+double somaLinhas(const Dataset& ds, const char* campo) {
     const QString nome = QString::fromLatin1(campo);
     double total = 0;
     for (int i = 0; i < ds.recordCount(); ++i)
@@ -82,8 +82,8 @@ void VerificaDetalheEnergia(ContextoPend& c) {
     Dataset& detalhe = *c.DM.t_EnergiaMunicipiosOV;
     const FechaAoFim fechaDetalhe(detalhe);
     abreNoDocumento(detalhe, c);
-    const double geracao = soma(detalhe, "VLGERACAO");
-    const double distribuicao = soma(detalhe, "VLDISTRIB");
+    const double geracao = somaLinhas(detalhe, "VLGERACAO");
+    const double distribuicao = somaLinhas(detalhe, "VLDISTRIB");
     c.F.DetalheEnergiaInformado = geracao > 0 || distribuicao > 0;
     if (!Formatos::iguaisAoCentavo(c.DM.CalculaDiferencaEnergia(), geracao + distribuicao))
         erro(c,
@@ -97,7 +97,7 @@ void VerificaDetalheTransporte(ContextoPend& c) {
     Dataset& detalhe = *c.DM.t_TranspMunicipiosOV;
     const FechaAoFim fechaDetalhe(detalhe);
     abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
+    const double servicos = somaLinhas(detalhe, "VLSERVICOS");
     c.F.DetalheTransporteInformado = servicos > 0;
     // The lines of 2004 on, whatever the reference: older documents have none.
     const double total =
@@ -113,8 +113,8 @@ void VerificaDetalheComunicacao(ContextoPend& c) {
     Dataset& detalhe = *c.DM.t_ComunicMunicipiosOV;
     const FechaAoFim fechaDetalhe(detalhe);
     abreNoDocumento(detalhe, c);
-    const double servicos = soma(detalhe, "VLSERVICOS");
-    const double mercadorias = soma(detalhe, "VLMERCADORIAS");
+    const double servicos = somaLinhas(detalhe, "VLSERVICOS");
+    const double mercadorias = somaLinhas(detalhe, "VLMERCADORIAS");
     c.F.DetalheComunicacaoInformado = servicos > 0 || mercadorias > 0;
     // The goods take no part in the comparison.
     const double total =
@@ -141,7 +141,7 @@ void VerificaValorAdicionado(ContextoPend& c) {
     Dataset& detalhe = *c.DM.t_VlAdicioMunicipiosOV;
     const FechaAoFim fechaDetalhe(detalhe);
     abreNoDocumento(detalhe, c);
-    const double valor = soma(detalhe, "VLMERCADORIAS");
+    const double valor = somaLinhas(detalhe, "VLMERCADORIAS");
     const double entradas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("E"), c.Referencia);
     const double saidas = SomaValorAdicionadoLinhas(linhas, QStringLiteral("S"), c.Referencia);
     if (!Formatos::iguaisAoCentavo(valor, saidas - entradas))

@@ -9,6 +9,7 @@
 #include "UDMDia.h"
 #include "UPend.h"
 #include "UPendSecoes.h"
+#include "Vazio.h"
 
 #include <QDate>
 #include <QHash>
@@ -352,14 +353,14 @@ void VerificaEstoque(ContextoPend& c) {
         erro(c, {QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
                  QStringLiteral("  Preencha com zero se não houve movimento.")});
     };
-    auto vazio = [&](const char* campo) { return estoque.field(QString::fromLatin1(campo)).isNull(); };
     if (!estoque.findKey({c.Inscricao, c.Referencia})) {
         faltaAno(anoAnterior);
     } else if (MesReferencia(c.Referencia) == QLatin1String("04")) {
-        if (vazio("VLESTINI") || vazio("VLESTFIM")) faltaAno(anoAnterior);
+        if (Nulo(estoque["VLESTINI"]) || Nulo(estoque["VLESTFIM"])) faltaAno(anoAnterior);
     } else if (flag(c, "STMUDAMUNI") == QLatin1String("S")) {
-        if (vazio("VLESTINIATU") || vazio("VLESTFIMATU")) faltaAno(ano);
-    } else if (vazio("VLESTINI") || vazio("VLESTFIM") || vazio("VLESTINIATU") || vazio("VLESTFIMATU")) {
+        if (Nulo(estoque["VLESTINIATU"]) || Nulo(estoque["VLESTFIMATU"])) faltaAno(ano);
+    } else if (Nulo(estoque["VLESTINI"]) || Nulo(estoque["VLESTFIM"]) || Nulo(estoque["VLESTINIATU"]) ||
+               Nulo(estoque["VLESTFIMATU"])) {
         erro(c, {QStringLiteral(". Preencha os campos referentes ao Estoque."),
                  QStringLiteral("  Preencha com zero se não houve movimento.")});
     }

@@ -67,10 +67,6 @@ QLabel* painel(QWidget* pagina, const QString& texto) {
     return l;
 }
 
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
-
 // One line of the statement: caption, field and edit; a calculated line is locked.
 struct LinhaExtrato {
     const char* legenda;
@@ -104,7 +100,7 @@ void TF_Dia::tabMovimentoMesShow() {
         Dataset& c = *dm->t_CredAcumulado;
         if (!tabMovimentoMes->layout()) {
             auto* v = new QVBoxLayout(tabMovimentoMes);
-            v->addWidget(painel(tabMovimentoMes, s("Créditos Acumulados - Movimento Mês")));
+            v->addWidget(painel(tabMovimentoMes, QStringLiteral("Créditos Acumulados - Movimento Mês")));
             const GrupoExtrato grupos[] = {
                 {"1 - Crédito Acumulado Utilizável",
                  "gb_Utilizavel",
@@ -133,7 +129,7 @@ void TF_Dia::tabMovimentoMesShow() {
                   {"Mês Seguinte (1.4 + 2.4 - 3.5) - 4.4", "CalcTot4", "DBE_CalcTot4", true}}},
             };
             for (const GrupoExtrato& g : grupos) {
-                auto* caixa = new QGroupBox(s(g.titulo), tabMovimentoMes);
+                auto* caixa = new QGroupBox(QString::fromUtf8(g.titulo), tabMovimentoMes);
                 caixa->setObjectName(QString::fromLatin1(g.nome));
                 auto* grade = new QGridLayout(caixa);
                 int linha = 0;
@@ -148,10 +144,10 @@ void TF_Dia::tabMovimentoMesShow() {
                         m_binder->bind(descricao, c, QStringLiteral("DSOUTCREDG"));
                         auto* h = new QHBoxLayout;
                         h->addWidget(descricao, 1);
-                        h->addWidget(new QLabel(s(l.legenda), caixa));
+                        h->addWidget(new QLabel(QString::fromUtf8(l.legenda), caixa));
                         grade->addLayout(h, linha, 0);
                     } else {
-                        grade->addWidget(new QLabel(s(l.legenda), caixa), linha, 0);
+                        grade->addWidget(new QLabel(QString::fromUtf8(l.legenda), caixa), linha, 0);
                     }
                     if (campo == QLatin1String("VLRECTRANS"))
                         edit->installEventFilter(new AoSair(edit, [this] { DBEdit48Exit(); }));
@@ -182,9 +178,9 @@ void TF_Dia::DBEdit48Exit() {
         // A text the field refused is not asked about: the edit still holds it.
         if (edit->text().trimmed().isEmpty() || !c.isEditing() || c["VLRECTRANS"].isNull()) return;
         if (!Mensagens::confirma(
-                s("Este campo somente será preenchido se legislação específica autorizá-lo a "
-                  "tratar crédito acumulado recebido como crédito acumulado. \rÉ o caso da sua "
-                  "empresa?")))
+                QStringLiteral("Este campo somente será preenchido se legislação específica autorizá-lo a "
+                               "tratar crédito acumulado recebido como crédito acumulado. \rÉ o caso da sua "
+                               "empresa?")))
             c["VLRECTRANS"].clear();
     });
 }
@@ -228,11 +224,11 @@ void TF_Dia::tabDetalhamentoShow() {
         }
         if (!construir) return;
         auto* v = new QVBoxLayout(tabDetalhamento);
-        v->addWidget(painel(tabDetalhamento, s("Créditos Acumulados - Detalhamento")));
+        v->addWidget(painel(tabDetalhamento, QStringLiteral("Créditos Acumulados - Detalhamento")));
         const QColor cinza = tabDetalhamento->palette().color(QPalette::Button);
         auto monta = [&](const char* titulo, const char* nomeGrade, const char* nomeNavegador, Dataset* ds,
                          std::initializer_list<ColunaItem> colunas) {
-            auto* caixa = new QGroupBox(s(titulo), tabDetalhamento);
+            auto* caixa = new QGroupBox(QString::fromUtf8(titulo), tabDetalhamento);
             auto* l = new QVBoxLayout(caixa);
             auto* navegador = new RecordNavigator(caixa);
             navegador->setObjectName(QString::fromLatin1(nomeNavegador));
@@ -247,7 +243,7 @@ void TF_Dia::tabDetalhamentoShow() {
             std::vector<GridColumn> cols;
             for (const ColunaItem& c : colunas) {
                 GridColumn col{QString::fromLatin1(c.campo)};
-                col.title = s(c.titulo);
+                col.title = QString::fromUtf8(c.titulo);
                 col.dropDownRows = c.linhasLista;
                 if (col.field == QLatin1String("NRORDEM")) {
                     col.color = cinza;
