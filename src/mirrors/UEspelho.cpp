@@ -12,6 +12,7 @@
 #include "SessaoImpressao.h"
 #include "UComandUtil.h"
 #include "URecibos.h"
+#include "UReferencia.h"
 #include "UTools.h"
 
 #include <QCheckBox>
@@ -240,7 +241,7 @@ void TF_Espelho::PreencheListaDocumentos() {
                               QStringLiteral("select NRINSCEST, DTREF, STORIGINAL from DIASIMPL") +
                                   (todas ? QString() : QStringLiteral(" where DTREF = ?")) +
                                   QStringLiteral(" order by NRINSCEST, DTREF"),
-                              todas ? QVariantList() : QVariantList{ref.mid(3, 4) + ref.left(2)});
+                              todas ? QVariantList() : QVariantList{AnoMesReferencia(ref)});
         while (q.next()) {
             const QString anoMes = q.value(1).toString();
             const QString mmaaaa = anoMes.mid(4, 2) + QLatin1Char('/') + anoMes.left(4);
@@ -370,15 +371,15 @@ bool TF_Espelho::imprime() {
 
     if (rb_Periodo->isChecked()) {
         const QString texto = me_MMAARef->textoMascara();
-        QString mes = ExtraiDigitos(texto.mid(0, 2));
-        QString ano = ExtraiDigitos(texto.mid(3, 4));
+        QString mes = ExtraiDigitos(MesReferencia(texto));
+        QString ano = ExtraiDigitos(AnoReferencia(texto));
         if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
         if (ano.size() == 2)
             ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
         me_MMAARef->defineTextoMascara(mes + QLatin1Char('/') + ano);
         const QString lido = me_MMAARef->textoMascara();
-        mes = lido.mid(0, 2).trimmed();
-        ano = lido.mid(3, 4).trimmed();
+        mes = MesReferencia(lido).trimmed();
+        ano = AnoReferencia(lido).trimmed();
         // Compared as text, as the month and year always were.
         if (mes < QLatin1String("01") || mes > QLatin1String("12") || ano < QLatin1String("1990")) {
             me_MMAARef->setFocus();
@@ -420,7 +421,7 @@ bool TF_Espelho::imprime() {
                             {doc.Inscricao, doc.Referencia});
             else if (doc.Tipo == 2)
                 ds = tabela(QStringLiteral("DIASIMPL"), QStringLiteral("NRINSCEST = ? and DTREF = ?"),
-                            {doc.Inscricao, doc.Referencia.mid(3, 4) + doc.Referencia.left(2)});
+                            {doc.Inscricao, AnoMesReferencia(doc.Referencia)});
             else if (doc.Tipo == 3)
                 ds = tabela(QStringLiteral("PRODUTORRURAL"), QStringLiteral("NRINSCEST = ? and DTREF = ?"),
                             {doc.Inscricao, doc.Referencia});

@@ -2,6 +2,7 @@
 // their certificates of origin, the opening and closing stock and the monthly
 // summary of sacks by tax situation, in landscape.
 #include "URecibos.h"
+#include "UReferencia.h"
 #include "UReport.h"
 
 #include "Banco.h"
@@ -156,7 +157,7 @@ void EspelhoDIA::ImprimeTituloColunasCafe() {
 }
 
 void EspelhoDIA::ImprimeMovimentoCafe() {
-    const QString aammref = m_referencia.mid(3, 4) + m_referencia.left(2);
+    const QString aammref = AnoMesReferencia(m_referencia);
     QSqlQuery declaracao = executa(
         m_db,
         QStringLiteral(

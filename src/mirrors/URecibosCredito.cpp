@@ -10,6 +10,7 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandUtil.h"
+#include "UReferencia.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -53,7 +54,7 @@ const int BordasUtilizado[] = {0, 12, 69, 163, 188, 200};
 
 // The reference as the validity of natures is written: year and month, AAAAMM.
 static int referenciaAAAAMM(const QString& referencia) {
-    return referencia.mid(3, 4).toInt() * 100 + referencia.left(2).toInt();
+    return AnoReferencia(referencia).toInt() * 100 + MesReferencia(referencia).toInt();
 }
 
 void EspelhoDIA::ImprimeCreditoAcumulado() {

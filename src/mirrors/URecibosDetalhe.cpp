@@ -8,6 +8,7 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandLinhas.h"
+#include "UReferencia.h"
 
 #include <QCollator>
 #include <QDate>
@@ -218,8 +219,7 @@ void EspelhoDIA::ImprimeDetalheSecoes() {
                                                "and d.VLSERVICOS is not null"),
                                 1);
     // The CFOP definition valid on the first day of the document's month.
-    const QString primeiroDia =
-        QDate(m_referencia.mid(3, 4).toInt(), m_referencia.left(2).toInt(), 1).toString(Qt::ISODate);
+    const QString primeiroDia = PrimeiroDiaIso(m_referencia);
     // Bound in the order of the statement: the day twice, then the key.
     auto mudanca =
         le(executa(m_db,

@@ -9,6 +9,7 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandLinhas.h"
+#include "UReferencia.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -61,7 +62,7 @@ const Era Eras[3] = {
 
 // The era of a reference "MM/AAAA": its AAAAMM compared as text.
 const Era& eraDe(const QString& referencia) {
-    const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
+    const QString anoMes = AnoMesReferencia(referencia);
     if (anoMes <= QLatin1String("200212")) return Eras[0];
     if (anoMes <= QLatin1String("200312")) return Eras[1];
     return Eras[2];
@@ -87,7 +88,7 @@ void escreveValores(const PaginaGrade& pg, int linha, const double (&valores)[5]
     }
 }
 
-void soma(double (&destino)[5], const double (&parcela)[5]) {
+void acumula(double (&destino)[5], const double (&parcela)[5]) {
     for (int c = 0; c < 5; ++c)
         destino[c] += parcela[c];
 }
@@ -165,10 +166,10 @@ void EspelhoDIA::ImprimeResumoOperacoes() {
         int inicial = 0, final_ = 0;
         if (faixaDoGrupo(Grupos[g], m_referencia, inicial, final_))
             for (const LinhaResumo& l : linhas)
-                if (l.numero >= inicial && l.numero <= final_) soma(somas, l.valores);
+                if (l.numero >= inicial && l.numero <= final_) acumula(somas, l.valores);
         escreveValores(m_pg, linha, somas);
         if (g == 0 || g == 3) zera(totais);
-        soma(totais, somas);
+        acumula(totais, somas);
         if (g == 2 || g == 5) {
             const int linhaTotal = g == 2 ? 147 : 159;
             m_pg.negrito(true);
@@ -271,7 +272,7 @@ void EspelhoDIA::ImprimeDetalheCFOP() {
     };
     std::vector<Descricao> descricoes;
     {
-        const QDate primeiro(m_referencia.mid(3, 4).toInt(), m_referencia.left(2).toInt(), 1);
+        const QDate primeiro = PrimeiroDiaReferencia(m_referencia);
         const QString dia = primeiro.toString(Qt::ISODate);
         QSqlQuery q =
             executa(m_db,
@@ -327,8 +328,8 @@ void EspelhoDIA::ImprimeDetalheCFOP() {
             escreveDescricao(m_pg, linha, descricoes[indice].texto);
         if (indice < porLinha.size() && porLinha[indice]) {
             escreveValores(m_pg, linha, porLinha[indice]->valores);
-            soma(subtotais, porLinha[indice]->valores);
-            soma(totais, porLinha[indice]->valores);
+            acumula(subtotais, porLinha[indice]->valores);
+            acumula(totais, porLinha[indice]->valores);
         }
         linha += 2;
         if (i == era.limites[size_t(grupo)]) {

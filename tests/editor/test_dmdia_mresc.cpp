@@ -538,6 +538,27 @@ private slots:
         QCOMPARE(m.amb.conta(QStringLiteral("ESTABMRESC")), 1);
     }
 
+    // A date column that holds '' (a row stored by another program) is as empty as NULL:
+    // the grid shows nothing there, so the check before a post must not take it for a date.
+    void liminarComDataGuardadaEmBrancoEhRecusada() {
+        Mapa m;
+        m.amb.insere(QStringLiteral("LIMMRESC"), {{QStringLiteral("NRINSCEST"), Insc},
+                                                  {QStringLiteral("TPAMBITO"), QStringLiteral("E")},
+                                                  {QStringLiteral("NRLIMINAR"), QStringLiteral("L1")},
+                                                  {QStringLiteral("DTCONCESS"), QStringLiteral("")}});
+        QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));
+        m.dm->q_obterTRRs()->open();
+        Dataset& l = *m.dm->q_MRESCLim();
+        l.setRange({Insc}, {Insc});
+        l.open();
+        QCOMPARE(l.recordCount(), 1);
+        QCOMPARE(l[QStringLiteral("DTCONCESS")].displayText(), QString());
+        l.edit();
+        l[QStringLiteral("DTCASSACAO")].setText(QStringLiteral("10/01/2007"));
+        QCOMPARE(mensagemDe([&] { l.post(); }), t("O campo \"Data Concessão\" deve ser preenchido."));
+        l.cancel();
+    }
+
     void liminaresEComoSeDigitamSuasDatas() {
         Mapa m;
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, true));

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "Erros.h"
 #include "Formatos.h"
+#include "UReferencia.h"
 
 #include "hash/HashManager.h"
 #include "hash/StringFormat.h"
@@ -80,7 +81,7 @@ void verificaReferencia(const QString& referencia) {
     for (int i : {0, 1, 3, 4, 5, 6})
         valida = valida && referencia[i] >= QLatin1Char('0') && referencia[i] <= QLatin1Char('9');
     if (valida) {
-        const int mes = referencia.left(2).toInt();
+        const int mes = MesReferencia(referencia).toInt();
         valida = mes >= 1 && mes <= 12;
     }
     if (!valida)
@@ -135,7 +136,7 @@ void calculaControle(const char* codigo, const Consulta (&consultas)[N], const Q
         verificaReferencia(referencia);
         if (!db.isValid() || !db.isOpen())
             throw ErroRegra(QStringLiteral("O banco de dados não está aberto."));
-        const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
+        const QString anoMes = AnoMesReferencia(referencia);
         QByteArray texto;
         for (const Consulta& c : consultas)
             acrescentaConsulta(texto, db, c, inscricao, referencia, anoMes);

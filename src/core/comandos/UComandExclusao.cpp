@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Erros.h"
+#include "UReferencia.h"
 
 #include <QDate>
 #include <QStringList>
@@ -15,11 +16,6 @@ void exigeReferencia(const QString& referencia) {
         !QDate::fromString(QStringLiteral("01/") + referencia, QStringLiteral("dd/MM/yyyy")).isValid())
         throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
                             .arg(referencia));
-}
-
-// "MM/AAAA" to "AAAAMM".
-QString anoMes(const QString& referencia) {
-    return referencia.mid(3, 4) + referencia.left(2);
 }
 
 // DELETE of the rows of one document from each table, in the order given.
@@ -49,7 +45,7 @@ void ExcluiMovimentoCafe(const QString& Inscricao, const QString& Referencia) {
     exigeReferencia(Referencia);
     emTransacao([&] {
         excluiDe({QStringLiteral("MOVCAFE"), QStringLiteral("DECCAFE"), QStringLiteral("CERTIFIC")},
-                 NRINSCEST, QStringLiteral("AAMMREF"), Inscricao, anoMes(Referencia));
+                 NRINSCEST, QStringLiteral("AAMMREF"), Inscricao, AnoMesReferencia(Referencia));
     });
 }
 
@@ -74,7 +70,7 @@ void ExcluiDocumentoDS(const QString& Inscricao, const QString& Referencia) {
     comCodigo(QStringLiteral("[COM-ERR010]"), [&] {
         exigeReferencia(Referencia);
         emTransacao([&] {
-            excluiDe({QStringLiteral("DIASIMPL")}, NRINSCEST, DTREF, Inscricao, anoMes(Referencia));
+            excluiDe({QStringLiteral("DIASIMPL")}, NRINSCEST, DTREF, Inscricao, AnoMesReferencia(Referencia));
             excluiDe({QStringLiteral("INFESP")}, NRINSCEST, DTREF, Inscricao, Referencia);
         });
     });

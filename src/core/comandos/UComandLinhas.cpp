@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "Formatos.h"
+#include "UReferencia.h"
 
 #include <QHash>
 #include <QSet>
@@ -47,9 +48,6 @@ QDate primeiroDia(const QString& referencia) {
 
 QString iso(const QDate& d) {
     return d.toString(Qt::ISODate);
-}
-QString anoMes(const QDate& d) {
-    return d.toString(QStringLiteral("yyyyMM"));
 }
 
 // The numbering eras of the summary of operations.
@@ -359,7 +357,7 @@ void LimpaValoresSaidas(const QString& Inscricao, const QString& Referencia) {
 
 double CalculaIcmsEstimativa(const QString& Inscricao, const QString& Referencia, quint16 Atividade) {
     const QDate primeiro = primeiroDia(Referencia);
-    const QString aaaamm = anoMes(primeiro);
+    const QString aaaamm = AnoMesData(primeiro);
     const Faixas& f = faixasDe(eraDe(primeiro));
     double base = numero(
         valorUnico(QStringLiteral("SELECT SUM(VLBASE) AS TOT FROM SITDIA2 "

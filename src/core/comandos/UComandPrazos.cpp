@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "Relogio.h"
+#include "UReferencia.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -35,11 +36,11 @@ Mes leAAAAMM(const QString& aaaamm) {
 
 // "MM/AAAA" to "AAAAMM".
 QString aaaammDe(const QString& referencia) {
-    if (referencia.size() != 7 || referencia[2] != QLatin1Char('/') || !soDigitos(referencia.left(2)) ||
-        !soDigitos(referencia.mid(3)))
+    if (referencia.size() != 7 || referencia[2] != QLatin1Char('/') ||
+        !soDigitos(MesReferencia(referencia)) || !soDigitos(referencia.mid(3)))
         throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
                             .arg(referencia));
-    return referencia.mid(3, 4) + referencia.left(2);
+    return AnoMesReferencia(referencia);
 }
 
 QDate prazoEntrega(const QString& aaaamm) {

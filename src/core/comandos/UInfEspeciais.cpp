@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "UComandExclusao.h"
+#include "UReferencia.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -74,7 +75,7 @@ void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia,
 
 QString ReferenciaAnterior(const QString& Referencia) {
     bool okMes = false, okAno = false;
-    const int mes = Referencia.left(2).toInt(&okMes);
+    const int mes = MesReferencia(Referencia).toInt(&okMes);
     const int ano = Referencia.mid(3).toInt(&okAno);
     if (Referencia.size() != 7 || Referencia[2] != QLatin1Char('/') || !okMes || !okAno || mes < 1 ||
         mes > 12)

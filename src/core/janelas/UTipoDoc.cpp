@@ -1,6 +1,7 @@
 #include "UTipoDoc.h"
 
 #include "UGlobal.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "Erros.h"
@@ -185,7 +186,7 @@ QString TF_TipoDoc::Referencia() const {
 
 QString TF_TipoDoc::aaaamm() const {
     const QString ref = Referencia();
-    return ref.mid(3, 4) + ref.left(2);
+    return AnoMesReferencia(ref);
 }
 
 FlagsInfEspeciais TF_TipoDoc::flags() const {
@@ -267,8 +268,9 @@ void TF_TipoDoc::me_RefChange() {
     SemConfirmacao = false;
     const QString t = RemoveEspacos(Referencia());
     try {
-        if (t.size() == 7 && t.left(2) >= QLatin1String("01") && t.left(2) <= QLatin1String("12") &&
-            t.mid(3) > QLatin1String("1990") && t.mid(3) < QLatin1String("2019"))
+        if (t.size() == 7 && MesReferencia(t) >= QLatin1String("01") &&
+            MesReferencia(t) <= QLatin1String("12") && t.mid(3) > QLatin1String("1990") &&
+            t.mid(3) < QLatin1String("2019"))
             me_RefExit();
     } catch (...) {
         UltimaReferencia = Referencia();
@@ -312,8 +314,8 @@ void TF_TipoDoc::avaliaReferencia() {
         SemConfirmacao = false;
         throw Abortar();
     }
-    QString mes = ExtraiDigitos(texto.mid(0, 2));
-    QString ano = ExtraiDigitos(texto.mid(3, 4));
+    QString mes = ExtraiDigitos(MesReferencia(texto));
+    QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
     if (ano.size() == 2)
         ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QLatin1String("20") : QLatin1String("19"));
@@ -596,8 +598,8 @@ void TF_TipoDoc::BtnOkClick() {
         return;
     }
     bool okMes = false, okAno = false;
-    const int mes = t.left(2).toInt(&okMes);
-    const int ano = t.mid(3, 4).toInt(&okAno);
+    const int mes = MesReferencia(t).toInt(&okMes);
+    const int ano = AnoReferencia(t).toInt(&okAno);
     const QDate d =
         okMes && okAno && t.size() == 7 && t[2] == QLatin1Char('/') ? QDate(ano, mes, 1) : QDate();
     if (!d.isValid()) {

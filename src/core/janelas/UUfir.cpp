@@ -8,6 +8,7 @@
 #include "Formatos.h"
 #include "Modal.h"
 #include "Relogio.h"
+#include "UReferencia.h"
 #include "UTools.h"
 
 #include <QHBoxLayout>
@@ -27,8 +28,8 @@ bool mesEAnoValidos(const QString& mes, const QString& ano) {
 } // namespace
 
 QString ReferenciaDigitada(const QString& texto) {
-    QString mes = ExtraiDigitos(texto.left(2));
-    QString ano = ExtraiDigitos(texto.mid(3, 4));
+    QString mes = ExtraiDigitos(MesReferencia(texto));
+    QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
     if (ano.size() == 2)
         ano.prepend(Relogio::hoje() <= QDate(1999, 12, 31) ? QStringLiteral("19") : QStringLiteral("20"));

@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "UEsquema.h"
+#include "UReferencia.h"
 
 QStringList ComandosExpurgo::todos() const {
     return {procuraEstimativa,        apagaLinhas,  apagaCabecalhos, apagaCabecalhosAbaixo,
@@ -20,7 +21,7 @@ QString MotivoExpurgoDocumento(const QString& inscricao, const QString& referenc
     if (inscricao < QLatin1String(LimiteInscricao))
         return QStringLiteral("O contribuinte %1 tem inscrição anterior a %2, que o sistema não aceita.")
             .arg(inscricao, QLatin1String(LimiteInscricao));
-    const QString anoMes = referencia.mid(3, 4) + referencia.left(2);
+    const QString anoMes = AnoMesReferencia(referencia);
     if (diatipo == TipoEstimativaExpurgado && anoMes > QLatin1String(UltimaReferenciaEstimativa))
         return QStringLiteral("O contribuinte %1 não pode declarar Regime Estimativa na referência %2: o "
                               "sistema só aceita esse regime até 06/2007.")

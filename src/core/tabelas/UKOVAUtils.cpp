@@ -29,37 +29,6 @@ namespace {
 const QString kCR = QStringLiteral("\r");
 const QString kProblemasSQL = QStringLiteral("Problemas com a instrução SQL: ");
 
-// ------------------------------------------------------------------ references
-
-struct Mes {
-    int mes = 0;
-    int ano = 0;
-};
-
-// "MM/AAAA" or "M/AAAA" with a month 1 to 12.
-std::optional<Mes> leReferencia(const QString& referencia) {
-    const QStringList partes = referencia.trimmed().split(QLatin1Char('/'));
-    if (partes.size() != 2) return std::nullopt;
-    const QString& m = partes[0];
-    const QString& a = partes[1];
-    auto soDigitos = [](const QString& s) {
-        for (QChar c : s)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-        return !s.isEmpty();
-    };
-    if (m.size() > 2 || a.size() != 4 || !soDigitos(m) || !soDigitos(a)) return std::nullopt;
-    Mes r{m.toInt(), a.toInt()};
-    if (r.mes < 1 || r.mes > 12 || r.ano < 1) return std::nullopt;
-    return r;
-}
-
-Mes exigeReferencia(const QString& referencia) {
-    const auto r = leReferencia(referencia);
-    if (!r)
-        throw ErroRegra(QStringLiteral("A referência \"%1\" não é um mês válido (MM/AAAA).").arg(referencia));
-    return *r;
-}
-
 QString doisDigitos(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -337,33 +306,6 @@ bool soDigitos(const QString& s) {
 
 } // namespace
 
-// ====================================================================== references
-
-void CalculaMesAnterior(const QString& Referencia, QString& Resultado) {
-    Mes m = exigeReferencia(Referencia);
-    if (--m.mes == 0) {
-        m.mes = 12;
-        --m.ano;
-    }
-    Resultado = doisDigitos(m.mes) + QLatin1Char('/') + QString::number(m.ano);
-}
-
-int CalculaDiasMes(int Mes, int Ano) {
-    if (Mes < 0 || Mes > 12) throw ErroRegra(QStringLiteral("O mês %1 não existe.").arg(Mes));
-    if (Mes == 2 && QDate::isLeapYear(Ano)) return 29;
-    return DiasMes[std::size_t(Mes)];
-}
-
-QDate CalculaInicioReferencia(const QString& Referencia) {
-    const Mes m = exigeReferencia(Referencia);
-    return QDate(m.ano, m.mes, 1);
-}
-
-QDate CalculaFimReferencia(const QString& Referencia) {
-    const Mes m = exigeReferencia(Referencia);
-    return QDate(m.ano, m.mes, CalculaDiasMes(m.mes, m.ano));
-}
-
 // ====================================================================== parameters
 
 void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Referencia,
@@ -376,11 +318,11 @@ void MontaParametros(int Sequencia, const QStringList& Lista, const QString& Ref
     r << QVariant(inscricoes);
     if (!Referencia.isEmpty()) {
         const QString ref = Referencia.rightJustified(7, QLatin1Char('0'));
-        const Mes m = exigeReferencia(ref);
+        const QDate inicio = CalculaInicioReferencia(ref);
         r << ref;
-        r << CalculaInicioReferencia(ref).toString(Qt::ISODate);
+        r << inicio.toString(Qt::ISODate);
         r << CalculaFimReferencia(ref).toString(Qt::ISODate);
-        r << QString::number(m.ano) + doisDigitos(m.mes);
+        r << QString::number(inicio.year()) + doisDigitos(inicio.month());
     }
     Parametros = r;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UReferencia.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -13,7 +15,8 @@
 // Routines that work on whole tables through the table catalogue (UTabelas.h):
 // copying the rows of chosen taxpayers from one database folder to another,
 // merging a folder's tables into another, inserting one fuel-map line of a load
-// file, and the ":rtv" filter parameters; beside them the reference-month helpers.
+// file, and the ":rtv" filter parameters. The reference-month routines
+// (UReferencia.h) come with it.
 //
 // A database folder holds one kova.db (Banco.h). Folder arguments may end in "/"
 // or not. Copies between folders attach the other folder's file and move rows with
@@ -22,22 +25,6 @@
 // Progress step: called with the caller's Valor once per catalogue row (or file)
 // handled; an empty function means no progress display.
 using TPassoProgresso = std::function<void(int Valor)>;
-
-// ---------------------------------------------------------------- reference months
-// A reference is "MM/AAAA" (a one-digit month, "M/AAAA", is read too).
-
-// Day counts indexed by month 0 to 12 (February of a common year).
-inline constexpr std::array<int, 13> DiasMes{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// The month before the reference, "MM/AAAA" (January gives December of the year
-// before). A text that is not a reference raises ErroRegra.
-void CalculaMesAnterior(const QString& Referencia, QString& Resultado);
-// 0 for month 0, else the days of the month (29 for February of a leap year). A
-// month outside 0 to 12 raises ErroRegra.
-int CalculaDiasMes(int Mes, int Ano);
-// First and last day of the reference; a text that is not a reference raises ErroRegra.
-QDate CalculaInicioReferencia(const QString& Referencia);
-QDate CalculaFimReferencia(const QString& Referencia);
 
 // ---------------------------------------------------------------- filter parameters
 // Values of the ":rtv0" to ":rtv5" references of the catalogue's filters, item i

@@ -268,8 +268,8 @@ void TF_Gerar::ME_RefKeyUp() {
 
 QString TF_Gerar::referenciaNormalizada() const {
     const QString texto = ME_Ref->textoMascara();
-    QString mes = ExtraiDigitos(texto.left(2));
-    QString ano = ExtraiDigitos(texto.mid(3, 4));
+    QString mes = ExtraiDigitos(MesReferencia(texto));
+    QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
     if (ano.size() == 2)
         ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
@@ -281,7 +281,7 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
     ME_Ref->defineTextoMascara(ref == QLatin1String("/") ? RefVazia : ref);
     InscEst->clear();
     ListaDocumentos.clear();
-    const QString aaaamm = ref.mid(3, 4) + ref.left(2);
+    const QString aaaamm = AnoMesReferencia(ref);
 
     // The month's documents by taxpayer, read once per table.
     std::map<QString, QVariant> sitdia;
@@ -323,7 +323,7 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
         lb_Arquivo->setText(QFileInfo(NomeArquivoEntrega(ref)).fileName());
         lb_MsgNomeArquivo->setVisible(!lb_Arquivo->text().isEmpty());
     } else if (ComRemetente && ref != QLatin1String("/")) {
-        const int mes = (ref.mid(3, 4) + ref.left(2)).toInt();
+        const int mes = AnoMesReferencia(ref).toInt();
         Mensagens::mostra(
             mes >= 201901
                 ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
@@ -402,7 +402,7 @@ void TF_Gerar::OKBtnClick() {
         if (InscEst->item(i)->isSelected()) documentos << ListaDocumentos.at(i);
     const int linhas = InscEst->count();
     const QString ref = referenciaNormalizada();
-    const QString aaaamm = ref.mid(3, 4) + ref.left(2);
+    const QString aaaamm = AnoMesReferencia(ref);
 
     Prog->setValue(0);
     Prog->setMaximum(2 * int(documentos.size()) + 130);

@@ -5,6 +5,7 @@
 #include "Pastas.h"
 #include "UComandUtil.h"
 #include "UGerarRecibo.h"
+#include "UReferencia.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -74,8 +75,8 @@ QString ListaTabelasMidia(const QString& Pasta) {
 }
 
 QString NomeArquivoEntrega(const QString& Referencia) {
-    const QString mes = Referencia.mid(0, 2);
-    const QString ano = Referencia.mid(3, 4);
+    const QString mes = MesReferencia(Referencia);
+    const QString ano = AnoReferencia(Referencia);
     if (!soDigitos(mes) || !soDigitos(ano)) return QString();
     const QDate data(ano.toInt(), mes.toInt(), 1);
     if (!data.isValid()) return QString();

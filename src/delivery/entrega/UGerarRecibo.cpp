@@ -6,6 +6,7 @@
 #include "Erros.h"
 #include "Pastas.h"
 #include "UComandControle.h"
+#include "UReferencia.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,6 @@ QString textoApresentacao(const QVariant& valor) {
     return texto.leftJustified(19, QLatin1Char(' '));
 }
 
-// Year and month "AAAAMM" of a reference "MM/AAAA".
-QString anoMes(const QString& referencia) {
-    return referencia.mid(3, 4) + referencia.left(2);
-}
-
 struct Entrada {
     QString inscricao;
     QString documento;
@@ -83,7 +79,7 @@ bool entradaDe(const TDocumentoEntrega& d, const QString& referencia, QSqlDataba
         QSqlQuery q = executa(
             db,
             QStringLiteral("SELECT NRINSCEST, STORIGINAL FROM DIASIMPL WHERE NRINSCEST = ? AND DTREF = ?"),
-            {d.Inscricao, anoMes(referencia)});
+            {d.Inscricao, AnoMesReferencia(referencia)});
         if (!q.next()) return false;
         e.inscricao = q.value(0).toString();
         e.documento = kEstimativa;

@@ -4,6 +4,8 @@
 #include "UComandUtil.h"
 #include "UDMImport.h"
 #include "UImportacao.h"
+#include "UReferencia.h"
+#include "Vazio.h"
 
 #include <memory>
 #include <optional>
@@ -16,13 +18,8 @@ const QString Corrija = QStringLiteral(" Efetue a correção ou tecle <Esc> para
     throw ErroRegra(mensagem);
 }
 
-// A stored or read text; NULL and '' alike.
-QString texto(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 QString textoCampo(QStringView campo) {
-    return texto(TextoCarga(campo));
+    return TextoDe(TextoCarga(campo));
 }
 
 // An empty text is stored as NULL.
@@ -35,12 +32,6 @@ QVariant chaveTexto(const QString& t) {
     return t.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(t);
 }
 
-// Year and month as one count of months, so that months before the reference wrap
-// into the previous year.
-int meses(int ano, int mes) {
-    return ano * 12 + mes - 1;
-}
-
 QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
     if (campo.trimmed().isEmpty()) return QVariant(QMetaType(QMetaType::Double));
     return comDecimais ? QVariant(LeValorCarga(campo)) : QVariant(double(LeInteiroCarga(campo)));
@@ -51,7 +42,7 @@ QVariant numeroOuVazio(QStringView campo, bool comDecimais) {
 QString tipoLocal(TDMImport& dm, const QString& local) {
     TConsultaImport& q = dm.t_Local.consulta(
         QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL LIMIT 1"), {local});
-    const QString r = q.next() ? texto(q.value(0)) : QString();
+    const QString r = q.next() ? TextoDe(q.value(0)) : QString();
     q.finish();
     return r;
 }
@@ -210,8 +201,8 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
     if (descarga ? !ufValida : (!i.CDUF.isEmpty() && !ufValida))
         recusa(QStringLiteral("UF de Destino Inválida.") + Corrija);
 
-    const int referencia = meses(i.AAMMREF.left(4).toInt(), i.AAMMREF.mid(4, 2).toInt());
-    const int emissao = meses(i.DTNOTA.year(), i.DTNOTA.month());
+    const int referencia = ContaMeses(i.AAMMREF.left(4).toInt(), i.AAMMREF.mid(4, 2).toInt());
+    const int emissao = ContaMeses(i.DTNOTA.year(), i.DTNOTA.month());
     if (emissao > referencia)
         recusa(QStringLiteral("A data de emissão não pode ser superior ao mês de referência."));
     const bool entrada = i.STMOVIMENT == QLatin1String("E");
@@ -245,7 +236,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
         };
         while (q.next()) {
             for (int c = 0; c < 5; ++c)
-                if (texto(q.value(c)) != proprios[c]) {
+                if (TextoDe(q.value(c)) != proprios[c]) {
                     q.finish();
                     recusa(mensagens[c]);
                 }
@@ -302,7 +293,7 @@ void RegistroCafe(TImportacao& Imp) {
     }
     // The declaration belongs to the document being read: one of another taxpayer or
     // month would put its rows, and the flag, where the document's are not.
-    const QString aammDocumento = Imp.Referencia.mid(3, 4) + Imp.Referencia.left(2);
+    const QString aammDocumento = AnoMesReferencia(Imp.Referencia);
     if (inscricao != Imp.Inscricao || aamm != aammDocumento) {
         Imp.Log(Imp.NumeroLinha() + QStringLiteral(": Registro A do contribuinte ") + inscricao +
                 QStringLiteral(" na referência ") + aamm +

@@ -256,7 +256,7 @@ void RegistroMudancaMunicipio(TImportacao& Imp) {
 void RegistroGIICMS(TImportacao& Imp) {
     TDMImport& dm = Imp.DM;
     const QString ref = referencia(Imp);
-    if (ref.left(2) != QLatin1String("04")) {
+    if (MesReferencia(ref) != QLatin1String("04")) {
         Imp.Log(L("O contribuinte ") + Imp.Inscricao + L(" na referência ") + ref +
                 L(" não pode informar GI/ICMS fora da referência de abril."));
         return;

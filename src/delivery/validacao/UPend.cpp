@@ -279,19 +279,6 @@ bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor) {
     return resultado && inteira.size() <= Inteiros;
 }
 
-QString SomaMeses(const QString& Referencia, int Meses) {
-    int mes = Referencia.left(2).toInt() + Meses;
-    int ano = Referencia.mid(3, 4).toInt();
-    if (mes >= 13) {
-        mes -= 12;
-        ++ano;
-    } else if (mes < 1) {
-        mes += 12;
-        --ano;
-    }
-    return QStringLiteral("%1/%2").arg(mes).arg(ano, 4, 10, QLatin1Char('0'));
-}
-
 bool Iguais3(quint8 A, quint8 B, quint8 C) {
     return A == B && B == C;
 }
@@ -370,7 +357,7 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         F.T_Dia2.setRange({Inscricao, Referencia}, {Inscricao, Referencia});
 
         ZeraGIICMSDoEstado(Inscricao, Referencia);
-        if (Referencia.left(2) == QLatin1String("04")) MarcaSecoesAbril(Inscricao, Referencia);
+        if (MesReferencia(Referencia) == QLatin1String("04")) MarcaSecoesAbril(Inscricao, Referencia);
 
         secao(2, [&] {
             F.t_InfoEspeciais.setFilter(QStringLiteral("NRINSCEST = ? AND DTREF = ?"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "UReferencia.h"
 
 #include <QDate>
 #include <QDialog>
@@ -154,8 +155,6 @@ void AdicionaMensagem(QStringList& Linhas, const QString& Texto);
 // Whether the value fits a field of that many integer and decimal digits (a minus
 // sign counts as an integer digit; a negative number of decimals skips that test).
 bool ValidaTamanhoValor(int Inteiros, int Decimais, double Valor);
-// The reference Meses months later (-12 to 12), month without leading zero: "7/2005".
-QString SomaMeses(const QString& Referencia, int Meses);
 bool Iguais3(quint8 A, quint8 B, quint8 C);
 
 // Validates one Regime Estimativa declaration (reference "AAAAMM"); a late one first
@@ -163,5 +162,3 @@ bool Iguais3(quint8 A, quint8 B, quint8 C);
 // not shown or closed with "OK", and for a declaration that does not exist (nothing
 // shown, counters 0). A failure reaches the caller with its own message.
 bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre);
-// SomaMeses for a reference written year first ("AAAAMM").
-QString SomaMesesDS(const QString& Referencia, int Meses);

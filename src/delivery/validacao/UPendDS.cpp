@@ -42,16 +42,7 @@ QString linhaTotal(const QString& rotulo, int valor) {
     return rotulo + QString::number(valor).rightJustified(5, QLatin1Char(' '));
 }
 
-// "AAAAMM" as "MM/AAAA".
-QString mesAno(const QString& aaaamm) {
-    return aaaamm.mid(4, 2) + QLatin1Char('/') + aaaamm.left(4);
-}
-
 } // namespace
-
-QString SomaMesesDS(const QString& Referencia, int Meses) {
-    return SomaMeses(mesAno(Referencia), Meses);
-}
 
 void TF_Pend::preparaDIASimpl() {
     if (t_DIASimpl.findField(QStringLiteral("VLRECBRU"))) return;
@@ -101,7 +92,7 @@ void TF_Pend::t_DIASimplCalcFields(Dataset& ds) {
 }
 
 void TF_Pend::VerificaVencimentoDS(const QString& Referencia, bool ModoErro, const QDate& Vencimento) {
-    if (!Vencimento.isNull()) VerificaDataVencimento(mesAno(Referencia), ModoErro, Vencimento);
+    if (!Vencimento.isNull()) VerificaDataVencimento(ReferenciaAnoMes(Referencia), ModoErro, Vencimento);
 }
 
 bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, bool Sempre) {
@@ -179,7 +170,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     // 8. Revenue of the month against the year's, in VRTE; without the reference's
     // VRTE they cannot be compared.
     if (V == 0) {
-        F.ErroPend({QStringLiteral(". VRTE não registrada para o mês ") + mesAno(Referencia)});
+        F.ErroPend({QStringLiteral(". VRTE não registrada para o mês ") + ReferenciaAnoMes(Referencia)});
     } else {
         const double M = t.field(QStringLiteral("VLRECMEN")).asFloat() / V;
         const double A = t.field(QStringLiteral("VLRECEITA")).asFloat();

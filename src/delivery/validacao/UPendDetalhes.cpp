@@ -25,7 +25,7 @@ void abreNoDocumento(Dataset& ds, const ContextoPend& c) {
     ds.first();
 }
 
-double soma(const Dataset& ds, const char* campo) {
+double somaLinhas(const Dataset& ds, const char* campo) {
     const QString nome = QString::fromLatin1(campo);
     double total = 0;
     for (int i = 0; i < ds.recordCount(); ++i)

@@ -32,10 +32,6 @@ bool difere(const Field& f, double valor) {
     return f.isNull() || f.asFloat() != valor;
 }
 
-QString preenche(const QString& linha, int largura) {
-    return linha.leftJustified(largura, QLatin1Char(' '));
-}
-
 // The months de..ate of a year: the exits of the complete ones (the three "Outros"
 // exit lines of an estimate-regime document, each rounded to whole reais, as
 // SomaOutrosMEE sums them) go to SAIDAS when its row is missing or holds another
@@ -140,8 +136,8 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     const QString referencia = d[QStringLiteral("DTREF")].asString();
     const quint16 atividade = quint16(d[QStringLiteral("DIATIPO")].asInteger());
     const QString aaaamm = AnoMesPend(referencia);
-    int ano = referencia.mid(3, 4).toInt();
-    int mes = referencia.left(2).toInt();
+    int ano = AnoReferencia(referencia).toInt();
+    int mes = MesReferencia(referencia).toInt();
 
     const FechaAoFim fecha(F.t_SaidasTot);
 
@@ -164,7 +160,7 @@ int VerificaEnquadramentoMEE(TF_Pend& F) {
     if (situacao > 1) return situacao;
     const int resultado = situacao == 1 ? 1 : (mes == 12 ? -1 : -2);
 
-    if (resultado != 1 || ano == 2002 || referencia.left(2) == QLatin1String("01") || comecouNoAno)
+    if (resultado != 1 || ano == 2002 || MesReferencia(referencia) == QLatin1String("01") || comecouNoAno)
         return resultado;
 
     const int anterior = ano - 1;
@@ -219,25 +215,23 @@ void VerificaMicroempresa(ContextoPend& c) {
 
     const int enquadramento = VerificaEnquadramentoMEE(F);
     if (enquadramento == -1) {
-        F.ErroPend(
-            {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano anterior excedeu o limite"),
-                      70),
-             preenche(QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente"),
-                      70),
-             preenche(QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não"), 70),
-             preenche(QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA"), 70)});
+        F.ErroPend({QStringLiteral(". O valor total de saídas acumuladas no ano anterior excedeu o limite")
+                      .leftJustified(70),
+                  QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente")
+                      .leftJustified(70),
+                  QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não")
+                      .leftJustified(70),
+                  QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA").leftJustified(70)});
     } else if (enquadramento == -2) {
-        F.ErroPend(
-            {preenche(QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite"),
-                      70),
-             preenche(QStringLiteral("  para enquadramento de microempresas, preencher a KOVA"), 70)});
+        F.ErroPend({QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite")
+                    .leftJustified(70),
+                QStringLiteral("  para enquadramento de microempresas, preencher a KOVA").leftJustified(70)});
     } else if (enquadramento > 1) {
-        F.ErroPend(
-            {QStringLiteral(". Informe os totais de saídas no ano de %1, os dados devem ser ")
-                 .arg(enquadramento),
-             preenche(QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu"),
-                      67),
-             preenche(QStringLiteral("  \"Utilitários\""), 67)});
+        F.ErroPend({QStringLiteral(". Informe os totais de saídas no ano de %1, os dados devem ser ")
+                         .arg(enquadramento),
+                     QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu")
+                         .leftJustified(67),
+                     QStringLiteral("  \"Utilitários\"").leftJustified(67)});
     }
 
     // The estimate, the first slot's revenue code, the ICMS to pay and the first

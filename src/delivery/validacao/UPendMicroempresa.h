@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UReferencia.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,7 +23,7 @@ void GravaCampoPend(Dataset& ds, const QString& campo, const QVariant& valor);
 
 // "AAAAMM" of a reference "MM/AAAA".
 inline QString AnoMesPend(const QString& Referencia) {
-    return Referencia.mid(3, 4) + Referencia.left(2);
+    return AnoMesReferencia(Referencia);
 }
 
 // The address of the state's online service for fine payments, written in the

@@ -10,6 +10,7 @@
 #include "UDMDia.h"
 #include "UPend.h"
 #include "UPendSecoes.h"
+#include "Vazio.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,11 +27,6 @@ QString flag(ContextoPend& c, const char* campo) {
     Dataset& ds = c.F.t_InfoEspeciais;
     if (!ds.isActive() || ds.isEmpty()) return {};
     return ds.field(QString::fromLatin1(campo)).asString();
-}
-
-// "MM/AAAA" → first day as an ISO date.
-QString primeiroDiaIso(const QString& referencia) {
-    return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1).toString(Qt::ISODate);
 }
 
 // The rows of a read of a reference table on a kept statement. Within a run of
@@ -193,7 +189,7 @@ bool TF_Pend::AbreValoresGiSt(const QString& Inscricao, const QString& Referenci
     if (q_GiSt_ValorAnterior.locate(chave, {Tipo}) && q_valorGiSt.locate(chave, {Tipo})) return true;
 
     const QString anoAnterior =
-        QString::number(Referencia.mid(3, 4).toInt() - 1).rightJustified(4, QLatin1Char('0'));
+        QString::number(AnoReferencia(Referencia).toInt() - 1).rightJustified(4, QLatin1Char('0'));
     // The interstate block of the previous year's numbering, first to last line, of
     // the direction asked for and of the other one.
     const QString outroTipo = Tipo == QLatin1String("E") ? QStringLiteral("S") : QStringLiteral("E");
@@ -255,7 +251,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
     // sheet are read and indexed once for the document instead of searched for
     // every line.
     const GruposPorLinha cfopDaLinha(c.DM.q_defscfop->field(QStringLiteral("IDSITDIA2")),
-                                     primeiroDiaIso(c.DM.DTREF));
+                                     PrimeiroDiaIso(c.DM.DTREF));
     const FolhaPorCodigo folhaDoCodigo(c.DM.NRINSCEST, c.DM.DTREF);
     const int nrLinha = linhas.fieldIndex(QStringLiteral("NRLINHA"));
     const int vlLinha = linhas.fieldIndex(QStringLiteral("VLCONTABIL"));
@@ -273,7 +269,7 @@ void VerificaMudancaMunicipio(ContextoPend& c) {
 }
 
 void VerificaInterestaduaisAbril(ContextoPend& c) {
-    if (c.Referencia.left(2) != QLatin1String("04")) return;
+    if (MesReferencia(c.Referencia) != QLatin1String("04")) return;
     TF_Pend& F = c.F;
     const QString inscricao = F.T_Dia["CDINSCEST"].asString();
     const QString referencia = F.T_Dia["DTREF"].asString();
@@ -320,20 +316,20 @@ void VerificaEstoque(ContextoPend& c) {
     estoque.close();
     estoque.setRange({c.Inscricao, c.Referencia}, {c.Inscricao, c.Referencia});
     estoque.open();
-    const QString ano = c.Referencia.mid(3, 4);
+    const QString ano = AnoReferencia(c.Referencia);
     const QString anoAnterior = QString::number(ano.toInt() - 1);
     auto faltaAno = [&](const QString& y) {
         c.F.ErroPend({QStringLiteral(". Preencha os campos do Estoque referentes à ") + y + QLatin1Char('.'),
                       QStringLiteral("  Preencha com zero se não houve movimento.")});
     };
-    auto vazio = [&](const char* campo) { return estoque.field(QString::fromLatin1(campo)).isNull(); };
     if (!estoque.findKey({c.Inscricao, c.Referencia})) {
         faltaAno(anoAnterior);
-    } else if (c.Referencia.left(2) == QLatin1String("04")) {
-        if (vazio("VLESTINI") || vazio("VLESTFIM")) faltaAno(anoAnterior);
+    } else if (MesReferencia(c.Referencia) == QLatin1String("04")) {
+        if (Nulo(estoque["VLESTINI"]) || Nulo(estoque["VLESTFIM"])) faltaAno(anoAnterior);
     } else if (flag(c, "STMUDAMUNI") == QLatin1String("S")) {
-        if (vazio("VLESTINIATU") || vazio("VLESTFIMATU")) faltaAno(ano);
-    } else if (vazio("VLESTINI") || vazio("VLESTFIM") || vazio("VLESTINIATU") || vazio("VLESTFIMATU")) {
+        if (Nulo(estoque["VLESTINIATU"]) || Nulo(estoque["VLESTFIMATU"])) faltaAno(ano);
+    } else if (Nulo(estoque["VLESTINI"]) || Nulo(estoque["VLESTFIM"]) || Nulo(estoque["VLESTINIATU"]) ||
+               Nulo(estoque["VLESTFIMATU"])) {
         c.F.ErroPend({QStringLiteral(". Preencha os campos referentes ao Estoque."),
                       QStringLiteral("  Preencha com zero se não houve movimento.")});
     }
@@ -349,10 +345,10 @@ void VerificaCafeCru(ContextoPend& c) {
     if (flag(c, "STMOVCACRU") != QLatin1String("S")) return;
     Dataset& cafe = c.F.t_Cafe;
     const FechaAoFim fecha(cafe);
-    const QString anoMes = c.Referencia.mid(3, 4) + c.Referencia.left(2);
+    const QString anoMes = AnoMesReferencia(c.Referencia);
     // The month before, from the year and month of the reference.
-    int ano = c.Referencia.mid(3, 4).toInt();
-    int mes = c.Referencia.left(2).toInt() - 1;
+    int ano = AnoReferencia(c.Referencia).toInt();
+    int mes = MesReferencia(c.Referencia).toInt() - 1;
     if (mes == 0) {
         mes = 12;
         --ano;

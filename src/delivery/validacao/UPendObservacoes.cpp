@@ -9,6 +9,7 @@
 #include "UPend.h"
 #include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
+#include "Vazio.h"
 
 #include <QSettings>
 
@@ -28,16 +29,8 @@ namespace {
 // late rectifying one is told when it starts to pay.
 const QDate FimRegraDias(2017, 8, 31);
 
-QString preenche(const QString& linha, int largura) {
-    return linha.leftJustified(largura, QLatin1Char(' '));
-}
-
 QString primeiroCaractere(const Field& f) {
     return f.isNull() ? QString() : f.asString().left(1);
-}
-
-double soma(Dataset& q, const char* campo) {
-    return q.isEmpty() ? 0.0 : q[campo].asFloat();
 }
 
 } // namespace
@@ -45,14 +38,13 @@ double soma(Dataset& q, const char* campo) {
 void LembraQuadroC(ContextoPend& c) {
     TF_Pend& F = c.F;
     if (!(F.TotalContabilLinhas > 0 && F.TotalQuadroC <= 0)) return;
-    F.ObservacaoPend(
-        {QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
-         preenche(QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos"), 58),
-         preenche(QStringLiteral("  respectivos documentos fiscais de origem sujeita o"), 58),
-         QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
-         QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
-         QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
-         QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
+    F.ObservacaoPend({QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
+            QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos").leftJustified(58),
+            QStringLiteral("  respectivos documentos fiscais de origem sujeita o").leftJustified(58),
+            QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
+            QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
+            QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
+            QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
 }
 
 void VerificaObservacoesDocumento(ContextoPend& c) {
@@ -60,7 +52,7 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     Dataset& d = F.T_Dia;
     const QString inscricao = d["CDINSCEST"].asString();
     const QString referencia = d["DTREF"].asString();
-    const QString ano = referencia.mid(3, 4);
+    const QString ano = AnoReferencia(referencia);
     const QDate hoje = Relogio::hoje();
 
     if (!d["DIATIPO"].isNull() && d["DIATIPO"].asInteger() == 2 && ano >= QLatin1String("2004")) {
@@ -91,14 +83,14 @@ void VerificaObservacoesDocumento(ContextoPend& c) {
     }
 
     // In April the GI/ICMS must agree with the previous year's interstate lines.
-    if (referencia.left(2) == QLatin1String("04")) {
+    if (MesReferencia(referencia) == QLatin1String("04")) {
         // The previous year's interstate lines of its own numbering, as the April
         // obligation reads them.
         auto compara = [&](const char* tipo, bool somaAsDuas) {
             if (!F.AbreValoresGiSt(inscricao, referencia, QString::fromLatin1(tipo))) return false;
-            double gi = soma(F.q_valorGiSt, "SOMA_VLCONTABIL");
-            if (somaAsDuas) gi += soma(F.q_valorGiSt, "SOMA_VLCONTABIL2");
-            return gi < soma(F.q_GiSt_ValorAnterior, "valor");
+            double gi = ValorOuZero(F.q_valorGiSt, QStringLiteral("SOMA_VLCONTABIL"));
+            if (somaAsDuas) gi += ValorOuZero(F.q_valorGiSt, QStringLiteral("SOMA_VLCONTABIL2"));
+            return gi < ValorOuZero(F.q_GiSt_ValorAnterior, QStringLiteral("valor"));
         };
         if (compara("E", false))
             F.ObservacaoPend({QStringLiteral(". Favor preencher corretamente à GI ICMS de entrada "),

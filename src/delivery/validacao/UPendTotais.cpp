@@ -7,6 +7,7 @@
 #include "UPend.h"
 #include "UPendMicroempresa.h"
 #include "UPendSecoes.h"
+#include "Vazio.h"
 
 #include <array>
 #include <cmath>
@@ -17,15 +18,6 @@ const QString TextoBonus = QStringLiteral("Bônus MEE (Art.150/RICMS)");
 
 const char* const CamposQuadroC[] = {"VLAGUA",    "VLENERG",    "VLTELEF",   "VLALUG",    "VLRETIRADA",
                                      "VLTRIBFED", "VLCONTPREV", "VLTRIBMUN", "VLBRUFOLHA"};
-
-QString preenche(const QString& linha) {
-    return linha.leftJustified(67, QLatin1Char(' '));
-}
-
-// A code or a text counts as empty when it holds nothing but blanks.
-bool vazio(const Field& f) {
-    return f.isNull() || f.asString().trimmed().isEmpty();
-}
 
 // The fields of the payment slots 40 to 47. The names are built once: the checks
 // look them up slot by slot for every document.
@@ -92,14 +84,15 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
 
     if (!Formatos::iguaisAoCentavo(d["VLTOTICMS"].asFloat(),
                                    d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
-        F.ErroPend({preenche(QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27"))});
+        F.ErroPend({QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27").leftJustified(67)});
 
     const std::pair<const char*, const char*> limites[] = {
         {"VLTOTDEB", "06"}, {"VLSUBTOT11", "14"}, {"VLTOTCRED", "16"}, {"VLTOT24", "27"}};
     for (const auto& [campo, numero] : limites)
         if (!ValidaTamanhoValor(9, -1, d[campo].asFloat()))
-            F.ErroPend({preenche(QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
-                                     .arg(QLatin1String(numero)))});
+            F.ErroPend({QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
+                             .arg(QLatin1String(numero))
+                             .leftJustified(67)});
 
     if (AnoMesPend(d["DTREF"].asString()) >= QLatin1String("200001"))
         for (int slot = 40; slot <= 47; ++slot)
@@ -108,7 +101,7 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
                     {QStringLiteral(". O Código de Tributo 1341 foi extinto a partir de Janeiro/2000")});
 
     if (!ValidaTamanhoValor(9, -1, d["VLTOTICMS"].asFloat()))
-        F.ErroPend({preenche(QStringLiteral(". O Campo 51 excedeu limite máximo 999.999.999,99"))});
+        F.ErroPend({QStringLiteral(". O Campo 51 excedeu limite máximo 999.999.999,99").leftJustified(67)});
 }
 
 void VerificaPagamentos(ContextoPend& c) {
@@ -123,7 +116,7 @@ void VerificaPagamentos(ContextoPend& c) {
     for (int slot = 40; slot <= 47; ++slot) {
         const bool semValor = d[nome(CampoVenc::Valor, slot)].asFloat() == 0;
         const bool semData = d[nome(CampoVenc::Data, slot)].isNull();
-        const bool semCodigo = vazio(d[nome(CampoVenc::Codigo, slot)]);
+        const bool semCodigo = VazioOuBranco(d[nome(CampoVenc::Codigo, slot)]);
         if (Iguais3(semValor, semData, semCodigo)) continue;
         if (slot == 40 && semValor && mee43) continue;
         F.ErroPend({QStringLiteral(". Preencha os dados do vencimento %1 corretamente").arg(slot + 3)});
@@ -139,7 +132,7 @@ void VerificaPagamentos(ContextoPend& c) {
     }
 
     for (int i = 40; i <= 46; ++i) {
-        if (vazio(d[nome(CampoVenc::Codigo, i)])) continue;
+        if (VazioOuBranco(d[nome(CampoVenc::Codigo, i)])) continue;
         const QString codigo = d[nome(CampoVenc::Codigo, i)].asString();
         const QDate data = d[nome(CampoVenc::Data, i)].asDate();
         for (int j = i + 1; j <= 47; ++j) {
@@ -217,7 +210,8 @@ void VerificaTotaisLinhasBonusMEE(ContextoPend& c) {
     F.TotalContabilLinhas = Formatos::arredondaCentavos(contabilEntradas + contabilSaidas);
 
     // The December bonus of a micro-enterprise from 2004 on.
-    if (referencia.mid(3, 4) < QLatin1String("2004") || referencia.left(2) != QLatin1String("12")) return;
+    if (AnoReferencia(referencia) < QLatin1String("2004") || MesReferencia(referencia) != QLatin1String("12"))
+        return;
     if (d["BONUS"].asString() == QLatin1String("B") && d["DSOUTROS10"].asString() != TextoBonus)
         GravaCampoPend(d, QStringLiteral("DSOUTROS10"), TextoBonus);
     // In whole cents: a bonus of exactly 12 % of the estimate is accepted.

@@ -1,6 +1,8 @@
 // The raw-coffee declaration and its movement lines: field rules, the defaults of a
 // new line, and what happens before a line is edited, posted, cancelled or deleted.
 #include "UDMDia.h"
+#include "UReferencia.h"
+#include "Vazio.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -29,28 +31,10 @@ const char* const CamposChave[] = {"NRINSCEST",  "AAMMREF",    "DTNOTA", "NRNOTA
     throw ErroRegra(mensagem);
 }
 
-// A stored value as text; NULL and '' read alike.
-QString texto(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
-QString texto(const Dataset& ds, const char* campo) {
-    return ds.field(QString::fromLatin1(campo)).asString();
-}
-
-bool vazio(const Dataset& ds, const char* campo) {
-    return ds.field(QString::fromLatin1(campo)).isNull();
-}
-
-// Year and month as one count of months.
-int meses(int ano, int mes) {
-    return ano * 12 + mes - 1;
-}
-
 // An issue date, invoice, place... compared as the table stores them.
 bool mesmoValor(const Dataset& a, const Dataset& b, const char* campo) {
     const QString nome = QString::fromLatin1(campo);
-    return texto(a.field(nome).storedValue()) == texto(b.field(nome).storedValue());
+    return TextoDe(a.field(nome).storedValue()) == TextoDe(b.field(nome).storedValue());
 }
 
 // The typed text of the numeric-text fields: digits the user may leave empty.
@@ -193,11 +177,6 @@ QList<Dataset*> companheiros(const TDMDia& dm) {
             dm.t_Ligas,    dm.T_cfop,      dm.t_Certific, dm.t_MovAux, dm.t_CertificAux};
 }
 
-// The reference "AAAAMM" of a document reference "MM/AAAA" (empty when it is none).
-QString anoMes(const QString& dtref) {
-    if (dtref.size() != 7 || dtref[2] != QLatin1Char('/')) return {};
-    return dtref.mid(3, 4) + dtref.left(2);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -223,7 +202,7 @@ void TDMDia::t_DecCafeQTGLOBINIValidate(Field& Sender) {
 void TDMDia::t_MovCAFEAfterOpen(Dataset&) {
     comCodigo(QStringLiteral("[DMDIA-ERR020]"), [&] {
         // The bound searches start on the open document; each search binds its own.
-        const QString aamm = anoMes(DTREF);
+        const QString aamm = AnoMesOuVazio(DTREF);
         t_MovAux->setParam(QStringLiteral("NRINSCEST"), NRINSCEST);
         t_MovAux->setParam(QStringLiteral("AAMMREF"), aamm);
         t_CertificAux->setParam(QStringLiteral("NRCERTIFIC"), QString());
@@ -260,10 +239,10 @@ void releLinhas(Dataset& aux, const QString& inscricao, const QString& aamm) {
 void TDMDia::t_MovCAFENewRecord(Dataset& DataSet) {
     comCodigo(QStringLiteral("[DMDIA-ERR027]"), [&] {
         QString inscricao = NRINSCEST;
-        QString aamm = anoMes(DTREF);
+        QString aamm = AnoMesOuVazio(DTREF);
         if (t_DecCafe->isActive() && !t_DecCafe->isEmpty()) {
-            inscricao = texto(*t_DecCafe, "NRINSCEST");
-            aamm = texto(*t_DecCafe, "AAMMREF");
+            inscricao = (*t_DecCafe)["NRINSCEST"].asString();
+            aamm = (*t_DecCafe)["AAMMREF"].asString();
         }
         DataSet[QStringLiteral("NRINSCEST")].setValue(inscricao);
         DataSet[QStringLiteral("AAMMREF")].setValue(aamm);
@@ -279,7 +258,7 @@ namespace {
 QStringList chaveDaLinha(const Dataset& ds) {
     QStringList r;
     for (const char* campo : CamposChave)
-        r << texto(ds, campo);
+        r << ds.field(QString::fromLatin1(campo)).asString();
     return r;
 }
 
@@ -387,7 +366,7 @@ void TDMDia::t_MovCAFEVLICMSRECValidate(Field& Sender) {
 namespace {
 // The kind of a place ("M", "E", "P"); empty when the place is not in LOCAIS.
 QString tipoLocal(QSqlDatabase db, const QString& local) {
-    return texto(valorUnico(
+    return TextoDe(valorUnico(
         db, QStringLiteral("SELECT STLOCAL FROM LOCAIS WHERE SGLOCAL = ? ORDER BY STLOCAL"), {local}));
 }
 
@@ -438,15 +417,15 @@ void regraOperacao(int codigo, const QString& tipo, const QString& movimento, bo
 void TDMDia::ValidaLinhaCafe() {
     Dataset& m = *t_MovCAFE;
     QSqlDatabase db = m.database();
-    const QString nota = texto(m, "NRNOTA");
-    const QString controle = texto(m, "CDCONTROLE");
-    const QString movimento = texto(m, "STMOVIMENT");
-    const QString local = texto(m, "CDLOCAL");
-    const QString cfop = texto(m, "CDCFOP");
+    const QString nota = m["NRNOTA"].asString();
+    const QString controle = m["CDCONTROLE"].asString();
+    const QString movimento = m["STMOVIMENT"].asString();
+    const QString local = m["CDLOCAL"].asString();
+    const QString cfop = m["CDCFOP"].asString();
 
     // 1 to 9: what must be filled and exist.
     if (EhZeroOuVazio(nota)) recusa(QStringLiteral("Preencha o número da Nota.") + Corrija);
-    if (vazio(m, "DTNOTA")) recusa(QStringLiteral("Preencha a Data da Nota.") + Corrija);
+    if (Nulo(m["DTNOTA"])) recusa(QStringLiteral("Preencha a Data da Nota.") + Corrija);
     if (EhZeroOuVazio(controle) ||
         !existe(db, QStringLiteral("SELECT 1 FROM CODIGOS WHERE CDCONTROLE = ?"), {controle}))
         recusa(QStringLiteral("Código de Controle Inválido.") + Corrija);
@@ -454,26 +433,26 @@ void TDMDia::ValidaLinhaCafe() {
         !existe(db, QStringLiteral("SELECT 1 FROM MOVIMENT WHERE CDMOVIMENT = ?"), {movimento}))
         recusa(QStringLiteral("Tipo de Movimento Inválido.") + Corrija);
     if (local.isEmpty()) recusa(QStringLiteral("Preencha o Local.") + Corrija);
-    const QString liga = texto(m, "SGLIGA");
+    const QString liga = m["SGLIGA"].asString();
     if (liga.isEmpty() || !existe(db, QStringLiteral("SELECT 1 FROM LIGAS WHERE SGLIGA = ?"), {liga}))
         recusa(QStringLiteral("Liga do Café Inválida.") + Corrija);
-    if (vazio(m, "QTSACAS") || m[QStringLiteral("QTSACAS")].asFloat() == 0)
+    if (Nulo(m["QTSACAS"]) || m[QStringLiteral("QTSACAS")].asFloat() == 0)
         recusa(QStringLiteral("Preencha a quantidade de sacas de café.") + Corrija);
     if (EhZeroOuVazio(cfop)) recusa(QStringLiteral("Preencha o Codigo Fiscal SINIEF.") + Corrija);
     if (!existe(db, QStringLiteral("SELECT 1 FROM CFOP WHERE CDCFOP = ?"), {cfop}))
         recusa(QStringLiteral("Codigo Fiscal SINIEF Inválido.") + Corrija);
-    const QString uf = texto(m, "CDUF");
-    const bool descarga = !vazio(m, "NRINSCEST3");
+    const QString uf = m["CDUF"].asString();
+    const bool descarga = !Nulo(m["NRINSCEST3"]);
     if ((descarga || !uf.isEmpty()) &&
         (uf.isEmpty() || !existe(db, QStringLiteral("SELECT 1 FROM ESTADOS WHERE SGLOCAL = ?"), {uf})))
         recusa(QStringLiteral("UF de Destino Inválida.") + Corrija);
 
     // 10: the issue date by year and month, against the document's reference.
-    QString aamm = anoMes(DTREF);
-    if (aamm.isEmpty()) aamm = texto(m, "AAMMREF");
-    const int referencia = meses(aamm.left(4).toInt(), aamm.mid(4, 2).toInt());
+    QString aamm = AnoMesOuVazio(DTREF);
+    if (aamm.isEmpty()) aamm = m["AAMMREF"].asString();
+    const int referencia = ContaMeses(aamm.left(4).toInt(), aamm.mid(4, 2).toInt());
     const QDate emissao = m[QStringLiteral("DTNOTA")].asDate();
-    const int mesEmissao = meses(emissao.year(), emissao.month());
+    const int mesEmissao = ContaMeses(emissao.year(), emissao.month());
     if (mesEmissao > referencia)
         recusa(QStringLiteral("A data de emissão não pode ser superior ao mês de referência.") + Corrija);
     if (movimento == QLatin1String("E")) {
@@ -491,8 +470,8 @@ void TDMDia::ValidaLinhaCafe() {
     regraOperacao(controle.toInt(), tipo, movimento, descarga);
 
     // 12: the other items of the same invoice agree with this one.
-    const QString inscricao = texto(m, "NRINSCEST");
-    const QString anoMesLinha = texto(m, "AAMMREF");
+    const QString inscricao = m["NRINSCEST"].asString();
+    const QString anoMesLinha = m["AAMMREF"].asString();
     const qint64 seq = m[QStringLiteral("NRSEQ")].asInteger();
     releLinhas(*t_MovAux, inscricao, anoMesLinha);
     QList<qint64> outrosItens;
@@ -517,7 +496,7 @@ void TDMDia::ValidaLinhaCafe() {
     }
 
     // 13: the counterpart's registration by kind of place.
-    const bool contraparte = !vazio(m, "NRINSCEST2");
+    const bool contraparte = !Nulo(m["NRINSCEST2"]);
     if (tipo == QLatin1String("P") && contraparte)
         recusa(QStringLiteral(
                    "Para exportação ou devolução para o exterior, a Inscrição Estadual de destino não "
@@ -532,7 +511,7 @@ void TDMDia::ValidaLinhaCafe() {
     }
 
     // 14: the CSIC only on entries from other states.
-    if (!vazio(m, "NRCSIC") && !(movimento == QLatin1String("E") && tipo == QLatin1String("E")))
+    if (!Nulo(m["NRCSIC"]) && !(movimento == QLatin1String("E") && tipo == QLatin1String("E")))
         recusa(QStringLiteral("O número do CSIC deve ser informado somente para operações de entradas "
                               "interestaduais.") +
                Corrija);
@@ -544,7 +523,7 @@ void TDMDia::ValidaLinhaCafe() {
                                      {inscricao, anoMesLinha, double(seq)});
     QList<QPair<QString, QString>> daLinha;
     while (certificados.next())
-        daLinha.append({texto(certificados.value(0)), texto(certificados.value(1))});
+        daLinha.append({TextoDe(certificados.value(0)), TextoDe(certificados.value(1))});
     certificados.finish();
     if (!daLinha.isEmpty()) {
         for (qint64 outro : outrosItens)
@@ -574,8 +553,8 @@ void TDMDia::ValidaLinhaCafe() {
                 t_CertificAux->first();
                 if (!t_CertificAux->isEmpty()) {
                     const Dataset& c = *t_CertificAux;
-                    const QString dono = texto(c, "NRINSCEST");
-                    const QString refDono = texto(c, "AAMMREF");
+                    const QString dono = c["NRINSCEST"].asString();
+                    const QString refDono = c["AAMMREF"].asString();
                     QString mensagem =
                         QStringLiteral("Número do certificao de origem já utilizado para a Inscrição "
                                        "Estadual ") +
@@ -588,9 +567,9 @@ void TDMDia::ValidaLinhaCafe() {
                                     "AND NRSEQ = ?"),
                                 {dono, refDono, c[QStringLiteral("NRSEQ")].storedValue()});
                     if (linha.next())
-                        mensagem += QStringLiteral(", Nota Fiscal ") + texto(linha.value(0)) +
+                        mensagem += QStringLiteral(", Nota Fiscal ") + TextoDe(linha.value(0)) +
                                     QStringLiteral(" de ") +
-                                    Formatos::data(QDate::fromString(texto(linha.value(1)), Qt::ISODate));
+                                    Formatos::data(QDate::fromString(TextoDe(linha.value(1)), Qt::ISODate));
                     linha.finish();
                     recusa(mensagem + QStringLiteral(".  ") + Corrija);
                 }
@@ -626,7 +605,7 @@ void TDMDia::CancelaCertificadosLinha() {
         const QString movimentoAnterior = ChaveLinhaAnterior.value(5);
         QSqlQuery q = executa(db, QStringLiteral("SELECT STMOVIMENT ") + SqlCertificadosLinha, linha);
         while (q.next())
-            if (texto(q.value(0)) != movimentoAnterior)
+            if (TextoDe(q.value(0)) != movimentoAnterior)
                 recusa(QStringLiteral(
                     "Foram preenchidos vários certificados, para cancelar, elimine os excedentes, "
                     "mantendo apenas um certificado de origem."));
@@ -658,9 +637,9 @@ TDMDia::ResumoCafe TDMDia::CalculaResumoCafe() const {
             const QString nome = QString::fromLatin1(campo);
             return linha == pendente ? m.field(nome).oldValue() : m.valueAt(linha, nome);
         };
-        const int codigo = int(std::trunc(texto(valor("CDCONTROLE")).toDouble()));
+        const int codigo = int(std::trunc(TextoDe(valor("CDCONTROLE")).toDouble()));
         const double sacas = std::trunc(valor("QTSACAS").toDouble());
-        const QString movimento = texto(valor("STMOVIMENT"));
+        const QString movimento = TextoDe(valor("STMOVIMENT"));
         if (codigo < 1 || codigo > 12) continue;
         const size_t i = size_t(codigo - 1);
         if (codigo == 10) {
@@ -686,7 +665,7 @@ TDMDia::ResumoCafe TDMDia::CalculaResumoCafe() const {
             break;
         case 7:
         case 8: {
-            const QString tipo = tipoLocal(db, texto(valor("CDLOCAL")));
+            const QString tipo = tipoLocal(db, TextoDe(valor("CDLOCAL")));
             if (tipo == QLatin1String("E"))
                 r.tributadas[i] += sacas;
             else if (tipo == QLatin1String("M"))

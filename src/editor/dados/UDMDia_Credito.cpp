@@ -4,6 +4,8 @@
 // months.
 #include "UDMDia.h"
 #include "UInfEspeciais.h"
+#include "UReferencia.h"
+#include "Vazio.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -23,17 +25,9 @@ const QString FormatoExibicao = QStringLiteral("#,##0.00");
     throw ErroRegra(mensagem);
 }
 
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
-
 // A field read as text and trimmed, as the checks before a post read it.
 QString textoCampo(const Dataset& ds, const char* campo) {
     return ds.field(QString::fromLatin1(campo)).asString().trimmed();
-}
-
-bool vazio(const Dataset& ds, const char* campo) {
-    return textoCampo(ds, campo).isEmpty();
 }
 
 // A typed text with the mask's literals and blanks removed: empty when the user
@@ -47,19 +41,13 @@ QString semMascara(const QString& texto) {
     return r;
 }
 
-// "AAAAMM" of a reference "MM/AAAA" (empty when it is none).
-QString anoMes(const QString& referencia) {
-    if (referencia.size() != 7 || referencia[2] != QLatin1Char('/')) return {};
-    return referencia.mid(3, 4) + referencia.left(2);
-}
-
 // The sum a sum query gives for the module's document; an empty sum reads 0.
-double soma(Dataset* q, const QString& inscricao, const QString& referencia, const char* campo) {
+double somaConsulta(Dataset* q, const QString& inscricao, const QString& referencia, const char* campo) {
     q->close();
     q->setParam(QStringLiteral("NRINSCEST"), inscricao);
     q->setParam(QStringLiteral("DTREF"), referencia);
     q->open();
-    const double valor = q->isEmpty() ? 0.0 : q->field(QString::fromLatin1(campo)).asFloat();
+    const double valor = ValorOuZero(*q, QString::fromLatin1(campo));
     q->close();
     return valor;
 }
@@ -279,10 +267,10 @@ void TDMDia::AbreCreditoAcumulado() {
 void TDMDia::t_CredAcumuladoCalcFields(Dataset& DataSet) {
     if (DataSet.tag != 0) return;
     comCodigo(QStringLiteral("[DMDIA-ERR014]"), [&] {
-        const double recDevolucao = soma(q_CalcCredAcumReceDev, NRINSCEST, DTREF, "TotalRecebido");
-        const double transf = soma(q_CalcTransf, NRINSCEST, DTREF, "TotalTransf");
-        const double devolucao = soma(q_CalcCredAcumDevo, NRINSCEST, DTREF, "TotalTransferido");
-        const double compensacao = soma(q_CalcUtilizCompen, NRINSCEST, DTREF, "TotalUtilizado");
+        const double recDevolucao = somaConsulta(q_CalcCredAcumReceDev, NRINSCEST, DTREF, "TotalRecebido");
+        const double transf = somaConsulta(q_CalcTransf, NRINSCEST, DTREF, "TotalTransf");
+        const double devolucao = somaConsulta(q_CalcCredAcumDevo, NRINSCEST, DTREF, "TotalTransferido");
+        const double compensacao = somaConsulta(q_CalcUtilizCompen, NRINSCEST, DTREF, "TotalUtilizado");
         auto valor = [&](const char* campo) { return DataSet[campo].asFloat(); };
         // Sums of cents are kept in cents: 0,02 + 0,33 is 0,35, not 0,35000000000000003.
         using Formatos::arredondaCentavos;
@@ -344,8 +332,9 @@ void TDMDia::PreparaMovimentoMes() {
         c.tag = 0;
         if (saldo < 0)
             Mensagens::mostra(
-                s("O Valor 'Transportado do Mês Anterior (1.1)' foi apagado por possuir um valor "
-                  "negativo."),
+                QStringLiteral(
+                    "O Valor 'Transportado do Mês Anterior (1.1)' foi apagado por possuir um valor "
+                    "negativo."),
                 QStringLiteral("Aviso"), Mensagens::Icone::Atencao);
         else if (saldo > 0)
             c["VLTRANSANT"].setValue(saldo);
@@ -358,7 +347,7 @@ void TDMDia::PreparaMovimentoMes() {
 
 void TDMDia::PreparaDetalhamento() {
     // Only natures still in force and begun by the reference are offered.
-    const QVariant referencia = anoMes(DTREF).toInt();
+    const QVariant referencia = AnoMesOuVazio(DTREF).toInt();
     const std::pair<Dataset*, const char*> listas[] = {
         {t_NaturezaTransf, "T"}, {t_NaturezaReceb, "R"}, {t_NaturezaUtiliz, "U"}};
     for (const auto& [lista, tipo] : listas) {
@@ -426,17 +415,17 @@ void TDMDia::t_CredUtilizadoNewRecord(Dataset& DataSet) {
 namespace {
 // The checks of a transferred or received item, in their order.
 void verificaItem(const Dataset& ds, const char* razao, const char* cnpj, const char* valor) {
-    if (vazio(ds, razao)) recusa(s("O campo Razão Social deve ser preenchido."));
-    if (vazio(ds, cnpj)) recusa(s("O campo CNPJ deve ser preenchido."));
-    if (vazio(ds, "NRNOTA")) recusa(s("O campo Nr NotaF deve ser preenchido."));
-    if (vazio(ds, "DTNOTA")) recusa(s("O campo Data NotaF deve ser preenchido."));
-    if (vazio(ds, "CDNATUREZA")) recusa(s("O campo Natur Transf deve ser preenchido."));
-    if (vazio(ds, valor)) recusa(s("O campo Valr Crédito deve ser preenchido."));
+    if (VazioOuBranco(ds[razao])) recusa(QStringLiteral("O campo Razão Social deve ser preenchido."));
+    if (VazioOuBranco(ds[cnpj])) recusa(QStringLiteral("O campo CNPJ deve ser preenchido."));
+    if (VazioOuBranco(ds["NRNOTA"])) recusa(QStringLiteral("O campo Nr NotaF deve ser preenchido."));
+    if (VazioOuBranco(ds["DTNOTA"])) recusa(QStringLiteral("O campo Data NotaF deve ser preenchido."));
+    if (VazioOuBranco(ds["CDNATUREZA"])) recusa(QStringLiteral("O campo Natur Transf deve ser preenchido."));
+    if (VazioOuBranco(ds[valor])) recusa(QStringLiteral("O campo Valr Crédito deve ser preenchido."));
     const bool outroEstabelecimento = textoCampo(ds, "CDNATUREZA") == QLatin1String("1");
-    const bool processo = !vazio(ds, "NRPROCESSO");
+    const bool processo = !VazioOuBranco(ds["NRPROCESSO"]);
     if (outroEstabelecimento && processo)
-        recusa(s("O campo Processo não deve ser preenchido para esta Natureza."));
-    if (!outroEstabelecimento && !processo) recusa(s("O campo Processo deve ser preenchido."));
+        recusa(QStringLiteral("O campo Processo não deve ser preenchido para esta Natureza."));
+    if (!outroEstabelecimento && !processo) recusa(QStringLiteral("O campo Processo deve ser preenchido."));
 }
 } // namespace
 
@@ -452,17 +441,22 @@ void TDMDia::t_CredRecebidoBeforePost(Dataset& DataSet) {
 
 void TDMDia::t_CredUtilizadoBeforePost(Dataset& DataSet) {
     comCodigo(QStringLiteral("[DMDIA-ERR046]"), [&] {
-        if (vazio(DataSet, "CDNATUREZA")) recusa(s("O campo Natureza Compensação deve ser preenchido."));
-        if (!vazio(DataSet, "DSCMPOUT") && textoCampo(DataSet, "CDNATUREZA") != QLatin1String("99"))
-            recusa(s("O campo Desc Outras Situações não deve ser preenchido para esta Natureza de "
-                     "Compensação."));
-        if (vazio(DataSet, "VLUTILIZ")) recusa(s("O campo Vlr Crédito deve ser preenchido."));
-        if (vazio(DataSet, "NRPROCESSO")) recusa(s("O campo Processo deve ser preenchido."));
+        if (VazioOuBranco(DataSet["CDNATUREZA"]))
+            recusa(QStringLiteral("O campo Natureza Compensação deve ser preenchido."));
+        if (!VazioOuBranco(DataSet["DSCMPOUT"]) && textoCampo(DataSet, "CDNATUREZA") != QLatin1String("99"))
+            recusa(
+                QStringLiteral("O campo Desc Outras Situações não deve ser preenchido para esta Natureza de "
+                               "Compensação."));
+        if (VazioOuBranco(DataSet["VLUTILIZ"]))
+            recusa(QStringLiteral("O campo Vlr Crédito deve ser preenchido."));
+        if (VazioOuBranco(DataSet["NRPROCESSO"]))
+            recusa(QStringLiteral("O campo Processo deve ser preenchido."));
     });
 }
 
 void TDMDia::CredBeforeDelete(Dataset&) {
-    if (!Mensagens::confirma(s("O registro ativo será excluído.\rDeseja continuar?"))) throw Abortar();
+    if (!Mensagens::confirma(QStringLiteral("O registro ativo será excluído.\rDeseja continuar?")))
+        throw Abortar();
 }
 
 namespace {
@@ -472,7 +466,7 @@ void dataNota(Field& f, const QString& texto) {
         return;
     }
     const QDate data = Formatos::leData(texto.trimmed());
-    if (!data.isValid()) recusa(s("Data Inválida"));
+    if (!data.isValid()) recusa(QStringLiteral("Data Inválida"));
     f.setValue(data);
 }
 
@@ -481,7 +475,7 @@ void cnpj(Field& f, const QString& texto) {
         f.clear();
         return;
     }
-    if (!DigitosConferem(ValidaCNPJ, texto)) recusa(s("CNPJ Inválido!"));
+    if (!DigitosConferem(ValidaCNPJ, texto)) recusa(QStringLiteral("CNPJ Inválido!"));
     f.setValue(texto.trimmed());
 }
 } // namespace
@@ -509,7 +503,7 @@ void TDMDia::t_CredNRPROCESSOSetText(Field& Sender, const QString& Text) {
             Sender.clear();
             return;
         }
-        if (!ValidaNumeroProcesso(t)) recusa(s("O número do processo informado não é válido."));
+        if (!ValidaNumeroProcesso(t)) recusa(QStringLiteral("O número do processo informado não é válido."));
         Sender.setValue(t.toDouble());
     });
 }
@@ -518,11 +512,11 @@ void TDMDia::t_CredNRPROCESSOSetText(Field& Sender, const QString& Text) {
 // Stock
 
 QString TDMDia::LegendaEstoque(int Indice) const {
-    const int ano = DTREF.mid(3, 4).toInt();
+    const int ano = AnoReferencia(DTREF).toInt();
     static const char* const textos[] = {"Valor Estoque Inicial em ", "Valor Estoque Final em ",
                                          "Valor Estoque Inicial em ", "Valor Estoque Final em "};
     if (Indice < 0 || Indice > 3) throw ErroInterno(QStringLiteral("LegendaEstoque: índice %1").arg(Indice));
-    return s(textos[Indice]) + QString::number(Indice < 2 ? ano - 1 : ano) + QLatin1Char(':');
+    return QString::fromUtf8(textos[Indice]) + QString::number(Indice < 2 ? ano - 1 : ano) + QLatin1Char(':');
 }
 
 void TDMDia::PreparaEstoque() {
@@ -536,7 +530,7 @@ void TDMDia::PreparaEstoque() {
 
     // The values of the year before come from the same month a year earlier, each
     // only when that document declared its own previous-year counterpart.
-    const QString umAnoAntes = DTREF.left(3) + QString::number(DTREF.mid(3, 4).toInt() - 1);
+    const QString umAnoAntes = DTREF.left(3) + QString::number(AnoReferencia(DTREF).toInt() - 1);
     double inicial = 0, final_ = 0;
     if (e.findKey({NRINSCEST, umAnoAntes})) {
         if (!e["VLESTINI"].isNull()) inicial = e["VLESTINIATU"].asFloat();
@@ -568,21 +562,25 @@ void valorEstoque(Field& f, const QString& texto, bool pergunta, const QString& 
 } // namespace
 
 void TDMDia::t_EstoqueVLESTINISetText(Field& Sender, const QString& Text) {
-    const QString p = anoMes(DTREF);
-    const bool pergunta = p > QLatin1String("200112") && DTREF.left(2) != QLatin1String("04");
+    const QString p = AnoMesOuVazio(DTREF);
+    const bool pergunta = p > QLatin1String("200112") && MesReferencia(DTREF) != QLatin1String("04");
     valorEstoque(
         Sender, Text, pergunta,
-        s("Os campos ") + LegendaEstoque(0).chopped(1) + s(" e ") + LegendaEstoque(1).chopped(1) +
-            s(" devem ser preenchidos apenas quando da apresentação da declaração do mês de referência "
-              "abril, exceto em caso de cancelamento ou baixa de inscrição. Confirma preenchimento como "
-              "sendo adequado ?"));
+        QStringLiteral("Os campos ") + LegendaEstoque(0).chopped(1) + QStringLiteral(" e ") +
+            LegendaEstoque(1).chopped(1) +
+            QStringLiteral(
+                " devem ser preenchidos apenas quando da apresentação da declaração do mês de referência "
+                "abril, exceto em caso de cancelamento ou baixa de inscrição. Confirma preenchimento como "
+                "sendo adequado ?"));
 }
 
 void TDMDia::t_EstoqueVLESTINIATUSetText(Field& Sender, const QString& Text) {
-    const bool pergunta = anoMes(DTREF) > QLatin1String("200112");
+    const bool pergunta = AnoMesOuVazio(DTREF) > QLatin1String("200112");
     valorEstoque(
         Sender, Text, pergunta,
-        s("Os campos ") + LegendaEstoque(2).chopped(1) + s(" e ") + LegendaEstoque(3).chopped(1) +
-            s(" devem ser preenchidos somente em caso de cancelamento ou baixa de inscrição.  Confirma "
-              "preenchimento como sendo adequado ?"));
+        QStringLiteral("Os campos ") + LegendaEstoque(2).chopped(1) + QStringLiteral(" e ") +
+            LegendaEstoque(3).chopped(1) +
+            QStringLiteral(
+                " devem ser preenchidos somente em caso de cancelamento ou baixa de inscrição.  Confirma "
+                "preenchimento como sendo adequado ?"));
 }

@@ -9,6 +9,7 @@
 #include "UComandExclusao.h"
 #include "UKOVAUtils.h"
 #include "UTools.h"
+#include "Vazio.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -24,23 +25,6 @@ const QString MascaraCNPJ = QStringLiteral("99.999.999/9999-99;0;_");
 
 [[noreturn]] void recusa(const QString& mensagem) {
     throw ErroRegra(mensagem);
-}
-
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
-
-QString texto(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
-QString texto(const Dataset& ds, const char* campo) {
-    return texto(ds.field(QString::fromLatin1(campo)).storedValue());
-}
-
-bool vazio(const Dataset& ds, const char* campo) {
-    const Field& f = ds.field(QString::fromLatin1(campo));
-    return f.isNull() || (f.type() == ColumnType::Text && f.storedValue().toString().trimmed().isEmpty());
 }
 
 QString iso(const QDate& d) {
@@ -75,7 +59,7 @@ void textoVolume(Field& f, const QString& t) {
     numero.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = numero.toDouble(&ok);
-    if (!ok) recusa(s("\"%1\" não é um volume válido.").arg(t));
+    if (!ok) recusa(QStringLiteral("\"%1\" não é um volume válido.").arg(t));
     f.setValue(negativo ? -v : v);
 }
 
@@ -95,7 +79,7 @@ QString formataInscricao(const QString& inscricao) {
 
 // An injunction's scope as its lists show it.
 void textoAmbito(Field& f, QString& t, bool) {
-    const QString v = texto(f.storedValue());
+    const QString v = TextoGuardado(f);
     if (v == QLatin1String("E"))
         t = QStringLiteral("Estadual");
     else if (v == QLatin1String("F"))
@@ -103,8 +87,8 @@ void textoAmbito(Field& f, QString& t, bool) {
 }
 
 void pergunteExclusao() {
-    if (Mensagens::pergunta(s("Deseja excluir o registro selecionado?"), s("Atenção"),
-                            Mensagens::Botoes::SimNao,
+    if (Mensagens::pergunta(QStringLiteral("Deseja excluir o registro selecionado?"),
+                            QStringLiteral("Atenção"), Mensagens::Botoes::SimNao,
                             Mensagens::Icone::Pergunta) != Mensagens::Resposta::Sim)
         throw Abortar();
 }
@@ -175,7 +159,7 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
     t_MRESC->addField(FieldDef(QStringLiteral("DTREFINI_CALC"), ColumnType::Date, 0, FieldKind::Calculated));
     t_MRESC->addField(FieldDef(QStringLiteral("DTREFFIM_CALC"), ColumnType::Date, 0, FieldKind::Calculated));
     t_MRESC->onCalcFields = [](Dataset& ds) {
-        const QString ref = texto(ds, "DTREF");
+        const QString ref = TextoGuardado(ds["DTREF"]);
         if (ref.isEmpty()) return;
         ds[QStringLiteral("DTREFINI_CALC")].setValue(CalculaInicioReferencia(ref));
         ds[QStringLiteral("DTREFFIM_CALC")].setValue(CalculaFimReferencia(ref));
@@ -209,7 +193,7 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
     {
         Dataset& t = *q_MRESCTotais;
         t.addField(FieldDef(QStringLiteral("DSCOMBUST"), ColumnType::Text, 40))
-            .setLabel(s("Tipo Combustível"));
+            .setLabel(QStringLiteral("Tipo Combustível"));
         t.addField(FieldDef(QStringLiteral("CDUF"), ColumnType::Text, 5))
             .setLabel(QStringLiteral("UF"))
             .setAlignment(Qt::AlignCenter);
@@ -226,9 +210,9 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
             .setLabel(QStringLiteral("Movimento"))
             .setDisplayWidth(9);
         t.onCalcFields = [](Dataset& ds) {
-            const QString d = texto(ds, "TPMOVIMENT");
+            const QString d = TextoGuardado(ds["TPMOVIMENT"]);
             ds[QStringLiteral("DSMOVIMENT_CALC")].setValue(d == QLatin1String("E") ? QStringLiteral("Entrada")
-                                                           : d == QLatin1String("S") ? s("Saída")
+                                                           : d == QLatin1String("S") ? QStringLiteral("Saída")
                                                                                      : QString());
         };
     }
@@ -240,9 +224,10 @@ TDMDia_MRESC::TDMDia_MRESC(QObject* parent) : QObject(parent) {
 TDMDia_MRESC::~TDMDia_MRESC() {
     if (t_MRESCEstoque->isEditing()) {
         protegido([this] {
-            if (Mensagens::pergunta(s("Os dados de estoque de combustível foram alterados. Deseja salvar?"),
-                                    s("Atenção"), Mensagens::Botoes::SimNao,
-                                    Mensagens::Icone::Pergunta) == Mensagens::Resposta::Sim)
+            if (Mensagens::pergunta(
+                    QStringLiteral("Os dados de estoque de combustível foram alterados. Deseja salvar?"),
+                    QStringLiteral("Atenção"), Mensagens::Botoes::SimNao,
+                    Mensagens::Icone::Pergunta) == Mensagens::Resposta::Sim)
                 t_MRESCEstoque->post();
             else
                 t_MRESCEstoque->cancel();
@@ -279,7 +264,7 @@ void TDMDia_MRESC::adicionaLookupsCombustivel(Dataset& ds, Dataset* fonte) {
         d.lookupResultField = QString::fromLatin1(resultado);
         return ds.addField(d);
     };
-    lookup("DSCOMBUST_LK", ColumnType::Text, 40, "DSCOMBUST").setLabel(s("Tipo Combustível"));
+    lookup("DSCOMBUST_LK", ColumnType::Text, 40, "DSCOMBUST").setLabel(QStringLiteral("Tipo Combustível"));
     lookup("DSUNIDADE_LK", ColumnType::Text, 10, "DSUNIDADE")
         .setLabel(QStringLiteral("Unidade"))
         .setDisplayWidth(10);
@@ -316,7 +301,7 @@ void TDMDia_MRESC::preparaMovimento(Dataset& m, const QString& direcao) {
         .setAlignment(Qt::AlignRight | Qt::AlignVCenter)
         .setDisplayFormat(FormatoVolume)
         .setEditFormat(EdicaoVolume);
-    m["CDCOMBUST"].setLabel(s("Tipo Combustível"));
+    m["CDCOMBUST"].setLabel(QStringLiteral("Tipo Combustível"));
 
     // The order the grids and the printed map show.
     int posicao = 0;
@@ -364,8 +349,8 @@ namespace {
 void descreveContraparte(const Dataset& ds, QString& descricao, QString& uf) {
     descricao.clear();
     uf.clear();
-    const QString ident = texto(ds, "NRIDENT");
-    const QString tipo = texto(ds, "TPCONS");
+    const QString ident = TextoGuardado(ds["NRIDENT"]);
+    const QString tipo = TextoGuardado(ds["TPCONS"]);
     if (!ident.isEmpty()) {
         // Every movement row shown or printed runs it: kept prepared.
         ComandoPreparado c(
@@ -375,8 +360,8 @@ void descreveContraparte(const Dataset& ds, QString& descricao, QString& uf) {
         QSqlQuery& q = c.query();
         QString razao;
         if (q.next()) {
-            uf = texto(q.value(0));
-            razao = texto(q.value(1));
+            uf = TextoDe(q.value(0));
+            razao = TextoDe(q.value(1));
         }
         if (tipo == QLatin1String("J"))
             descricao = FormataCNPJ(ident) + QStringLiteral(" - ") + razao;
@@ -392,8 +377,8 @@ void descreveContraparte(const Dataset& ds, QString& descricao, QString& uf) {
 }
 
 QString descreveLiminar(const Dataset& ds) {
-    const QString ambito = texto(ds, "TPAMBITO");
-    const QString numero = texto(ds, "NRLIMINAR");
+    const QString ambito = TextoGuardado(ds["TPAMBITO"]);
+    const QString numero = TextoGuardado(ds["NRLIMINAR"]);
     if (ambito == QLatin1String("E")) return numero + QStringLiteral(" - Estadual");
     if (ambito == QLatin1String("F")) return numero + QStringLiteral(" - Federal");
     return {};
@@ -418,20 +403,21 @@ int TDMDia_MRESC::ObtemProximaOrdem(const QString& dir) const {
 void TDMDia_MRESC::movimentoBeforePost(Dataset& ds) {
     const QString dir = direcao(ds);
     const bool entrada = dir == QLatin1String("E");
-    if (vazio(ds, "CDCOMBUST")) recusa(s("O campo \"Tipo Combustível\" deve ser preenchido."));
-    if (vazio(ds, "NRVOLUME")) recusa(s("O campo \"Volume\" deve ser preenchido."));
+    if (VazioOuBranco(ds["CDCOMBUST"]))
+        recusa(QStringLiteral("O campo \"Tipo Combustível\" deve ser preenchido."));
+    if (VazioOuBranco(ds["NRVOLUME"])) recusa(QStringLiteral("O campo \"Volume\" deve ser preenchido."));
     if (m_TpMRescModulo != QLatin1String("P")) {
         // A station's exit gets the unidentified consumer only on insert, so the
         // counterpart is worked out from what the row holds now.
         QString descricao, uf;
         descreveContraparte(ds, descricao, uf);
         if (descricao.trimmed().isEmpty())
-            recusa(entrada ? s("O campo \"Fornecedor\" deve ser preenchido.")
-                           : s("O campo \"Consumidor\" deve ser preenchido."));
+            recusa(entrada ? QStringLiteral("O campo \"Fornecedor\" deve ser preenchido.")
+                           : QStringLiteral("O campo \"Consumidor\" deve ser preenchido."));
     }
     ds[QStringLiteral("TPMOVIMENT")].setValue(dir);
     if (milesimos(ds[QStringLiteral("NRVOLUME")].asFloat()) <= 0)
-        recusa(s("O valor do campo \"Volume\" deve ser maior que zero."));
+        recusa(QStringLiteral("O valor do campo \"Volume\" deve ser maior que zero."));
     const bool inserindo = ds.state() == Dataset::State::Insert;
     if (inserindo) {
         ds[QStringLiteral("NRINSCEST")].setValue(m_NrInscEst);
@@ -440,7 +426,7 @@ void TDMDia_MRESC::movimentoBeforePost(Dataset& ds) {
         if (m_TpMRescModulo == QLatin1String("P") && !entrada)
             ds[QStringLiteral("TPCONS")].setValue(QStringLiteral("C"));
     }
-    const QString tpcons = texto(ds, "TPCONS");
+    const QString tpcons = TextoGuardado(ds["TPCONS"]);
     if (tpcons != QLatin1String("C"))
         ds[QStringLiteral("TPPESSOA")].setValue(tpcons.isEmpty() ? QVariant() : QVariant(tpcons));
     ds[QStringLiteral("DTINICOMB")].setValue(ds[QStringLiteral("DTINICOMB_LK")].storedValue());
@@ -463,12 +449,13 @@ void TDMDia_MRESC::movimentoBeforePost(Dataset& ds) {
         inserindo ? !ordens.isEmpty()
                   : ordens.size() > 1 ||
                         (ordens.size() == 1 && ordens.first() != ds[QStringLiteral("NRORDEM")].asInteger());
-    if (duplicado) recusa(s("Movimento já cadastrado."));
+    if (duplicado) recusa(QStringLiteral("Movimento já cadastrado."));
 }
 
 void TDMDia_MRESC::movimentoAfterPost(Dataset& ds) {
     if (direcao(ds) == QLatin1String("E"))
-        InsereItemEstoque(m_NrInscEst, m_DtRef, texto(ds, "DTINICOMB"), texto(ds, "CDCOMBUST"), 0);
+        InsereItemEstoque(m_NrInscEst, m_DtRef, TextoGuardado(ds["DTINICOMB"]),
+                          TextoGuardado(ds["CDCOMBUST"]), 0);
     atualizaEstoqueETotais();
 }
 
@@ -477,8 +464,8 @@ void TDMDia_MRESC::movimentoBeforeDelete(Dataset& ds) {
     m_combustivelExcluido.clear();
     m_inicioExcluido.clear();
     if (direcao(ds) == QLatin1String("E")) {
-        m_combustivelExcluido = texto(ds, "CDCOMBUST");
-        m_inicioExcluido = texto(ds, "DTINICOMB");
+        m_combustivelExcluido = TextoGuardado(ds["CDCOMBUST"]);
+        m_inicioExcluido = TextoGuardado(ds["DTINICOMB"]);
     }
 }
 
@@ -521,27 +508,29 @@ void TDMDia_MRESC::preparaEstoque() {
         .setDisplayFormat(FormatoVolume)
         .setEditFormat(EdicaoVolume);
     e["NRVOLINI"].def().onSetText = [](Field& f, const QString& t) { textoVolume(f, t); };
-    e["DSOBSERV"].setLabel(s("Observação"));
+    e["DSOBSERV"].setLabel(QStringLiteral("Observação"));
     int posicao = 0;
     for (const char* nome : {"DSCOMBUST_LK", "NRVOLINI", "NRVOLUMEFINAL_CALC", "DSUNIDADE_LK", "DSOBSERV"})
         e.moveField(QString::fromLatin1(nome), posicao++);
     for (const char* nome : {"NRINSCEST", "DTREF", "CDCOMBUST", "DTINICOMB"})
         e[nome].setVisible(false);
-    e.setDuplicateKeyMessage(s("Estoque já cadastrado."));
+    e.setDuplicateKeyMessage(QStringLiteral("Estoque já cadastrado."));
 
     e.onCalcFields = [this](Dataset& ds) {
         double saldo = 0;
-        ObtemSaldoMovimento(texto(ds, "NRINSCEST"), texto(ds, "DTREF"), saldo, texto(ds, "DTINICOMB"),
-                            texto(ds, "CDCOMBUST"));
-        if (ds[QStringLiteral("NRVOLINI")].isNull() && texto(ds, "CDCOMBUST").isEmpty()) return;
+        ObtemSaldoMovimento(TextoGuardado(ds["NRINSCEST"]), TextoGuardado(ds["DTREF"]), saldo,
+                            TextoGuardado(ds["DTINICOMB"]), TextoGuardado(ds["CDCOMBUST"]));
+        if (ds[QStringLiteral("NRVOLINI")].isNull() && TextoGuardado(ds["CDCOMBUST"]).isEmpty()) return;
         ds[QStringLiteral("NRVOLUMEFINAL_CALC")].setValue(
             double(milesimos(ds[QStringLiteral("NRVOLINI")].asFloat() + saldo)) / 1000.0);
     };
     e.beforePost = [this](Dataset& ds) {
-        if (vazio(ds, "CDCOMBUST")) recusa(s("O valor do campo \"Tipo Combustível\" deve ser informado."));
-        if (vazio(ds, "NRVOLINI")) recusa(s("O valor do campo \"Volume Inicial\" deve ser informado."));
+        if (VazioOuBranco(ds["CDCOMBUST"]))
+            recusa(QStringLiteral("O valor do campo \"Tipo Combustível\" deve ser informado."));
+        if (VazioOuBranco(ds["NRVOLINI"]))
+            recusa(QStringLiteral("O valor do campo \"Volume Inicial\" deve ser informado."));
         if (milesimos(ds[QStringLiteral("NRVOLINI")].asFloat()) < 0)
-            recusa(s("O valor do campo \"Volume Inicial\" deve ser maior ou igual a zero."));
+            recusa(QStringLiteral("O valor do campo \"Volume Inicial\" deve ser maior ou igual a zero."));
         ds[QStringLiteral("NRINSCEST")].setValue(m_NrInscEst);
         ds[QStringLiteral("DTREF")].setValue(m_DtRef);
         ds[QStringLiteral("DTINICOMB")].setValue(ds[QStringLiteral("DTINICOMB_LK")].storedValue());
@@ -627,17 +616,18 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
     }
     e["TPPESSOA"].setLabel(QStringLiteral("Tipo Pessoa"));
     e["NRIDENT"].setLabel(QStringLiteral("CNPJ/CPF")).setEditMask(MascaraCNPJ);
-    e["DSRAZAOSOC"].setLabel(s("Razão Social/Nome"));
+    e["DSRAZAOSOC"].setLabel(QStringLiteral("Razão Social/Nome"));
     e["CDUF"].setLabel(QStringLiteral("UF"));
-    e.setDuplicateKeyMessage(s("Estabelecimento já cadastrado."));
+    e.setDuplicateKeyMessage(QStringLiteral("Estabelecimento já cadastrado."));
 
     e["TPPESSOA"].def().onGetText = [](Field& f, QString& t, bool) {
         if (f.isNull()) return;
         const QString v = f.storedValue().toString();
-        t = v.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ? s("Física") : s("Jurídica");
+        t = v.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Física")
+                                                                    : QStringLiteral("Jurídica");
     };
     e["TPPESSOA"].def().onSetText = [](Field& f, const QString& t) {
-        const QString anterior = texto(f.storedValue());
+        const QString anterior = TextoGuardado(f);
         const QString letra = t.trimmed().left(1).toUpper();
         if (letra.isEmpty())
             f.clear();
@@ -652,30 +642,32 @@ void TDMDia_MRESC::preparaEstabelecimentos() {
             ds[QStringLiteral("NRIDENT")].setEditMask(MascaraCNPJ);
     };
     // Shown as stored: digits only.
-    e["NRIDENT"].def().onGetText = [](Field& f, QString& t, bool) { t = texto(f.storedValue()); };
+    e["NRIDENT"].def().onGetText = [](Field& f, QString& t, bool) { t = TextoGuardado(f); };
     e.onNewRecord = [](Dataset& ds) { ds[QStringLiteral("TPPESSOA")].setValue(QStringLiteral("J")); };
     e.afterScroll = [](Dataset& ds) {
-        ds[QStringLiteral("NRIDENT")].setEditMask(texto(ds, "TPPESSOA") == QLatin1String("F") ? MascaraCPF
-                                                                                              : MascaraCNPJ);
+        ds[QStringLiteral("NRIDENT")].setEditMask(
+            TextoGuardado(ds["TPPESSOA"]) == QLatin1String("F") ? MascaraCPF : MascaraCNPJ);
     };
     e.beforePost = [](Dataset& ds) {
-        if (vazio(ds, "TPPESSOA")) recusa(s("O campo \"Tipo Pessoa\" deve ser preenchido."));
-        if (vazio(ds, "NRIDENT")) recusa(s("O campo \"CNPJ/CPF\" deve ser preenchido."));
-        if (vazio(ds, "DSRAZAOSOC")) recusa(s("O campo \"Razão Social/Nome\" deve ser preenchido."));
-        if (vazio(ds, "CDUF")) recusa(s("O campo \"UF\" deve ser preenchido."));
-        const QString tipo = texto(ds, "TPPESSOA");
-        const QString ident = texto(ds, "NRIDENT");
+        if (VazioOuBranco(ds["TPPESSOA"]))
+            recusa(QStringLiteral("O campo \"Tipo Pessoa\" deve ser preenchido."));
+        if (VazioOuBranco(ds["NRIDENT"])) recusa(QStringLiteral("O campo \"CNPJ/CPF\" deve ser preenchido."));
+        if (VazioOuBranco(ds["DSRAZAOSOC"]))
+            recusa(QStringLiteral("O campo \"Razão Social/Nome\" deve ser preenchido."));
+        if (VazioOuBranco(ds["CDUF"])) recusa(QStringLiteral("O campo \"UF\" deve ser preenchido."));
+        const QString tipo = TextoGuardado(ds["TPPESSOA"]);
+        const QString ident = TextoGuardado(ds["NRIDENT"]);
         if (tipo == QLatin1String("J") && !DigitosConferem(ValidaCNPJ, ident))
-            recusa(s("Número do CNPJ inválido."));
+            recusa(QStringLiteral("Número do CNPJ inválido."));
         if (tipo == QLatin1String("F") && !DigitosConferem(ValidaCPF, ident))
-            recusa(s("Número do CPF inválido."));
+            recusa(QStringLiteral("Número do CPF inválido."));
     };
     e.beforeDelete = [](Dataset& ds) {
         if (existe(
                 QStringLiteral("SELECT TPPESSOA, NRIDENT FROM MVMRESC WHERE TPPESSOA = ? AND NRIDENT = ?"),
                 {ds[QStringLiteral("TPPESSOA")].storedValue(), ds[QStringLiteral("NRIDENT")].storedValue()}))
-            recusa(
-                s("Impossível excluir. Esse estabelecimento está associado a um movimento de mapa resumo."));
+            recusa(QStringLiteral(
+                "Impossível excluir. Esse estabelecimento está associado a um movimento de mapa resumo."));
         pergunteExclusao();
     };
     e.stateChanged = [this](Dataset&) { notificaEstabelecimentos(); };
@@ -714,19 +706,20 @@ void TDMDia_MRESC::preparaLiminares() {
     m_trrs->addField(FieldDef(QStringLiteral("DSRAZAOSOC"), ColumnType::Text));
     m_trrs->addField(FieldDef(QStringLiteral("DSCONTRIB_CALC"), ColumnType::Text, 80, FieldKind::Calculated));
     m_trrs->onCalcFields = [](Dataset& ds) {
-        ds[QStringLiteral("DSCONTRIB_CALC")].setValue(formataInscricao(texto(ds, "NRINSCEST")) +
-                                                      QStringLiteral(" - ") + texto(ds, "DSRAZAOSOC"));
+        ds[QStringLiteral("DSCONTRIB_CALC")].setValue(formataInscricao(TextoGuardado(ds["NRINSCEST"])) +
+                                                      QStringLiteral(" - ") +
+                                                      TextoGuardado(ds["DSRAZAOSOC"]));
     };
     m_trrs->afterScroll = [this](Dataset&) { acompanhaTRR(); };
 
     // One TRR's injunctions, kept on its range so that they follow the TRR chosen.
     m_lim = tabela("q_MRESCLim", "LIMMRESC", "NRINSCEST;TPAMBITO;NRLIMINAR");
     Dataset& l = *m_lim;
-    l["TPAMBITO"].setLabel(s("Âmbito"));
-    l["NRLIMINAR"].setLabel(s("Número"));
-    l["DTCONCESS"].setLabel(s("Data Concessão"));
-    l["DTCASSACAO"].setLabel(s("Data Cassação"));
-    l["DSOBSERV"].setLabel(s("Observação"));
+    l["TPAMBITO"].setLabel(QStringLiteral("Âmbito"));
+    l["NRLIMINAR"].setLabel(QStringLiteral("Número"));
+    l["DTCONCESS"].setLabel(QStringLiteral("Data Concessão"));
+    l["DTCASSACAO"].setLabel(QStringLiteral("Data Cassação"));
+    l["DSOBSERV"].setLabel(QStringLiteral("Observação"));
     l["TPAMBITO"].def().onGetText = textoAmbito;
     // The one-character scope keeps the first letter of "Estadual" or "Federal".
     l["TPAMBITO"].def().onSetText = [](Field& f, const QString& t) {
@@ -751,19 +744,20 @@ void TDMDia_MRESC::preparaLiminares() {
                 return (QStringLiteral("0") + t.mid(inicio, tamanho).trimmed()).toInt();
             };
             const QDate d(parte(6, 4), parte(3, 2), parte(0, 2));
-            if (!d.isValid() || t.mid(6, 4).trimmed().isEmpty()) recusa(s("Data inválida."));
+            if (!d.isValid() || t.mid(6, 4).trimmed().isEmpty()) recusa(QStringLiteral("Data inválida."));
             campo.setValue(d);
         };
     }
-    l.setDuplicateKeyMessage(s("Liminar já cadastrada."));
+    l.setDuplicateKeyMessage(QStringLiteral("Liminar já cadastrada."));
     l.onNewRecord = [this](Dataset& ds) {
         if (m_trrs->isActive() && !m_trrs->isEmpty())
-            ds[QStringLiteral("NRINSCEST")].setValue(texto(*m_trrs, "NRINSCEST"));
+            ds[QStringLiteral("NRINSCEST")].setValue(TextoGuardado((*m_trrs)["NRINSCEST"]));
     };
     l.beforePost = [](Dataset& ds) {
-        if (vazio(ds, "TPAMBITO")) recusa(s("O campo \"Âmbito\" deve ser preenchido."));
-        if (vazio(ds, "NRLIMINAR")) recusa(s("O campo \"Número\" deve ser preenchido."));
-        if (vazio(ds, "DTCONCESS")) recusa(s("O campo \"Data Concessão\" deve ser preenchido."));
+        if (VazioOuBranco(ds["TPAMBITO"])) recusa(QStringLiteral("O campo \"Âmbito\" deve ser preenchido."));
+        if (VazioOuBranco(ds["NRLIMINAR"])) recusa(QStringLiteral("O campo \"Número\" deve ser preenchido."));
+        if (VazioOuBranco(ds["DTCONCESS"]))
+            recusa(QStringLiteral("O campo \"Data Concessão\" deve ser preenchido."));
     };
     l.beforeDelete = [](Dataset& ds) {
         const QVariantList chave = {ds[QStringLiteral("NRINSCEST")].storedValue(),
@@ -772,7 +766,8 @@ void TDMDia_MRESC::preparaLiminares() {
         if (existe(QStringLiteral(
                        "SELECT 1 FROM MVMRESC WHERE NRINSCEST = ? AND TPAMBITO = ? AND NRLIMINAR = ?"),
                    chave))
-            recusa(s("Impossível excluir. Essa liminar está associada a um movimento de mapa resumo."));
+            recusa(QStringLiteral(
+                "Impossível excluir. Essa liminar está associada a um movimento de mapa resumo."));
         pergunteExclusao();
         // The deletion of the injunction runs in the same unit of work.
         executa(
@@ -795,14 +790,14 @@ void TDMDia_MRESC::preparaLiminares() {
     m_combLim = tabela("q_MRESCTPCombLim", "TPCOMBLIM", "NRINSCEST;TPAMBITO;NRLIMINAR;CDCOMBUST;DTINICOMB");
     Dataset& c = *m_combLim;
     adicionaLookupsCombustivel(c, m_combustTRR);
-    c.setDuplicateKeyMessage(s("Combustível já cadastrado."));
+    c.setDuplicateKeyMessage(QStringLiteral("Combustível já cadastrado."));
     c.onNewRecord = [this](Dataset& ds) {
         if (!m_lim->isActive() || m_lim->isEmpty()) return;
         for (const char* nome : {"NRINSCEST", "TPAMBITO", "NRLIMINAR"})
             ds[nome].setValue(m_lim->field(QString::fromLatin1(nome)).storedValue());
     };
     c.beforePost = [](Dataset& ds) {
-        if (vazio(ds, "CDCOMBUST")) {
+        if (VazioOuBranco(ds["CDCOMBUST"])) {
             ds.cancel();
             return;
         }
@@ -822,19 +817,21 @@ void TDMDia_MRESC::preparaLiminaresVigentes() {
         Dataset& v = *m_limVigentes;
         v.addField(FieldDef(QStringLiteral("NRINSCEST"), ColumnType::Text, 12)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("TPAMBITO"), ColumnType::Text, 1))
-            .setLabel(s("Âmbito"))
+            .setLabel(QStringLiteral("Âmbito"))
             .setDisplayWidth(8);
         v["TPAMBITO"].def().onGetText = textoAmbito;
-        v.addField(FieldDef(QStringLiteral("NRLIMINAR"), ColumnType::Text, 12)).setLabel(s("Número"));
+        v.addField(FieldDef(QStringLiteral("NRLIMINAR"), ColumnType::Text, 12))
+            .setLabel(QStringLiteral("Número"));
         v.addField(FieldDef(QStringLiteral("DTCONCESS"), ColumnType::Date))
-            .setLabel(s("Dt Concessão"))
+            .setLabel(QStringLiteral("Dt Concessão"))
             .setAlignment(Qt::AlignCenter)
             .setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         v.addField(FieldDef(QStringLiteral("DTCASSACAO"), ColumnType::Date))
-            .setLabel(s("Dt Cassação"))
+            .setLabel(QStringLiteral("Dt Cassação"))
             .setAlignment(Qt::AlignCenter)
             .setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        v.addField(FieldDef(QStringLiteral("DSOBSERV"), ColumnType::Text, 200)).setLabel(s("Observação"));
+        v.addField(FieldDef(QStringLiteral("DSOBSERV"), ColumnType::Text, 200))
+            .setLabel(QStringLiteral("Observação"));
         v.afterScroll = [this](Dataset&) {
             if (!m_combLimVigentes->isActive()) return;
             m_combLimVigentes->close();
@@ -853,7 +850,7 @@ void TDMDia_MRESC::preparaLiminaresVigentes() {
         v.addField(FieldDef(QStringLiteral("CDCOMBUST"), ColumnType::Text, 2)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DTINICOMB"), ColumnType::Date)).setVisible(false);
         v.addField(FieldDef(QStringLiteral("DSCOMBUST"), ColumnType::Text, 40))
-            .setLabel(s("Tipo Combustível"));
+            .setLabel(QStringLiteral("Tipo Combustível"));
         v.addField(FieldDef(QStringLiteral("DSUNIDADE"), ColumnType::Text, 10))
             .setLabel(QStringLiteral("Unidade"));
     }
@@ -892,7 +889,7 @@ Dataset* TDMDia_MRESC::q_obterCombLimVigentes() {
 // The injunctions follow the TRR chosen.
 void TDMDia_MRESC::acompanhaTRR() {
     if (!m_lim->isActive()) return;
-    const QString trr = m_trrs->isEmpty() ? QString() : texto(*m_trrs, "NRINSCEST");
+    const QString trr = m_trrs->isEmpty() ? QString() : TextoGuardado((*m_trrs)["NRINSCEST"]);
     m_lim->setRange({trr}, {trr});
     acompanhaLiminar();
 }
@@ -942,7 +939,7 @@ void TDMDia_MRESC::tomaContribuinte(const QString& NrInscEst, const QString& DtR
     m_NrInscEst = NrInscEst;
     m_DtRef = DtRef;
     m_TpMRescModulo =
-        texto(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
+        TextoDe(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
 }
 
 void TDMDia_MRESC::AbreMRESCVerificacao(const QString& NrInscEst, const QString& DtRef) {
@@ -1078,13 +1075,13 @@ void TDMDia_MRESC::VerificaEstoqueMRESC(const QString& NrInscEst, const QString&
         const QString combustivel = q.value(0).toString();
         const QString inicio = q.value(1).toString();
         const double inicial = q.value(2).toDouble();
-        const QString descricao = entreAspas(texto(q.value(3)));
+        const QString descricao = entreAspas(TextoDe(q.value(3)));
         const double margem = q.value(4).toDouble();
         double saldo = 0;
         if (ObtemSaldoMovimento(NrInscEst, DtRef, saldo, inicio, combustivel) &&
             milesimos(inicial + saldo) < 0)
-            Pendencias << QStringLiteral("O") + s("Estoque do combustível ") + descricao +
-                              s(" é menor que zero.");
+            Pendencias << QStringLiteral("O") + QStringLiteral("Estoque do combustível ") + descricao +
+                              QStringLiteral(" é menor que zero.");
         double saldoAnterior = 0;
         if (ObtemSaldoMovimento(NrInscEst, anterior, saldoAnterior, inicio, combustivel)) {
             const double finalAnterior =
@@ -1092,8 +1089,9 @@ void TDMDia_MRESC::VerificaEstoqueMRESC(const QString& NrInscEst, const QString&
             if (std::llabs(milesimos(inicial) - milesimos(finalAnterior)) > milesimos(margem))
                 Pendencias
                     << QStringLiteral("O") +
-                           s("A diferença entre o volume em estoque no início da referência e o final da "
-                             "referência anterior é superior à margem existente para o combustível ") +
+                           QStringLiteral(
+                               "A diferença entre o volume em estoque no início da referência e o final da "
+                               "referência anterior é superior à margem existente para o combustível ") +
                            descricao + QStringLiteral(".");
         }
     }
@@ -1107,12 +1105,11 @@ void TDMDia_MRESC::VerificaReferenciaAnteriorMRESC(const QString& NrInscEst, con
                 {NrInscEst, mesAnterior(DtRef)}))
         return;
     const QString tipo =
-        texto(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
+        TextoDe(valorUnico(QStringLiteral("SELECT TPMRESC FROM SITCONTR WHERE NRINSCEST = ?"), {NrInscEst}));
     if (tipo == QLatin1String("N")) return;
-    Pendencias
-        << QStringLiteral("O") +
-               s("Existe declaração de mapa resumo na referência anterior, porém a declaração da referência "
-                 "atual não foi realizada.");
+    Pendencias << QStringLiteral("O") + QStringLiteral("Existe declaração de mapa resumo na referência "
+                                                       "anterior, porém a declaração da referência "
+                                                       "atual não foi realizada.");
 }
 
 void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QString& DtRef,
@@ -1122,7 +1119,8 @@ void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QStrin
         return CompletaTexto(QString::number(v.toLongLong()), QStringLiteral("0"), 3, true);
     };
     auto sentido = [](const QString& d) {
-        return d == QLatin1String("E") ? s("A entrada do combustível ") : s("A saída do combustível ");
+        return d == QLatin1String("E") ? QStringLiteral("A entrada do combustível ")
+                                       : QStringLiteral("A saída do combustível ");
     };
 
     {
@@ -1130,17 +1128,17 @@ void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QStrin
         QSqlQuery& q1 = c.query();
         while (q1.next())
             Pendencias << QStringLiteral("O") + sentido(q1.value(0).toString()) +
-                              entreAspas(texto(q1.value(2))) +
-                              s(" não possui o respaldo de alguma liminar. Ordem = ") + ordem(q1.value(1)) +
-                              QStringLiteral(".");
+                              entreAspas(TextoDe(q1.value(2))) +
+                              QStringLiteral(" não possui o respaldo de alguma liminar. Ordem = ") +
+                              ordem(q1.value(1)) + QStringLiteral(".");
     }
     {
         ComandoPreparado c(Banco::principal(), SqlMovimentoLiminarCassada, {NrInscEst, DtRef, fimAnterior});
         QSqlQuery& q2 = c.query();
         while (q2.next())
             Pendencias << QStringLiteral("O") + sentido(q2.value(0).toString()) +
-                              entreAspas(texto(q2.value(2))) +
-                              s(" está se baseando em uma liminar já cassada. Ordem = ") +
+                              entreAspas(TextoDe(q2.value(2))) +
+                              QStringLiteral(" está se baseando em uma liminar já cassada. Ordem = ") +
                               ordem(q2.value(1)) + QStringLiteral(".");
     }
     ComandoPreparado c(Banco::principal(), SqlMovimentoForaDaLiminar, {NrInscEst, DtRef});
@@ -1149,12 +1147,12 @@ void TDMDia_MRESC::VerificaLiminaresMRESC(const QString& NrInscEst, const QStrin
         const QString d = q3.value(0).toString();
         QString inicio;
         if (d == QLatin1String("E"))
-            inicio = s("A liminar informada não possibilita a entrada do combustível ");
+            inicio = QStringLiteral("A liminar informada não possibilita a entrada do combustível ");
         else if (d == QLatin1String("S"))
-            inicio = s("A liminar informada não possibilita a saída do combustível ");
+            inicio = QStringLiteral("A liminar informada não possibilita a saída do combustível ");
         else
             continue;
-        Pendencias << QStringLiteral("O") + inicio + entreAspas(texto(q3.value(2))) +
+        Pendencias << QStringLiteral("O") + inicio + entreAspas(TextoDe(q3.value(2))) +
                           QStringLiteral(". Ordem = ") + ordem(q3.value(1)) + QStringLiteral(".");
     }
 }

@@ -3,6 +3,7 @@
 // first showing creates, the direction of each GI/ICMS view and the counts the
 // validation reads.
 #include "UDMDia.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -22,12 +23,6 @@ const char* const ValoresSaidas[] = {"VLCONTABIL", "VLBASECALC",  "VLCONTABIL2",
                                      "VLOUTRAS",   "VLPETRENERG", "VLOUTRAS2"};
 const char* const ValoresGiIcms[] = {"VLCONTABIL", "VLCONTABIL2", "VLBASECALC", "VLBASECALC2",
                                      "VLOUTRAS",   "VLPETRENERG", "VLOUTRAS2"};
-
-// The first day of a reference "MM/AAAA" as an ISO date (empty when it is none).
-QString primeiroDia(const QString& referencia) {
-    const QDate d(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1);
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
 
 // A row's own text or, when its code is in no list, the code itself.
 void codigoQuandoVazio(Field& f, QString& texto, const char* campoCodigo) {
@@ -137,7 +132,7 @@ QList<qint64> TDMDia::CriaLinhasMudancaMunicipio() {
     Dataset& q = *q_MudancaMunicipio;
     Dataset& m = *t_MudancaMunicipio;
     q.close();
-    const QString dia = primeiroDia(DTREF);
+    const QString dia = PrimeiroDiaIso(DTREF);
     q.setParam(QStringLiteral("datai"), dia);
     q.setParam(QStringLiteral("dataf"), dia);
     q.setParam(QStringLiteral("nrinscest"), NRINSCEST);

@@ -7,6 +7,7 @@
 #include "Pastas.h"
 #include "UDMDia.h"
 #include "UDMDia_MRESC.h"
+#include "UReferencia.h"
 #include "UTools.h"
 
 #include <QEvent>
@@ -353,8 +354,8 @@ void TF_Dia::montaRegimeNormal(QTreeWidget* arvore) {
 
 void TF_Dia::montaRegimeEstimativa(QTreeWidget* arvore) {
     QTreeWidgetItem* raiz = no(arvore, nullptr, QStringLiteral("Regime Estimativa"));
-    const QString ano = Referencia.mid(3, 4);
-    const QString anoMes = ano + Referencia.left(2);
+    const QString ano = AnoReferencia(Referencia);
+    const QString anoMes = ano + MesReferencia(Referencia);
     if (ano < QLatin1String("2002")) {
         for (const char* texto : {"Saídas / Entradas", "Apuração do Imposto", "Quadro D e E"})
             noDados(arvore, raiz, QString::fromUtf8(texto), pgInicial, false);

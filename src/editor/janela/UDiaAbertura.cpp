@@ -1,6 +1,7 @@
 // TF_Dia: preparing the document when it opens, saving and closing its header tables,
 // and the editor's part of the open-document handling.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "DataGrid.h"
@@ -59,11 +60,6 @@ private:
     std::vector<Dataset*> m_lista;
 };
 
-// "MM/AAAA" as "AAAAMM".
-QString anoMes(const QString& referencia) {
-    return referencia.mid(3, 4) + referencia.left(2);
-}
-
 // Posts what the user changed in a row left in edit; a row the program opened for
 // editing and nobody touched is left without writing it (an empty line offered for
 // typing is no line).
@@ -93,7 +89,7 @@ QString textoForma(const QVariant& sttipo) {
 void TF_Dia::T_DIAAfterOpen() {
     q_CodICMS->close();
     q_CodICMS->setParam(QStringLiteral("tipoDec"), QString::number(TipoDocumento));
-    q_CodICMS->setParam(QStringLiteral("ref"), anoMes(Referencia).toInt());
+    q_CodICMS->setParam(QStringLiteral("ref"), AnoMesReferencia(Referencia).toInt());
     q_CodICMS->open();
 }
 
@@ -126,7 +122,7 @@ void TF_Dia::RetomaEdicao() {
 
 // The line tables on the document and the line numbers of the reference's era.
 void TF_Dia::abreLinhas() {
-    const QString ref = anoMes(Referencia);
+    const QString ref = AnoMesReferencia(Referencia);
     struct Faixa {
         const char* entradaDe;
         const char* entradaAte;
@@ -180,8 +176,8 @@ static QString normalizaReferencia(const QString& referencia) {
         mes = ExtraiDigitos(referencia.left(barra));
         ano = ExtraiDigitos(referencia.mid(barra + 1));
     } else {
-        mes = ExtraiDigitos(referencia.left(2));
-        ano = ExtraiDigitos(referencia.mid(3, 4));
+        mes = ExtraiDigitos(MesReferencia(referencia));
+        ano = ExtraiDigitos(AnoReferencia(referencia));
     }
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
     if (ano.size() == 2)
@@ -213,14 +209,14 @@ bool TF_Dia::preparaDocumento(int CodigoAtividade) {
     // 1-2. The reference.
     Referencia = normalizaReferencia(Referencia);
     if (TDMDia* dm = DM()) dm->DTREF = Referencia;
-    const QString mes = Referencia.left(2);
+    const QString mes = MesReferencia(Referencia);
     const QString ano = Referencia.mid(3);
     if (mes.size() != 2 || ano.size() != 4 || mes < QLatin1String("01") || mes > QLatin1String("12") ||
         ano < QLatin1String("1990")) {
         Mensagens::mostra(QStringLiteral("Referência Inválida"), QStringLiteral("Erro!"));
         return false;
     }
-    const QString ref = anoMes(Referencia);
+    const QString ref = AnoMesReferencia(Referencia);
 
     // 3. The month's VRTE.
     const std::optional<double> vrte = vrteDoMes(ref);
@@ -366,7 +362,7 @@ bool TF_Dia::aplicaMulta() {
                           QStringLiteral("Erro"), Mensagens::Icone::Erro);
         return false;
     }
-    const QString ref = anoMes(Referencia);
+    const QString ref = AnoMesReferencia(Referencia);
     double multa = 0;
     if (Relogio::hoje() <= CorteMulta)
         multa = Formatos::arredondaCentavos(CalculaMultaDias(ref) * *vrte);
@@ -409,7 +405,7 @@ void TF_Dia::preencheMulta(double valor) {
 // Normal go, all or none, and campo 52 is emptied.
 void TF_Dia::excluiSecoesEstimativa() {
     QSqlDatabase db = Banco::principal();
-    const QString ref = anoMes(Referencia);
+    const QString ref = AnoMesReferencia(Referencia);
     {
         Transacao t(db);
         for (const char* tabela :
@@ -430,7 +426,7 @@ void TF_Dia::excluiSecoesEstimativa() {
 
 // Step 17.
 void TF_Dia::camposPorTipo(int CodigoAtividade) {
-    const QString ref = anoMes(Referencia);
+    const QString ref = AnoMesReferencia(Referencia);
     const QString tipo = T_DIA->field(QStringLiteral("DIATIPO")).asString();
     if (tipo != QLatin1String("0")) {
         if (ref < QLatin1String("200308"))

@@ -1,6 +1,7 @@
 // TF_Dia: the raw-coffee page: the movement lines with their pick lists and
 // certificates, and the summary of sacks per operation code with the final stock.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "Ajuda.h"
 #include "Banco.h"
@@ -91,10 +92,6 @@ const ListaCafe ListasCafe[] = {
     {"CDCFOP", nullptr, "CDCFOP", "CDCFOP"},
     {"CDUF", "SELECT DSLOCAL, SGLOCAL FROM ESTADOS", "DSLOCAL", "SGLOCAL"},
 };
-
-QString anoMesDe(const QString& referencia) {
-    return referencia.mid(3, 4) + referencia.left(2);
-}
 
 } // namespace
 
@@ -227,7 +224,7 @@ void TF_Dia::tabCafeShow() {
     TDMDia* dm = DM();
     if (!dm) return;
     if (!dbg_Cafe) constroiCafe();
-    const QString aamm = anoMesDe(Referencia);
+    const QString aamm = AnoMesReferencia(Referencia);
     // The declaration is presented with its document (original or rectifying, on
     // time or late), so its mirror page says what the document's first page says.
     const Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));

@@ -2,6 +2,7 @@
 // transferred, received and used items) and the stock page. Each is built when
 // first shown; the data module holds their rules.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "AbreTrava.h"
 #include "Ajuda.h"
@@ -54,10 +55,6 @@ private:
     int m_topico;
 };
 
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
-
 // One line of the statement: caption, field and edit; a calculated line is locked.
 struct LinhaExtrato {
     const char* legenda;
@@ -91,7 +88,7 @@ void TF_Dia::tabMovimentoMesShow() {
         Dataset& c = *dm->t_CredAcumulado;
         if (!tabMovimentoMes->layout()) {
             auto* v = new QVBoxLayout(tabMovimentoMes);
-            v->addWidget(PainelTitulo(tabMovimentoMes, s("Créditos Acumulados - Movimento Mês")));
+            v->addWidget(PainelTitulo(tabMovimentoMes, QStringLiteral("Créditos Acumulados - Movimento Mês")));
             const GrupoExtrato grupos[] = {
                 {"1 - Crédito Acumulado Utilizável",
                  "gb_Utilizavel",
@@ -120,7 +117,7 @@ void TF_Dia::tabMovimentoMesShow() {
                   {"Mês Seguinte (1.4 + 2.4 - 3.5) - 4.4", "CalcTot4", "DBE_CalcTot4", true}}},
             };
             for (const GrupoExtrato& g : grupos) {
-                auto* caixa = new QGroupBox(s(g.titulo), tabMovimentoMes);
+                auto* caixa = new QGroupBox(QString::fromUtf8(g.titulo), tabMovimentoMes);
                 caixa->setObjectName(QString::fromLatin1(g.nome));
                 auto* grade = new QGridLayout(caixa);
                 int linha = 0;
@@ -135,10 +132,10 @@ void TF_Dia::tabMovimentoMesShow() {
                         m_binder->bind(descricao, c, QStringLiteral("DSOUTCREDG"));
                         auto* h = new QHBoxLayout;
                         h->addWidget(descricao, 1);
-                        h->addWidget(new QLabel(s(l.legenda), caixa));
+                        h->addWidget(new QLabel(QString::fromUtf8(l.legenda), caixa));
                         grade->addLayout(h, linha, 0);
                     } else {
-                        grade->addWidget(new QLabel(s(l.legenda), caixa), linha, 0);
+                        grade->addWidget(new QLabel(QString::fromUtf8(l.legenda), caixa), linha, 0);
                     }
                     if (campo == QLatin1String("VLRECTRANS"))
                         edit->installEventFilter(new AoSair(edit, [this] { DBEdit48Exit(); }));
@@ -169,9 +166,9 @@ void TF_Dia::DBEdit48Exit() {
         // A text the field refused is not asked about: the edit still holds it.
         if (edit->text().trimmed().isEmpty() || !c.isEditing() || c["VLRECTRANS"].isNull()) return;
         if (!Mensagens::confirma(
-                s("Este campo somente será preenchido se legislação específica autorizá-lo a "
-                  "tratar crédito acumulado recebido como crédito acumulado. \rÉ o caso da sua "
-                  "empresa?")))
+                QStringLiteral("Este campo somente será preenchido se legislação específica autorizá-lo a "
+                               "tratar crédito acumulado recebido como crédito acumulado. \rÉ o caso da sua "
+                               "empresa?")))
             c["VLRECTRANS"].clear();
     });
 }
@@ -215,11 +212,11 @@ void TF_Dia::tabDetalhamentoShow() {
         }
         if (!construir) return;
         auto* v = new QVBoxLayout(tabDetalhamento);
-        v->addWidget(PainelTitulo(tabDetalhamento, s("Créditos Acumulados - Detalhamento")));
+        v->addWidget(PainelTitulo(tabDetalhamento, QStringLiteral("Créditos Acumulados - Detalhamento")));
         const QColor cinza = tabDetalhamento->palette().color(QPalette::Button);
         auto monta = [&](const char* titulo, const char* nomeGrade, const char* nomeNavegador, Dataset* ds,
                          std::initializer_list<ColunaItem> colunas) {
-            auto* caixa = new QGroupBox(s(titulo), tabDetalhamento);
+            auto* caixa = new QGroupBox(QString::fromUtf8(titulo), tabDetalhamento);
             auto* l = new QVBoxLayout(caixa);
             auto* navegador = new RecordNavigator(caixa);
             navegador->setObjectName(QString::fromLatin1(nomeNavegador));
@@ -234,7 +231,7 @@ void TF_Dia::tabDetalhamentoShow() {
             std::vector<GridColumn> cols;
             for (const ColunaItem& c : colunas) {
                 GridColumn col{QString::fromLatin1(c.campo)};
-                col.title = s(c.titulo);
+                col.title = QString::fromUtf8(c.titulo);
                 col.dropDownRows = c.linhasLista;
                 if (col.field == QLatin1String("NRORDEM")) {
                     col.color = cinza;
@@ -327,7 +324,7 @@ void TF_Dia::tabEstoqueShow() {
             v->addStretch(1);
         }
         // The years go into the captions once and stay for the window's life.
-        const int ano = Referencia.mid(3, 4).toInt();
+        const int ano = AnoReferencia(Referencia).toInt();
         for (int i = 0; i < 4; ++i) {
             auto* rotulo = tabEstoque->findChild<QLabel*>(QString::fromLatin1(linhas[i].rotulo));
             QString texto = rotulo->text();

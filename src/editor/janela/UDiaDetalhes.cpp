@@ -175,7 +175,8 @@ namespace {
 
 // Fills a page: its set from the stored rows, the grid on the first municipality's
 // first value, then its footer.
-void preenche(TF_Dia& janela, int indice, Dataset* cds, DataGrid* TF_Dia::*grade, void (TF_Dia::*totais)()) {
+void preencheGrade(TF_Dia& janela, int indice, Dataset* cds, DataGrid* TF_Dia::*grade,
+                   void (TF_Dia::*totais)()) {
     TDMDia* dm = janela.DM();
     if (janela.MontandoJanela || !dm) return;
     janela.constroiPaginaDetalhe(indice);
@@ -190,28 +191,28 @@ void preenche(TF_Dia& janela, int indice, Dataset* cds, DataGrid* TF_Dia::*grade
 
 void TF_Dia::tabEnergiaEletricaShow() {
     comCodigo(QStringLiteral("[DIA-ERR003]"), [this] {
-        preenche(*this, pgEnergiaEletrica, DM() ? DM()->cds_EnergiaEletrica : nullptr, &TF_Dia::Grade3,
-                 &TF_Dia::AtualizaTotaisEnergia);
+        preencheGrade(*this, pgEnergiaEletrica, DM() ? DM()->cds_EnergiaEletrica : nullptr, &TF_Dia::Grade3,
+                      &TF_Dia::AtualizaTotaisEnergia);
     });
 }
 
 void TF_Dia::tabTransportesShow() {
     comCodigo(QStringLiteral("[DIA-ERR008]"), [this] {
-        preenche(*this, pgTransportes, DM() ? DM()->cds_Transportes : nullptr, &TF_Dia::Grade4,
-                 &TF_Dia::AtualizaTotaisTransportes);
+        preencheGrade(*this, pgTransportes, DM() ? DM()->cds_Transportes : nullptr, &TF_Dia::Grade4,
+                      &TF_Dia::AtualizaTotaisTransportes);
     });
 }
 
 void TF_Dia::tabComunicacaoShow() {
     // Filling the communication page passes a failure on as it came.
-    preenche(*this, pgComunicacao, DM() ? DM()->cds_Comunic : nullptr, &TF_Dia::GradeComunic,
-             &TF_Dia::AtualizaTotaisComunicacao);
+    preencheGrade(*this, pgComunicacao, DM() ? DM()->cds_Comunic : nullptr, &TF_Dia::GradeComunic,
+                  &TF_Dia::AtualizaTotaisComunicacao);
 }
 
 void TF_Dia::tabValorAdicionadoMunicipioShow() {
     comCodigo(QStringLiteral("[DIA-ERR016]"), [this] {
-        preenche(*this, pgValorAdicionadoMunicipio, DM() ? DM()->cds_VlAdicionado : nullptr, &TF_Dia::Grade7,
-                 &TF_Dia::AtualizaTotaisVlAdicionado);
+        preencheGrade(*this, pgValorAdicionadoMunicipio, DM() ? DM()->cds_VlAdicionado : nullptr,
+                      &TF_Dia::Grade7, &TF_Dia::AtualizaTotaisVlAdicionado);
     });
 }
 

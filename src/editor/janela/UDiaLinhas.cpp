@@ -2,6 +2,7 @@
 // the reference, each beside its own group's description under the scope captions;
 // the cells an estimate document does not carry; the totals per scope.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "Ajuda.h"
 #include "DataGrid.h"
@@ -33,11 +34,6 @@ QString legendaEscopo(bool saidas, int escopo) {
     static const char* const Saidas[] = {"Saídas para o  Estado", "Saídas para Fora do Estado",
                                          "Saídas para o Exterior"};
     return QString::fromUtf8(saidas ? Saidas[escopo] : Entradas[escopo]);
-}
-
-// The first day of the reference month ("MM/AAAA").
-QDate primeiroDia(const QString& referencia) {
-    return QDate(referencia.mid(3, 4).toInt(), referencia.left(2).toInt(), 1);
 }
 
 // A totals cell: bold in the heads, the total row on the button shadow.
@@ -110,7 +106,7 @@ void TF_Dia::ligaLinhasResumo() {
 
 void TF_Dia::CarregaGruposLinhas(bool saidas) {
     GruposLinhas g;
-    const QDate dia = primeiroDia(Referencia);
+    const QDate dia = PrimeiroDiaReferencia(Referencia);
     Dataset& q = *q_defscfop_tit;
     q.close();
     q.setParam(QStringLiteral("datai"), dia);
@@ -164,7 +160,7 @@ int TF_Dia::EscopoDaLinha(const QString& linha, bool saidas) const {
 
 bool TF_Dia::LinhasDeEstimativa() const {
     if (!T_DIA->isActive()) return false;
-    const QString ref = Referencia.mid(3, 4) + Referencia.left(2);
+    const QString ref = AnoMesReferencia(Referencia);
     const QString tipo = T_DIA->field(QStringLiteral("DIATIPO")).asString();
     return ref >= QLatin1String("200201") &&
            (tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2')));

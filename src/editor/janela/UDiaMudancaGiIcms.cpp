@@ -2,6 +2,7 @@
 // under the captions of the six groups) and the two GI/ICMS pages (one row of
 // amounts per state, with the column totals below).
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -302,7 +303,7 @@ void TF_Dia::tabGiIcms_EntradasShow() {
         if (!dm) return;
         constroiGiIcms(true);
         findChild<QLabel*>(QStringLiteral("p_GiIcmsEntradas"))
-            ->setText(QStringLiteral("GI / ICMS - %1 - Entradas").arg(Referencia.mid(3, 4).toInt() - 1));
+            ->setText(QStringLiteral("GI / ICMS - %1 - Entradas").arg(AnoReferencia(Referencia).toInt() - 1));
         if (TagGiIcmsEntradas == 0) {
             Dataset& t = *dm->t_EstadosIcmsE;
             comControlesSuspensos(t, [&] {
@@ -325,7 +326,7 @@ void TF_Dia::tabGiIcms_SaidasShow() {
         if (!dm) return;
         constroiGiIcms(false);
         findChild<QLabel*>(QStringLiteral("p_GiIcmsSaidas"))
-            ->setText(QStringLiteral("GI / ICMS - %1 - Saídas").arg(Referencia.mid(3, 4).toInt() - 1));
+            ->setText(QStringLiteral("GI / ICMS - %1 - Saídas").arg(AnoReferencia(Referencia).toInt() - 1));
         if (TagGiIcmsSaidas == 0) {
             Dataset& t = *dm->t_EstadosIcmsS;
             comControlesSuspensos(t, [&] {

@@ -2,6 +2,7 @@
 // the open/locked state of their controls, the payment slots' drop-downs, the bonus
 // box of campo 13 and the detail nodes of the tree.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "AbreTrava.h"
 #include "Banco.h"
@@ -406,8 +407,8 @@ void TF_Dia::defineIndiceAbono(int indice) {
 }
 
 void TF_Dia::MostraBonus() {
-    const bool visivel = Referencia.mid(3, 4) >= QLatin1String("2004") &&
-                         Referencia.left(2) == QLatin1String("12") && T_DIA->isActive() &&
+    const bool visivel = AnoReferencia(Referencia) >= QLatin1String("2004") &&
+                         MesReferencia(Referencia) == QLatin1String("12") && T_DIA->isActive() &&
                          T_DIA->field(QStringLiteral("DIATIPO")).asString() != QLatin1String("0");
     mostraControle(QStringLiteral("cmb_abono"), visivel);
     if (visivel) cmb_abonoEnter();

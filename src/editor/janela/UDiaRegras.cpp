@@ -1,6 +1,7 @@
 // TF_Dia: the rules of the header's fields: numeric limits, the due-date window of
 // the payment slots, the calculated totals and the observations memo.
 #include "UDia.h"
+#include "UReferencia.h"
 
 #include "Banco.h"
 #include "Dataset.h"
@@ -23,8 +24,8 @@ const int TamanhoObservacoes = 195;
 } // namespace
 
 QDate DataLimiteVencimento(const QString& Referencia) {
-    int mes = Referencia.left(2).toInt() + 7;
-    int ano = Referencia.mid(3, 4).toInt();
+    int mes = MesReferencia(Referencia).toInt() + 7;
+    int ano = AnoReferencia(Referencia).toInt();
     if (mes > 12) {
         mes -= 12;
         ++ano;
@@ -78,7 +79,7 @@ void TF_Dia::T_DIAVLDEBPERValidate(Field& Sender) {
 // The typed value is stored (and checked) first; 17 and the slot follow only an
 // accepted value.
 void TF_Dia::T_DIAVLOUTROS10SetText(Field& Sender, const QString& Text) {
-    const QString ref = Referencia.mid(3, 4) + Referencia.left(2);
+    const QString ref = AnoMesReferencia(Referencia);
     const QString tipo = T_DIA->field(QStringLiteral("DIATIPO")).asString();
     const bool estimativa = tipo.startsWith(QLatin1Char('1')) || tipo.startsWith(QLatin1Char('2'));
     if (ref < QLatin1String("200112") || !estimativa) {
@@ -139,7 +140,7 @@ void TF_Dia::T_DIADTVENC40SetText(Field& Sender, const QString& Text) {
 void TF_Dia::T_DIADTVENC40Validate(Field& Sender) {
     if (Sender.isNull()) return;
     const QString dtref = T_DIA->field(QStringLiteral("DTREF")).asString();
-    const QDate inicio(dtref.mid(3, 4).toInt(), dtref.left(2).toInt(), 1);
+    const QDate inicio = PrimeiroDiaReferencia(dtref);
     const QDate dia = Sender.asDate();
     if (dia < inicio || dia >= DataLimiteVencimento(dtref))
         throw ErroRegra(QStringLiteral("Data de Vencimento Inválida"));
@@ -229,7 +230,7 @@ void TF_Dia::T_DIADIATIPOSetText(Field& Sender, const QString& Text) {
         abreControle(QStringLiteral("DBL_CDVenc40"));
         abreControle(QStringLiteral("DBE_VLVenc40"));
     } else if (primeiro == QLatin1Char('1') || primeiro == QLatin1Char('2')) {
-        const QString ref = Referencia.mid(3, 4) + Referencia.left(2);
+        const QString ref = AnoMesReferencia(Referencia);
         if (!DocumentoNovo) {
             const QString inicio =
                 QStringLiteral("Confirma alteração no Tipo da KOVA ? \r\rEssa operação fará com que os "

@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "Schema.h"
+#include "Vazio.h"
 #include "detail/Values.h"
 
 #include <QSqlQuery>
@@ -39,9 +40,7 @@ QStringList namesOf(const ColumnValues& values) {
 } // namespace
 
 bool isEmptyValue(const QVariant& value) {
-    if (value.isNull()) return true;
-    if (value.typeId() == QMetaType::QString) return value.toString().trimmed().isEmpty();
-    return false;
+    return VazioOuBranco(value);
 }
 
 QString upsertSql(const QString& table, const QStringList& keyColumns, const QStringList& valueColumns) {

@@ -10,7 +10,8 @@ namespace detail {
 
 using ColumnValues = QList<QPair<QString, QVariant>>;
 
-// True when a value counts as empty for a write-back: NULL, or text that is blank.
+// True when a value counts as empty for a write-back: NULL, or text that is blank
+// (VazioOuBranco, Vazio.h).
 bool isEmptyValue(const QVariant& value);
 
 // The statements of a write-back, built from names the schema registry knows (a

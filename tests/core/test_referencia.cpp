@@ -1,0 +1,167 @@
+#include "Erros.h"
+#include "UReferencia.h"
+
+#include <QTest>
+
+// The reference month's one home: the positional routines read the text by place
+// and give the same results callers had when they sliced it themselves, also for
+// an empty or malformed text; the checked ones refuse what is not a month.
+class TestReferencia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void posicional_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anoMes");
+        QTest::addColumn<QString>("anoMesOuVazio");
+        QTest::addColumn<QDate>("primeiroDia");
+        QTest::addColumn<QString>("primeiroDiaIso");
+        QTest::addColumn<int>("contaMeses");
+        QTest::newRow("março") << "03/2005"
+                               << "2005"
+                               << "03"
+                               << "200503"
+                               << "200503" << QDate(2005, 3, 1) << "2005-03-01" << 2005 * 12 + 2;
+        QTest::newRow("dezembro") << "12/2004"
+                                  << "2004"
+                                  << "12"
+                                  << "200412"
+                                  << "200412" << QDate(2004, 12, 1) << "2004-12-01" << 2004 * 12 + 11;
+        QTest::newRow("vazia") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "" << QDate() << "" << -1;
+        QTest::newRow("mês de um dígito") << "7/2005"
+                                          << "005"
+                                          << "7/"
+                                          << "0057/"
+                                          << "" << QDate() << "" << 5 * 12 - 1;
+        QTest::newRow("máscara em branco") << "  /    "
+                                           << "    "
+                                           << "  "
+                                           << "      "
+                                           << "      " << QDate() << "" << -1;
+        QTest::newRow("mês 13") << "13/2005"
+                                << "2005"
+                                << "13"
+                                << "200513"
+                                << "200513" << QDate() << "" << 2005 * 12 + 12;
+        QTest::newRow("com espaço à direita") << "03/2005 "
+                                              << "2005"
+                                              << "03"
+                                              << "200503"
+                                              << "" << QDate(2005, 3, 1) << "2005-03-01" << 2005 * 12 + 2;
+    }
+    void posicional() {
+        QFETCH(QString, referencia);
+        QTEST(AnoReferencia(referencia), "ano");
+        QTEST(MesReferencia(referencia), "mes");
+        QTEST(AnoMesReferencia(referencia), "anoMes");
+        QTEST(AnoMesOuVazio(referencia), "anoMesOuVazio");
+        QTEST(PrimeiroDiaReferencia(referencia), "primeiroDia");
+        QTEST(PrimeiroDiaIso(referencia), "primeiroDiaIso");
+        QTEST(ContaMeses(AnoReferencia(referencia).toInt(), MesReferencia(referencia).toInt()), "contaMeses");
+    }
+
+    void anoMesParaReferencia_data() {
+        QTest::addColumn<QString>("anoMes");
+        QTest::addColumn<QString>("referencia");
+        QTest::newRow("junho") << "200506"
+                               << "06/2005";
+        QTest::newRow("vazio") << ""
+                               << "/";
+        QTest::newRow("curto") << "2005"
+                               << "/2005";
+    }
+    void anoMesParaReferencia() {
+        QFETCH(QString, anoMes);
+        QTEST(ReferenciaAnoMes(anoMes), "referencia");
+    }
+
+    void anoMesData_data() {
+        QTest::addColumn<QDate>("data");
+        QTest::addColumn<QString>("anoMes");
+        QTest::newRow("fevereiro") << QDate(2004, 2, 29) << "200402";
+        QTest::newRow("dezembro") << QDate(1999, 12, 31) << "199912";
+        QTest::newRow("inválida") << QDate() << "";
+    }
+    void anoMesData() {
+        QFETCH(QDate, data);
+        QTEST(AnoMesData(data), "anoMes");
+    }
+
+    void somaMeses_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<int>("meses");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("esperadoDS");
+        QTest::newRow("vira o ano") << "11/2004" << 2 << "1/2005"
+                                    << "1/2005";
+        QTest::newRow("volta o ano") << "01/2005" << -1 << "12/2004"
+                                     << "12/2004";
+        QTest::newRow("sete meses") << "06/2005" << 7 << "1/2006"
+                                    << "1/2006";
+        QTest::newRow("doze para trás") << "12/2005" << -12 << "12/2004"
+                                        << "12/2004";
+        QTest::newRow("nenhum") << "09/2005" << 0 << "9/2005"
+                                << "9/2005";
+        QTest::newRow("vazia") << "" << 1 << "1/0000"
+                               << "1/0000";
+    }
+    void somaMeses() {
+        QFETCH(QString, referencia);
+        QFETCH(int, meses);
+        QTEST(SomaMeses(referencia, meses), "esperado");
+        QTEST(SomaMesesDS(AnoMesReferencia(referencia), meses), "esperadoDS");
+    }
+
+    void mesAnterior_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("anterior");
+        QTest::addColumn<QDate>("inicio");
+        QTest::addColumn<QDate>("fim");
+        QTest::newRow("janeiro") << "01/2010"
+                                 << "12/2009" << QDate(2010, 1, 1) << QDate(2010, 1, 31);
+        QTest::newRow("mês de um dígito") << "3/2010"
+                                          << "02/2010" << QDate(2010, 3, 1) << QDate(2010, 3, 31);
+        QTest::newRow("março de ano bissexto") << "03/2012"
+                                               << "02/2012" << QDate(2012, 3, 1) << QDate(2012, 3, 31);
+        QTest::newRow("entre espaços") << " 02/2012 "
+                                       << "01/2012" << QDate(2012, 2, 1) << QDate(2012, 2, 29);
+        QTest::newRow("abril") << "04/2005"
+                               << "03/2005" << QDate(2005, 4, 1) << QDate(2005, 4, 30);
+    }
+    void mesAnterior() {
+        QFETCH(QString, referencia);
+        QString r;
+        CalculaMesAnterior(referencia, r);
+        QTEST(r, "anterior");
+        QTEST(CalculaInicioReferencia(referencia), "inicio");
+        QTEST(CalculaFimReferencia(referencia), "fim");
+    }
+
+    void recusaOQueNaoEMes_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::newRow("vazia") << "";
+        QTest::newRow("mês 13") << "13/2010";
+        QTest::newRow("mês 0") << "00/2010";
+        QTest::newRow("ano primeiro") << "2010/03";
+        QTest::newRow("letras") << "ab/2010";
+        QTest::newRow("máscara em branco") << "  /    ";
+        QTest::newRow("ano de cinco dígitos") << "03/20105";
+        QTest::newRow("sem barra") << "03-2010";
+    }
+    void recusaOQueNaoEMes() {
+        QFETCH(QString, referencia);
+        QString r;
+        QVERIFY_THROWS_EXCEPTION(ErroRegra, CalculaMesAnterior(referencia, r));
+        QVERIFY_THROWS_EXCEPTION(ErroRegra, CalculaInicioReferencia(referencia));
+        QVERIFY_THROWS_EXCEPTION(ErroRegra, CalculaFimReferencia(referencia));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReferencia)
+#include "test_referencia.moc"
