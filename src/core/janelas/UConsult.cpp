@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "Erros.h"
+#include "FechaAoFim.h"
 #include "Mensagens.h"
 #include "Modal.h"
 #include "UComandDocumento.h"
@@ -187,13 +188,7 @@ void TF_Consult::cbx_ContrChange() {
     Tipos.clear();
     const QString inscricao = Inscricao();
     if (inscricao.isEmpty()) return;
-    struct Fecha {
-        std::initializer_list<Dataset*> lista;
-        ~Fecha() {
-            for (Dataset* q : lista)
-                q->close();
-        }
-    } fecha{{q_Dia, q_DiaSimp, q_ProdRural}};
+    const FechaAoFim fechaDia(*q_Dia), fechaSimplificada(*q_DiaSimp), fechaRural(*q_ProdRural);
     for (Dataset* q : {q_Dia, q_DiaSimp, q_ProdRural}) {
         q->close();
         q->setParam(QStringLiteral("nrinscest"), inscricao);
@@ -279,10 +274,7 @@ bool TF_Consult::GradeDblClick() {
     t_DIA->close();
     t_DIA->setRange({inscricao, referencia}, {inscricao, referencia});
     t_DIA->open();
-    struct Fecha {
-        Dataset* ds;
-        ~Fecha() { ds->close(); }
-    } fecha{t_DIA};
+    const FechaAoFim fecha(*t_DIA);
     if (!t_DIA->findKey({inscricao, referencia}))
         throw ErroRegra(QStringLiteral("O documento da inscrição %1, referência %2, não foi encontrado.")
                             .arg(inscricao, referencia));

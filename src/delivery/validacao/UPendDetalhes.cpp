@@ -41,7 +41,7 @@ std::array<double, N> somaDetalhe(const ContextoPend& c, Dataset& detalhe, const
     abreNoDocumento(detalhe, c);
     std::array<double, N> somas{};
     for (std::size_t i = 0; i < N; ++i)
-        somas[i] = soma(detalhe, campos[i]);
+        somas[i] = somaLinhas(detalhe, campos[i]);
     return somas;
 }
 
