@@ -12,18 +12,17 @@
 namespace {
 const QString kConexao = QStringLiteral("vazio_test");
 
-QList<TableDef> tabelas() {
+// One table with a column of each kind the rule tells apart.
+TableDef tabela() {
     TableDef t;
     t.name = QStringLiteral("VALORES");
-    ColumnDef branco{QStringLiteral("BRANCO"), ColumnType::Text, 3};
-    branco.emptyAsBlank = true;
-    t.columns = {{QStringLiteral("ID"), ColumnType::Integer, 0},
-                 {QStringLiteral("TEXTO"), ColumnType::Text, 10},
-                 branco,
-                 {QStringLiteral("VALOR"), ColumnType::Amount, 0},
-                 {QStringLiteral("DATA"), ColumnType::Date, 0}};
     t.primaryKey = {QStringLiteral("ID")};
-    return {t};
+    t.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                 {QStringLiteral("TEXTO"), ColumnType::Text, 10},
+                 {QStringLiteral("BRANCO"), ColumnType::Text, 3, true}, // '' stands for empty
+                 {QStringLiteral("VALOR"), ColumnType::Amount},
+                 {QStringLiteral("DATA"), ColumnType::Date}};
+    return t;
 }
 
 QSqlDatabase db() {
@@ -41,7 +40,7 @@ private slots:
     // One database for the whole run; each row of a table starts from an empty table.
     void initTestCase() {
         QVERIFY(m_pasta.isValid());
-        Schema::define(tabelas());
+        Schema::define({tabela()});
         Banco::abre(m_pasta.path(), kConexao);
     }
     void cleanupTestCase() { Banco::fecha(kConexao); }

@@ -84,7 +84,7 @@ struct DetalheMunicipio {
     std::span<const Valor> valores;
 };
 
-// "H" energy, "I" transport, "J" communication, any other "L" value added.
+// "H" energy, "I" transport, "J" communication; "L" (or any other letter) value added.
 const DetalheMunicipio& detalheMunicipio(QChar letra) {
     static constexpr Valor energia[] = {{"VLGERACAO", 7, 10}, {"VLDISTRIB", 17, 10}};
     static constexpr Valor transporte[] = {{"VLSERVICOS", 7, 10}};
