@@ -37,15 +37,7 @@ QStringList codigosEra(int era) {
     } else if (era == 2) {
         faixa(13, 24), faixa(25, 35), faixa(37, 44), faixa(49, 60), faixa(61, 71), faixa(73, 80);
     } else {
-        const QList<int> estado = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 900};
-        const QList<int> fora = {100, 150, 200, 250, 300, 350, 400, 500, 550, 600, 650, 900};
-        const QList<int> exterior = {100, 200, 250, 300, 350, 500, 550, 650, 900};
-        for (int direcao : {0, 4}) {
-            const QList<QList<int>> escopos = {estado, fora, exterior};
-            for (int e = 0; e < 3; ++e)
-                for (int grupo : escopos[e])
-                    r << QString::number((direcao + e + 1) * 1000 + grupo);
-        }
+        r = LinhasResumoOperacoes2004();
     }
     return r;
 }
