@@ -216,22 +216,23 @@ void VerificaMicroempresa(ContextoPend& c) {
     const int enquadramento = VerificaEnquadramentoMEE(F);
     if (enquadramento == -1) {
         F.ErroPend({QStringLiteral(". O valor total de saídas acumuladas no ano anterior excedeu o limite")
-                      .leftJustified(70),
-                  QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente")
-                      .leftJustified(70),
-                  QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não")
-                      .leftJustified(70),
-                  QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA").leftJustified(70)});
+                        .leftJustified(70),
+                    QStringLiteral("  para enquadramento de microempresas, o contribuinte será novamente")
+                        .leftJustified(70),
+                    QStringLiteral("  enquadrado como microempresa somente no ano seguinte, caso não")
+                        .leftJustified(70),
+                    QStringLiteral("  exceda o limite no ano corrente, preencher a KOVA").leftJustified(70)});
     } else if (enquadramento == -2) {
-        F.ErroPend({QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite")
-                    .leftJustified(70),
-                QStringLiteral("  para enquadramento de microempresas, preencher a KOVA").leftJustified(70)});
+        F.ErroPend(
+            {QStringLiteral(". O valor total de saídas acumuladas no ano corrente excedeu o limite")
+                 .leftJustified(70),
+             QStringLiteral("  para enquadramento de microempresas, preencher a KOVA").leftJustified(70)});
     } else if (enquadramento > 1) {
         F.ErroPend({QStringLiteral(". Informe os totais de saídas no ano de %1, os dados devem ser ")
-                         .arg(enquadramento),
-                     QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu")
-                         .leftJustified(67),
-                     QStringLiteral("  \"Utilitários\"").leftJustified(67)});
+                        .arg(enquadramento),
+                    QStringLiteral("  informados utilizando a opção \"Saídas Acumuladas no Ano\" no menu")
+                        .leftJustified(67),
+                    QStringLiteral("  \"Utilitários\"").leftJustified(67)});
     }
 
     // The estimate, the first slot's revenue code, the ICMS to pay and the first

@@ -38,13 +38,14 @@ QString primeiroCaractere(const Field& f) {
 void LembraQuadroC(ContextoPend& c) {
     TF_Pend& F = c.F;
     if (!(F.TotalContabilLinhas > 0 && F.TotalQuadroC <= 0)) return;
-    F.ObservacaoPend({QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
-            QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos").leftJustified(58),
-            QStringLiteral("  respectivos documentos fiscais de origem sujeita o").leftJustified(58),
-            QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
-            QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
-            QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
-            QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
+    F.ObservacaoPend(
+        {QStringLiteral(". Os valores do Quadro C são de preenchimento obrigatório."),
+         QStringLiteral("  O preenchimento do KOVA contendo dados divergentes dos").leftJustified(58),
+         QStringLiteral("  respectivos documentos fiscais de origem sujeita o").leftJustified(58),
+         QStringLiteral("  contribuinte à multa de 5% (cinco por cento)do valor das"),
+         QStringLiteral("  operações ou prestações contidas nos respectivos documentos"),
+         QStringLiteral("  fiscais, nunca inferior a 500 (quinhentos) ou superior a"),
+         QStringLiteral("  5000 (cinco mil) VRTEs, na forma da legislação em vigor.")});
 }
 
 void VerificaObservacoesDocumento(ContextoPend& c) {

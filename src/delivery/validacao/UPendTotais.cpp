@@ -84,15 +84,16 @@ void VerificaCustosTotaisLimites(ContextoPend& c) {
 
     if (!Formatos::iguaisAoCentavo(d["VLTOTICMS"].asFloat(),
                                    d["VLTOT24"].asFloat() + d["VLICMSREC"].asFloat()))
-        F.ErroPend({QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27").leftJustified(67)});
+        F.ErroPend(
+            {QStringLiteral(". O Campo 51 deve corresponder à soma dos campos 17 e 27").leftJustified(67)});
 
     const std::pair<const char*, const char*> limites[] = {
         {"VLTOTDEB", "06"}, {"VLSUBTOT11", "14"}, {"VLTOTCRED", "16"}, {"VLTOT24", "27"}};
     for (const auto& [campo, numero] : limites)
         if (!ValidaTamanhoValor(9, -1, d[campo].asFloat()))
             F.ErroPend({QStringLiteral(". O Campo %1 excedeu limite máximo 999.999.999,99")
-                             .arg(QLatin1String(numero))
-                             .leftJustified(67)});
+                            .arg(QLatin1String(numero))
+                            .leftJustified(67)});
 
     if (AnoMesPend(d["DTREF"].asString()) >= QLatin1String("200001"))
         for (int slot = 40; slot <= 47; ++slot)

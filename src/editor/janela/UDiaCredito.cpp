@@ -88,7 +88,8 @@ void TF_Dia::tabMovimentoMesShow() {
         Dataset& c = *dm->t_CredAcumulado;
         if (!tabMovimentoMes->layout()) {
             auto* v = new QVBoxLayout(tabMovimentoMes);
-            v->addWidget(PainelTitulo(tabMovimentoMes, QStringLiteral("Créditos Acumulados - Movimento Mês")));
+            v->addWidget(
+                PainelTitulo(tabMovimentoMes, QStringLiteral("Créditos Acumulados - Movimento Mês")));
             const GrupoExtrato grupos[] = {
                 {"1 - Crédito Acumulado Utilizável",
                  "gb_Utilizavel",
