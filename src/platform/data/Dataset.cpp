@@ -743,7 +743,7 @@ int Dataset::findId(quint64 id) const {
     return -1;
 }
 
-void Dataset::reloadAtFirst() {
+void Dataset::reloadForViews() {
     if (signalsOn()) emit rowsAboutToBeReset();
     try {
         load();
@@ -752,6 +752,10 @@ void Dataset::reloadAtFirst() {
         if (signalsOn()) emit rowsReset();
         throw;
     }
+}
+
+void Dataset::reloadAtFirst() {
+    reloadForViews();
     m_cur = -1;
     if (signalsOn()) emit rowsReset();
     m_bof = true;
@@ -765,14 +769,7 @@ void Dataset::refresh() {
     if (m_kind == Kind::Memory) return; // its rows live only here
     const QVariantList key = m_cur >= 0 ? keyOf(m_rows[size_t(m_cur)]) : QVariantList();
     const int old = m_cur;
-    if (signalsOn()) emit rowsAboutToBeReset();
-    try {
-        load();
-    } catch (...) {
-        m_cur = m_rows.empty() ? -1 : 0;
-        if (signalsOn()) emit rowsReset();
-        throw;
-    }
+    reloadForViews();
     int row = findKeyValues(key);
     if (row < 0) row = std::min(old, int(m_rows.size()) - 1);
     if (row < 0 && !m_rows.empty()) row = 0;

@@ -332,6 +332,10 @@ private:
     void notifyRow(int row);
 
     void load();
+    // Tells the views a reset begins and reads the rows again. A failed read ends the
+    // reset on the rows held and passes the failure on; after a good one the caller
+    // ends it once the current row is placed.
+    void reloadForViews();
     void reloadAtFirst();
     void finishLoad();
     void forgetSelect();

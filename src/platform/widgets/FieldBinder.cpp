@@ -119,6 +119,12 @@ protected:
         keepFocus();
         return false;
     }
+    // Esc over a pending text puts the field's text back and is consumed.
+    bool escDescarta(const QKeyEvent* k) {
+        if (k->key() != Qt::Key_Escape || !m_dirty) return false;
+        show(true);
+        return true;
+    }
     // The user changed the text: the row goes into edit, or the text is put back.
     void textTyped() {
         if (m_loading) return;
@@ -218,10 +224,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Escape && m_dirty) {
-                show(true);
-                return true;
-            }
+            if (escDescarta(k)) return true;
             if (!m_edit->isReadOnly() && changesText(k)) {
                 if (!Cp1252::canEncode(k->text())) return true;
                 if (!m_dataset || !m_dataset->isEditing()) {
@@ -283,10 +286,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Escape && m_dirty) {
-                show(true);
-                return true;
-            }
+            if (escDescarta(k)) return true;
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
             if (!m_memo->isReadOnly() && (changesText(k) || enter)) {
                 if (!Cp1252::canEncode(k->text())) return true;
