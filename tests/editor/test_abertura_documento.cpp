@@ -124,19 +124,20 @@ private slots:
 
     void aberturaRecusada_data() {
         QTest::addColumn<QString>("referencia");
-        QTest::addColumn<bool>("comVrte");
+        QTest::addColumn<QVariant>("vrteRef"); // invalid: no UFIR row
         QTest::addColumn<bool>("comGrupos");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("mês 13") << QStringLiteral("13/2006") << true << true
+        const QString semVrte = QStringLiteral(
+            "VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e informe o valor.");
+        QTest::newRow("mês 13") << QStringLiteral("13/2006") << QVariant(1.5) << true
                                 << QStringLiteral("Referência Inválida") << QStringLiteral("Erro!");
-        QTest::newRow("sem VRTE") << QStringLiteral("03/2006") << false << true
-                                  << QStringLiteral(
-                                         "VRTE não registrada para o mês solicitado. Acesse a tabela de "
-                                         "VRTE no menu e informe o valor.")
+        QTest::newRow("sem VRTE") << QStringLiteral("03/2006") << QVariant() << true << semVrte
                                   << QStringLiteral("Erro");
+        QTest::newRow("VRTE zero") << QStringLiteral("03/2006") << QVariant(0.0) << true << semVrte
+                                   << QStringLiteral("Erro");
         QTest::newRow("sem grupos de linhas")
-            << QStringLiteral("03/2006") << true << false
+            << QStringLiteral("03/2006") << QVariant(1.5) << false
             << QStringLiteral("Não há linhas do resumo de operações definidas "
                               "(DEFSCFOP) para a referência 03/2006. As linhas do "
                               "documento foram mantidas.")
@@ -144,12 +145,12 @@ private slots:
     }
     void aberturaRecusada() {
         QFETCH(QString, referencia);
-        QFETCH(bool, comVrte);
+        QFETCH(QVariant, vrteRef);
         QFETCH(bool, comGrupos);
         QFETCH(QString, texto);
         QFETCH(QString, titulo);
         Cena c;
-        if (comVrte) vrte(c.amb, QStringLiteral("200603"), 1.5);
+        if (vrteRef.isValid()) vrte(c.amb, QStringLiteral("200603"), vrteRef.toDouble());
         if (comGrupos) insereGruposCFOP2004(c.amb.db());
         QVERIFY(!c.abre(documento(referencia)));
         QCOMPARE(c.roteiro->textos(), QStringList{texto});
@@ -284,6 +285,43 @@ private slots:
         QVERIFY(!DMDia);
         QCOMPARE(c.gravado("STTIPO").toInt(), 0);
         QCOMPARE(Relogio::hoje(), QDate(2017, 8, 15));
+    }
+
+    // A late document whose payment month has a VRTE of 0 (or none, or a negative one)
+    // is refused as without VRTE: the fine line stored stays as it was, not emptied by
+    // a fine of 0.
+    void multaGuardadaSemVrteDoMes_data() {
+        QTest::addColumn<QVariant>("vrteMes");
+        QTest::newRow("zero") << QVariant(0.0);
+        QTest::newRow("vazia") << QVariant(QMetaType(QMetaType::Double));
+        QTest::newRow("negativa") << QVariant(-1.0);
+    }
+    void multaGuardadaSemVrteDoMes() {
+        QFETCH(QVariant, vrteMes);
+        Cena c;
+        const RelogioFixo relogio(QDate(2017, 8, 15));
+        insereReferenciasAbertura(c.amb.db(), QStringLiteral("06/2017"));
+        c.amb.insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QStringLiteral("201708")},
+                                              {QStringLiteral("VLUFIR"), vrteMes}});
+        c.amb.adicionaDocumento(Insc, QStringLiteral("06/2017"), 0, 2,
+                                {{QStringLiteral("CDVENC47"), QStringLiteral("8010")},
+                                 {QStringLiteral("DTVENC47"), QStringLiteral("2017-08-01")},
+                                 {QStringLiteral("VLVENC47"), 50.0},
+                                 {QStringLiteral("DSOUTROS23"), QStringLiteral("Multa KOVA fora do prazo")},
+                                 {QStringLiteral("VLOUTROS23"), 50.0}});
+        const QStringList antes = c.amb.retrato();
+        auto modal = confirmaData(QDate());
+        QVERIFY(!c.abre(documento(QStringLiteral("06/2017"), 0, 2)));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("TF_Data")});
+        QCOMPARE(c.roteiro->textos(),
+                 QStringList{QStringLiteral("VRTE não registrada para o mês 08/2017.\r"
+                                            "Acesse a Tabela de VRTE no menu e informe o "
+                                            "valor.")});
+        QCOMPARE(c.roteiro->exibidas().first().titulo, QStringLiteral("Erro"));
+        QVERIFY(!F_Dia);
+        QCOMPARE(c.amb.retrato(), antes);
+        QCOMPARE(c.gravado("VLVENC47").toDouble(), 50.0);
+        QCOMPARE(c.gravado("DSOUTROS23").toString(), QStringLiteral("Multa KOVA fora do prazo"));
     }
 
     // A Regime Normal document opened as an estimate and late: "Sim" to the kind

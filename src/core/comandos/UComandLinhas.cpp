@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Erros.h"
 #include "Formatos.h"
+#include "UComandPrazos.h"
 #include "UReferencia.h"
 
 #include <QHash>
@@ -87,13 +88,12 @@ const Faixas& faixasDe(Era era) {
 // The VRTE of a month AAAAMM; a missing or non-positive value is refused with the
 // reason given by the caller.
 double vrte(const QString& aaaamm, const QString& finalidade) {
-    const QVariant v = valorUnico(QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm});
-    const double valor = v.isNull() ? 0.0 : v.toDouble();
-    if (!(valor > 0))
+    const std::optional<double> valor = VrteDoMes(Banco::principal(), aaaamm);
+    if (!valor)
         throw ErroRegra(
             QStringLiteral("O valor da VRTE de %1/%2 não está cadastrado: não é possível calcular %3.")
                 .arg(aaaamm.mid(4, 2), aaaamm.left(4), finalidade));
-    return valor;
+    return *valor;
 }
 
 double numero(const QVariant& v) {

@@ -85,6 +85,19 @@ double CalculaMultaDias(const QString& AAMMREF) {
     return 20;
 }
 
+std::optional<double> ValorVrte(const QVariant& VLUFIR) {
+    if (!VLUFIR.isValid() || VLUFIR.isNull()) return std::nullopt;
+    bool numero = false;
+    const double valor = VLUFIR.toDouble(&numero);
+    if (!numero || !(valor > 0)) return std::nullopt;
+    return valor;
+}
+
+std::optional<double> VrteDoMes(QSqlDatabase Banco, const QString& AAMMREF) {
+    return ValorVrte(
+        valorUnico(Banco, QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {AAMMREF}));
+}
+
 QDate LeDataInicioAtividade(const QString& Inscricao) {
     QSqlQuery q = executa(QStringLiteral("SELECT DtIni FROM SAIDAS WHERE CDINSCEST = ? AND DtIni IS NOT NULL "
                                          "ORDER BY AAMMREF"),

@@ -2,7 +2,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 // Delivery deadlines, late-filing fines and the activity start date. "Today" is
 // Relogio::hoje(). The deadline of a reference AAAAMM is DTENTREGA of its LIMENTRE
@@ -23,6 +27,13 @@ double CalculaMultaForma(const QString& AAMMREF, int Forma);
 // AAMMREF "AAAAMM". Result in VRTE: 5 up to deadline + 20 days, 10 up to deadline +
 // 30 days, 20 afterwards.
 double CalculaMultaDias(const QString& AAMMREF);
+
+// The VRTE of a month as UFIR.VLUFIR holds it: a missing row, an empty value or a
+// value that is not above zero is no VRTE (a fine or a limit worked out on it would
+// be 0), and every reader treats it as not registered.
+std::optional<double> ValorVrte(const QVariant& VLUFIR);
+// The registered VRTE of AAMMREF ("AAAAMM") in Banco, by the rule of ValorVrte.
+std::optional<double> VrteDoMes(QSqlDatabase Banco, const QString& AAMMREF);
 
 // The taxpayer's activity start date kept in SAIDAS.DtIni; a null date when none.
 QDate LeDataInicioAtividade(const QString& Inscricao);

@@ -33,9 +33,9 @@ QString slot(const char* prefixo, int n) {
     return QString::fromLatin1(prefixo) + QString::number(n);
 }
 
-// The VRTE of a month "AAAAMM": 0 without a row or with an empty value.
+// The VRTE of a month "AAAAMM": 0 when it is not registered.
 double vrteDoMes(QSqlDatabase db, const QString& aaaamm) {
-    return valorUnico(db, QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm}).toDouble();
+    return VrteDoMes(db, aaaamm).value_or(0.0);
 }
 
 QString linhaTotal(const QString& rotulo, int valor) {

@@ -295,11 +295,10 @@ void VerificaMultaAtraso(ContextoPend& c) {
     u.open();
     // A VRTE of 0 is no VRTE: a fine of 0 would be written, and refused by the slot
     // checks, on every run.
-    const bool semVrte = !u.findKey({mesHoje}) || u[QStringLiteral("VLUFIR")].isNull() ||
-                         u[QStringLiteral("VLUFIR")].asFloat() == 0;
-    const double vrte = semVrte ? 0.0 : u[QStringLiteral("VLUFIR")].asFloat();
+    const std::optional<double> vrteHoje =
+        u.findKey({mesHoje}) ? ValorVrte(u[QStringLiteral("VLUFIR")].value()) : std::nullopt;
     u.close();
-    if (semVrte) {
+    if (!vrteHoje) {
         F.ErroPend({QStringLiteral(". VRTE não registrada para o mês %1")
                         .arg(hoje.toString(QStringLiteral("MM/yyyy")))});
         return;
@@ -310,7 +309,7 @@ void VerificaMultaAtraso(ContextoPend& c) {
     // A late original not yet past its deadline has no fine: a slot with a code and a
     // date but no value would only be refused by the slot checks.
     if (quantidade == 0) return;
-    const double multa = Formatos::arredondaCentavos(quantidade * vrte);
+    const double multa = Formatos::arredondaCentavos(quantidade * *vrteHoje);
     const QDate vencimento = QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1);
 
     if (d[QStringLiteral("DSOUTROS23")].asString().toLower() != TextoMulta.toLower())

@@ -156,12 +156,10 @@ const char* const CamposMulta[] = {"CDVENC47", "DTVENC47", "VLVENC47", "DSOUTROS
 const char* const EditsEstimativa[] = {"vl04", "vl06", "vl07", "vl08", "vl09",         "vl12",        "vl14",
                                        "vl15", "vl18", "vl19", "vl20", "DBL_CDVenc40", "DBE_VLVenc40"};
 
-// The VRTE of a month "AAAAMM"; nothing when it is not registered.
+// The VRTE of a month "AAAAMM"; nothing when it is not registered, a VRTE of 0
+// included: step 7 would otherwise write a fine of 0 over the one stored.
 std::optional<double> vrteDoMes(const QString& aaaamm) {
-    QSqlQuery q =
-        executa(Banco::principal(), QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm});
-    if (!q.next() || q.value(0).isNull()) return std::nullopt;
-    return q.value(0).toDouble();
+    return VrteDoMes(Banco::principal(), aaaamm);
 }
 
 } // namespace
