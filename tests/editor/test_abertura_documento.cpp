@@ -324,6 +324,48 @@ private slots:
         QCOMPARE(c.gravado("DSOUTROS23").toString(), QStringLiteral("Multa KOVA fora do prazo"));
     }
 
+    // The database refuses the commit of the preparation (a deferred constraint that a
+    // trigger breaks when the header is written): the opening is no opening, the
+    // window goes and nothing of the preparation is stored.
+    void confirmacaoRecusadaNaoAbre_data() {
+        QTest::addColumn<bool>("existente");
+        QTest::newRow("documento novo") << false;
+        QTest::newRow("documento existente") << true;
+    }
+    void confirmacaoRecusadaNaoAbre() {
+        QFETCH(bool, existente);
+        Cena c;
+        const RelogioFixo relogio(QDate(2006, 4, 2));
+        insereReferenciasAbertura(c.amb.db(), QStringLiteral("03/2006"), 1.5);
+        if (existente) c.amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 0, 0);
+        QSqlDatabase db = Banco::principal();
+        executa(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+        executa(db, QStringLiteral("CREATE TEMP TABLE PAI (ID INTEGER PRIMARY KEY)"));
+        executa(
+            db,
+            QStringLiteral(
+                "CREATE TEMP TABLE FILHO (ID INTEGER REFERENCES PAI (ID) DEFERRABLE INITIALLY DEFERRED)"));
+        executa(db, QStringLiteral("CREATE TEMP TRIGGER QUEBRA_INS AFTER INSERT ON main.SITDIA "
+                                   "BEGIN INSERT INTO FILHO VALUES (1); END"));
+        executa(db, QStringLiteral("CREATE TEMP TRIGGER QUEBRA_UPD AFTER UPDATE ON main.SITDIA "
+                                   "BEGIN INSERT INTO FILHO VALUES (1); END"));
+        const QStringList antes = c.amb.retrato();
+        // Opened as a rectifying document, an existing header is written too.
+        const bool aberto = c.abre(documento(QStringLiteral("03/2006"), 0, 1));
+        executa(db, QStringLiteral("DROP TRIGGER QUEBRA_INS"));
+        executa(db, QStringLiteral("DROP TRIGGER QUEBRA_UPD"));
+        executa(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
+        QVERIFY(!aberto);
+        QVERIFY(!F_Dia);
+        QVERIFY(!DMDia);
+        QVERIFY(!c.mw.centralWidget());
+        QCOMPARE(c.roteiro->exibidas().size(), 1);
+        QCOMPARE(c.roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        QCOMPARE(c.amb.retrato(), antes);
+        QCOMPARE(c.amb.conta(QStringLiteral("SITDIA")), existente ? 1 : 0);
+        QCOMPARE(Transacao::abertas(db), 0);
+    }
+
     // A Regime Normal document opened as an estimate and late: "Sim" to the kind
     // question, then the date cancelled or no VRTE for its month. The opening is
     // refused and every table stays as it was, the sections the question would have

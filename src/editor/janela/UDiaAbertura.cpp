@@ -194,8 +194,12 @@ bool TF_Dia::AbreDocumento(int CodigoAtividade) {
         // opening was refused or cancelled comes back with everything else.
         protegido([&] {
             Transacao t;
-            aberto = preparaDocumento(CodigoAtividade);
-            if (aberto) t.confirma();
+            // Opened only once the preparation is stored: a commit that fails leaves
+            // the document unopened, as its preparation was undone.
+            if (preparaDocumento(CodigoAtividade)) {
+                t.confirma();
+                aberto = true;
+            }
         });
     }
     // The calculated fields follow the prepared row.
