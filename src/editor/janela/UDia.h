@@ -432,6 +432,8 @@ private:
     void preencheMulta(double valor);
     void abreControlesMulta(bool abre);
     void excluiSecoesEstimativa();
+    QString apresentacaoCafe() const;
+    void alinhaApresentacaoCafe();
     void camposPorTipo(int CodigoAtividade);
     void aplicaEstado(const QString& nome);
     void constroiQuadroA(QWidget* pagina);

@@ -268,6 +268,8 @@ bool TF_Dia::preparaDocumento(int CodigoAtividade) {
     }
     Field& diatipo = T_DIA->field(QStringLiteral("DIATIPO"));
     if (diatipo.asString() != QString::number(TipoDocumento)) diatipo.setText(QString::number(TipoDocumento));
+    // The coffee declaration is presented as its document is.
+    alinhaApresentacaoCafe();
 
     // 7. The late-filing fine.
     if (!aplicaMulta()) return false;

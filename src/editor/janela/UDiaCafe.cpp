@@ -217,6 +217,24 @@ void TF_Dia::constroiCafe() {
     pcCafeChange();
 }
 
+// The declaration is presented with its document (original or rectifying, on time or
+// late), so its mirror page says what the document's first page says.
+QString TF_Dia::apresentacaoCafe() const {
+    const Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
+    const qint64 forma = sttipo.isNull() ? 0 : sttipo.asInteger();
+    return QString::number(forma >= 0 && forma <= 3 ? forma : 0);
+}
+
+// The month's declaration, when there is one, takes the presentation the header has
+// now: the opening may change it without the coffee page ever being shown.
+void TF_Dia::alinhaApresentacaoCafe() {
+    const QString apresentacao = apresentacaoCafe();
+    executa(Banco::principal(),
+            QStringLiteral("UPDATE DECCAFE SET STORIGINAL = ? WHERE NRINSCEST = ? AND AAMMREF = ? AND "
+                           "STORIGINAL IS NOT ?"),
+            {apresentacao, Inscricao, AnoMesReferencia(Referencia), apresentacao});
+}
+
 // Prepares the section once per document: the declaration of the month (created with
 // the last month's final stock as its initial stock) and its lines.
 void TF_Dia::tabCafeShow() {
@@ -225,11 +243,7 @@ void TF_Dia::tabCafeShow() {
     if (!dm) return;
     if (!dbg_Cafe) constroiCafe();
     const QString aamm = AnoMesReferencia(Referencia);
-    // The declaration is presented with its document (original or rectifying, on
-    // time or late), so its mirror page says what the document's first page says.
-    const Field& sttipo = T_DIA->field(QStringLiteral("STTIPO"));
-    const qint64 forma = sttipo.isNull() ? 0 : sttipo.asInteger();
-    const QString apresentacao = QString::number(forma >= 0 && forma <= 3 ? forma : 0);
+    const QString apresentacao = apresentacaoCafe();
     Dataset& dec = *dm->t_DecCafe;
     dec.close();
     dec.setRange({Inscricao, aamm}, {Inscricao, aamm});
