@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -301,24 +302,48 @@ void TestJanelaCopia::copiaPorContribuinte() {
     QCOMPARE(seg.conta(QStringLiteral("UFIR")), 3);
 }
 
+// "Por Contribuinte" with nobody selected would put empty tables in place of the last
+// backup: it is refused, the window stays for a choice, and the backup stays byte for
+// byte.
 void TestJanelaCopia::copiaNenhumSelecionado() {
     AmbienteTeste amb;
     RoteiroInstalado msgs;
     fixturaTres(amb);
     {
         Janela j;
+        j.clica(j.w.OKBtn);
+    }
+    QCOMPARE(msgs->textos(), QStringList{Sucesso});
+    msgs->limpa();
+    const auto arquivos = [] {
+        QMap<QString, QByteArray> r;
+        const QDir pasta(Pastas::DirSeguranca());
+        for (const QString& nome : pasta.entryList(QDir::Files | QDir::Hidden))
+            r.insert(nome, conteudo(pasta.filePath(nome)));
+        return r;
+    };
+    const QMap<QString, QByteArray> anterior = arquivos();
+    QVERIFY(anterior.contains(QStringLiteral("kova.db")));
+    {
+        Janela j;
         j.clica(j.w.rb_Limpa);
         j.clica(j.w.rb_Contr);
         QCOMPARE(j.selecionados(), 0);
         j.clica(j.w.OKBtn);
+        QVERIFY(j.w.isVisible());
+        QCOMPARE(msgs->textos(), QStringList{QStringLiteral(
+                                     "Selecione ao menos um contribuinte para a Cópia de Segurança.")});
+        QCOMPARE(msgs->exibidas().first().titulo, QStringLiteral("Atenção!"));
+        QCOMPARE(arquivos(), anterior);
+
+        // With a taxpayer chosen the same window then makes the backup.
+        j.escolhe(1);
+        j.clica(j.w.OKBtn);
+        QVERIFY(!j.w.isVisible());
     }
-    QCOMPARE(msgs->textos(), QStringList{Sucesso});
+    QCOMPARE(msgs->ultimo(), Sucesso);
     Leitura seg(Pastas::DirSeguranca());
-    for (const TInfoTable& t : CatalogoTabelas()) {
-        if (!t.NaCopia) continue;
-        // The document tables are empty; the tables backed up whole keep their rows.
-        QCOMPARE(seg.conta(t.Nome) > 0, t.FiltroTodos.isEmpty() && amb.conta(t.Nome) > 0);
-    }
+    QCOMPARE(seg.coluna(QStringLiteral("SELECT NRINSCEST FROM SITCONTR ORDER BY 1")), QStringList{B});
 }
 
 void TestJanelaCopia::copiaDeTrezentos() {
