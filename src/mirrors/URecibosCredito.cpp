@@ -13,8 +13,10 @@
 #include "UReferencia.h"
 
 #include <QDate>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 const QString MarcaContinuacao = QStringLiteral(" ( Continuação... )");
@@ -231,7 +233,12 @@ void cabecaLista(EspelhoDIA& e, int l, bool continuacao, const QString& titulo,
     // The title keeps its size on a continuation page too.
     pg.fonte(8, true);
     pg.canvas().defineCaneta(EstiloCaneta::Solida);
-    pg.texto(2, l - 3, continuacao ? titulo + MarcaContinuacao : titulo);
+    // A line of this size is taller than two rows on a fine grid: the title drops by
+    // the difference, so that on a new page its box stays clear of the header's
+    // "Código de Controle" line two rows above it, while it still stands on its row.
+    const QString textoTitulo = continuacao ? titulo + MarcaContinuacao : titulo;
+    const int queda = std::max(0, pg.canvas().alturaTexto(textoTitulo) - 2 * pg.grade().unidadeVertical());
+    pg.texto(2, l - 3, textoTitulo, queda);
     pg.linha(0, l, 200, l);
     pg.linha(0, l + 2, 200, l + 2);
     pg.tamanho(7);

@@ -535,7 +535,6 @@ int TUnBase::Extract() {
     m_bytesLeft = 0;
     m_runTotal = 0;
     m_progressByFile = m_progressByArchive = 0;
-    m_runOverwriteMode = OverwriteMode;
     SetCancel(this, false);
     m_progressMethod = [this](uint8_t f, uint8_t a) { ReportProgress(f, a); };
     if (CpuType == cpt80486) CpuType = cptAuto;
@@ -595,14 +594,17 @@ bool TUnBase::ConfirmOverwrite(QString& storedName, const QDateTime& fileDate) {
     m_timer.Pause();
     if (OnProgress) OnProgress(*this, 0, m_progressByArchive);
     const bool files = OutputKind == IO_FILE || OutputKind == IO_GIVEN_STREAM;
-    m_skipThis = false;
     if (ConfirmOverwrites && files && QFileInfo::exists(m_outputName)) {
+        // The answer is the component's own mode: it holds for every later entry,
+        // and later runs, until someone sets it back. Without a handler nothing
+        // existing is ever written over: the run stops writing at the first
+        // existing target.
         if (OnFileExists)
-            OnFileExists(*this, m_outputName, fileDate, m_runOverwriteMode);
+            OnFileExists(*this, m_outputName, fileDate, OverwriteMode);
         else
-            m_skipThis = true; // without a handler only the existing target is left alone
+            OverwriteMode = omSkip;
     }
-    if (m_runOverwriteMode == omOverwrite && !m_skipThis && !m_cancel) {
+    if (OverwriteMode == omOverwrite && !m_cancel) {
         ++m_fileCount;
         QString name = files ? m_outputName : storedName;
         bool extract = true;

@@ -189,7 +189,4 @@ public:
 
 protected:
     virtual void ExtractArchive(QFile& archive, QFile& out);
-    // The overwrite mode of the run; starts from OverwriteMode at every Extract.
-    TOverwriteMode m_runOverwriteMode = omOverwrite;
-    bool m_skipThis = false;
 };

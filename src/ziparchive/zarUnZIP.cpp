@@ -401,7 +401,7 @@ void TUnZIP::ExtractArchive(QFile& archive, QFile& out) {
                 ended = true;
                 break;
             }
-            if (m_runOverwriteMode == omSkip || m_skipThis) {
+            if (OverwriteMode == omSkip) {
                 m_bytesLeft -= e.UnpackedSize;
                 UpdateProgress(0, e.UnpackedSize, m_runTotal);
                 continue;

@@ -392,6 +392,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
     }
 
+    // The archive is unpacked into a folder emptied first: what an interrupted run
+    // left there, named like the archive's entries, does not stop the unpacking at
+    // the first existing file, and every entry reaches the temp folder, over the
+    // files of an earlier update too.
+    void descompactaEmPastaEsvaziada() {
+        QTemporaryDir origem;
+        const QStringList nomes{QStringLiteral("arquivos.ini"), QStringLiteral("Help/KOVA2005.HLP"),
+                                QStringLiteral("kova")};
+        for (const QString& n : nomes)
+            grava(origem.filePath(n), "novo " + n.toUtf8());
+        QProcess zip;
+        zip.setWorkingDirectory(origem.path());
+        zip.start(QStringLiteral("zip"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("atualiza.zip")} + nomes);
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        const QString destino = Pastas::DirTemp();
+        const QString sobra = QDir::cleanPath(destino) + QStringLiteral(".descompactando/");
+        for (const QString& n : nomes) {
+            grava(sobra + n, "interrompido");
+            grava(QDir(destino).filePath(n), "anterior");
+        }
+        QVERIFY(DescompactaAtualizacao(origem.filePath(QStringLiteral("atualiza.zip")), destino));
+        for (const QString& n : nomes)
+            QCOMPARE(le(QDir(destino).filePath(n)), "novo " + n.toUtf8());
+        QVERIFY(!QFileInfo::exists(sobra));
+    }
+
     void proxyUsaAContaDoProxy() {
         descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
         pacote(QStringLiteral("kova_novo.zip"));

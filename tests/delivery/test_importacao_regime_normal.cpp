@@ -496,6 +496,69 @@ private slots:
         QCOMPARE(m_amb->conta(QStringLiteral("MRESC"), QStringLiteral("NRINSCEST = ?"), {inscricao}), 0);
     }
 
+    // A "2" that does not read is reported for what is wrong with it, never judged by
+    // what it does not say: a record cut before its kind is not a kind 1 that the
+    // purge refuses (nor, up to 06/2007, an estimate imported), and an amount that is
+    // not a number is not refused as a Regime Estimativa either.
+    void registroQueNaoLeEDitoComoE_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("corte");       // the line's length; -1 whole
+        QTest::addColumn<QString>("valor10"); // VLOUTROS10 as written, columns 166-176
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("flags"); // the INFESP row written before the failure stays
+        const auto cortado = [](int n) {
+            return QStringLiteral("2 Registro incompleto: a linha termina na coluna %1 e o registro 2 vai "
+                                  "até a coluna 388, a do tipo do documento.")
+                .arg(n);
+        };
+        QTest::newRow("antes do tipo")
+            << Ref << QStringLiteral("0") << 387 << QString() << cortado(387) << false;
+        QTest::newRow("antes do tipo, 05/2007")
+            << QStringLiteral("05/2007") << QStringLiteral("0") << 387 << QString() << cortado(387) << false;
+        QTest::newRow("no meio do quadro B")
+            << Ref << QStringLiteral("0") << 250 << QString() << cortado(250) << false;
+        QTest::newRow("antes da apresentação")
+            << Ref << QStringLiteral("0") << 16 << QString() << cortado(16) << false;
+        QTest::newRow("no meio da inscrição")
+            << Ref << QStringLiteral("0") << 6 << QString() << cortado(6) << false;
+        QTest::newRow("valor que não é número, tipo 1")
+            << Ref << QStringLiteral("1") << -1 << QStringLiteral("00000000x00")
+            << QStringLiteral("2 '00000000x00' não é um número válido.") << true;
+    }
+    void registroQueNaoLeEDitoComoE() {
+        QFETCH(QString, referencia);
+        QFETCH(QString, tipo);
+        QFETCH(int, corte);
+        QFETCH(QString, valor10);
+        QFETCH(QString, mensagem);
+        QFETCH(bool, flags);
+        vrteCarga(m_amb->db(), QStringLiteral("200705"), 2.0);
+        DocumentoCarga d = documento(tipo, referencia);
+        preencheTudo(d);
+        d.linhas << DocumentoCarga::Linha{QStringLiteral("5100"), {1, 2, 3, 4, 5}};
+        RegistroCarga r2 = d.registro2();
+        if (!valor10.isEmpty()) r2.poe(166, valor10);
+        const QString linha2 = corte < 0 ? r2.linha() : r2.linha().left(corte);
+        DocumentoCarga outro = documento(QStringLiteral("0"), QStringLiteral("04/2010"));
+        ArquivoCarga a;
+        a.cabecalho()
+            .linha(linha2)
+            .linha(d.registro3())
+            .linha(d.registro4())
+            .linha(DocumentoCarga::registro5(d.linhas.first()))
+            .documento(outro);
+        QCOMPARE(importa(a).log,
+                 (QStringList{mensagem, "3 Linha Ignorada", "4 Linha Ignorada", "5 Linha Ignorada"}));
+        // Nothing of the document is stored; the next one is imported as always.
+        QVERIFY(cabecalho(Inscricao, referencia).isEmpty());
+        QCOMPARE(documentos(), 1);
+        QCOMPARE(cabecalho(Inscricao, outro.referencia).value(QStringLiteral("DIATIPO")).toInt(), 0);
+        QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2"), QStringLiteral("DTREF = ?"), {referencia}), 0);
+        QCOMPARE(infesp(referencia).value(QStringLiteral("STESTOQUE")).toString(),
+                 flags ? QStringLiteral("N") : QString());
+    }
+
     void contribuinteNaoCadastradoIgnoraTudo() {
         DocumentoCarga d = documento();
         d.inscricao = QStringLiteral("082.999.99-9");

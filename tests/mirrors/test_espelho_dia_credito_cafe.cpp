@@ -206,6 +206,8 @@ private slots:
     void transferidoContinua();
     void recebidoEmNovaPagina_data();
     void recebidoEmNovaPagina();
+    void listasLongasNaoCobremOCabecalho_data();
+    void listasLongasNaoCobremOCabecalho();
     void naturezaVigente();
     void semDemonstrativoComMapa();
 
@@ -863,6 +865,113 @@ void TestEspelhoDIACreditoCafe::creditoConsumidoNaoImprimeZero() {
     QCOMPARE(linhas.size(), 1);
     QVERIFY2(!linhas[0].contains(QStringLiteral("R$")), qPrintable(linhas[0]));
     QVERIFY(texto.contains(QStringLiteral("R$ 600,60")));
+}
+
+void TestEspelhoDIACreditoCafe::listasLongasNaoCobremOCabecalho_data() {
+    QTest::addColumn<int>("transferidos");
+    QTest::addColumn<int>("recebidos");
+    QTest::addColumn<int>("utilizados");
+    // Each list continued over the pages, one starting on the page another continues.
+    QTest::newRow("as três continuam") << 67 << 100 << 100;
+    // 61 rows end at 176: the received list starts on a page of its own, and the
+    // used one after a long received list too.
+    QTest::newRow("recebido e utilizado em página nova") << 61 << 79 << 90;
+}
+
+// A long credit document: on every page the lists' titles stand on row 16 or further
+// down and their heads on row 19 or further down, under the page header; in the PDF
+// no title or head reaches into the header's "Código de Controle" line.
+void TestEspelhoDIACreditoCafe::listasLongasNaoCobremOCabecalho() {
+    QFETCH(int, transferidos);
+    QFETCH(int, recebidos);
+    QFETCH(int, utilizados);
+    demonstrativo(*m_env);
+    for (int i = 1; i <= transferidos; ++i)
+        transferido(*m_env, i, 2, i);
+    for (int i = 1; i <= recebidos; ++i)
+        recebido(*m_env, i, 1, i);
+    for (int i = 1; i <= utilizados; ++i)
+        ::utilizado(*m_env, i, 1, i);
+    const QStringList titulos{QStringLiteral("Crédito Acumulado Transferido"),
+                              QStringLiteral("Crédito Acumulado Recebido"),
+                              QStringLiteral("Crédito Acumulado Utilizado")};
+    Documento doc(*m_env);
+    {
+        Espelho e;
+        e.imprime(doc.ds);
+        const TrabalhoImpressao& t = e.trabalho(QStringLiteral("KOVA - Espelho"), 1);
+        QVERIFY(t.paginas.size() >= 3);
+        int titulosVistos = 0;
+        for (std::size_t i = 1; i < t.paginas.size(); ++i) {
+            const PaginaImpressa& p = t.paginas[i];
+            QVERIFY(soCabecalhoAte(p, 16));
+            // The page goes on with a list: its title on row 16, its heads on row 19.
+            const auto primeiro = comecaEm(p, 2, 16);
+            QVERIFY2(primeiro && primeiro->texto.startsWith(QStringLiteral("Crédito Acumulado ")),
+                     qPrintable(QString::number(i)));
+            QCOMPARE(comecaEm(p, 2, 19)->texto, QStringLiteral("Ordem"));
+            for (const auto& x : p.textos()) {
+                bool titulo = false;
+                for (const QString& c : titulos)
+                    titulo = titulo || x.texto.startsWith(c);
+                if (!titulo) continue;
+                ++titulosVistos;
+                QVERIFY2(x.y >= 16 * HV, qPrintable(x.texto));
+                QCOMPARE(textoQueComecaEm(p, 2 * HU, x.y + 3 * HV)->texto, QStringLiteral("Ordem"));
+            }
+        }
+        QVERIFY(titulosVistos >= 3);
+    }
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString html =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+    const QRegularExpression pagina(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    // The words of the list titles and heads (the statement's box titles, "1) Crédito
+    // Acumulado Utilizável" and its neighbour, are not lists).
+    const QStringList daLista{QStringLiteral("Transferido"), QStringLiteral("Recebido"),
+                              QStringLiteral("Utilizado"),   QStringLiteral("Continuação..."),
+                              QStringLiteral("Ordem"),       QStringLiteral("Razão"),
+                              QStringLiteral("Natureza"),    QStringLiteral("Processo")};
+    int paginasComLista = 0;
+    for (auto pm = pagina.globalMatch(html); pm.hasNext();) {
+        struct Palavra {
+            double y0, y1;
+            QString texto;
+        };
+        QList<Palavra> palavras;
+        const QString corpo = pm.next().captured(1);
+        for (auto wm = palavra.globalMatch(corpo); wm.hasNext();) {
+            const auto w = wm.next();
+            palavras.push_back({w.captured(2).toDouble(), w.captured(4).toDouble(), w.captured(5)});
+        }
+        // The header's control-code line: the words on the line of "Controle:".
+        double y0 = -1, y1 = -1;
+        for (const Palavra& w : palavras)
+            if (w.texto == QLatin1String("Controle:")) y0 = w.y0, y1 = w.y1;
+        if (y0 < 0) continue;
+        bool temLista = false;
+        for (const Palavra& w : palavras) {
+            if (!daLista.contains(w.texto) || w.y1 <= y0) continue;
+            temLista = temLista || w.texto == QLatin1String("Ordem");
+            QVERIFY2(w.y0 >= y1, qPrintable(QStringLiteral("%1 %2-%3 sobre o código de controle %4-%5")
+                                                .arg(w.texto)
+                                                .arg(w.y0)
+                                                .arg(w.y1)
+                                                .arg(y0)
+                                                .arg(y1)));
+        }
+        paginasComLista += temLista;
+    }
+    QVERIFY(paginasComLista >= 3);
 }
 
 QTEST_MAIN(TestEspelhoDIACreditoCafe)

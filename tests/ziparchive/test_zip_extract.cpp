@@ -288,29 +288,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(work.filePath("out/leia.txt")));
     }
 
+    // Without a handler the first existing target ends the writing: nothing is
+    // written for it or any later entry, and the count is of the entries before it.
+    void existingTargetsWithoutHandler_data() {
+        QTest::addColumn<int>("existing"); // the entry whose target exists, from 0
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+        QTest::newRow("last") << 2;
+    }
     void existingTargetsWithoutHandler() {
+        QFETCH(int, existing);
+        const QStringList names{"a.txt", "b.txt", "c.txt"};
         ZipBuilder b;
-        b.entries = {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}};
+        for (const QString& n : names)
+            b.entries.push_back({n.toLatin1(), "new " + n.toLatin1()});
         QTemporaryDir work;
         const QString arc = work.filePath("o.zip");
         QVERIFY(writeFile(arc, b.build()));
         const QString out = work.filePath("out");
-        QVERIFY(writeFile(out + "/a.txt", "old a"));
+        QVERIFY(writeFile(out + "/" + names[existing], "old"));
         TUnZIP z;
         z.SetArchiveFile(arc);
         z.SetExtractDir(out);
         z.FileSpec() << "*.*";
-        // Only the existing target is left alone; the others are written, run after run.
-        QCOMPARE(z.Extract(), 2);
-        QCOMPARE(readFile(out + "/a.txt"), QByteArray("old a"));
-        QCOMPARE(readFile(out + "/b.txt"), QByteArray("new b"));
-        QFile::remove(out + "/c.txt");
-        QCOMPARE(z.Extract(), 1);
-        QCOMPARE(readFile(out + "/c.txt"), QByteArray("new c"));
-        QCOMPARE(z.OverwriteMode, omOverwrite);
+        QCOMPARE(z.Extract(), existing);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString f = out + "/" + names[i];
+            if (i < existing)
+                QCOMPARE(readFile(f), "new " + names[i].toLatin1());
+            else if (i == existing)
+                QCOMPARE(readFile(f), QByteArray("old"));
+            else
+                QVERIFY2(!QFileInfo::exists(f), qPrintable(names[i]));
+        }
+        // The mode is the component's: a later run skips even the targets that do
+        // not exist, until it is set back.
+        QCOMPARE(z.OverwriteMode, omSkip);
+        QFile::remove(out + "/" + names[existing]);
+        QCOMPARE(z.Extract(), 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), existing);
         z.ConfirmOverwrites = false;
+        QCOMPARE(z.Extract(), 0);
+        z.OverwriteMode = omOverwrite;
         QCOMPARE(z.Extract(), 3);
-        QCOMPARE(readFile(out + "/a.txt"), QByteArray("new a"));
+        QCOMPARE(z.OverwriteMode, omOverwrite);
+        for (const QString& n : names)
+            QCOMPARE(readFile(out + "/" + n), "new " + n.toLatin1());
     }
 
     // Overwriting replaces the file: another hard link to the old one keeps its contents.

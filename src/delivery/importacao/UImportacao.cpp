@@ -305,7 +305,8 @@ struct CampoRegistro {
     bool soTipo0; // filled only for kind "0"
 };
 
-// Record "2": quadros A and B.
+// Record "2": quadros A and B, then the document's kind in its last column.
+constexpr int ColunaTipoRegistro2 = 388;
 constexpr CampoRegistro CamposRegistro2[] = {
     {"VLDEBPER", 18, 11, false, true},     {"VLDEBOUT", 29, 11, false, true},
     {"VLESTCRED", 40, 11, false, true},    {"DSOUTROS04", 51, 30, true, true},
@@ -403,6 +404,13 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     // Steps up to the sub-records; a conversion failure discards the header (never
     // written) and keeps the INFESP row.
     try {
+        // A record cut short does not read: its missing kind would pass for a blank
+        // one, kind 1, and the record be judged for what it does not say.
+        if (Imp.Linha.size() < ColunaTipoRegistro2)
+            throw ErroConversao(QStringLiteral("Registro incompleto: a linha termina na coluna %1 e o "
+                                               "registro 2 vai até a coluna %2, a do tipo do documento.")
+                                    .arg(Imp.Linha.size())
+                                    .arg(ColunaTipoRegistro2));
         inscricao = FormataInscricaoCarga(Imp.Campo(2, 9));
         const QVariant tpdoc = dm.t_Contr.valor(QStringLiteral("TPDOC"), {inscricao});
         if (!tpdoc.isValid()) {
@@ -429,14 +437,28 @@ void RegistroRegimeNormal(TImportacao& Imp) {
                     QStringLiteral(" já possui documento na referencia ") + referencia);
             return;
         }
-        const QString textoTipo = RemoveEspacos(Imp.Campo(388, 1).toString());
+        const QString textoTipo = RemoveEspacos(Imp.Campo(ColunaTipoRegistro2, 1).toString());
         const bool tipoEmBranco = textoTipo.isEmpty();
         if (textoTipo == QLatin1String("0") || textoTipo == QLatin1String("2") ||
             textoTipo == QLatin1String("3"))
             tipo = textoTipo.toInt();
+        // The record is read whole before it is judged; a field that does not read is
+        // reported as such (after the flags, as always), not as a purge refusal.
+        QString falhaLeitura;
+        try {
+            cab.poe(QStringLiteral("DIATIPO"), tipo);
+            cab.poe(QStringLiteral("CDINSCEST"), inscricao);
+            cab.poe(QStringLiteral("DTREF"), referencia);
+            cab.poe(QStringLiteral("STTIPO"), LeInteiroCarga(Imp.Campo(17, 1)) - 1);
+            for (const CampoRegistro& c : CamposRegistro2)
+                if (!c.soTipo0 || tipo == 0) cab.le(Imp, c);
+        } catch (const ErroConversao& e) {
+            falhaLeitura = e.mensagem();
+        }
         // A document that the next start would purge is not imported: stored, it would
         // be reported as imported and then vanish.
-        const QString expurgo = MotivoExpurgoDocumento(inscricao, referencia, tipo);
+        const QString expurgo =
+            falhaLeitura.isEmpty() ? MotivoExpurgoDocumento(inscricao, referencia, tipo) : QString();
         if (!expurgo.isEmpty()) {
             Imp.Log(expurgo);
             return;
@@ -455,13 +477,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
             dm.t_InfEsp.insere(QStringList{QStringLiteral("NRINSCEST"), QStringLiteral("DTREF")} +
                                    camposInfEsp(),
                                QVariantList{inscricao, referencia} + nao);
-
-        cab.poe(QStringLiteral("DIATIPO"), tipo);
-        cab.poe(QStringLiteral("CDINSCEST"), inscricao);
-        cab.poe(QStringLiteral("DTREF"), referencia);
-        cab.poe(QStringLiteral("STTIPO"), LeInteiroCarga(Imp.Campo(17, 1)) - 1);
-        for (const CampoRegistro& c : CamposRegistro2)
-            if (!c.soTipo0 || tipo == 0) cab.le(Imp, c);
+        if (!falhaLeitura.isEmpty()) throw ErroConversao(falhaLeitura);
 
         // The option of regime follows the header's IC_CAMPO49, which the import never
         // fills, unless the kind was left blank.
