@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -438,9 +437,8 @@ void TCompBase::ExecuteCompress() {
         // place is a rename on the same file system.
         const QFileInfo link(archive);
         const QFileInfo fi(link.isSymLink() && link.exists() ? link.canonicalFilePath() : archive);
-        m_temp = std::make_unique<QTemporaryFile>(fi.absolutePath() + u'/' + fi.fileName() +
-                                                  QStringLiteral(".XXXXXX"));
-        if (!QDir().mkpath(fi.absolutePath()) || !m_temp->open())
+        m_temp = std::make_unique<TTempSiblingFile>(fi.absolutePath() + u'/' + fi.fileName());
+        if (!QDir().mkpath(fi.absolutePath()) || !m_temp->Create())
             RaiseError(archive, QString(), QStringLiteral("0"), ZE_OPEN_FILE);
         if (!m_isNew) {
             m_old.setFileName(archive);

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryFile;
+class TTempSiblingFile;
 
 enum TCompressMethod {
     cmStore,
@@ -146,6 +146,6 @@ protected:
     int64_t m_unpackedTotal = 0;
     int64_t m_firstHeaderOffset = 0; // of the first local header in the old archive
     QFile m_old;
-    std::unique_ptr<QTemporaryFile> m_temp;
+    std::unique_ptr<TTempSiblingFile> m_temp;
     std::vector<uint8_t> m_scratch;
 };

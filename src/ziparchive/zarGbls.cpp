@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -467,6 +469,46 @@ QString GetTempFileNameStr(const QString& prefix) {
     f.setAutoRemove(false);
     if (!f.open()) throw E_RAISE(ZE_OPEN_FILE);
     return f.fileName();
+}
+
+namespace {
+const QString kTempMark = QStringLiteral(".tmp-");
+} // namespace
+
+QString TempSiblingName(const QString& target) {
+    return target + kTempMark + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool IsTempSiblingName(const QString& fileName, const QString& targetName) {
+    static const QRegularExpression temp(
+        QStringLiteral("^.+\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    if (!temp.match(fileName).hasMatch()) return false;
+    return targetName.isEmpty() || fileName.startsWith(targetName + kTempMark);
+}
+
+int RemoveTempSiblings(const QString& folder, const QString& targetName) {
+    int left = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : entries) {
+        if (!IsTempSiblingName(fi.fileName(), targetName)) continue;
+        const bool removed = fi.isDir() && !fi.isSymLink() ? QDir(fi.absoluteFilePath()).removeRecursively()
+                                                           : QFile::remove(fi.absoluteFilePath());
+        if (!removed) ++left;
+    }
+    return left;
+}
+
+TTempSiblingFile::TTempSiblingFile(const QString& target) : QFile(TempSiblingName(target)) {}
+
+TTempSiblingFile::~TTempSiblingFile() {
+    if (isOpen()) close();
+    if (m_created && m_autoRemove) QFile::remove(fileName());
+}
+
+bool TTempSiblingFile::Create() {
+    m_created = open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    return m_created;
 }
 
 int CalcProgress(int64_t done, int64_t total) {

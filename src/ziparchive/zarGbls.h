@@ -5,14 +5,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
-
-class QFile;
 
 // Message codes of the library (the texts are returned by ZarMessage).
 enum : int {
@@ -102,6 +101,34 @@ bool IsPlainFile(const QString& s); // false for read-only, hidden, system, fold
 bool ForceDirs(const QString& s);   // creates s and its parents; "" raises 25153
 QString GetTempPathStr();
 QString GetTempFileNameStr(const QString& prefix); // creates the file; failure raises 25235
+
+// A file written under a temporary name and renamed over its target stands, until
+// the rename, beside the target as target + ".tmp-" + a UUID. Every writer of the
+// program that works that way (this library's archive, the receipt, the generator)
+// takes its name here, so that one pattern finds what a killed run left behind.
+QString TempSiblingName(const QString& target);
+// The name (without folder) is such a temporary: of targetName only, when given.
+bool IsTempSiblingName(const QString& fileName, const QString& targetName = QString());
+// Removes from a folder (not its sub-folders) every file and folder whose name is a
+// temporary of the kind above (of targetName only, when given); a link is removed,
+// never followed. Returns how many entries it could not remove.
+int RemoveTempSiblings(const QString& folder, const QString& targetName = QString());
+
+// A new file under TempSiblingName(target), removed when the object goes unless
+// setAutoRemove(false) was called (it became the target).
+class TTempSiblingFile : public QFile {
+public:
+    explicit TTempSiblingFile(const QString& target);
+    ~TTempSiblingFile() override;
+    TTempSiblingFile(const TTempSiblingFile&) = delete;
+    TTempSiblingFile& operator=(const TTempSiblingFile&) = delete;
+    bool Create(); // opens the new file for reading and writing; false when it exists
+    void setAutoRemove(bool b) { m_autoRemove = b; }
+
+private:
+    bool m_autoRemove = true;
+    bool m_created = false;
+};
 
 int CalcProgress(int64_t done, int64_t total);
 QDateTime DosDateToDateTime(uint32_t dosDate);

@@ -213,6 +213,70 @@ private slots:
         QVERIFY(retrato(m_temp).isEmpty());
     }
 
+    // Runs killed part-way (after some files were replaced, while putting back what
+    // a killed run left, while undoing their own work), then a run that fails: a
+    // folder stands where the update has a file. The program folder is the old one
+    // byte for byte, whatever the killed runs had replaced; once the folder is gone,
+    // a run installs everything.
+    void mortoEDepoisFalhaVoltaAoAntigo_data() {
+        QTest::addColumn<QList<int>>("mortes"); // per killed run, the rename it dies after
+        QTest::newRow("morto após a 1ª troca") << QList<int>{1};
+        QTest::newRow("morto após a 2ª troca") << QList<int>{2};
+        QTest::newRow("morto após a 3ª troca") << QList<int>{3};
+        QTest::newRow("morto de novo ao recuperar") << QList<int>{3, 1};
+        QTest::newRow("morto de novo ao instalar") << QList<int>{2, 4};
+        QTest::newRow("morto de novo ao desfazer") << QList<int>{3, 6};
+        QTest::newRow("três mortes") << QList<int>{1, 3, 2};
+    }
+
+    void mortoEDepoisFalhaVoltaAoAntigo() {
+        QFETCH(QList<int>, mortes);
+        pendente();
+        instalado();
+        // Sorted last, so the other files are replaced before the run reaches it.
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        const QMap<QString, QByteArray> antes = retrato(m_programa);
+        auto tempAntes = retrato(m_temp);
+
+        for (const int troca : mortes) {
+            QProcess p;
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QString::number(troca));
+            p.setProcessEnvironment(ambiente);
+            p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        }
+        // The first kill came after a file was replaced.
+        QVERIFY(retrato(m_programa) != antes);
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY(saida.contains(QStringLiteral("zz_final.dat")));
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+        tempAntes.insert(QStringLiteral("arquivos.ini.falha"),
+                         tempAntes.take(QStringLiteral("arquivos.ini")));
+        QCOMPARE(retrato(m_temp), tempAntes);
+
+        // The obstacle goes and the update is asked for again.
+        QVERIFY(QDir(m_programa + QStringLiteral("zz_final.dat")).removeRecursively());
+        QVERIFY(QFile::rename(m_temp + QStringLiteral("arquivos.ini.falha"),
+                              m_temp + QStringLiteral("arquivos.ini")));
+        QCOMPARE(executa(), 0);
+        for (const QString& rel : {QStringLiteral("kova"), QStringLiteral("Help/KOVA2005.HLP"),
+                                   QStringLiteral("novo/sub/leia.txt"), QStringLiteral("zz_final.dat")})
+            QCOMPARE(le(m_programa + rel), tempAntes.value(rel));
+        QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
+                              QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt"),
+                              QStringLiteral("zz_final.dat")}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
     void semMarcadorNaoFazNada() {
         pendente();
         QFile::remove(m_temp + QStringLiteral("arquivos.ini"));

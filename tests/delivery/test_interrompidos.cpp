@@ -262,10 +262,11 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QStringList sobras = entradas(Pastas::DirVOR());
-        QCOMPARE(sobras.size(), 2);
-        QCOMPARE(sobras.first(), QStringLiteral("KOVA201806001.VOR"));
-        QVERIFY2(sobras.last().startsWith(QStringLiteral("KOVA201807001.VOR.tmp-")),
-                 qPrintable(sobras.last()));
+        // The file not yet renamed and the generator's work folder.
+        QCOMPARE(sobras.size(), 3);
+        QCOMPARE(sobras.takeFirst(), QStringLiteral("KOVA201806001.VOR"));
+        for (const QString& sobra : sobras)
+            QVERIFY2(sobra.startsWith(QStringLiteral("KOVA201807001.VOR.tmp-")), qPrintable(sobra));
 
         Pastas::defineGeradorMidia(QStringLiteral(GERARMIDIA_REAL));
         QString arquivo;
@@ -276,6 +277,105 @@ private slots:
         QFile f(Pastas::DirVOR() + QStringLiteral("KOVA201806001.VOR"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("entregue antes"));
+    }
+
+    // The generation killed while a temporary of each layer stands: the ZIP library's
+    // own file (named by the library from the generator's temporary name), the
+    // generator's file not yet renamed, the generator's work copies. Nothing is left
+    // in the system's temporary folder; the next delivery clears every temporary
+    // beside the delivery files and leaves the finished ones as they were.
+    void entregaMortaNaoDeixaTemporario_data() {
+        QTest::addColumn<QString>("gancho");
+        QTest::newRow("ao compactar") << QStringLiteral("KOVA_GERARMIDIA_MATA_AO_COMPACTAR");
+        QTest::newRow("antes de renomear") << QStringLiteral("KOVA_GERARMIDIA_MATA_ANTES_DE_RENOMEAR");
+    }
+
+    void entregaMortaNaoDeixaTemporario() {
+        QFETCH(QString, gancho);
+        AmbienteTeste amb;
+        RoteiroInstalado msgs;
+        QTemporaryDir sistema;
+        QVERIFY(sistema.isValid());
+        const QString pasta = preparaEntrega(amb.raiz() + QStringLiteral("entrega"));
+        gravaRecibo();
+        QDir().mkpath(Pastas::DirVOR());
+        QFile anterior(Pastas::DirVOR() + QStringLiteral("KOVA201806001.VOR"));
+        QVERIFY(anterior.open(QIODevice::WriteOnly));
+        anterior.write("entregue antes");
+        anterior.close();
+
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(gancho, QStringLiteral("1"));
+        ambiente.insert(QStringLiteral("TMPDIR"), sistema.path());
+        QProcess p;
+        p.setProcessEnvironment(ambiente);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entrega"), amb.raiz(), pasta});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(entradas(sistema.path()), QStringList());
+        QStringList sobras = entradas(Pastas::DirVOR());
+        QCOMPARE(sobras.takeFirst(), QStringLiteral("KOVA201806001.VOR"));
+        QCOMPARE(sobras.size(), 2);
+        for (const QString& sobra : sobras)
+            QVERIFY2(sobra.startsWith(QStringLiteral("KOVA201807001.VOR.tmp-")), qPrintable(sobra));
+
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(sistema.path()));
+        Pastas::defineGeradorMidia(QStringLiteral(GERARMIDIA_REAL));
+        QString arquivo;
+        const bool gerado = GerarMidia(ListaTabelasMidia(pasta), Referencia, arquivo);
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+        QVERIFY(gerado);
+        QCOMPARE(msgs->textos(), QStringList());
+        QCOMPARE(entradas(sistema.path()), QStringList());
+        QCOMPARE(entradas(Pastas::DirVOR()),
+                 (QStringList{QStringLiteral("KOVA201806001.VOR"), QStringLiteral("KOVA201807001.VOR")}));
+        QFile f(Pastas::DirVOR() + QStringLiteral("KOVA201806001.VOR"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("entregue antes"));
+    }
+
+    // A receipt write killed before its rename left its temporary beside the
+    // receipt (a second one from an older delivery too): the next receipt clears
+    // them and writes itself; the other files of the folder stay as they were.
+    void reciboMortoDeixaSobraQueOProximoLimpa() {
+        AmbienteTeste amb;
+        const QString pasta = QFileInfo(ArquivoRecibo()).absolutePath() + QLatin1Char('/');
+        QDir().mkpath(pasta);
+        const QStringList sobras{
+            QStringLiteral("RECIBO.RCB.tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+            QStringLiteral("RECIBO.RCB.tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        const QStringList outros{QStringLiteral("RECIBO.RCB.bak"), QStringLiteral("RECIBO.RCB.tmp-meu"),
+                                 QStringLiteral("OUTRO.TXT.tmp-") +
+                                     QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        for (const QString& nome : sobras + outros) {
+            QFile f(pasta + nome);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("MÊS DE REFERÊNCIA: 06/2018\r\n" + nome.toUtf8());
+        }
+        const QStringList antes = entradas(pasta);
+
+        GravaRecibo({}, Referencia, amb.db(), {}, 0);
+
+        QStringList esperado = antes;
+        for (const QString& nome : sobras)
+            esperado.removeOne(nome);
+        if (!esperado.contains(QStringLiteral("RECIBO.RCB"))) {
+            esperado << QStringLiteral("RECIBO.RCB");
+            esperado.sort();
+        }
+        QCOMPARE(entradas(pasta), esperado);
+        for (const QString& nome : outros) {
+            QFile f(pasta + nome);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), "MÊS DE REFERÊNCIA: 06/2018\r\n" + nome.toUtf8());
+        }
+        QFile recibo(ArquivoRecibo());
+        QVERIFY(recibo.open(QIODevice::ReadOnly));
+        QVERIFY(recibo.readAll().startsWith(QByteArrayLiteral("M\xCAS DE REFER\xCANCIA: 07/2018\r\n")));
     }
 
     // The self-update killed while it unpacks (the events run during the unpacking:

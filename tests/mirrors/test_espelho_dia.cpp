@@ -1,6 +1,7 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "Canvas.h"
+#include "ComandosGuardados.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
 #include "ErroTeste.h"
@@ -145,6 +146,7 @@ private slots:
     void caixasFinais();
     void carimbo_data();
     void carimbo();
+    void carimboRepetidoNaoGuardaComandos();
     void resumoUmTrabalho();
     void falhaNaConsultaDoQuadroE();
 
@@ -600,6 +602,35 @@ void TestEspelhoDIA::carimbo() {
     // The stamp takes the place of the servant's lines.
     QVERIFY(!comecaEm(p, 120, 194, 3));
     QVERIFY(!comecaEm(p, 120, 186, 3));
+}
+
+// Each stamped print reads the reception time through a connection of its own:
+// closing it leaves nothing kept for it, so fifty prints keep as many statements
+// and connections in the cache as one.
+void TestEspelhoDIA::carimboRepetidoNaoGuardaComandos() {
+    {
+        QSqlDatabase db = Banco::abre(Pastas::DirTemp(), QStringLiteral("adc_teste"));
+        insereLinhaTeste(db, QStringLiteral("ADC"), {{"DtHrConexao", "2010-03-05 14:30:00"}});
+    }
+    Banco::fecha(QStringLiteral("adc_teste"));
+    m_env->adicionaDocumento(Insc, Ref);
+    Documento doc(*m_env);
+    auto imprime = [&] {
+        Espelho e;
+        e.imprime(doc.ds, true, true);
+        const auto linha = comecaEm(e.pagina(), 131, 177);
+        QVERIFY(linha);
+        QCOMPARE(linha->texto, QStringLiteral("em 05/03/2010 às  14:30:00 h"));
+    };
+    imprime();
+    const qsizetype conexoes = ComandosGuardados::conexoes();
+    const qsizetype guardados = ComandosGuardados::quantos(Banco::principal());
+    for (int i = 1; i < 50; ++i) {
+        imprime();
+        if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(ComandosGuardados::conexoes(), conexoes);
+    QCOMPARE(ComandosGuardados::quantos(Banco::principal()), guardados);
 }
 
 void TestEspelhoDIA::resumoUmTrabalho() {

@@ -2,27 +2,37 @@
 //
 //   atualizar <temp folder> <program folder>
 //
-// Every file of the temp folder (sub-folders too; the marker "arquivos.ini" aside)
-// is first copied to a temporary name beside its target; only when all copies exist
-// are they renamed over their targets, each in one rename, so that every name of the
-// program folder exists at every moment (a killed run never leaves the program
-// without a file it had). The file replaced is kept for the rollback under a second
-// name, a link made before the rename. A failure at any point puts back what was
-// there, so the program folder is either wholly updated or unchanged; what a killed
-// run set aside is cleared by the next run before it starts. Afterwards the
-// temp folder is emptied, the marker last. When the update cannot be installed the
-// marker is renamed to "arquivos.ini.falha" (the program then starts normally) and
-// the exit code is 1.
+// Every file of the temp folder (sub-folders too; the marker "arquivos.ini" and the
+// updater's own journal aside) is first copied to a temporary name beside its
+// target; only when all copies exist are they renamed over their targets, each in
+// one rename, so that every name of the program folder exists at every moment (a
+// killed run never leaves the program without a file it had). The file replaced is
+// kept for the rollback under a second name, a link made before the rename. A
+// failure at any point puts back what was there, so the program folder is either
+// wholly updated or unchanged.
+//
+// Before it touches the program folder a run writes a journal in the temp folder:
+// which files it will replace, which it will add and which folders it will create.
+// The journal goes only when the run has put every new file in place (or has put
+// everything back). A run that finds a journal is one after a killed run: it first
+// puts the program folder back as it was before that run (the kept old files over
+// the new ones, the added files and folders removed), so that no sequence of kills
+// and failures leaves the program half updated. Afterwards the temp folder is
+// emptied, the marker last. When the update cannot be installed the marker is
+// renamed to "arquivos.ini.falha" (the program then starts normally) and the exit
+// code is 1.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <csignal>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +40,8 @@ const QString Marcador = QStringLiteral("arquivos.ini");
 const QString MarcadorFalha = QStringLiteral("arquivos.ini.falha");
 const QString SufixoNovo = QStringLiteral(".atualizar-novo");
 const QString SufixoAntigo = QStringLiteral(".atualizar-antigo");
+const QString Diario = QStringLiteral("atualizar.diario");
+const QString DiarioNovo = QStringLiteral("atualizar.diario.novo");
 
 QString comBarra(const QString& pasta) {
     const QString p = QDir::cleanPath(QDir(pasta).absolutePath());
@@ -79,12 +91,17 @@ public:
     Instalacao(QString temp, QString programa) : m_temp(std::move(temp)), m_programa(std::move(programa)) {}
 
     bool executa() {
+        if (!recupera()) return false;
         limpaSobras();
         if (!lista()) return false;
+        if (!gravaDiario()) return false;
         for (Item& item : m_itens)
             if (!copia(item)) return desfaz();
         for (Item& item : m_itens)
             if (!instala(item)) return desfaz();
+        // Every new file is in place: from here on the update is done, and what was
+        // set aside is no longer needed.
+        remove(m_temp + Diario);
         for (const Item& item : m_itens)
             if (item.guardado) remove(item.alvo + SufixoAntigo);
         return true;
@@ -97,9 +114,77 @@ private:
         return false;
     }
 
-    // What a killed run set aside (the files it replaced, the copies it had not yet
-    // installed) goes before this run starts; the program folder's own names hold
-    // either the old or the new file, and this run installs every file again.
+    // A killed run's journal: the program folder goes back to what it was before
+    // that run. Each step can be repeated, so a run killed here is completed by the
+    // next one. False when something cannot be put back (the journal then stays).
+    bool recupera() {
+        remove(m_temp + DiarioNovo);
+        QFile f(m_temp + Diario);
+        if (!f.exists()) return true;
+        if (!f.open(QIODevice::ReadOnly))
+            return falha(QStringLiteral("não foi possível ler ") + f.fileName());
+        const QStringList linhas =
+            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        f.close();
+        bool ok = true;
+        QStringList pastas;
+        for (const QString& linha : linhas) {
+            const QString tipo = linha.left(2);
+            const QString alvo = m_programa + linha.mid(2);
+            if (tipo == QLatin1String("P\t")) {
+                pastas.prepend(alvo);
+                continue;
+            }
+            if (tipo == QLatin1String("A\t")) {
+                if (existe(alvo + SufixoAntigo) && !renomeia(alvo + SufixoAntigo, alvo)) {
+                    ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
+                    continue;
+                }
+            } else if (tipo == QLatin1String("N\t")) {
+                const QFileInfo info(alvo);
+                if (info.isSymLink() || info.isFile()) remove(alvo);
+            }
+            remove(alvo + SufixoNovo);
+        }
+        for (const QString& pasta : pastas)
+            QDir().rmdir(pasta);
+        if (ok) remove(m_temp + Diario);
+        return ok;
+    }
+
+    // Before the first change: the journal of what this run will do, forced to disk
+    // and put in place in one rename.
+    bool gravaDiario() {
+        QByteArray texto;
+        QSet<QString> pastas;
+        for (const Item& item : m_itens) {
+            QStringList faltam;
+            for (QString p = QFileInfo(item.alvo).absolutePath(); p.startsWith(m_programa) && !existe(p);
+                 p = QFileInfo(p).absolutePath())
+                faltam.prepend(p);
+            for (const QString& p : faltam)
+                if (!pastas.contains(p)) {
+                    pastas.insert(p);
+                    texto += "P\t" + QDir(m_programa).relativeFilePath(p).toUtf8() + '\n';
+                }
+            texto += (existe(item.alvo) ? "A\t" : "N\t") +
+                     QDir(m_programa).relativeFilePath(item.alvo).toUtf8() + '\n';
+        }
+        QFile f(m_temp + DiarioNovo);
+        const bool gravado = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             f.write(texto) == texto.size() && f.flush() && ::fsync(f.handle()) == 0;
+        f.close();
+        std::error_code erro;
+        if (gravado) std::filesystem::rename(caminho(m_temp + DiarioNovo), caminho(m_temp + Diario), erro);
+        if (!gravado || erro) {
+            remove(m_temp + DiarioNovo);
+            return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
+        }
+        return true;
+    }
+
+    // What a run that completed set aside (the files it replaced, once every new one
+    // was in place) goes before this run starts.
     void limpaSobras() {
         QStringList sobras;
         QDirIterator it(m_programa, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -122,7 +207,7 @@ private:
             if (info.isSymLink()) return falha(QStringLiteral("link na atualização: ") + p);
             if (!info.isFile()) continue;
             const QString rel = QDir(m_temp).relativeFilePath(p);
-            if (rel == Marcador || rel == MarcadorFalha) continue;
+            if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo) continue;
             relativos << rel;
         }
         relativos.sort();
@@ -192,11 +277,13 @@ private:
         return true;
     }
 
-    // Puts the program folder back as it was.
+    // Puts the program folder back as it was; the journal goes once nothing is left
+    // to put back.
     bool desfaz() {
+        bool completo = true;
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
             if (it->guardado && it->instalado)
-                renomeia(it->alvo + SufixoAntigo, it->alvo);
+                completo = renomeia(it->alvo + SufixoAntigo, it->alvo) && completo;
             else if (it->guardado)
                 remove(it->alvo + SufixoAntigo);
             else if (it->instalado)
@@ -205,6 +292,7 @@ private:
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p)
             QDir().rmdir(*p);
+        if (completo) remove(m_temp + Diario);
         return false;
     }
 

@@ -12,6 +12,7 @@
 // GERARMIDIA_SEM_ENTRADA exports no GerarMidiaVorEx; GERARMIDIA_NADA answers 0 and
 // writes nothing.
 
+#include "ziparchive/zarGbls.h"
 #include "ziparchive/zarZip.h"
 
 #include <QByteArray>
@@ -24,7 +25,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <csignal>
@@ -145,6 +145,26 @@ void copiaBanco(const QString& banco, const QString& destino) {
         throw Falha{QStringLiteral("Não foi possível copiar as tabelas: %1").arg(q.lastError().text())};
 }
 
+// A folder of one generation's work copies beside the delivery file, removed with
+// everything in it when the generation ends.
+class PastaTrabalho {
+public:
+    explicit PastaTrabalho(const QString& saida) : m_caminho(TempSiblingName(saida)) {
+        m_valida = QDir().mkdir(m_caminho);
+    }
+    ~PastaTrabalho() {
+        if (m_valida) QDir(m_caminho).removeRecursively();
+    }
+    PastaTrabalho(const PastaTrabalho&) = delete;
+    PastaTrabalho& operator=(const PastaTrabalho&) = delete;
+    bool valida() const { return m_valida; }
+    QString filePath(const QString& nome) const { return QDir(m_caminho).filePath(nome); }
+
+private:
+    QString m_caminho;
+    bool m_valida = false;
+};
+
 void gravaArquivo(const QString& nome, const QByteArray& bytes) {
     QFile f(nome);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
@@ -170,8 +190,11 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
         throw Falha{QStringLiteral("A pasta do arquivo de entrega não existe: %1")
                         .arg(QDir::toNativeSeparators(alvo.path()))};
 
-    QTemporaryDir trabalho;
-    if (!trabalho.isValid()) throw Falha{QStringLiteral("Não foi possível criar uma pasta temporária.")};
+    // The work copies stand in a folder beside the delivery file, under the program's
+    // temporary name: a generation killed here leaves nothing in the system's
+    // temporary folder, and the program's next delivery clears what is left.
+    PastaTrabalho trabalho(saida);
+    if (!trabalho.valida()) throw Falha{QStringLiteral("Não foi possível criar uma pasta temporária.")};
     copiaBanco(banco, trabalho.filePath(QString::fromLatin1("kova.db")));
     QFile f(recibo);
     if (!f.open(QIODevice::ReadOnly))
@@ -184,8 +207,7 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
 
     // The archive is written beside the target under a temporary name and renamed over
     // it, so a failure never leaves a half-written delivery file.
-    const QString temporario =
-        saida + QString::fromLatin1(".tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString temporario = TempSiblingName(saida);
     QString erro;
     {
         TZip zip;
@@ -196,6 +218,10 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
                            .arg(codigo)
                            .arg(QFileInfo(arquivo).fileName(), mensagem);
         };
+        // Test hook: the process killed while the ZIP library writes its own
+        // temporary file, before its rename.
+        if (qEnvironmentVariableIsSet("KOVA_GERARMIDIA_MATA_AO_COMPACTAR"))
+            zip.OnProgress = [](TZipCommon&, uint8_t, uint8_t) { std::raise(SIGKILL); };
         zip.SetArchiveFile(temporario);
         zip.StoredDirNames = sdNone;
         zip.FileSpec().append(trabalho.filePath(QString::fromLatin1("*.*")));

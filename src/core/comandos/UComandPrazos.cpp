@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -132,16 +131,14 @@ QDateTime LeDataHoraConexao(const QString& DatabaseName) {
     const QString arquivo = Banco::arquivo(DatabaseName);
     if (!QFileInfo::exists(arquivo))
         throw ErroRegra(QStringLiteral("O banco de dados %1 não existe.").arg(arquivo));
-    const QString conexao = QStringLiteral("kova_adc_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDateTime resultado;
     QString erro;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexao);
-        db.setDatabaseName(arquivo);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        ConexaoPropria conexao(arquivo, ConexaoPropria::Leitura);
         try {
-            if (!db.open()) throw ErroBanco(db.lastError().text(), db.lastError());
-            const QVariant v = valorUnico(db, QStringLiteral("SELECT DtHrConexao FROM ADC LIMIT 1"));
+            if (!conexao.aberta()) throw ErroBanco(conexao.erro().text(), conexao.erro());
+            const QVariant v =
+                valorUnico(conexao.db(), QStringLiteral("SELECT DtHrConexao FROM ADC LIMIT 1"));
             if (!v.isValid() || v.isNull())
                 throw ErroRegra(QStringLiteral("A tabela ADC não tem a data e hora de conexão."));
             resultado = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -152,9 +149,7 @@ QDateTime LeDataHoraConexao(const QString& DatabaseName) {
         } catch (const std::exception& e) {
             erro = textoExcecao(e);
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(conexao);
     if (!erro.isEmpty()) throw ErroRegra(erro);
     return resultado;
 }

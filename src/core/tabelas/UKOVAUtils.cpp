@@ -163,30 +163,20 @@ QString listaColunas(const QStringList& colunas, const QString& prefixo = QStrin
 
 // ------------------------------------------------------------------ connections
 
-// A connection of its own for one bulk operation, closed and removed on exit.
+// A connection of its own for one bulk operation, closed with what was kept for it
+// on exit; a file that cannot be opened is a failure.
 class ConexaoAvulsa {
 public:
-    explicit ConexaoAvulsa(const QString& arquivo)
-        : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        db.setDatabaseName(arquivo);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            QSqlDatabase::removeDatabase(m_nome);
-            m_nome.clear();
+    explicit ConexaoAvulsa(const QString& arquivo) : m_conexao(arquivo, ConexaoPropria::Escrita) {
+        if (!m_conexao.aberta())
             throw ErroBanco(QStringLiteral("Não foi possível abrir o banco de dados %1: %2")
-                                .arg(QDir::toNativeSeparators(arquivo), e.text()),
-                            e);
-        }
+                                .arg(QDir::toNativeSeparators(arquivo), m_conexao.erro().text()),
+                            m_conexao.erro());
     }
-    ~ConexaoAvulsa() { Banco::fecha(m_nome); }
-    ConexaoAvulsa(const ConexaoAvulsa&) = delete;
-    ConexaoAvulsa& operator=(const ConexaoAvulsa&) = delete;
-    QSqlDatabase db() const { return QSqlDatabase::database(m_nome, false); }
+    QSqlDatabase db() const { return m_conexao.db(); }
 
 private:
-    QString m_nome;
+    ConexaoPropria m_conexao;
 };
 
 // Attaches another database file for the life of the object. Declared before the

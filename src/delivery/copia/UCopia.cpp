@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -40,25 +39,11 @@ namespace {
 const QString kCR = QStringLiteral("\r");
 const QString kNaoRestaura = QStringLiteral("Não é possível restaurar a cópia de segurança.");
 
-// A read-only connection of its own on one file, removed on exit.
-class LeituraAvulsa {
+// A read-only connection of its own on one file, closed with what was kept for it on
+// exit.
+class LeituraAvulsa : public ConexaoPropria {
 public:
-    explicit LeituraAvulsa(const QString& arquivo)
-        : m_nome(QStringLiteral("kova_copia_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        db.setDatabaseName(arquivo);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        m_aberta = db.open();
-    }
-    ~LeituraAvulsa() { Banco::fecha(m_nome); }
-    LeituraAvulsa(const LeituraAvulsa&) = delete;
-    LeituraAvulsa& operator=(const LeituraAvulsa&) = delete;
-    bool aberta() const { return m_aberta; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_nome, false); }
-
-private:
-    QString m_nome;
-    bool m_aberta = false;
+    explicit LeituraAvulsa(const QString& arquivo) : ConexaoPropria(arquivo, ConexaoPropria::Leitura) {}
 };
 
 bool ehBancoSQLite(const QString& arquivo) {

@@ -6,6 +6,7 @@
 #include "UComandUtil.h"
 #include "UGerarRecibo.h"
 #include "UReferencia.h"
+#include "ziparchive/zarGbls.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QRegularExpression>
 
 #include <array>
 #include <cstring>
@@ -39,14 +39,11 @@ QString mensagemDoBuffer(const std::array<char, TamanhoMensagemGerador>& buffer)
     return QString::fromUtf8(buffer.data(), n);
 }
 
-// The generator writes a delivery file under a temporary name beside it and renames
-// it when whole: a generation killed part-way left such a file, an invalid archive,
-// in the user's delivery folder. Only those names go, never a finished file.
+// The generator writes the delivery file, and its own work copies, under temporary
+// names beside it and renames the file when whole: a generation killed part-way left
+// them in the user's delivery folder. Only those names go, never a finished file.
 void LimpaSobrasEntrega(const QString& pasta) {
-    static const QRegularExpression sobra(QStringLiteral(
-        "^KOVA[0-9]{6}[0-9]{3,}\\.VOR\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    for (const QFileInfo& f : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (sobra.match(f.fileName()).hasMatch()) QFile::remove(f.absoluteFilePath());
+    RemoveTempSiblings(pasta);
 }
 
 } // namespace

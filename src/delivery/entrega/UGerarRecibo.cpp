@@ -7,13 +7,14 @@
 #include "Pastas.h"
 #include "UComandControle.h"
 #include "UReferencia.h"
+#include "ziparchive/zarGbls.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -109,10 +110,13 @@ bool entradaDe(const TDocumentoEntrega& d, const QString& referencia, QSqlDataba
 // Writes the bytes to a new file beside the target, forces them to disk and renames
 // it over the target: the earlier file stays whole until the new one is complete.
 // Every write is checked, since a write cut short (a full disk, a size limit) must
-// not pass for a complete file. Returns the system's reason on failure.
+// not pass for a complete file. What a killed write left beside the target goes
+// first. Returns the system's reason on failure.
 QString gravaSubstituindo(const QString& caminho, const QByteArray& bytes) {
+    const QFileInfo info(caminho);
+    RemoveTempSiblings(info.absolutePath(), info.fileName());
     const QByteArray alvo = QFile::encodeName(caminho);
-    const QByteArray temporario = alvo + ".tmp-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const QByteArray temporario = QFile::encodeName(TempSiblingName(caminho));
     const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
     auto falha = [&] {

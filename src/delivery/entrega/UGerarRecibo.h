@@ -39,7 +39,8 @@ QByteArray MontaRecibo(const QList<TDocumentoEntrega>& Documentos, const QString
 
 // Writes MontaRecibo's bytes to Arquivo (by default DirExe + "RECIBO.RCB") through a
 // temporary file beside it that is renamed over it, so a failed write leaves the
-// earlier receipt whole. A file that cannot be written raises ErroRegra.
+// earlier receipt whole; the temporaries that an earlier write killed before its
+// rename left beside it go first. A file that cannot be written raises ErroRegra.
 void GravaRecibo(const QList<TDocumentoEntrega>& Documentos, const QString& Referencia, QSqlDatabase Banco,
                  const TPassoProgresso& Passo = {}, int Valor = 0, const QString& Arquivo = QString());
 

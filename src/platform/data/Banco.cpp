@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDriver>
+#include <QUuid>
 #include <sqlite3.h>
 
 namespace {
@@ -231,4 +232,22 @@ BancoDaPasta::~BancoDaPasta() {
     if (m_conexao.isEmpty()) return;
     m_db = QSqlDatabase();
     Banco::fecha(m_conexao);
+}
+
+ConexaoPropria::ConexaoPropria(const QString& arquivo, Modo modo)
+    : m_nome(QStringLiteral("kova_avulsa_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
+    db.setDatabaseName(arquivo);
+    db.setConnectOptions(modo == Leitura ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                         : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    m_aberta = db.open();
+    if (!m_aberta) m_erro = db.lastError();
+}
+
+ConexaoPropria::~ConexaoPropria() {
+    Banco::fecha(m_nome);
+}
+
+QSqlDatabase ConexaoPropria::db() const {
+    return QSqlDatabase::database(m_nome, false);
 }

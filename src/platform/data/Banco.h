@@ -79,6 +79,28 @@ private:
     QString m_conexao;
 };
 
+// A connection of its own on one database file, for one routine (a file read once, a
+// bulk copy between files): opened here under a name of its own, and closed through
+// Banco::fecha when the object goes, with the statements kept for it. Every
+// connection a routine opens and closes by hand goes through here. Opening may fail:
+// aberta() tells, erro() says why, and the connection is still closed at the end.
+class ConexaoPropria {
+public:
+    enum Modo { Leitura, Escrita };
+    ConexaoPropria(const QString& arquivo, Modo modo);
+    ~ConexaoPropria();
+    ConexaoPropria(const ConexaoPropria&) = delete;
+    ConexaoPropria& operator=(const ConexaoPropria&) = delete;
+    bool aberta() const { return m_aberta; }
+    const QSqlError& erro() const { return m_erro; }
+    QSqlDatabase db() const;
+
+private:
+    QString m_nome;
+    bool m_aberta = false;
+    QSqlError m_erro;
+};
+
 // Prepares and runs one statement with bound values; throws ErroBanco on failure.
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores = {});
 QSqlQuery executa(const QString& sql, const QVariantList& valores = {});

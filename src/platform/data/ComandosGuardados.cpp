@@ -261,6 +261,10 @@ qsizetype ComandosGuardados::quantos(QSqlDatabase db) {
     return it == todas().end() ? 0 : it->second.tamanho();
 }
 
+qsizetype ComandosGuardados::conexoes() {
+    return qsizetype(todas().size());
+}
+
 // ---------------------------------------------------------------------------
 // The routines that run statements
 

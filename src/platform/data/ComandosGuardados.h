@@ -86,6 +86,9 @@ public:
     static void esquece(const QString& conexao);
     // How many statements a connection keeps.
     static qsizetype quantos(QSqlDatabase db);
+    // How many connections have statements kept (a connection closed through Banco
+    // has none left).
+    static qsizetype conexoes();
 
 private:
     // A use of an entry, marked in use.
