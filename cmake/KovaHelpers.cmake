@@ -66,14 +66,28 @@ function(add_unit_test NAME)
   set_tests_properties(${NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# kova_library(TARGET ALIAS name INCLUDES folder...)
-# What every library of the program has besides its sources and links: the ALIAS
-# the other targets link and its include folders made public (a relative folder
-# is taken under the library's own folder). The shared warnings are linked last,
-# with the library's own links.
+# kova_library(TARGET ALIAS name SOURCES file... INCLUDES folder...
+#              [PUBLIC lib...] [PRIVATE lib...])
+# One library of the program in one call: a STATIC library TARGET of SOURCES, its
+# ALIAS (the name the other targets link), its include folders made PUBLIC, the
+# shared warnings (kova_warnings, PRIVATE) and its links (PUBLIC ones reach every
+# consumer, PRIVATE ones only the library). An include folder that is relative is
+# taken under the library's own folder ("." is that folder); a library lists only
+# its own folders, so what it may include is itself and the libraries it links.
 function(kova_library TARGET)
-  cmake_parse_arguments(ARG "" "ALIAS" "INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;INCLUDES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_ALIAS OR NOT ARG_SOURCES OR NOT ARG_INCLUDES OR ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kova_library(${TARGET}): ALIAS, SOURCES and INCLUDES are needed "
+                        "(unexpected: ${ARG_UNPARSED_ARGUMENTS})")
+  endif()
+  add_library(${TARGET} STATIC ${ARG_SOURCES})
   add_library(${ARG_ALIAS} ALIAS ${TARGET})
-  list(TRANSFORM ARG_INCLUDES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/$]")
-  target_include_directories(${TARGET} PUBLIC ${ARG_INCLUDES})
+  set(dirs)
+  foreach(dir IN LISTS ARG_INCLUDES)
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    string(REGEX REPLACE "/$" "" dir "${dir}")
+    list(APPEND dirs ${dir})
+  endforeach()
+  target_include_directories(${TARGET} PUBLIC ${dirs})
+  target_link_libraries(${TARGET} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kova_warnings)
 endfunction()

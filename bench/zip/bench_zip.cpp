@@ -5,10 +5,10 @@
 // decoder it is a memory copy: reported, with no goal.
 
 #include "Medidas.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarInflate.h"
-#include "ziparchive/zarMemory.h"
-#include "ziparchive/zarUnZIP.h"
+#include "zarGbls.h"
+#include "zarInflate.h"
+#include "zarMemory.h"
+#include "zarUnZIP.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 // GERARMIDIA_SEM_ENTRADA exports no GerarMidiaVorEx; GERARMIDIA_NADA answers 0 and
 // writes nothing.
 
-#include "ziparchive/zarZip.h"
+#include "zarZip.h"
 
 #include <QByteArray>
 #include <QDir>
