@@ -20,6 +20,13 @@ if(KOVA_FUZZ)
   # Every library carries libFuzzer's coverage, so that a fuzz target is guided by
   # all the code it reaches; the fuzz targets themselves link libFuzzer.
   target_compile_options(kova_warnings INTERFACE -fsanitize=fuzzer-no-link)
+  # Whatever the build type: optimised, so that a run tries many inputs, with debug
+  # information, so that a finding's stack names file and line (these come after the
+  # build type's own flags, so they win). Undefined behaviour stops the run like a
+  # memory error does, so that libFuzzer saves the input instead of logging a line
+  # and going on.
+  target_compile_options(kova_warnings INTERFACE -O1 -g -fno-sanitize-recover=undefined)
+  target_link_options(kova_warnings INTERFACE -fno-sanitize-recover=undefined)
 endif()
 
 # Shared test data, kept outside the repository; tests that need it skip, naming
