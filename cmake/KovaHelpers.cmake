@@ -75,12 +75,13 @@ endfunction()
 
 # kova_library(TARGET ALIAS name SOURCES file... INCLUDES folder...
 #              [PUBLIC lib...] [PRIVATE lib...])
-# One library of the program in one call: a STATIC library TARGET of SOURCES, its
-# ALIAS (the name the other targets link), its include folders made PUBLIC, the
-# shared warnings (kova_warnings, PRIVATE) and its links (PUBLIC ones reach every
-# consumer, PRIVATE ones only the library). An include folder that is relative is
-# taken under the library's own folder ("." is that folder); a library lists only
-# its own folders, so what it may include is itself and the libraries it links.
+# One library in one call: the STATIC library TARGET of SOURCES, its ALIAS (the
+# name the other targets link), its INCLUDES made PUBLIC, the shared warnings
+# (kova_warnings, linked PRIVATE) and its PUBLIC and PRIVATE links. A relative
+# include folder is taken under the library's own folder ("." is that folder). A
+# library lists only its own folders: what its units and its users may include is
+# its own headers and those its links publish, which is how the layers hold.
+# ALIAS, SOURCES and INCLUDES are required, and an unknown argument is an error.
 function(kova_library TARGET)
   cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;INCLUDES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT ARG_ALIAS OR NOT ARG_SOURCES OR NOT ARG_INCLUDES OR ARG_UNPARSED_ARGUMENTS)
