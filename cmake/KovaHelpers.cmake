@@ -20,6 +20,13 @@ if(KOVA_FUZZ)
   # Every library carries libFuzzer's coverage, so that a fuzz target is guided by
   # all the code it reaches; the fuzz targets themselves link libFuzzer.
   target_compile_options(kova_warnings INTERFACE -fsanitize=fuzzer-no-link)
+  # Whatever the build type: optimised, so that a run tries many inputs, with debug
+  # information, so that a finding's stack names file and line (these come after the
+  # build type's own flags, so they win). Undefined behaviour stops the run like a
+  # memory error does, so that libFuzzer saves the input instead of logging a line
+  # and going on.
+  target_compile_options(kova_warnings INTERFACE -O1 -g -fno-sanitize-recover=undefined)
+  target_link_options(kova_warnings INTERFACE -fno-sanitize-recover=undefined)
 endif()
 
 # Shared test data, kept outside the repository; tests that need it skip, naming
@@ -66,14 +73,29 @@ function(add_unit_test NAME)
   set_tests_properties(${NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# kova_library(TARGET ALIAS name INCLUDES folder...)
-# What every library of the program has besides its sources and links: the ALIAS
-# the other targets link and its include folders made public (a relative folder
-# is taken under the library's own folder). The shared warnings are linked last,
-# with the library's own links.
+# kova_library(TARGET ALIAS name SOURCES file... INCLUDES folder...
+#              [PUBLIC lib...] [PRIVATE lib...])
+# One library in one call: the STATIC library TARGET of SOURCES, its ALIAS (the
+# name the other targets link), its INCLUDES made PUBLIC, the shared warnings
+# (kova_warnings, linked PRIVATE) and its PUBLIC and PRIVATE links. A relative
+# include folder is taken under the library's own folder ("." is that folder). A
+# library lists only its own folders: what its units and its users may include is
+# its own headers and those its links publish, which is how the layers hold.
+# ALIAS, SOURCES and INCLUDES are required, and an unknown argument is an error.
 function(kova_library TARGET)
-  cmake_parse_arguments(ARG "" "ALIAS" "INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;INCLUDES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_ALIAS OR NOT ARG_SOURCES OR NOT ARG_INCLUDES OR ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kova_library(${TARGET}): ALIAS, SOURCES and INCLUDES are needed "
+                        "(unexpected: ${ARG_UNPARSED_ARGUMENTS})")
+  endif()
+  add_library(${TARGET} STATIC ${ARG_SOURCES})
   add_library(${ARG_ALIAS} ALIAS ${TARGET})
-  list(TRANSFORM ARG_INCLUDES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/$]")
-  target_include_directories(${TARGET} PUBLIC ${ARG_INCLUDES})
+  set(dirs)
+  foreach(dir IN LISTS ARG_INCLUDES)
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    string(REGEX REPLACE "/$" "" dir "${dir}")
+    list(APPEND dirs ${dir})
+  endforeach()
+  target_include_directories(${TARGET} PUBLIC ${dirs})
+  target_link_libraries(${TARGET} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kova_warnings)
 endfunction()

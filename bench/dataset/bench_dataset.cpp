@@ -273,7 +273,8 @@ void BM_PintaGradeReferencia(benchmark::State& state) {
             vista.viewport()->repaint();
 }
 
-// Five repetitions each (bancada::inicializa): min, median and max of both sides.
+// Five repetitions each, interleaved (bancada::inicializa): min, median and max of
+// both sides.
 BENCHMARK(BM_PintaGrade)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PintaGradeReferencia)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PercorreBare)->Unit(benchmark::kMillisecond);
@@ -289,7 +290,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir pasta;
     preparaBanco(pasta.path());
-    bancada::inicializa(argc, argv, 5);
+    // Interleaved: the repetitions of ours and of the reference alternate, so a
+    // change of machine load falls on both sides.
+    bancada::inicializa(argc, argv, 5, true);
     bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto compara = [&](const char* nosso, const char* ref, const char* meta) {
@@ -301,15 +304,17 @@ int main(int argc, char** argv) {
     };
     std::printf("\nDataset against a bare QSqlQuery loop:\n");
     compara("BM_PercorreDataset", "BM_PercorreBare", "goal <= 2x");
-    compara("BM_EdicoesDataset", "BM_EdicoesBare", "goal <= 2x");
-    compara("BM_EdicoesDatasetComRegra", "BM_EdicoesBare", "goal <= 2x");
+    std::printf("Edits: the goal is against a loop that reads every column of the row by its key\n"
+                "before each UPDATE, as Dataset::edit does; beside it, against a loop that only\n"
+                "updates (no goal), the floor of a program that trusts its buffer:\n");
+    for (const char* nosso : {"BM_EdicoesDataset", "BM_EdicoesDatasetComRegra"}) {
+        compara(nosso, "BM_EdicoesBare", "goal <= 2x");
+        compara(nosso, "BM_EdicoesBareSoUpdate", "");
+    }
     std::printf("Grid of %d rows, 3 calculated columns, %d paints, against a QTableView over a "
                 "QStandardItemModel:\n",
                 kLinhasGrade, kPinturas);
     compara("BM_PintaGrade", "BM_PintaGradeReferencia", "goal <= 2x");
-    std::printf("For reference, against an update-only loop that reads nothing back:\n");
-    compara("BM_EdicoesDataset", "BM_EdicoesBareSoUpdate", "");
-    compara("BM_EdicoesDatasetComRegra", "BM_EdicoesBareSoUpdate", "");
     benchmark::Shutdown();
     Banco::fecha(kConexao);
     return 0;

@@ -52,64 +52,17 @@ std::map<std::string, double> g_etapas; // ms per phase of the window's run, las
 QElapsedTimer g_relogio;                // started at the window's OK
 qint64 g_fimValidacao = 0, g_fimRecibo = 0;
 
-// Every table the backup takes, as bench/copia fills it; SITDIA headers are Regime
-// Normal documents (DIATIPO 0), one per taxpayer and month.
+// Every table the backup takes, as bench/copia fills it, but for the simplified and
+// rural-producer documents; SITDIA headers are Regime Normal documents (DIATIPO 0),
+// one per taxpayer and month.
 void preencheOrigem(QSqlDatabase db) {
-    Transacao tr(db);
-    for (const TInfoTable& linha : CatalogoTabelas()) {
-        if (!linha.NaCopia) continue;
-        const TableDef& t = Schema::require(linha.Nome);
-        const QString insc = t.column(QStringLiteral("NRINSCEST"))   ? QStringLiteral("NRINSCEST")
-                             : t.column(QStringLiteral("CDINSCEST")) ? QStringLiteral("CDINSCEST")
-                                                                     : QString();
-        const QString mes = t.column(QStringLiteral("DTREF"))     ? QStringLiteral("DTREF")
-                            : t.column(QStringLiteral("AAMMREF")) ? QStringLiteral("AAMMREF")
-                                                                  : QString();
-        QStringList marcas;
-        for (int i = 0; i < t.columns.size(); ++i)
-            marcas << QStringLiteral("?");
-        QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(t.name, marcas.join(QLatin1Char(','))));
-        auto insere = [&](const QString& c, int m, int j) {
-            for (int k = 0; k < t.columns.size(); ++k) {
-                const ColumnDef& col = t.columns[k];
-                QVariant v = bancada::valorDeExemplo(col, j);
-                if (col.name == insc)
-                    v = c;
-                else if (col.name == mes) {
-                    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
-                    v = (mes == QLatin1String("AAMMREF") || t.name == QLatin1String("DIASIMPL"))
-                            ? QStringLiteral("2010") + mm
-                            : mm + QStringLiteral("/2010");
-                } else if (col.name == QLatin1String("DTCASSACAO"))
-                    v = QVariant();
-                else if (t.name == QLatin1String("SITDIA") &&
-                         (col.name == QLatin1String("DIATIPO") || col.name == QLatin1String("STTIPO")))
-                    v = 0;
-                q.bindValue(k, v);
-            }
-            if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
-        };
-        const int porDocumento = t.name == QLatin1String("SITDIA2") ? kLinhasResumo : 1;
-        if (t.name == QLatin1String("DIASIMPL") || t.name == QLatin1String("PRODUTORRURAL")) continue;
-        if (insc.isEmpty() && mes.isEmpty()) {
-            for (int j = 0; j < kContribuintes; ++j)
-                insere(QString(), 0, j);
-        } else if (insc.isEmpty()) {
-            for (int m = 1; m <= kMeses; ++m)
-                insere(QString(), m, m);
-        } else if (mes.isEmpty()) {
-            for (const QString& c : g_inscricoes)
-                insere(c, 0, 1);
-        } else {
-            for (const QString& c : g_inscricoes)
-                for (int m = 1; m <= kMeses; ++m)
-                    for (int j = 0; j < porDocumento; ++j)
-                        insere(c, m, 1000 + j);
-        }
-    }
-    tr.confirma();
+    bancada::PreenchimentoCopia p;
+    p.inscricoes = g_inscricoes;
+    p.meses = kMeses;
+    p.linhasResumo = kLinhasResumo;
+    p.regimeNormal = true;
+    p.vazias = {QStringLiteral("DIASIMPL"), QStringLiteral("PRODUTORRURAL")};
+    bancada::preencheTabelasDaCopia(db, p);
 }
 
 // Answers every question "Não" and shows nothing.

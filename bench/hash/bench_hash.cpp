@@ -2,8 +2,8 @@
 // same run; each side's min, median and max throughput over the repetitions and
 // the ratio of the medians (ours / Crypto++) are printed at the end. Repetitions
 // run interleaved so that both sides meet the same machine load.
+#include "HashRipeMD256.h"
 #include "Medidas.h"
-#include "hash/HashRipeMD256.h"
 
 #include <benchmark/benchmark.h>
 #include <cryptopp/ripemd.h>

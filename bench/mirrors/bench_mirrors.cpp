@@ -222,9 +222,10 @@ int main(int argc, char** argv) {
     std::printf("recorded page: %zu texts, %zu lines, %zu rectangles\n", paginaGravada.textos().size(),
                 paginaGravada.linhas().size(), paginaGravada.retangulos().size());
     std::vector<double> nossoParede, nossoCpu, baseParede, baseCpu;
-    // KOVA_RODADAS sets the rounds (9 by default), e.g. 1 under callgrind.
-    const int rodadas =
-        qEnvironmentVariableIsSet("KOVA_RODADAS") ? qEnvironmentVariableIntValue("KOVA_RODADAS") : 9;
+    // KOVA_BENCH_RODADAS sets the rounds (9 by default), e.g. 1 under callgrind.
+    const int rodadas = qEnvironmentVariableIsSet("KOVA_BENCH_RODADAS")
+                            ? qEnvironmentVariableIntValue("KOVA_BENCH_RODADAS")
+                            : 9;
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         QFile::remove(arquivoPdf);
         const bancada::Medida n = bancada::mede(nosso);

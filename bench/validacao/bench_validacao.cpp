@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
         baseParede.push_back(base.parede);
         baseCpu.push_back(base.cpu);
     }
-    std::printf("\nvalidation of 1,000 documents, %d rounds:\n", rodadas);
+    std::printf("\nvalidation of %d documents, %d rounds:\n", kContribuintes, rodadas);
     bancada::imprimeComparacao("wall clock", nossoParede, baseParede, "ms", "goal <= 3x");
     bancada::imprimeComparacao("CPU time", nossoCpu, baseCpu, "ms", "goal <= 3x");
     const qint64 depois = valorUnico(QStringLiteral("SELECT total_changes()")).toLongLong();

@@ -2,13 +2,13 @@
 // streams, CRC-32 against zlib's crc32, and extracting an update-like archive
 // against `unzip -qo`, measured in one run; each side's min, median and max and the speed ratio of the
 // medians (ours / reference) are printed at the end. Random data is packed into stored blocks, so for every
-// decoder it is a memory copy: reported, with no goal.
+// decoder it is a memory copy: reported, with no goal. Zeros have no goal either: they get a few turns only.
 
 #include "Medidas.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarInflate.h"
-#include "ziparchive/zarMemory.h"
-#include "ziparchive/zarUnZIP.h"
+#include "zarGbls.h"
+#include "zarInflate.h"
+#include "zarMemory.h"
+#include "zarUnZIP.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,6 +122,10 @@ const Corpus& corpus(int kind) {
 }
 
 const char* const kKinds[] = {"text", "table", "random", "zeros"};
+// The turns of each zeros stream, which have no goal. A turn is timed by ours alone,
+// so Google Benchmark would run as many turns as our quick decoding of zeros fits in
+// its time, and zlib, a hundred times slower on them, runs in every turn: minutes.
+constexpr int kTurnosZeros = 3;
 
 // The decoders of one stream, timed in turn within each iteration (ours, zlib,
 // libdeflate, ours, ...), so that a busy moment of the machine falls on all of them.
@@ -189,9 +193,11 @@ void BM_Inflate(benchmark::State& state) {
 // Each stream's decoders side by side: per decoder the min, median and max time of
 // the turns, and the speed ratio of the medians (reference time / ours).
 void printInflateRatios() {
-    std::printf("\ninflate speed, ours against each reference (ratio above 1.00: ours is faster); %s\n",
-                "goal on text and table data at levels 1, 6 and 9: >= 2.0x zlib and >= 0.85x libdeflate; "
-                "random data is stored blocks, a memory copy for every decoder: no goal");
+    std::printf("\ninflate speed, ours against each reference (ratio above 1.00: ours is faster)\n"
+                "goal on text and table data at levels 1, 6 and 9: >= 0.95x libdeflate; "
+                "random data is stored blocks, a memory copy for every decoder: no goal; "
+                "zeros: no goal, %d turns in one repetition only\n",
+                kTurnosZeros);
     auto ms = [](std::vector<double> v) {
         for (double& x : v)
             x *= 1e3;
@@ -206,10 +212,17 @@ void printInflateRatios() {
     }
 }
 
+// The streams with a goal or a plain memory copy: text, table and random data.
 void inflateArgs(benchmark::internal::Benchmark* b) {
-    for (int kind = 0; kind < 4; ++kind)
+    for (int kind = 0; kind < 3; ++kind)
         for (int level : {1, 6, 9})
             b->Args({kind, level});
+}
+
+// Zeros, which have no goal: a few turns in one repetition.
+void zeroArgs(benchmark::internal::Benchmark* b) {
+    for (int level : {1, 6, 9})
+        b->Args({3, level});
 }
 
 void BM_Crc32_Ours(benchmark::State& state) {
@@ -307,6 +320,12 @@ void BM_Extract_Unzip(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Inflate)->Apply(inflateArgs)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Inflate)
+    ->Apply(zeroArgs)
+    ->Iterations(kTurnosZeros)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Crc32_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,7 @@
 // run interleaved; each side's min, median and max and the ratio of the medians are
 // printed at the end.
 #include "Medidas.h"
-#include "ziparchive/zarDeflate.h"
+#include "zarDeflate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

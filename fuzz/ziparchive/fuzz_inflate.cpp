@@ -5,8 +5,8 @@
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 
-#include "ziparchive/zarInflate.h"
-#include "ziparchive/zarMemory.h"
+#include "zarInflate.h"
+#include "zarMemory.h"
 
 #include <cstdlib>
 #include <vector>

@@ -8,11 +8,11 @@
 // Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
 // (the archives' entry data, the raw .bin streams).
 
-#include "ziparchive/zarExplode.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarMemory.h"
-#include "ziparchive/zarUnreduce.h"
-#include "ziparchive/zarUnshrink.h"
+#include "zarExplode.h"
+#include "zarGbls.h"
+#include "zarMemory.h"
+#include "zarUnreduce.h"
+#include "zarUnshrink.h"
 
 #include <cstdlib>
 

@@ -6,8 +6,8 @@
 //
 // Seeds: small archives made by zip (with -fd, -z, folders) and by python3 zipfile.
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnZIP.h"
+#include "zarGbls.h"
+#include "zarUnZIP.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "inccombo/IncBase.h"
+#include "IncBase.h"
 
 #include <QApplication>
 #include <QClipboard>

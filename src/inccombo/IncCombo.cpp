@@ -1,4 +1,4 @@
-#include "inccombo/IncCombo.h"
+#include "IncCombo.h"
 
 #include <QCollator>
 #include <QFontMetrics>

@@ -11,7 +11,7 @@
 //   Box.OnChange = [](QObject*) { ... };
 //   Box.SetItemIndex(1);          // shows "Second item", Value() == "S"
 
-#include "inccombo/IncBase.h"
+#include "IncBase.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "ziparchive/zarBase.h"
+#include "zarBase.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 // names, error and progress reporting, spanned disks) and the extraction base
 // with its driver behind Extract.
 
-#include "ziparchive/zarCrypt.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarMain.h"
+#include "zarCrypt.h"
+#include "zarGbls.h"
+#include "zarMain.h"
 
 #include <QDateTime>
 #include <QFile>

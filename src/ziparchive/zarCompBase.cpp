@@ -1,6 +1,6 @@
-#include "ziparchive/zarCompBase.h"
+#include "zarCompBase.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // files named by FileSpec, the stored names, and the frame of a compression
 // run (add, move, delete, list) whose archive-specific steps TZip provides.
 
-#include "ziparchive/zarBase.h"
-#include "ziparchive/zarDeflate.h"
+#include "zarBase.h"
+#include "zarDeflate.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "ziparchive/zarCrypt.h"
+#include "zarCrypt.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QRandomGenerator>
 

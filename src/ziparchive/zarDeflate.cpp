@@ -1,4 +1,4 @@
-#include "ziparchive/zarDeflate.h"
+#include "zarDeflate.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "ziparchive/zarDiskMan.h"
+#include "zarDiskMan.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QStorageInfo>
 #include <QTimer>

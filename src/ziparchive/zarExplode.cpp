@@ -1,7 +1,7 @@
-#include "ziparchive/zarExplode.h"
+#include "zarExplode.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnshrink.h"
+#include "zarGbls.h"
+#include "zarUnshrink.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // of bit lengths, then literals and length/distance pairs into a 4 KB or
 // 8 KB history.
 
-#include "ziparchive/zarInflate.h"
+#include "zarInflate.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ziparchive/zarInflate.h"
+#include "zarInflate.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarMemory.h"
+#include "zarGbls.h"
+#include "zarMemory.h"
 
 #include <algorithm>
 #include <array>

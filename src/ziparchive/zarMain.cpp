@@ -1,6 +1,6 @@
-#include "ziparchive/zarMain.h"
+#include "zarMain.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QDateTime>
 #include <QFileInfo>

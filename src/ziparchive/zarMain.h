@@ -4,8 +4,8 @@
 // the archive's size, start offset and date. Assigning ArchiveFile runs the
 // archive-type detection.
 
-#include "ziparchive/zarDiskMan.h"
-#include "ziparchive/zarRecords.h"
+#include "zarDiskMan.h"
+#include "zarRecords.h"
 
 #include <QFile>
 #include <QString>

@@ -2,7 +2,7 @@
 // Packed bytes read from memory and output kept in memory, for decoding a buffer
 // whole (InflateBuffer, the tests, the benchmarks and the fuzz targets).
 
-#include "ziparchive/zarInflate.h"
+#include "zarInflate.h"
 
 #include <cstddef>
 #include <cstdint>

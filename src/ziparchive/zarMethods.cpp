@@ -1,7 +1,7 @@
-#include "ziparchive/zarBase.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnpack.h"
-#include "ziparchive/zarUnshrink.h"
+#include "zarBase.h"
+#include "zarGbls.h"
+#include "zarUnpack.h"
+#include "zarUnshrink.h"
 
 // The compression methods this library unpacks, by method number.
 void UnpackMethod(TUnpackContext& ctx) {

@@ -1,7 +1,7 @@
-#include "ziparchive/zarUnZIP.h"
+#include "zarUnZIP.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnpack.h"
+#include "zarGbls.h"
+#include "zarUnpack.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 //   unzip.FileSpec().append("*.*");
 //   unzip.Extract();                      // throws E_RAISE on any failure
 
-#include "ziparchive/zarBase.h"
+#include "zarBase.h"
 
 class TUnZIP : public TUnBase {
 public:

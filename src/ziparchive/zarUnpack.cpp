@@ -1,7 +1,7 @@
-#include "ziparchive/zarUnpack.h"
+#include "zarUnpack.h"
 
-#include "ziparchive/zarBase.h"
-#include "ziparchive/zarGbls.h"
+#include "zarBase.h"
+#include "zarGbls.h"
 
 namespace {
 constexpr int64_t BLOCK = 32768;

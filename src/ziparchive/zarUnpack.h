@@ -5,8 +5,8 @@
 // compression method. Each method lives in its own unit and is added to the
 // dispatch in zarMethods.cpp.
 
-#include "ziparchive/zarInflate.h"
-#include "ziparchive/zarRecords.h"
+#include "zarInflate.h"
+#include "zarRecords.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "ziparchive/zarUnreduce.h"
+#include "zarUnreduce.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnshrink.h"
+#include "zarGbls.h"
+#include "zarUnshrink.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // Unreducing (methods 2 to 5): follower sets, then bytes coded against the
 // byte before them, with length/distance pairs into a 4 KB history.
 
-#include "ziparchive/zarInflate.h"
+#include "zarInflate.h"
 
 #include <cstdint>
 

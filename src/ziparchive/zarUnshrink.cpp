@@ -1,10 +1,10 @@
-#include "ziparchive/zarUnshrink.h"
+#include "zarUnshrink.h"
 
-#include "ziparchive/zarBase.h"
-#include "ziparchive/zarExplode.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnpack.h"
-#include "ziparchive/zarUnreduce.h"
+#include "zarBase.h"
+#include "zarExplode.h"
+#include "zarGbls.h"
+#include "zarUnpack.h"
+#include "zarUnreduce.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // is checked, and a bad stream throws TInflateError with the library's message
 // code before the window is flushed, so a short bad stream writes nothing.
 
-#include "ziparchive/zarInflate.h"
+#include "zarInflate.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "ziparchive/zarZip.h"
+#include "zarZip.h"
 
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

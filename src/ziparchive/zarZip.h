@@ -8,7 +8,7 @@
 //   zip.FileSpec().append(folder + "/*.txt");
 //   zip.ExecuteCompress();            // errors reach OnError; nothing is thrown
 
-#include "ziparchive/zarCompBase.h"
+#include "zarCompBase.h"
 
 class TZip : public TCompBase {
 public:

@@ -6,8 +6,8 @@
 #include "Erros.h"
 #include "Pastas.h"
 
-#include "hash/HashManager.h"
-#include "hash/StringFormat.h"
+#include "HashManager.h"
+#include "StringFormat.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -7,6 +7,7 @@
 #include "Dataset.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
+#include "IncCombo.h"
 #include "JanelaTeste.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
@@ -17,7 +18,6 @@
 #include "UDia.h"
 #include "UGlobal.h"
 #include "UNovoDoc.h"
-#include "inccombo/IncCombo.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 // The checksum classes against values worked by hand from their rules, and
 // the CRC classes against their published check values.
-#include "hash/HashChecksum.h"
+#include "HashChecksum.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // The cipher framework: registry, chaining modes, tails, initial vector,
 // wiping and errors; the library's own TEA variants against tables worked out
 // by hand from their round rules; round trips of every class in every mode.
-#include "hash/Cipher.h"
-#include "hash/Cipher_SAFER.h"
-#include "hash/Cipher_TEA.h"
-#include "hash/HashErrors.h"
-#include "hash/HashUtils.h"
+#include "Cipher.h"
+#include "Cipher_SAFER.h"
+#include "Cipher_TEA.h"
+#include "HashErrors.h"
+#include "HashUtils.h"
 #include "test_hash_cipher_util.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The standard block ciphers and the CBC, CFB8 and OFB8 modes against
 // Crypto++. Crypto++ is a test oracle only, never linked into the library.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "hash/Cipher.h"
-#include "hash/HashUtils.h"
+#include "Cipher.h"
+#include "HashUtils.h"
 #include "test_hash_cipher_util.h"
 
 #include <cryptopp/3way.h>

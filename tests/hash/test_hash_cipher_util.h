@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hash/Cipher.h"
+#include "Cipher.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The family of hash classes: registration order, descriptions, kinds and
 // digest sizes, lookups by name, and the classes' own settings.
-#include "hash/HashErrors.h"
-#include "hash/HashHaval.h"
-#include "hash/HashManager.h"
-#include "hash/HashTiger.h"
+#include "HashErrors.h"
+#include "HashHaval.h"
+#include "HashManager.h"
+#include "HashTiger.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The string formats: encodings against known texts, decoding rules,
 // round trips, refusals and their messages, and the format registry.
-#include "hash/HashErrors.h"
-#include "hash/StringFormat.h"
+#include "HashErrors.h"
+#include "StringFormat.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The keyed digest: the key's digest XORed into the hash's start state (not
 // HMAC), and the chained protection that scrambles the finished digest.
-#include "hash/HashChecksum.h"
-#include "hash/HashRipeMD256.h"
-#include "hash/HashSapphire.h"
-#include "hash/MAC.h"
+#include "HashChecksum.h"
+#include "HashRipeMD256.h"
+#include "HashSapphire.h"
+#include "MAC.h"
 
 #include <QtTest>
 

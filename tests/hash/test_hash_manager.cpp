@@ -1,9 +1,9 @@
 // The hash manager, the road of the control code: RIPEMD-256 of exactly the
 // given bytes, written as 44 characters of Base64; and the hash registry.
-#include "hash/HashErrors.h"
-#include "hash/HashMD4.h"
-#include "hash/HashManager.h"
-#include "hash/HashRipeMD256.h"
+#include "HashErrors.h"
+#include "HashMD4.h"
+#include "HashManager.h"
+#include "HashRipeMD256.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Random messages of many lengths against Crypto++, for every class it has an
 // algorithm for. Crypto++ is a test oracle only, never linked into the library.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "hash/Hash.h"
+#include "Hash.h"
 
 #include <cryptopp/crc.h>
 #include <cryptopp/md4.h>

@@ -1,8 +1,8 @@
 // Random messages against PHP's hash functions, where PHP is installed: the
 // classes no installed C++ library has (HAVAL, Snefru, Tiger with 4 passes).
-#include "hash/HashHaval.h"
-#include "hash/HashSnefru.h"
-#include "hash/HashTiger.h"
+#include "HashHaval.h"
+#include "HashSnefru.h"
+#include "HashTiger.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,9 +1,9 @@
 // The protection chain: cycles, the order in which a chain codes a buffer,
 // the stream, file, string and buffer drivers, and the library utilities.
-#include "hash/HashErrors.h"
-#include "hash/HashRipeMD256.h"
-#include "hash/HashUtils.h"
-#include "hash/Protect.h"
+#include "HashErrors.h"
+#include "HashRipeMD256.h"
+#include "HashUtils.h"
+#include "Protect.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,10 +3,10 @@
 // against its own self-test digest and its block boundaries.
 #include "VecFile.h"
 
-#include "hash/Hash.h"
-#include "hash/HashHaval.h"
-#include "hash/HashTiger.h"
-#include "hash/HashUtils.h"
+#include "Hash.h"
+#include "HashHaval.h"
+#include "HashTiger.h"
+#include "HashUtils.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Widget tests of the incremental-search combo box: real key, mouse, input
 // method and clipboard events on the offscreen platform.
 
-#include "inccombo/IncCombo.h"
+#include "IncCombo.h"
 
 #include <QApplication>
 #include <QClipboard>

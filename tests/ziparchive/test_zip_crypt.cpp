@@ -3,8 +3,8 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarCrypt.h"
-#include "ziparchive/zarUnZIP.h"
+#include "zarCrypt.h"
+#include "zarUnZIP.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The Deflate compressor against zlib's inflate (zlib is the oracle here only).
 
 #include "ZipTestUtil.h"
-#include "ziparchive/zarDeflate.h"
+#include "zarDeflate.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarDiskMan.h"
-#include "ziparchive/zarUnZIP.h"
+#include "zarDiskMan.h"
+#include "zarUnZIP.h"
 
 #include <QTemporaryDir>
 #include <QTest>

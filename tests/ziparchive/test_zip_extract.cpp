@@ -4,7 +4,7 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarUnZIP.h"
+#include "zarUnZIP.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Shared routines of the archive library: checksums, wildcards, output names,
 // code pages, progress and the small helpers.
 
-#include "ziparchive/zarBase.h"
-#include "ziparchive/zarDiskMan.h"
-#include "ziparchive/zarGbls.h"
+#include "zarBase.h"
+#include "zarDiskMan.h"
+#include "zarGbls.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnZIP.h"
-#include "ziparchive/zarZip.h"
+#include "zarGbls.h"
+#include "zarUnZIP.h"
+#include "zarZip.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

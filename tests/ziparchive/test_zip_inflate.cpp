@@ -4,8 +4,8 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarInflate.h"
+#include "zarGbls.h"
+#include "zarInflate.h"
 
 #include <QTest>
 

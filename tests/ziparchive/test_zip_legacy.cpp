@@ -3,11 +3,11 @@
 
 #include "ZipTestUtil.h"
 
-#include "ziparchive/zarExplode.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnZIP.h"
-#include "ziparchive/zarUnreduce.h"
-#include "ziparchive/zarUnshrink.h"
+#include "zarExplode.h"
+#include "zarGbls.h"
+#include "zarUnZIP.h"
+#include "zarUnreduce.h"
+#include "zarUnshrink.h"
 
 #include <QByteArray>
 #include <QDir>

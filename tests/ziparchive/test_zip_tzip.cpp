@@ -4,9 +4,9 @@
 // never lost.
 
 #include "ZipTestUtil.h"
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarUnZIP.h"
-#include "ziparchive/zarZip.h"
+#include "zarGbls.h"
+#include "zarUnZIP.h"
+#include "zarZip.h"
 
 #include <QDir>
 #include <QDirIterator>

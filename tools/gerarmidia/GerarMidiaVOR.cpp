@@ -12,8 +12,8 @@
 // GERARMIDIA_SEM_ENTRADA exports no GerarMidiaVorEx; GERARMIDIA_NADA answers 0 and
 // writes nothing.
 
-#include "ziparchive/zarGbls.h"
-#include "ziparchive/zarZip.h"
+#include "zarGbls.h"
+#include "zarZip.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "Formatos.h"
 #include "UReferencia.h"
 
-#include "hash/HashManager.h"
-#include "hash/StringFormat.h"
+#include "HashManager.h"
+#include "StringFormat.h"
 
 #include <QDate>
 #include <QDateTime>

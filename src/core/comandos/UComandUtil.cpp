@@ -1,6 +1,6 @@
 #include "UComandUtil.h"
 
-#include "ziparchive/zarUnZIP.h"
+#include "zarUnZIP.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -9,12 +9,12 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "FieldBinder.h"
+#include "IncCombo.h"
 #include "MaskedEdit.h"
 #include "PainelTitulo.h"
 #include "UComandLinhas.h"
 #include "UDMDia.h"
 #include "UGlobal.h"
-#include "inccombo/IncCombo.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
