@@ -6,7 +6,7 @@
 #include "UComandUtil.h"
 #include "UGerarRecibo.h"
 #include "UReferencia.h"
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -7,7 +7,7 @@
 #include "Pastas.h"
 #include "UComandControle.h"
 #include "UReferencia.h"
-#include "ziparchive/zarGbls.h"
+#include "zarGbls.h"
 
 #include <QDir>
 #include <QFile>
