@@ -505,18 +505,50 @@ void DataGrid::applyWidths() {
 // shown is cut either; only a grid whose titles and texts alone are wider than it
 // scrolls sideways, its other columns as wide as they ask.
 void DataGrid::fitColumns() {
-    if (!m_model || m_fitting || m_natural.size() != size_t(m_model->columnCount())) return;
+    if (!m_model || m_natural.size() != size_t(m_model->columnCount())) return;
+    // New widths may show or hide a scroll bar, which resizes the viewport meanwhile:
+    // the grid fits again for the size it ends with.
+    if (m_fitting) {
+        m_refit = true;
+        return;
+    }
     m_fitting = true;
+    for (int vez = 0; vez < 3; ++vez) {
+        m_refit = false;
+        fitOnce();
+        if (!m_refit) break;
+    }
+    m_fitting = false;
+}
+
+void DataGrid::fitOnce() {
     const int n = m_model->columnCount();
     std::vector<int> width(m_natural);
     std::vector<int> shown;
     for (int c = 0; c < n; ++c)
         if (!isColumnHidden(c)) shown.push_back(c);
     const int available = viewport()->width();
+    const int least = horizontalHeader()->minimumSectionSize();
+    // The texts the rows show, measured once per fit and only when needed.
+    std::vector<int> content(size_t(n), -1);
+    auto contentWidth = [&](int c) {
+        if (content[size_t(c)] < 0) content[size_t(c)] = sizeHintForColumn(c);
+        return content[size_t(c)];
+    };
+    // The header makes no section narrower than its least size.
+    for (int& w : width)
+        w = std::max(w, least);
+    std::vector<int> fills, others;
+    for (int c : shown)
+        (m_model->column(c).fill ? fills : others).push_back(c);
+    // A number, an amount or a date is never cut: its column is as wide as the
+    // widest one its rows show.
+    for (int c : others) {
+        const ColumnType t = m_model->fieldAt(c).type();
+        if (t != ColumnType::Text && t != ColumnType::Memo && t != ColumnType::Logical)
+            width[size_t(c)] = std::max(width[size_t(c)], contentWidth(c));
+    }
     if (available > 0 && !shown.empty()) {
-        std::vector<int> fills, others;
-        for (int c : shown)
-            (m_model->column(c).fill ? fills : others).push_back(c);
         auto sum = [&](const std::vector<int>& cols, const std::vector<int>& w) {
             int t = 0;
             for (int c : cols)
@@ -542,7 +574,7 @@ void DataGrid::fitColumns() {
         if (!fills.empty()) {
             std::vector<int> floor(size_t(n), 0);
             for (int c : fills)
-                floor[size_t(c)] = titleWidth(c);
+                floor[size_t(c)] = std::max(titleWidth(c), least);
             const int rest = -excess;
             if (rest >= sum(fills, floor)) {
                 share(fills, m_natural, rest, [&](int c, int w) { width[size_t(c)] = w; });
@@ -556,8 +588,8 @@ void DataGrid::fitColumns() {
         if (excess > 0) {
             std::vector<int> slack(size_t(n), 0);
             for (int c : others) {
-                const int least = std::max(titleWidth(c), sizeHintForColumn(c));
-                slack[size_t(c)] = std::max(0, width[size_t(c)] - least);
+                const int floor = std::max({titleWidth(c), contentWidth(c), least});
+                slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
             }
             // Only when that makes the whole grid fit: a grid that scrolls anyway
             // (one not laid out yet among them) keeps its columns as they ask.
@@ -567,7 +599,6 @@ void DataGrid::fitColumns() {
     }
     for (int c = 0; c < n; ++c)
         if (columnWidth(c) != width[size_t(c)]) setColumnWidth(c, width[size_t(c)]);
-    m_fitting = false;
 }
 
 void DataGrid::fitLater() {

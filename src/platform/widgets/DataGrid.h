@@ -124,6 +124,7 @@ private:
     void columnChanged(int column);
     void applyWidths();
     void fitColumns();
+    void fitOnce();
     void fitLater();
     int titleWidth(int column) const;
     void applyHidden();
@@ -151,5 +152,6 @@ private:
     std::vector<QString> m_captions; // per row; empty without captions
     std::vector<int> m_natural;      // per column: the width it asks for
     bool m_fitting = false;
+    bool m_refit = false;
     bool m_fitQueued = false;
 };
