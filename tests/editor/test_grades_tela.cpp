@@ -20,9 +20,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMainWindow>
-#include <QStyle>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -48,8 +48,9 @@ struct Cena {
         guardados->mostraReferencia = [](const QString&, const QString&) {};
         guardados->habilitaItensDocumento = [] {};
         insereReferenciasAbertura(amb.db(), Ref);
-        amb.adicionaContribuinte(Insc, QStringLiteral("TRR TESTE LTDA"),
-                                 {{QStringLiteral("TPMRESC"), QStringLiteral("T")}, {QStringLiteral("CDATV"), 2}});
+        amb.adicionaContribuinte(
+            Insc, QStringLiteral("TRR TESTE LTDA"),
+            {{QStringLiteral("TPMRESC"), QStringLiteral("T")}, {QStringLiteral("CDATV"), 2}});
         amb.adicionaDocumento(Insc, Ref);
         for (const char* linha : {"5250", "6250", "1250", "5350", "5300", "5360"})
             amb.adicionaLinha(Insc, Ref, QString::fromLatin1(linha), 100.0);
@@ -108,15 +109,18 @@ struct Cena {
                                                      {"VLICMSREC", 9999999.99},
                                                      {"CDUF", QStringLiteral("SP")},
                                                      {"NRSEQ", 1.0}}));
-        amb.insere(QStringLiteral("ESTADOS"), linha({{"SGLOCAL", QStringLiteral("SP")}, {"DSLOCAL", QString::fromUtf8("São Paulo")}}));
-        amb.insere(QStringLiteral("TPCOMBUST"), linha({{"CDCOMBUST", QStringLiteral("01")},
-                                                       {"DTINICOMB", QStringLiteral("2000-01-01")},
-                                                       {"DSCOMBUST", QStringLiteral("OLEO DIESEL B S10 ADITIVADO")},
-                                                       {"DSUNIDADE", QStringLiteral("LITRO")}}));
-        amb.insere(QStringLiteral("ESTABMRESC"), linha({{"TPPESSOA", QStringLiteral("J")},
-                                                        {"NRIDENT", QStringLiteral("11222333000181")},
-                                                        {"DSRAZAOSOC", QStringLiteral("DISTRIBUIDORA DE COMBUSTÍVEIS SUDESTE")},
-                                                        {"CDUF", QStringLiteral("SP")}}));
+        amb.insere(QStringLiteral("ESTADOS"),
+                   linha({{"SGLOCAL", QStringLiteral("SP")}, {"DSLOCAL", QString::fromUtf8("São Paulo")}}));
+        amb.insere(QStringLiteral("TPCOMBUST"),
+                   linha({{"CDCOMBUST", QStringLiteral("01")},
+                          {"DTINICOMB", QStringLiteral("2000-01-01")},
+                          {"DSCOMBUST", QStringLiteral("OLEO DIESEL B S10 ADITIVADO")},
+                          {"DSUNIDADE", QStringLiteral("LITRO")}}));
+        amb.insere(QStringLiteral("ESTABMRESC"),
+                   linha({{"TPPESSOA", QStringLiteral("J")},
+                          {"NRIDENT", QStringLiteral("11222333000181")},
+                          {"DSRAZAOSOC", QStringLiteral("DISTRIBUIDORA DE COMBUSTÍVEIS SUDESTE")},
+                          {"CDUF", QStringLiteral("SP")}}));
         amb.insere(QStringLiteral("ESTMRESC"), linha({{"NRINSCEST", Insc},
                                                       {"DTREF", Ref},
                                                       {"NRVOLINI", 999999999.99},
@@ -126,7 +130,8 @@ struct Cena {
         // Municipalities of the home state for the pages of details per municipality.
         const struct {
             const char *codigo, *nome;
-        } municipios[] = {{"00001", "Conceição do Castelo"}, {"00002", "São José do Calçado"},
+        } municipios[] = {{"00001", "Conceição do Castelo"},
+                          {"00002", "São José do Calçado"},
                           {"00003", "Cachoeiro de Itapemirim"}};
         for (const auto& m : municipios)
             amb.insere(QStringLiteral("MUNICIP"), linha({{"CDMUNICIP", QString::fromLatin1(m.codigo)},
@@ -174,10 +179,15 @@ QString larguras(DataGrid& g) {
     for (int c = 0; c < g.datasetModel()->columnCount(); ++c)
         if (!g.isColumnHidden(c))
             l << QStringLiteral("%1=%2")
-                     .arg(g.datasetModel()->headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
-                                                                                              QLatin1Char('/')))
+                     .arg(g.datasetModel()
+                              ->headerData(c, Qt::Horizontal)
+                              .toString()
+                              .replace(QLatin1Char('\n'), QLatin1Char('/')))
                      .arg(g.columnWidth(c));
-    return QStringLiteral("%1 in %2 px: %3").arg(g.objectName()).arg(g.viewport()->width()).arg(l.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 in %2 px: %3")
+        .arg(g.objectName())
+        .arg(g.viewport()->width())
+        .arg(l.join(QStringLiteral(", ")));
 }
 
 int somaColunas(DataGrid& g) {
@@ -236,6 +246,8 @@ private slots:
             QTRY_VERIFY2(somaColunas(*g) <= g->viewport()->width(), qPrintable(larguras(*g)));
             QTRY_COMPARE(g->horizontalScrollBar()->maximum(), 0);
             QHeaderView* h = g->horizontalHeader();
+            // No title is drawn in bold, the selected column's neither.
+            QVERIFY(!h->highlightSections());
             const QFontMetrics titulos(h->font());
             const int margensTitulo = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
             const QFontMetrics textos(g->font());

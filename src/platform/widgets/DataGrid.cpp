@@ -224,6 +224,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
                     QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    // Titles keep their weight: a bold one for the selected column would need more
+    // room than its column keeps for it.
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
@@ -577,7 +580,9 @@ void DataGrid::fitOnce() {
                 floor[size_t(c)] = std::max(titleWidth(c), least);
             const int rest = -excess;
             if (rest >= sum(fills, floor)) {
-                share(fills, m_natural, rest, [&](int c, int w) { width[size_t(c)] = w; });
+                // Each its title, and what is left in proportion to what they ask.
+                share(fills, m_natural, rest - sum(fills, floor),
+                      [&](int c, int w) { width[size_t(c)] = floor[size_t(c)] + w; });
                 excess = 0;
             } else {
                 for (int c : fills)
