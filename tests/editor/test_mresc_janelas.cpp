@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -32,6 +33,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -266,6 +269,96 @@ private slots:
         QCOMPARE(ds.field(QStringLiteral("NRIDENT")).asString(), Cnpj);
         QVERIFY(
             JanelaTeste::celula(g, 0, QStringLiteral("NRIDENT")).contains(QStringLiteral("DISTRIBUIDORA A")));
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
+    // The "…" button of the supplier's cell is drawn, whether the cell was opened
+    // with F2 or a double click, and a mouse click on it opens the search.
+    void botaoDoFornecedorVisivelEClicavel_data() {
+        QTest::addColumn<bool>("duploClique");
+        QTest::newRow("F2") << false;
+        QTest::newRow("duplo clique") << true;
+    }
+    void botaoDoFornecedorVisivelEClicavel() {
+        QFETCH(bool, duploClique);
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("E"), QVariant());
+        c.mw.resize(1366, 881);
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& f = como<Tf_ConsPessoa>(d);
+            f.show();
+            f.rb_Juridica->click();
+            QTest::keyClicks(f.ed_NomeRazaoSocial, QStringLiteral("DISTRIB"));
+            f.cb_Localizar->click();
+            f.cb_Ok->click();
+            return f.result();
+        });
+        vaiPara(g, 0, QStringLiteral("NRIDENT"));
+        if (duploClique) {
+            const QPoint centro = g.visualRect(g.currentIndex()).center();
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centro);
+            QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, centro);
+        } else {
+            QTest::keyClick(&g, Qt::Key_F2);
+        }
+        QTRY_VERIFY(g.isEditingCell());
+        auto* editor = g.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isVisible() && editor->width() > 100);
+        QVERIFY(modal.classes.isEmpty());
+
+        // Something is drawn in the editor's trailing part, where the button stands:
+        // the text ("Exterior") is at the other end.
+        const QImage imagem = editor->grab().toImage();
+        const QColor fundo = editor->palette().color(QPalette::Base);
+        const int parte = 24 * imagem.width() / editor->width();
+        int desenhados = 0;
+        for (int x = imagem.width() - parte; x < imagem.width(); ++x)
+            for (int y = 0; y < imagem.height(); ++y) {
+                const QColor p = imagem.pixelColor(x, y);
+                if (std::abs(p.red() - fundo.red()) + std::abs(p.green() - fundo.green()) +
+                        std::abs(p.blue() - fundo.blue()) >
+                    60)
+                    ++desenhados;
+            }
+        QVERIFY2(desenhados > 20, qPrintable(QString::number(desenhados)));
+
+        // A real click there: on whatever the editor shows at that point.
+        const QPoint ponto(editor->width() - 12, editor->height() / 2);
+        QWidget* alvo = editor->childAt(ponto);
+        if (!alvo) alvo = editor;
+        QTest::mouseClick(alvo, Qt::LeftButton, {}, alvo->mapFrom(editor, ponto));
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("Tf_ConsPessoa")});
+        QVERIFY(g.commitEditor());
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("J"));
+        QCOMPARE(ds.field(QStringLiteral("NRIDENT")).asString(), Cnpj);
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
+    // A counterpart whose identification and name pass the description's 50
+    // characters shows their start, and the row is stored.
+    void fornecedorDeNomeLongo() {
+        Cena c;
+        const QString nome = QStringLiteral("DISTRIBUIDORA DE COMBUSTIVEIS DO SUDESTE BRASIL");
+        c.amb.insere(QStringLiteral("ESTABMRESC"), linha({{"TPPESSOA", QStringLiteral("J")},
+                                                          {"NRIDENT", QStringLiteral("11444777000161")},
+                                                          {"DSRAZAOSOC", nome.left(46)},
+                                                          {"CDUF", QStringLiteral("SP")}}));
+        c.movimento("E", 1, QStringLiteral("J"), QStringLiteral("11444777000161"));
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        const QString esperado = (QStringLiteral("11.444.777/0001-61 - ") + nome.left(46)).left(50);
+        QCOMPARE(JanelaTeste::celula(g, 0, QStringLiteral("NRIDENT")), esperado);
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        ds.edit();
+        ds.field(QStringLiteral("NRVOLUME")).setValue(20.0);
+        ds.post();
+        QCOMPARE(
+            valorUnico(QStringLiteral("SELECT NRVOLUME FROM MVMRESC WHERE TPMOVIMENT = 'E'"), {}).toDouble(),
+            20.0);
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 

@@ -388,7 +388,11 @@ QString descreveLiminar(const Dataset& ds) {
 void TDMDia_MRESC::movimentoCalcFields(Dataset& ds) {
     QString descricao, uf;
     descreveContraparte(ds, descricao, uf);
-    ds[QStringLiteral("DSFORNEC_CALC")].setValue(descricao);
+    // The description holds what its field holds: a long company name is cut
+    // there, instead of the field refusing it and leaving the row without its
+    // counterpart (which the check before a post would then refuse).
+    Field& contraparte = ds[QStringLiteral("DSFORNEC_CALC")];
+    contraparte.setValue(descricao.left(contraparte.size()));
     ds[QStringLiteral("UF_CALC")].setValue(uf);
     ds[QStringLiteral("DSLIMINAR_CALC")].setValue(descreveLiminar(ds));
 }

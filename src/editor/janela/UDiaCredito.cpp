@@ -190,6 +190,7 @@ struct ColunaItem {
     const char* campo;
     const char* titulo;
     int linhasLista = 0;
+    bool textoLongo = false;
 };
 } // namespace
 
@@ -234,6 +235,9 @@ void TF_Dia::tabDetalhamentoShow() {
                 GridColumn col{QString::fromLatin1(c.campo)};
                 col.title = QString::fromUtf8(c.titulo);
                 col.dropDownRows = c.linhasLista;
+                // The names and natures take what the numbers leave, so that every
+                // number stays in view; a long one shows whole in its tooltip.
+                col.fill = c.textoLongo;
                 if (col.field == QLatin1String("NRORDEM")) {
                     col.color = cinza;
                     col.readOnly = true;
@@ -254,28 +258,28 @@ void TF_Dia::tabDetalhamentoShow() {
         GradeCredTransf =
             monta("Crédito Acumulado Transferido", "GradeCredTransf", "NavCredTransf", dm->t_CredTransferido,
                   {{"NRORDEM", "Ordem"},
-                   {"DSRZSOCDES", "Razão Social Destinatário"},
+                   {"DSRZSOCDES", "Razão Social Destinatário", 0, true},
                    {"NRCNPJDEST", "CNPJ Destinatário"},
                    {"NRNOTA", "Nr NotaF"},
                    {"DTNOTA", "Data NotaF"},
-                   {"Natureza", "Natureza"},
+                   {"Natureza", "Natureza", 0, true},
                    {"VLTRANSF", "Vlr Crédito"},
                    {"NRPROCESSO", "Nr Processo"}});
         GradeCredReceb =
             monta("Crédito Acumulado Recebido", "GradeCredReceb", "NavCredReceb", dm->t_CredRecebido,
                   {{"NRORDEM", "Ordem"},
-                   {"DSRZSOCORG", "Razão Social Remetente"},
+                   {"DSRZSOCORG", "Razão Social Remetente", 0, true},
                    {"NRCNPJORIG", "CNPJ Remetente"},
                    {"NRNOTA", "Nr NotaF"},
                    {"DTNOTA", "Data NotaF"},
-                   {"Natureza", "Natureza"},
+                   {"Natureza", "Natureza", 0, true},
                    {"VLRECEBIDO", "Vlr Crédito"},
                    {"NRPROCESSO", "Nr Processo"}});
         GradeCredUtiliz =
             monta("Crédito Acumulado Utilizado", "GradeCredUtiliz", "NavCredUtiliz", dm->t_CredUtilizado,
                   {{"NRORDEM", "Ordem"},
-                   {"Natureza", "Natureza", 4},
-                   {"DSCMPOUT", "Outras Situações"},
+                   {"Natureza", "Natureza", 4, true},
+                   {"DSCMPOUT", "Outras Situações", 0, true},
                    {"VLUTILIZ", "Vlr Crédito"},
                    {"NRPROCESSO", "Nr Processo"}});
         GradeCredTransf->onColumnChanged = [this](int) { GradeCredTransfColEnter(); };

@@ -79,6 +79,9 @@ void TF_Dia::constroiPaginasMRESC() {
         ident.followFieldVisibility = false;
         ident.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };
         ident.pickOnly = true; // chosen in the search only
+        // The counterpart's identification and name take what the other columns
+        // leave; a long one shows whole in its tooltip.
+        ident.fill = true;
         GridColumn liminar = coluna("NRLIMINAR", QStringLiteral("Liminar"), 160);
         liminar.followFieldVisibility = false;
         liminar.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };

@@ -12,15 +12,46 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
+
+namespace {
+// The picture of a cell editor's "…" button: a small raised button with the
+// ellipsis on it, in the edit's own colours and font, sharp on any screen.
+QIcon iconeBotaoEdicao(const QLineEdit& edit) {
+    const int lado = edit.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &edit);
+    const qreal escala = edit.devicePixelRatioF();
+    QPixmap imagem(QSize(lado, lado) * escala);
+    imagem.setDevicePixelRatio(escala);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette& cores = edit.palette();
+    const QRectF caixa(0.5, 0.5, lado - 1, lado - 1);
+    p.setPen(cores.color(QPalette::Mid));
+    p.setBrush(cores.color(QPalette::Button));
+    p.drawRoundedRect(caixa, 2, 2);
+    // Three dots, as wide as the button allows, on its baseline.
+    p.setPen(Qt::NoPen);
+    p.setBrush(cores.color(QPalette::ButtonText));
+    const qreal raio = std::max<qreal>(1.0, lado / 12.0);
+    const qreal passo = lado / 4.0;
+    for (int i = 1; i <= 3; ++i)
+        p.drawEllipse(QPointF(passo * i, lado * 0.62), raio, raio);
+    p.end();
+    return QIcon(imagem);
+}
+} // namespace
 
 // Cell editors: a drop-down for lookup and pick-list columns, a masked line edit
 // otherwise (with the field's mask and a "…" button when the column has one).
@@ -77,6 +108,12 @@ public:
             for (const auto& item : items)
                 combo->addItem(item.text, QVariant(item.key));
             if (c.dropDownRows > 0) combo->setMaxVisibleItems(c.dropDownRows);
+            // A column narrower than its texts still offers them whole in the list.
+            QAbstractItemView* lista = combo->view();
+            const int largura =
+                lista->sizeHintForColumn(0) + lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            if (QScreen* tela = m_grid.screen())
+                lista->setMinimumWidth(std::min(largura, tela->availableGeometry().width()));
             editor = combo;
         } else {
             auto* edit = new MaskedEdit(parent);
@@ -89,7 +126,9 @@ public:
                 edit->setMaxLength(f.size());
             edit->setAlignment(f.alignment());
             if (c.onEditButton) {
-                QAction* botao = edit->addAction(QStringLiteral("…"), QLineEdit::TrailingPosition);
+                // The line edit draws only an action's icon: the "…" is drawn as one.
+                QAction* botao = edit->addAction(iconeBotaoEdicao(*edit), QLineEdit::TrailingPosition);
+                botao->setText(QStringLiteral("…"));
                 botao->setObjectName(QStringLiteral("botaoEdicao"));
                 const QModelIndex at = index;
                 QObject::connect(botao, &QAction::triggered, edit, [this, edit, at] {
@@ -185,6 +224,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
                     QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    // Titles keep their weight: a bold one for the selected column would need more
+    // room than its column keeps for it.
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
@@ -251,7 +293,14 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
         if (m_rowCaption) updateCaptions();
+        fitLater();
     }));
+    // The texts shown decide how far a column may give way: new rows fit again.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        m_connections.push_back(
+            connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) { fitLater(); }));
+    m_connections.push_back(
+        connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { fitLater(); }));
     m_connections.push_back(
         connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));
@@ -366,6 +415,7 @@ void DataGrid::applyHidden() {
         const bool hidden = !col.visible || (col.followFieldVisibility && !m_model->fieldAt(c).visible());
         if (isColumnHidden(c) != hidden) setColumnHidden(c, hidden);
     }
+    fitColumns();
 }
 
 int DataGrid::captionHeight() const {
@@ -439,17 +489,135 @@ int DataGrid::helpTopic() const {
 
 void DataGrid::applyWidths() {
     if (!m_model) return;
+    QHeaderView* h = horizontalHeader();
+    m_natural.assign(size_t(m_model->columnCount()), 0);
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        QHeaderView* h = horizontalHeader();
-        if (m_model->column(c).fill) {
-            h->setSectionResizeMode(c, QHeaderView::Stretch);
-            continue;
-        }
         if (h->sectionResizeMode(c) == QHeaderView::Stretch && !h->stretchLastSection())
             h->setSectionResizeMode(c, QHeaderView::Interactive);
-        setColumnWidth(c, std::max(m_model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width(),
-                                   titleWidth(c)));
+        m_natural[size_t(c)] = std::max(
+            m_model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), titleWidth(c));
     }
+    fitColumns();
+}
+
+// Every grid fits its width when it can: the fill columns (long texts, elided with
+// the whole text as a tooltip) take what the others leave, down to their titles;
+// when even that is too wide, the other columns give up the room they keep beyond
+// their title and the texts they show, in proportion to it, if that makes the grid
+// fit. A column is never narrower than its title, so no head is cut and no number
+// shown is cut either; only a grid whose titles and texts alone are wider than it
+// scrolls sideways, its other columns as wide as they ask.
+void DataGrid::fitColumns() {
+    if (!m_model || m_natural.size() != size_t(m_model->columnCount())) return;
+    // New widths may show or hide a scroll bar, which resizes the viewport meanwhile:
+    // the grid fits again for the size it ends with.
+    if (m_fitting) {
+        m_refit = true;
+        return;
+    }
+    m_fitting = true;
+    for (int vez = 0; vez < 3; ++vez) {
+        m_refit = false;
+        fitOnce();
+        if (!m_refit) break;
+    }
+    m_fitting = false;
+}
+
+void DataGrid::fitOnce() {
+    const int n = m_model->columnCount();
+    std::vector<int> width(m_natural);
+    std::vector<int> shown;
+    for (int c = 0; c < n; ++c)
+        if (!isColumnHidden(c)) shown.push_back(c);
+    const int available = viewport()->width();
+    const int least = horizontalHeader()->minimumSectionSize();
+    // The texts the rows show, measured once per fit and only when needed.
+    std::vector<int> content(size_t(n), -1);
+    auto contentWidth = [&](int c) {
+        if (content[size_t(c)] < 0) content[size_t(c)] = sizeHintForColumn(c);
+        return content[size_t(c)];
+    };
+    // The header makes no section narrower than its least size.
+    for (int& w : width)
+        w = std::max(w, least);
+    std::vector<int> fills, others;
+    for (int c : shown)
+        (m_model->column(c).fill ? fills : others).push_back(c);
+    // A number, an amount or a date is never cut: its column is as wide as the
+    // widest one its rows show.
+    for (int c : others) {
+        const ColumnType t = m_model->fieldAt(c).type();
+        if (t != ColumnType::Text && t != ColumnType::Memo && t != ColumnType::Logical)
+            width[size_t(c)] = std::max(width[size_t(c)], contentWidth(c));
+    }
+    if (available > 0 && !shown.empty()) {
+        auto sum = [&](const std::vector<int>& cols, const std::vector<int>& w) {
+            int t = 0;
+            for (int c : cols)
+                t += w[size_t(c)];
+            return t;
+        };
+        // Shares `total` among the columns in proportion to their weights.
+        auto share = [&](const std::vector<int>& cols, const std::vector<int>& weight, int total,
+                         const std::function<void(int, int)>& give) {
+            // Cumulative rounding: the parts add up to the total, none above its
+            // weight while the total is not.
+            const qint64 weights = std::max<qint64>(1, sum(cols, weight));
+            qint64 before = 0;
+            int given = 0;
+            for (int c : cols) {
+                before += weight[size_t(c)];
+                const int upTo = int((qint64(total) * before + weights / 2) / weights);
+                give(c, upTo - given);
+                given = upTo;
+            }
+        };
+        int excess = sum(others, width) - available;
+        if (!fills.empty()) {
+            std::vector<int> floor(size_t(n), 0);
+            for (int c : fills)
+                floor[size_t(c)] = std::max(titleWidth(c), least);
+            const int rest = -excess;
+            if (rest >= sum(fills, floor)) {
+                // Each its title, and what is left in proportion to what they ask.
+                share(fills, m_natural, rest - sum(fills, floor),
+                      [&](int c, int w) { width[size_t(c)] = floor[size_t(c)] + w; });
+                excess = 0;
+            } else {
+                for (int c : fills)
+                    width[size_t(c)] = floor[size_t(c)];
+                excess = sum(shown, width) - available;
+            }
+        }
+        if (excess > 0) {
+            std::vector<int> slack(size_t(n), 0);
+            for (int c : others) {
+                const int floor = std::max({titleWidth(c), contentWidth(c), least});
+                slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
+            }
+            // Only when that makes the whole grid fit: a grid that scrolls anyway
+            // (one not laid out yet among them) keeps its columns as they ask.
+            if (excess <= sum(others, slack))
+                share(others, slack, excess, [&](int c, int w) { width[size_t(c)] -= w; });
+        }
+    }
+    for (int c = 0; c < n; ++c)
+        if (columnWidth(c) != width[size_t(c)]) setColumnWidth(c, width[size_t(c)]);
+}
+
+void DataGrid::fitLater() {
+    if (m_fitQueued) return;
+    m_fitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitQueued = false;
+        fitColumns();
+    });
+}
+
+bool DataGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) fitColumns();
+    return QTableView::viewportEvent(event);
 }
 
 // The width a column's title needs to show whole, every line of it.

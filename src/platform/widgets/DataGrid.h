@@ -60,7 +60,12 @@ public:
     void setColumnTitle(const QString& fieldName, const QString& title);
     void setColumnVisible(const QString& fieldName, bool visible);
     // A column's width in pixels, or the one column that fills the width the others
-    // leave (see GridColumn::fill), shown at once.
+    // leave (see GridColumn::fill; a grid may give several columns the flag in its
+    // column list, and they share that width), shown at once.
+    // The grid fits its width: the fill columns give way first, down to their
+    // titles, then the others down to their titles and the texts they show; only
+    // what is still too wide scrolls sideways. A column's width is what it asks for
+    // when there is room.
     void setColumnWidth(const QString& fieldName, int width);
     void setColumnFill(const QString& fieldName);
     using QTableView::setColumnWidth;
@@ -100,6 +105,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -117,6 +123,9 @@ private:
     void moveDatasetTo(int row);
     void columnChanged(int column);
     void applyWidths();
+    void fitColumns();
+    void fitOnce();
+    void fitLater();
     int titleWidth(int column) const;
     void applyHidden();
     void updateCaptions();
@@ -141,4 +150,8 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     std::function<QString(const Dataset&)> m_rowCaption;
     std::vector<QString> m_captions; // per row; empty without captions
+    std::vector<int> m_natural;      // per column: the width it asks for
+    bool m_fitting = false;
+    bool m_refit = false;
+    bool m_fitQueued = false;
 };
