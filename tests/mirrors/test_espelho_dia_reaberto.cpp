@@ -64,9 +64,11 @@ private slots:
         QTest::addColumn<QString>("primeiraPagina");
         QTest::addColumn<QString>("paginaCafe");
         QTest::newRow("original reaberto fora do prazo")
-            << 0 << 2 << QStringLiteral(": Original fora do prazo") << QStringLiteral(": Orig. fora do prazo");
-        QTest::newRow("retificadora fora do prazo") << 0 << 3 << QStringLiteral(": Retificadora fora do prazo")
-                                                    << QStringLiteral(": Ret. fora do prazo");
+            << 0 << 2 << QStringLiteral(": Original fora do prazo")
+            << QStringLiteral(": Orig. fora do prazo");
+        QTest::newRow("retificadora fora do prazo")
+            << 0 << 3 << QStringLiteral(": Retificadora fora do prazo")
+            << QStringLiteral(": Ret. fora do prazo");
         QTest::newRow("fora do prazo reaberto no prazo")
             << 2 << 0 << QStringLiteral(": Original no prazo") << QStringLiteral(": Orig. no prazo");
     }
@@ -83,8 +85,8 @@ private slots:
         AtividadePrincipal = QStringLiteral("C");
         const RelogioFixo relogio(QDate(2017, 8, 15));
         insereReferenciasAbertura(amb.db(), Ref);
-        amb.insere(QStringLiteral("UFIR"),
-                   {{QStringLiteral("AAMMREF"), QStringLiteral("201708")}, {QStringLiteral("VLUFIR"), 3.2268}});
+        amb.insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QStringLiteral("201708")},
+                                            {QStringLiteral("VLUFIR"), 3.2268}});
         amb.adicionaContribuinte(Insc);
         amb.adicionaDocumento(Insc, Ref, 0, antes);
         amb.insere(QStringLiteral("DECCAFE"), {{QStringLiteral("NRINSCEST"), Insc},
@@ -100,8 +102,8 @@ private slots:
             FechaDocumento();
             QVERIFY(!F_Dia);
         }
-        QCOMPARE(valorUnico(Banco::principal(), QStringLiteral("SELECT STTIPO FROM SITDIA WHERE CDINSCEST = ?"),
-                            {Insc})
+        QCOMPARE(valorUnico(Banco::principal(),
+                            QStringLiteral("SELECT STTIPO FROM SITDIA WHERE CDINSCEST = ?"), {Insc})
                      .toInt(),
                  depois);
 
@@ -109,7 +111,8 @@ private slots:
         ImpressaoMemoria e;
         ImprimeEspelhoDIA(e.impressora, doc.ds, false, true, false);
         QCOMPARE(textoEm(e.trabalho(0).paginas.at(0), 30 * HU, 24 * HV), primeiraPagina);
-        const PaginaImpressa& cafe = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho")).paginas.at(0);
+        const PaginaImpressa& cafe =
+            e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho")).paginas.at(0);
         QCOMPARE(textoEm(cafe, 180 * PU, 22 * PV), paginaCafe);
     }
 };
