@@ -234,7 +234,7 @@ void EspelhoDIA::ImprimeMovimentoCafe() {
         escreve(92, textoDe(linhas.value(9)));
         escreve(100, textoDe(linhas.value(10)));
         escreve(122, certificado);
-        escreveDireita(152, Formatos::mascara(soma, QStringLiteral("#,##0.00")));
+        escreveDireita(152, Formatos::mascara(soma, Formatos::MascaraValor));
         escreveDireita(175, textoNumero(linhas.value(11)));
         escreve(177, textoDe(linhas.value(12)));
         escreve(196, textoDe(linhas.value(13)));
