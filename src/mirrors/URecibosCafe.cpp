@@ -93,7 +93,7 @@ void EspelhoDIA::ImprimeCabecalhoCafe(const QString& AAMMREF, const QString& STO
     m_pg.texto(1, 22, QStringLiteral("Contribuinte: ") + m_razaoSocial + QStringLiteral("   ") + m_inscricao);
     m_pg.texto(141, 22, QStringLiteral("Referência:"));
     m_pg.negrito(true);
-    m_pg.texto(160, 22, AAMMREF.mid(4, 2) + QLatin1Char('/') + AAMMREF.left(4));
+    m_pg.texto(160, 22, ReferenciaAnoMes(AAMMREF));
     m_pg.negrito(false);
     QString apresentacao;
     switch (inteiro(STORIGINAL)) {

@@ -9,6 +9,7 @@
 #include "Impressora.h"
 #include "UComandControle.h"
 #include "UFaixasEstimativa.h"
+#include "UReferencia.h"
 
 #include <QSqlQuery>
 
@@ -59,7 +60,7 @@ EspelhoDS::EspelhoDS(Impressora& impressora, Dataset& documento, bool caixas, bo
       m_caixas(caixas), m_carimbo(carimbo) {
     const QString inscricao = texto("NRINSCEST");
     const QString dtref = texto("DTREF");
-    m_referencia = dtref.mid(4, 2) + QLatin1Char('/') + dtref.left(4);
+    m_referencia = ReferenciaAnoMes(dtref);
 
     // A month without its VRTE would print amounts worked out on nothing.
     QSqlQuery ufir =

@@ -271,8 +271,7 @@ QString TF_Gerar::referenciaNormalizada() const {
     QString mes = ExtraiDigitos(MesReferencia(texto));
     QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2)
-        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
+    ano = AnoQuatroDigitos(ano);
     return mes + QLatin1Char('/') + ano;
 }
 
@@ -323,9 +322,8 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
         lb_Arquivo->setText(QFileInfo(NomeArquivoEntrega(ref)).fileName());
         lb_MsgNomeArquivo->setVisible(!lb_Arquivo->text().isEmpty());
     } else if (ComRemetente && ref != QLatin1String("/")) {
-        const int mes = AnoMesReferencia(ref).toInt();
         Mensagens::mostra(
-            mes >= 201901
+            PosicaoNosMesesAceitos(AnoReferencia(ref).toInt(), MesReferencia(ref).toInt()) > 0
                 ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
                 : QString::fromUtf8("Mês de Referência não encontrado!"),
             QString::fromUtf8("Informação"), Mensagens::Icone::Informacao);

@@ -180,7 +180,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
                  QStringLiteral("  no Exercício")});
         else if (A - M > 840000)
             F.ErroPend({QStringLiteral(". A Receita acumulada ultrapassa o valor máximo de 840.000 VRTEs")});
-        if (dtref.mid(4, 2) == QLatin1String("01") && A - M >= 0.0001)
+        if (MesDeAnoMes(dtref) == QLatin1String("01") && A - M >= 0.0001)
             F.ErroPend(
                 {QStringLiteral(". No mês de janeiro o Campo 01 deve ser igual ao Campo 02 convertido"),
                  QStringLiteral("  em VRTE")});
