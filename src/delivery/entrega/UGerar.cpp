@@ -89,7 +89,7 @@ struct LimpaEntrega {
 
 } // namespace
 
-TF_Gerar::TF_Gerar(QWidget* parent) : QDialog(parent) {
+TF_Gerar::TF_Gerar(QWidget* parent) : DialogoOcupado(parent) {
     setObjectName(QStringLiteral("F_Gerar"));
     setWindowTitle(QString::fromUtf8("Gerar Arquivo VOR para transmissão"));
     setModal(true);
@@ -216,10 +216,8 @@ bool TF_Gerar::FormCloseQuery() const {
 }
 
 void TF_Gerar::closeEvent(QCloseEvent* evento) {
-    if (m_executando) {
-        // The close box during a run asks, at the next step, as Cancelar does.
-        CancelaGeracao = true;
-        evento->ignore();
+    if (ocupado()) {
+        DialogoOcupado::closeEvent(evento);
         return;
     }
     if (FormCloseQuery())
@@ -230,8 +228,7 @@ void TF_Gerar::closeEvent(QCloseEvent* evento) {
 
 void TF_Gerar::reject() {
     CancelBtnClick();
-    if (m_executando) return;
-    QDialog::reject();
+    DialogoOcupado::reject();
 }
 
 void TF_Gerar::CancelBtnClick() {
