@@ -38,10 +38,6 @@ double vrteDoMes(QSqlDatabase db, const QString& aaaamm) {
     return valorUnico(db, QStringLiteral("SELECT VLUFIR FROM UFIR WHERE AAMMREF = ?"), {aaaamm}).toDouble();
 }
 
-QString linhaTotal(const QString& rotulo, int valor) {
-    return rotulo + QString::number(valor).rightJustified(5, QLatin1Char(' '));
-}
-
 } // namespace
 
 void TF_Pend::preparaDIASimpl() {
@@ -237,10 +233,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     }
 
     // 14-15.
-    F.Adiciona(QString());
-    F.Adiciona(linhaTotal(QStringLiteral("Total de Erros        ===>"), QtdErros));
-    F.Adiciona(QString());
-    F.Adiciona(QStringLiteral("Observações"));
+    F.TotalErros();
 
     // 16. Late filing.
     if (atrasada)
@@ -260,8 +253,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         F.VerificaVencimentoDS(dtref, false, t.field(slot("DTVENC", n)).asDate());
 
     // 19-21.
-    F.Adiciona(QString());
-    F.Adiciona(linhaTotal(QStringLiteral("Observações  ===>"), QtdObservacoes));
+    F.TotalObservacoes(QStringLiteral("Observações  ===>"));
     F.setWindowTitle(
         QStringLiteral("Pendências Verificadas [%1]").arg(t.field(QStringLiteral("NRINSCEST")).asString()));
     t.close();
