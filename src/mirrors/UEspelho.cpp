@@ -244,7 +244,7 @@ void TF_Espelho::PreencheListaDocumentos() {
                               todas ? QVariantList() : QVariantList{AnoMesReferencia(ref)});
         while (q.next()) {
             const QString anoMes = q.value(1).toString();
-            const QString mmaaaa = anoMes.mid(4, 2) + QLatin1Char('/') + anoMes.left(4);
+            const QString mmaaaa = ReferenciaAnoMes(anoMes);
             if (const char* t = textoCodigo(TextosDS, q.value(2)))
                 adiciona(q.value(0).toString() + QStringLiteral("  ") + mmaaaa + QString::fromUtf8(t),
                          {q.value(0).toString(), mmaaaa, 2});
@@ -374,8 +374,7 @@ bool TF_Espelho::imprime() {
         QString mes = ExtraiDigitos(MesReferencia(texto));
         QString ano = ExtraiDigitos(AnoReferencia(texto));
         if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-        if (ano.size() == 2)
-            ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
+        ano = AnoQuatroDigitos(ano);
         me_MMAARef->defineTextoMascara(mes + QLatin1Char('/') + ano);
         const QString lido = me_MMAARef->textoMascara();
         mes = MesReferencia(lido).trimmed();

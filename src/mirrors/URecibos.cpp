@@ -106,6 +106,28 @@ void ObtemTextoRecepcao(QString& Texto) {
 
 // ---------------------------------------------------------------- closing boxes
 
+void ImprimeCaixaIdentificacao(PaginaGrade& pg, const CaixaIdentificacao& Caixa) {
+    pg.fonte(Caixa.TamanhoTitulo, false);
+    pg.retangulo(Caixa.c1, Caixa.l1, Caixa.c2, Caixa.l2);
+    pg.texto(Caixa.c1 + 2, Caixa.l1 - 1, Caixa.Titulo);
+    pg.tamanho(7);
+    const int l = Caixa.l1 + 3;
+    pg.texto(Caixa.ColunaRotulo, l, Caixa.RotuloNome);
+    pg.texto(Caixa.ColunaValor, l, QStringLiteral(": ") + Caixa.Nome);
+    pg.texto(Caixa.ColunaRotulo, l + 2, Caixa.RotuloInscricao);
+    pg.texto(Caixa.ColunaValor, l + 2, QStringLiteral(": ") + Caixa.Inscricao);
+    pg.texto(Caixa.ColunaRotulo, l + 4, QStringLiteral("Referência"));
+    pg.negrito(true);
+    pg.texto(Caixa.ColunaValor, l + 4, QStringLiteral(": ") + Caixa.Referencia);
+    pg.negrito(false);
+    pg.texto(Caixa.ColunaRotulo, l + 6, QStringLiteral("Forma de Apresentação"));
+    if (!Caixa.Apresentacao.isEmpty()) pg.texto(Caixa.ColunaValor, l + 6, Caixa.Apresentacao);
+    pg.fonte(9, true);
+    pg.texto(Caixa.ColunaRotulo, l + 8, QStringLiteral("Código Controle"));
+    pg.texto(Caixa.ColunaValor, l + 8, QStringLiteral(": ") + Caixa.Controle);
+    pg.negrito(false);
+}
+
 void ImprimeCaixasFinais(PaginaGrade& pg, bool Carimbo, int Topo, int Declaracao) {
     Canvas& c = pg.canvas();
     pg.fonte(9, false);

@@ -103,6 +103,25 @@ private:
     Grade m_grade;
 };
 
+// The identification box at the top of a mirror's first page: the box (its title
+// over the top edge, two columns in from the left one, in TamanhoTitulo points) and,
+// from three rows below its top, every second row: the name and the registration
+// under their labels, the reference in bold, the form of presentation (an empty text
+// prints no value) and the control code in bold, one size larger. The labels start
+// at ColunaRotulo and the values at ColunaValor. Drawn with the canvas's current pen.
+struct CaixaIdentificacao {
+    int c1 = 0, l1 = 0, c2 = 0, l2 = 0;
+    double TamanhoTitulo = 8;
+    QString Titulo;
+    int ColunaRotulo = 0, ColunaValor = 0;
+    QString RotuloNome, Nome;
+    QString RotuloInscricao, Inscricao;
+    QString Referencia;
+    QString Apresentacao;
+    QString Controle;
+};
+void ImprimeCaixaIdentificacao(PaginaGrade& pg, const CaixaIdentificacao& Caixa);
+
 // The taxpayer's declaration box (rows Topo to 200, left half, its two lines of text
 // from row Declaracao) and the reception box (right half), with the reception stamp
 // when Carimbo is set, else the lines for place, date and the servant's signature.

@@ -93,7 +93,7 @@ void EspelhoDIA::ImprimeCabecalhoCafe(const QString& AAMMREF, const QString& STO
     m_pg.texto(1, 22, QStringLiteral("Contribuinte: ") + m_razaoSocial + QStringLiteral("   ") + m_inscricao);
     m_pg.texto(141, 22, QStringLiteral("Referência:"));
     m_pg.negrito(true);
-    m_pg.texto(160, 22, AAMMREF.mid(4, 2) + QLatin1Char('/') + AAMMREF.left(4));
+    m_pg.texto(160, 22, ReferenciaAnoMes(AAMMREF));
     m_pg.negrito(false);
     QString apresentacao;
     switch (inteiro(STORIGINAL)) {
@@ -234,7 +234,7 @@ void EspelhoDIA::ImprimeMovimentoCafe() {
         escreve(92, textoDe(linhas.value(9)));
         escreve(100, textoDe(linhas.value(10)));
         escreve(122, certificado);
-        escreveDireita(152, Formatos::mascara(soma, QStringLiteral("#,##0.00")));
+        escreveDireita(152, Formatos::mascara(soma, Formatos::MascaraValor));
         escreveDireita(175, textoNumero(linhas.value(11)));
         escreve(177, textoDe(linhas.value(12)));
         escreve(196, textoDe(linhas.value(13)));

@@ -56,7 +56,7 @@ const int BordasUtilizado[] = {0, 12, 69, 163, 188, 200};
 
 // The reference as the validity of natures is written: year and month, AAAAMM.
 static int referenciaAAAAMM(const QString& referencia) {
-    return AnoReferencia(referencia).toInt() * 100 + MesReferencia(referencia).toInt();
+    return AnoMesReferencia(referencia).toInt();
 }
 
 void EspelhoDIA::ImprimeCreditoAcumulado() {

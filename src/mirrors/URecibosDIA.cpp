@@ -164,26 +164,23 @@ void EspelhoDIA::ImprimeCabecalhoPrimeiraPagina() {
 }
 
 void EspelhoDIA::ImprimeIdentificacao() {
-    m_pg.fonte(8, false);
-    m_pg.retangulo(0, 15, 200, 30);
-    m_pg.texto(2, 14, QStringLiteral("Identificação do Contribuinte"));
-    m_pg.fonte(7, false);
-    m_pg.texto(2, 18, QStringLiteral("Contribuinte"));
-    m_pg.texto(30, 18, QStringLiteral(": ") + m_razaoSocial);
-    m_pg.texto(2, 20, QStringLiteral("Inscrição Estadual"));
-    m_pg.texto(30, 20, QStringLiteral(": ") + m_inscricao);
-    m_pg.texto(2, 22, QStringLiteral("Referência"));
-    m_pg.negrito(true);
-    m_pg.texto(30, 22, QStringLiteral(": ") + m_referencia);
-    m_pg.negrito(false);
-    m_pg.texto(2, 24, QStringLiteral("Forma de Apresentação"));
-    const QString apresentacao =
-        TextoApresentacao(int(m_documento.field(QStringLiteral("STTIPO")).asInteger()));
-    if (!apresentacao.isEmpty()) m_pg.texto(30, 24, apresentacao);
-    m_pg.fonte(9, true);
-    m_pg.texto(2, 26, QStringLiteral("Código Controle"));
-    m_pg.texto(30, 26, QStringLiteral(": ") + CodigoControle());
-    m_pg.negrito(false);
+    CaixaIdentificacao caixa;
+    caixa.c1 = 0;
+    caixa.l1 = 15;
+    caixa.c2 = 200;
+    caixa.l2 = 30;
+    caixa.TamanhoTitulo = 8;
+    caixa.Titulo = QStringLiteral("Identificação do Contribuinte");
+    caixa.ColunaRotulo = 2;
+    caixa.ColunaValor = 30;
+    caixa.RotuloNome = QStringLiteral("Contribuinte");
+    caixa.Nome = m_razaoSocial;
+    caixa.RotuloInscricao = QStringLiteral("Inscrição Estadual");
+    caixa.Inscricao = m_inscricao;
+    caixa.Referencia = m_referencia;
+    caixa.Apresentacao = TextoApresentacao(int(m_documento.field(QStringLiteral("STTIPO")).asInteger()));
+    caixa.Controle = CodigoControle();
+    ImprimeCaixaIdentificacao(m_pg, caixa);
 }
 
 namespace {

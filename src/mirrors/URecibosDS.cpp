@@ -9,6 +9,7 @@
 #include "Impressora.h"
 #include "UComandControle.h"
 #include "UFaixasEstimativa.h"
+#include "UReferencia.h"
 
 #include <QSqlQuery>
 
@@ -59,7 +60,7 @@ EspelhoDS::EspelhoDS(Impressora& impressora, Dataset& documento, bool caixas, bo
       m_caixas(caixas), m_carimbo(carimbo) {
     const QString inscricao = texto("NRINSCEST");
     const QString dtref = texto("DTREF");
-    m_referencia = dtref.mid(4, 2) + QLatin1Char('/') + dtref.left(4);
+    m_referencia = ReferenciaAnoMes(dtref);
 
     // A month without its VRTE would print amounts worked out on nothing.
     QSqlQuery ufir =
@@ -205,29 +206,27 @@ void EspelhoDS::ImprimeCabecalho() {
 }
 
 void EspelhoDS::ImprimeIdentificacao() {
-    m_pg.fonte(9, false);
-    m_pg.canvas().defineCaneta(EstiloCaneta::Solida);
-    m_pg.retangulo(1, 18, 200, 33);
-    m_pg.texto(3, 17, QStringLiteral("Identificação do contribuinte"));
-    m_pg.tamanho(7);
-    m_pg.texto(20, 21, QStringLiteral("Contribuinte"));
-    m_pg.texto(60, 21, QStringLiteral(": ") + m_razaoSocial);
-    m_pg.texto(20, 23, QStringLiteral("Inscrição Estadual"));
-    m_pg.texto(60, 23, QStringLiteral(": ") + texto("NRINSCEST"));
-    m_pg.texto(20, 25, QStringLiteral("Referência"));
-    m_pg.negrito(true);
-    m_pg.texto(60, 25, QStringLiteral(": ") + m_referencia);
-    m_pg.negrito(false);
-    m_pg.texto(20, 27, QStringLiteral("Forma de Apresentação"));
+    CaixaIdentificacao caixa;
+    caixa.c1 = 1;
+    caixa.l1 = 18;
+    caixa.c2 = 200;
+    caixa.l2 = 33;
+    caixa.TamanhoTitulo = 9;
+    caixa.Titulo = QStringLiteral("Identificação do contribuinte");
+    caixa.ColunaRotulo = 20;
+    caixa.ColunaValor = 60;
+    caixa.RotuloNome = QStringLiteral("Contribuinte");
+    caixa.Nome = m_razaoSocial;
+    caixa.RotuloInscricao = QStringLiteral("Inscrição Estadual");
+    caixa.Inscricao = texto("NRINSCEST");
+    caixa.Referencia = m_referencia;
     // An empty or non-numeric kind prints no value, as one outside 0 to 3.
     bool numerico = false;
     const int tipo = texto("STORIGINAL").trimmed().toInt(&numerico);
-    const QString apresentacao = numerico ? TextoApresentacao(tipo) : QString();
-    if (!apresentacao.isEmpty()) m_pg.texto(60, 27, apresentacao);
-    m_pg.fonte(9, true);
-    m_pg.texto(20, 29, QStringLiteral("Código Controle"));
-    m_pg.texto(60, 29, QStringLiteral(": ") + m_controle);
-    m_pg.negrito(false);
+    caixa.Apresentacao = numerico ? TextoApresentacao(tipo) : QString();
+    caixa.Controle = m_controle;
+    m_pg.canvas().defineCaneta(EstiloCaneta::Solida);
+    ImprimeCaixaIdentificacao(m_pg, caixa);
 }
 
 void EspelhoDS::ImprimeSecao(int c1, int l1, int c2, int l2, const QString& titulo,

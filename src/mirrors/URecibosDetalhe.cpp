@@ -386,7 +386,7 @@ void EspelhoDIA::ImprimeDetalheSecoes() {
         m_pg.fonte(7, false);
         const QString dtref = qEstoque.value(0).toString();
         bool ok = false;
-        const int ano = dtref.mid(3).toInt(&ok);
+        const int ano = AnoReferencia(dtref).toInt(&ok);
         if (!ok) throw ErroRegra(QStringLiteral("Referência inválida no estoque: \"%1\".").arg(dtref));
         const int r = linha;
         const QString anterior = QString::number(ano - 1), atual = QString::number(ano);

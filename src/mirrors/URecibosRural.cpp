@@ -133,27 +133,24 @@ void EspelhoRural::ImprimeCabecalhoRural() {
                    {inscricao})
             .toString();
 
-    m_pg.fonte(8, false);
+    CaixaIdentificacao caixa;
+    caixa.c1 = 0;
+    caixa.l1 = 15;
+    caixa.c2 = 200;
+    caixa.l2 = 30;
+    caixa.TamanhoTitulo = 8;
+    caixa.Titulo = QStringLiteral("Identificação do Produtor");
+    caixa.ColunaRotulo = 2;
+    caixa.ColunaValor = 30;
+    caixa.RotuloNome = QStringLiteral("Produtor Rural");
+    caixa.Nome = produtor;
+    caixa.RotuloInscricao = QStringLiteral("Inscrição do Produtor");
+    caixa.Inscricao = inscricao;
+    caixa.Referencia = referencia;
+    caixa.Apresentacao = TextoApresentacao(int(m_notas.field(QStringLiteral("STTIPO")).asInteger()));
+    CalculaControlePRural(inscricao, referencia, m_db, caixa.Controle);
     m_pg.canvas().defineCaneta(EstiloCaneta::Solida);
-    m_pg.retangulo(0, 15, 200, 30);
-    m_pg.texto(2, 14, QStringLiteral("Identificação do Produtor"));
-    m_pg.tamanho(7);
-    m_pg.texto(2, 18, QStringLiteral("Produtor Rural"));
-    m_pg.texto(30, 18, QStringLiteral(": ") + produtor);
-    m_pg.texto(2, 20, QStringLiteral("Inscrição do Produtor"));
-    m_pg.texto(30, 20, QStringLiteral(": ") + inscricao);
-    m_pg.texto(2, 22, QStringLiteral("Referência"));
-    m_pg.negrito(true);
-    m_pg.texto(30, 22, QStringLiteral(": ") + referencia);
-    m_pg.negrito(false);
-    m_pg.texto(2, 24, QStringLiteral("Forma de Apresentação"));
-    const QString apresentacao = TextoApresentacao(int(m_notas.field(QStringLiteral("STTIPO")).asInteger()));
-    if (!apresentacao.isEmpty()) m_pg.texto(30, 24, apresentacao);
-    QString controle;
-    CalculaControlePRural(inscricao, referencia, m_db, controle);
-    m_pg.fonte(9, true);
-    m_pg.texto(2, 26, QStringLiteral("Código Controle"));
-    m_pg.texto(30, 26, QStringLiteral(": ") + controle);
+    ImprimeCaixaIdentificacao(m_pg, caixa);
 
     m_pg.fonte(9, false);
     m_pg.retangulo(0, 35, 200, 38);

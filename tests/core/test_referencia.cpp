@@ -6,6 +6,11 @@
 // The reference month's one home: the positional routines read the text by place
 // and give the same results callers had when they sliced it themselves, also for
 // an empty or malformed text; the checked ones refuse what is not a month.
+namespace {
+// A mesAceito row whose text is no month.
+constexpr int NaoEMes = 2;
+} // namespace
+
 class TestReferencia : public QObject {
     Q_OBJECT
 
@@ -141,6 +146,41 @@ private slots:
         QTEST(r, "anterior");
         QTEST(CalculaInicioReferencia(referencia), "inicio");
         QTEST(CalculaFimReferencia(referencia), "fim");
+    }
+
+    void mesAceito_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<bool>("aceito");
+        QTest::addColumn<int>("posicao");
+        QTest::newRow("primeiro aceito") << "01/2006" << true << 0;
+        QTest::newRow("ultimo aceito") << "12/2018" << true << 0;
+        QTest::newRow("no meio") << "06/2012" << true << 0;
+        QTest::newRow("mes sem zero") << "1/2006" << true << 0;
+        QTest::newRow("entre brancos") << " 07/2010 " << true << 0;
+        QTest::newRow("logo antes") << "12/2005" << false << -1;
+        QTest::newRow("logo depois") << "01/2019" << false << 1;
+        QTest::newRow("muito antes") << "05/1995" << false << -1;
+        QTest::newRow("muito depois") << "03/2024" << false << 1;
+        // Texts that are no month: no position to ask.
+        QTest::newRow("vazio") << "" << false << NaoEMes;
+        QTest::newRow("so a barra") << "  /    " << false << NaoEMes;
+        QTest::newRow("mes treze") << "13/2010" << false << NaoEMes;
+        QTest::newRow("mes zero") << "00/2010" << false << NaoEMes;
+        QTest::newRow("ano primeiro") << "201001" << false << NaoEMes;
+        QTest::newRow("ano e mes") << "2010/01" << false << NaoEMes;
+        QTest::newRow("letras") << "ab/cdef" << false << NaoEMes;
+        QTest::newRow("ano curto") << "01/206" << false << NaoEMes;
+    }
+
+    void mesAceito() {
+        QFETCH(QString, referencia);
+        QFETCH(int, posicao);
+        QTEST(MesAceito(referencia), "aceito");
+        if (posicao != NaoEMes) {
+            QCOMPARE(PosicaoNosMesesAceitos(CalculaInicioReferencia(referencia).year(),
+                                            CalculaInicioReferencia(referencia).month()),
+                     posicao);
+        }
     }
 
     void recusaOQueNaoEMes_data() {

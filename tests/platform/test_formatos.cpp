@@ -18,6 +18,8 @@ private slots:
     void arredondaValor();
     void moeda_data();
     void moeda();
+    void dinheiroImpresso_data();
+    void dinheiroImpresso();
     void leValor_data();
     void leValor();
     void leValorDevolveOQueGeralEscreve();
@@ -163,6 +165,124 @@ void TestFormatos::moeda() {
     QCOMPARE(FormataNumero(precisao, decimais, valor), esperado);
     if (decimais == 2 && precisao == 11) QCOMPARE(FormataMoeda(valor), esperado);
     if (decimais == 2 && precisao == 14) QCOMPARE(FormataMoedaLonga(valor), esperado);
+}
+
+void TestFormatos::dinheiroImpresso_data() {
+    // Every way an amount is printed, side by side: moeda, the "#,##0.00" mask, the
+    // mirrors' money texts (11 and 14 significant digits, empty for 0) and a number of
+    // four decimals.
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("moeda");
+    QTest::addColumn<QString>("mascara");
+    QTest::addColumn<QString>("curta");
+    QTest::addColumn<QString>("longa");
+    QTest::addColumn<QString>("quatroDecimais");
+    QTest::newRow("negativo") << -1234.5 << "-R$ 1.234,50"
+                              << "-1.234,50"
+                              << "-R$ 1.234,50"
+                              << "-R$ 1.234,50"
+                              << "-1.234,5000";
+    QTest::newRow("zero") << 0.0 << "R$ 0,00"
+                          << "0,00"
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("um centavo") << 0.01 << "R$ 0,01"
+                                << "0,01"
+                                << "R$ 0,01"
+                                << "R$ 0,01"
+                                << "0,0100";
+    QTest::newRow("meio centavo") << 0.005 << "R$ 0,01"
+                                  << "0,01"
+                                  << "R$ 0,01"
+                                  << "R$ 0,01"
+                                  << "0,0050";
+    QTest::newRow("centavos") << 0.99 << "R$ 0,99"
+                              << "0,99"
+                              << "R$ 0,99"
+                              << "R$ 0,99"
+                              << "0,9900";
+    QTest::newRow("milhares") << 1234.56 << "R$ 1.234,56"
+                              << "1.234,56"
+                              << "R$ 1.234,56"
+                              << "R$ 1.234,56"
+                              << "1.234,5600";
+    QTest::newRow("milhoes") << 1234567.89 << "R$ 1.234.567,89"
+                             << "1.234.567,89"
+                             << "R$ 1.234.567,89"
+                             << "R$ 1.234.567,89"
+                             << "1.234.567,8900";
+    QTest::newRow("negativo milhoes") << -7654321.1 << "-R$ 7.654.321,10"
+                                      << "-7.654.321,10"
+                                      << "-R$ 7.654.321,10"
+                                      << "-R$ 7.654.321,10"
+                                      << "-7.654.321,1000";
+    QTest::newRow("meio centavo para cima") << 1.005 << "R$ 1,01"
+                                            << "1,01"
+                                            << "R$ 1,01"
+                                            << "R$ 1,01"
+                                            << "1,0050";
+    QTest::newRow("meio centavo 2,675") << 2.675 << "R$ 2,68"
+                                        << "2,68"
+                                        << "R$ 2,68"
+                                        << "R$ 2,68"
+                                        << "2,6750";
+    QTest::newRow("meio centavo negativo") << -2.675 << "-R$ 2,68"
+                                           << "-2,68"
+                                           << "-R$ 2,68"
+                                           << "-R$ 2,68"
+                                           << "-2,6750";
+    QTest::newRow("abaixo do meio") << 2.67499 << "R$ 2,67"
+                                    << "2,67"
+                                    << "R$ 2,67"
+                                    << "R$ 2,67"
+                                    << "2,6750";
+    QTest::newRow("vai um nos milhares") << 999.995 << "R$ 1.000,00"
+                                         << "1.000,00"
+                                         << "R$ 1.000,00"
+                                         << "R$ 1.000,00"
+                                         << "999,9950";
+    QTest::newRow("onze digitos") << 99999999999.99 << "R$ 99.999.999.999,99"
+                                  << "99.999.999.999,99"
+                                  << "R$ 100.000.000.000,00"
+                                  << "R$ 99.999.999.999,99"
+                                  << "99.999.999.999,9900";
+    QTest::newRow("maior de doze digitos") << 999999999999.99 << "R$ 999.999.999.999,99"
+                                           << "999.999.999.999,99"
+                                           << "R$ 1.000.000.000.000,00"
+                                           << "R$ 999.999.999.999,99"
+                                           << "1.000.000.000.000,0000";
+    QTest::newRow("menor de doze digitos") << -999999999999.99 << "-R$ 999.999.999.999,99"
+                                           << "-999.999.999.999,99"
+                                           << "-R$ 1.000.000.000.000,00"
+                                           << "-R$ 999.999.999.999,99"
+                                           << "-1.000.000.000.000,0000";
+    QTest::newRow("doze digitos com meio centavo") << 123456789012.345 << "R$ 123.456.789.012,35"
+                                                   << "123.456.789.012,35"
+                                                   << "R$ 123.456.789.010,00"
+                                                   << "R$ 123.456.789.012,35"
+                                                   << "123.456.789.012,3000";
+    QTest::newRow("negativo que vira zero") << -0.001 << "R$ 0,00"
+                                            << "0,00"
+                                            << "R$ 0,00"
+                                            << "R$ 0,00"
+                                            << "-0,0010";
+}
+
+void TestFormatos::dinheiroImpresso() {
+    QFETCH(double, valor);
+    QFETCH(QString, moeda);
+    QFETCH(QString, mascara);
+    QFETCH(QString, curta);
+    QFETCH(QString, longa);
+    QFETCH(QString, quatroDecimais);
+    QCOMPARE(Formatos::moeda(valor), moeda);
+    QCOMPARE(Formatos::mascara(valor, Formatos::MascaraValor), mascara);
+    QCOMPARE(FormataMoeda(valor), curta);
+    QCOMPARE(FormataNumero(11, 2, valor), curta);
+    QCOMPARE(FormataMoedaLonga(valor), longa);
+    QCOMPARE(FormataNumero(14, 2, valor), longa);
+    QCOMPARE(FormataNumero(13, 4, valor), quatroDecimais);
 }
 
 void TestFormatos::leValor_data() {

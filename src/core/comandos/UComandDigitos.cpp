@@ -73,8 +73,8 @@ void ValidaValorDigitado(double Valor, int Inteiros, int Decimais) {
     // The limit is the one the message names, nines to the last decimal: compared in
     // whole units of the last decimal, so 12 integer nines and ",99" are admitted.
     if (Decimais >= 0 && Decimais <= 4) {
-        const double unidades = Formatos::arredonda(Valor, Decimais) * std::pow(10.0, Decimais);
-        if (std::round(unidades) > std::pow(10.0, Inteiros + Decimais) - 1) throw ErroRegra(excede);
+        if (double(Formatos::unidades(Valor, Decimais)) > std::pow(10.0, Inteiros + Decimais) - 1)
+            throw ErroRegra(excede);
     } else if (Valor > std::pow(10.0, Inteiros) - 1) {
         throw ErroRegra(excede);
     }

@@ -92,7 +92,7 @@ double vrte(const QString& aaaamm, const QString& finalidade) {
     if (!valor)
         throw ErroRegra(
             QStringLiteral("O valor da VRTE de %1/%2 não está cadastrado: não é possível calcular %3.")
-                .arg(aaaamm.mid(4, 2), aaaamm.left(4), finalidade));
+                .arg(MesDeAnoMes(aaaamm), AnoDeAnoMes(aaaamm), finalidade));
     return *valor;
 }
 

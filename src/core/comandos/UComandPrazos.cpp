@@ -26,7 +26,7 @@ Mes leAAAAMM(const QString& aaaamm) {
     if (aaaamm.size() != 6 || !soDigitos(aaaamm))
         throw ErroRegra(
             QStringLiteral("A referência \"%1\" não é válida: esperava-se ano e mês (AAAAMM).").arg(aaaamm));
-    const Mes m{aaaamm.left(4).toInt(), aaaamm.mid(4, 2).toInt()};
+    const Mes m{AnoDeAnoMes(aaaamm).toInt(), MesDeAnoMes(aaaamm).toInt()};
     if (m.mes < 1 || m.mes > 12)
         throw ErroRegra(
             QStringLiteral("A referência \"%1\" não é válida: o mês deve estar entre 01 e 12.").arg(aaaamm));
@@ -36,7 +36,7 @@ Mes leAAAAMM(const QString& aaaamm) {
 // "MM/AAAA" to "AAAAMM".
 QString aaaammDe(const QString& referencia) {
     if (referencia.size() != 7 || referencia[2] != QLatin1Char('/') ||
-        !soDigitos(MesReferencia(referencia)) || !soDigitos(referencia.mid(3)))
+        !soDigitos(MesReferencia(referencia)) || !soDigitos(AnoReferencia(referencia)))
         throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
                             .arg(referencia));
     return AnoMesReferencia(referencia);

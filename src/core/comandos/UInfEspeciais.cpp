@@ -73,18 +73,6 @@ void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia,
     });
 }
 
-QString ReferenciaAnterior(const QString& Referencia) {
-    bool okMes = false, okAno = false;
-    const int mes = MesReferencia(Referencia).toInt(&okMes);
-    const int ano = Referencia.mid(3).toInt(&okAno);
-    if (Referencia.size() != 7 || Referencia[2] != QLatin1Char('/') || !okMes || !okAno || mes < 1 ||
-        mes > 12)
-        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
-                            .arg(Referencia));
-    if (mes == 1) return QStringLiteral("12/%1").arg(ano - 1, 4, 10, QLatin1Char('0'));
-    return QStringLiteral("%1/%2").arg(mes - 1, 2, 10, QLatin1Char('0')).arg(ano, 4, 10, QLatin1Char('0'));
-}
-
 bool CreditoAcumuladoNaReferencia(const QString& Inscricao, const QString& Referencia) {
     return valorUnico(QStringLiteral("SELECT 1 FROM INFESP WHERE NRINSCEST = ? COLLATE NOCASE "
                                      "AND DTREF = ? COLLATE NOCASE AND STCREDACUM = 'S'"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UReferencia.h"
+
 #include <QString>
 
 #include <array>
@@ -33,8 +35,6 @@ bool LeFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia, Fl
 void GravaFlagsInfEspeciais(const QString& Inscricao, const QString& Referencia,
                             const FlagsInfEspeciais& Flags);
 
-// The month before the reference ("01/2010" gives "12/2009").
-QString ReferenciaAnterior(const QString& Referencia);
 // True when the document of the reference has its accumulated-credit flag at "S".
 bool CreditoAcumuladoNaReferencia(const QString& Inscricao, const QString& Referencia);
 

@@ -1,6 +1,7 @@
 #include "UReferencia.h"
 
 #include "Erros.h"
+#include "Relogio.h"
 
 #include <QStringList>
 
@@ -28,6 +29,15 @@ std::optional<Mes> leReferencia(const QString& referencia) {
     Mes r{m.toInt(), a.toInt()};
     if (r.mes < 1 || r.mes > 12 || r.ano < 1) return std::nullopt;
     return r;
+}
+
+// The month before, across the turn of a year.
+Mes anterior(Mes m) {
+    if (--m.mes == 0) {
+        m.mes = 12;
+        --m.ano;
+    }
+    return m;
 }
 
 Mes exigeReferencia(const QString& referencia) {
@@ -59,7 +69,29 @@ QString AnoMesOuVazio(const QString& Referencia) {
 }
 
 QString ReferenciaAnoMes(const QString& AnoMes) {
-    return AnoMes.mid(4, 2) + QLatin1Char('/') + AnoMes.left(4);
+    return MesDeAnoMes(AnoMes) + QLatin1Char('/') + AnoDeAnoMes(AnoMes);
+}
+
+QString AnoDeAnoMes(const QString& AnoMes) {
+    return AnoMes.left(4);
+}
+
+QString MesDeAnoMes(const QString& AnoMes) {
+    return AnoMes.mid(4, 2);
+}
+
+int ContaMesesAnoMes(const QString& AnoMes) {
+    return ContaMeses(AnoDeAnoMes(AnoMes).toInt(), MesDeAnoMes(AnoMes).toInt());
+}
+
+QString AnoMesAnterior(const QString& AnoMes) {
+    const Mes m = anterior({MesDeAnoMes(AnoMes).toInt(), AnoDeAnoMes(AnoMes).toInt()});
+    return QStringLiteral("%1%2").arg(m.ano, 4, 10, QLatin1Char('0')).arg(m.mes, 2, 10, QLatin1Char('0'));
+}
+
+QString AnoQuatroDigitos(const QString& Ano) {
+    if (Ano.size() != 2) return Ano;
+    return (Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19")) + Ano;
 }
 
 QString AnoMesData(const QDate& Data) {
@@ -99,12 +131,20 @@ QString SomaMesesDS(const QString& Referencia, int Meses) {
 // ====================================================================== checked
 
 void CalculaMesAnterior(const QString& Referencia, QString& Resultado) {
-    Mes m = exigeReferencia(Referencia);
-    if (--m.mes == 0) {
-        m.mes = 12;
-        --m.ano;
-    }
+    const Mes m = anterior(exigeReferencia(Referencia));
     Resultado = QStringLiteral("%1/%2").arg(m.mes, 2, 10, QLatin1Char('0')).arg(m.ano);
+}
+
+QString ReferenciaAnterior(const QString& Referencia) {
+    bool okMes = false, okAno = false;
+    const int mes = MesReferencia(Referencia).toInt(&okMes);
+    const int ano = AnoReferencia(Referencia).toInt(&okAno);
+    if (Referencia.size() != 7 || Referencia[2] != QLatin1Char('/') || !okMes || !okAno || mes < 1 ||
+        mes > 12)
+        throw ErroRegra(QStringLiteral("A referência \"%1\" não é válida: esperava-se mês e ano (MM/AAAA).")
+                            .arg(Referencia));
+    const Mes m = anterior({mes, ano});
+    return QStringLiteral("%1/%2").arg(m.mes, 2, 10, QLatin1Char('0')).arg(m.ano, 4, 10, QLatin1Char('0'));
 }
 
 int CalculaDiasMes(int Mes, int Ano) {
@@ -121,4 +161,18 @@ QDate CalculaInicioReferencia(const QString& Referencia) {
 QDate CalculaFimReferencia(const QString& Referencia) {
     const Mes m = exigeReferencia(Referencia);
     return QDate(m.ano, m.mes, CalculaDiasMes(m.mes, m.ano));
+}
+
+// ====================================================================== accepted months
+
+int PosicaoNosMesesAceitos(int Ano, int Mes) {
+    const int mes = ContaMeses(Ano, Mes);
+    if (mes < ContaMeses(AnoPrimeiroMesAceito, MesPrimeiroMesAceito)) return -1;
+    if (mes > ContaMeses(AnoUltimoMesAceito, MesUltimoMesAceito)) return 1;
+    return 0;
+}
+
+bool MesAceito(const QString& Referencia) {
+    const auto m = leReferencia(Referencia);
+    return m && PosicaoNosMesesAceitos(m->ano, m->mes) == 0;
 }

@@ -28,6 +28,17 @@ QString AnoMesReferencia(const QString& Referencia);
 QString AnoMesOuVazio(const QString& Referencia);
 // "AAAAMM" written "MM/AAAA".
 QString ReferenciaAnoMes(const QString& AnoMes);
+// The year "AAAA" and the month "MM" of "AAAAMM".
+QString AnoDeAnoMes(const QString& AnoMes);
+QString MesDeAnoMes(const QString& AnoMes);
+// ContaMeses of "AAAAMM".
+int ContaMesesAnoMes(const QString& AnoMes);
+// The month before "AAAAMM", written "AAAAMM" (January gives December of the year
+// before).
+QString AnoMesAnterior(const QString& AnoMes);
+// A year typed with two digits completed with its century: "20" from 01/01/2000 on
+// (by the program's clock), "19" before. Any other text is returned as it is.
+QString AnoQuatroDigitos(const QString& Ano);
 // The month of a date as "AAAAMM".
 QString AnoMesData(const QDate& Data);
 // The first day of the reference month; an invalid date when the text is none.
@@ -50,9 +61,28 @@ inline constexpr std::array<int, 13> DiasMes{0, 31, 28, 31, 30, 31, 30, 31, 31, 
 // The month before the reference, "MM/AAAA" (January gives December of the year
 // before). A text that is not a reference raises ErroRegra.
 void CalculaMesAnterior(const QString& Referencia, QString& Resultado);
+// The same for a reference written exactly "MM/AAAA", the year written with four
+// digits; anything else raises ErroRegra with its own message.
+QString ReferenciaAnterior(const QString& Referencia);
 // 0 for month 0, else the days of the month (29 for February of a leap year). A
 // month outside 0 to 12 raises ErroRegra.
 int CalculaDiasMes(int Mes, int Ano);
 // First and last day of the reference; a text that is not a reference raises ErroRegra.
 QDate CalculaInicioReferencia(const QString& Referencia);
 QDate CalculaFimReferencia(const QString& Referencia);
+
+// ---------------------------------------------------------------- accepted months
+
+// The months the program takes documents for: from 01/2006 (earlier months belong to
+// the older program) to 12/2018 (taxpayers deliver nothing from 01/2019 on).
+inline constexpr int AnoPrimeiroMesAceito = 2006;
+inline constexpr int MesPrimeiroMesAceito = 1;
+inline constexpr int AnoUltimoMesAceito = 2018;
+inline constexpr int MesUltimoMesAceito = 12;
+
+// Where the month falls: before the accepted months (-1), among them (0) or after
+// them (1).
+int PosicaoNosMesesAceitos(int Ano, int Mes);
+// Whether the reference ("MM/AAAA" or "M/AAAA" around blanks) is an accepted month;
+// false for a text that is not a month.
+bool MesAceito(const QString& Referencia);

@@ -8,6 +8,7 @@
 #include "UComandDocumento.h"
 #include "UComandExclusao.h"
 #include "UComandLinhas.h"
+#include "UEsquema.h"
 #include "UGlobal.h"
 
 #include <QComboBox>
@@ -99,27 +100,29 @@ TF_Consult::TF_Consult(AbridorDocumento abridor, QWidget* parent)
     };
 
     // Year and month as one number, so the references sort in time order.
-    q_Dia =
-        consulta(this, "q_Dia",
-                 QStringLiteral("SELECT CDINSCEST, DTREF, DIATIPO, "
-                                "CAST(substr(DTREF, 4, 4) || substr(DTREF, 1, 2) AS INTEGER) AS dtref_int "
-                                "FROM SITDIA WHERE CDINSCEST = :nrinscest ORDER BY dtref_int"),
-                 {{"CDINSCEST", ColumnType::Text},
-                  {"DTREF", ColumnType::Text},
-                  {"DIATIPO", ColumnType::Integer},
-                  {"dtref_int", ColumnType::Integer}});
+    q_Dia = consulta(this, "q_Dia",
+                     QStringLiteral("SELECT CDINSCEST, DTREF, DIATIPO, "
+                                    "CAST(%1 AS INTEGER) AS dtref_int "
+                                    "FROM SITDIA WHERE CDINSCEST = :nrinscest ORDER BY dtref_int")
+                         .arg(QLatin1String(SqlAnoMesReferencia)),
+                     {{"CDINSCEST", ColumnType::Text},
+                      {"DTREF", ColumnType::Text},
+                      {"DIATIPO", ColumnType::Integer},
+                      {"dtref_int", ColumnType::Integer}});
     q_DiaSimp = consulta(this, "q_DiaSimp",
                          QStringLiteral("SELECT NRINSCEST, CAST(DTREF AS INTEGER) AS dtref_int, "
-                                        "substr(DTREF, 5, 2) || '/' || substr(DTREF, 1, 4) AS dtref_str "
-                                        "FROM DIASIMPL WHERE NRINSCEST = :nrinscest ORDER BY dtref_int"),
+                                        "%1 AS dtref_str "
+                                        "FROM DIASIMPL WHERE NRINSCEST = :nrinscest ORDER BY dtref_int")
+                             .arg(QLatin1String(SqlReferenciaAnoMes)),
                          {{"NRINSCEST", ColumnType::Text},
                           {"dtref_int", ColumnType::Integer},
                           {"dtref_str", ColumnType::Text}});
     q_ProdRural = consulta(
         this, "q_ProdRural",
         QStringLiteral("SELECT NRINSCEST, DTREF, "
-                       "CAST(substr(DTREF, 4, 4) || substr(DTREF, 1, 2) AS INTEGER) AS dtref_int "
-                       "FROM PRODUTORRURAL WHERE NRINSCEST = :nrinscest ORDER BY dtref_int"),
+                       "CAST(%1 AS INTEGER) AS dtref_int "
+                       "FROM PRODUTORRURAL WHERE NRINSCEST = :nrinscest ORDER BY dtref_int")
+            .arg(QLatin1String(SqlAnoMesReferencia)),
         {{"NRINSCEST", ColumnType::Text}, {"DTREF", ColumnType::Text}, {"dtref_int", ColumnType::Integer}});
 
     t_DIA = new Dataset(this);

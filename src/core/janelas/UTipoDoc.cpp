@@ -268,9 +268,11 @@ void TF_TipoDoc::me_RefChange() {
     SemConfirmacao = false;
     const QString t = RemoveEspacos(Referencia());
     try {
-        if (t.size() == 7 && MesReferencia(t) >= QLatin1String("01") &&
-            MesReferencia(t) <= QLatin1String("12") && t.mid(3) > QLatin1String("1990") &&
-            t.mid(3) < QLatin1String("2019"))
+        // A month typed whole, after 1990 and not after the accepted months, is checked
+        // at once; earlier ones wait for the window's own message.
+        const int mes = MesReferencia(t).toInt();
+        const int ano = AnoReferencia(t).toInt();
+        if (t.size() == 7 && mes >= 1 && mes <= 12 && ano > 1990 && PosicaoNosMesesAceitos(ano, mes) <= 0)
             me_RefExit();
     } catch (...) {
         UltimaReferencia = Referencia();
@@ -317,8 +319,7 @@ void TF_TipoDoc::avaliaReferencia() {
     QString mes = ExtraiDigitos(MesReferencia(texto));
     QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2)
-        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QLatin1String("20") : QLatin1String("19"));
+    ano = AnoQuatroDigitos(ano);
     const QString escrito = mes + QLatin1Char('/') + ano;
     if (RemoveEspacos(texto) != escrito) {
         m_mudandoReferencia = true;
@@ -447,7 +448,7 @@ void TF_TipoDoc::avaliaContribuinte(const QString& aaaamm) {
     }
 
     const QDate hoje = Relogio::hoje();
-    if (hoje.year() * 100 + hoje.month() < aaaamm.toInt()) {
+    if (AnoMesData(hoje).toInt() < aaaamm.toInt()) {
         Mensagens::mostra(QStringLiteral("Referência maior que o mês corrente!"), TituloAplicacao());
         me_Ref->clear();
         me_Ref->setFocus();
@@ -597,25 +598,22 @@ void TF_TipoDoc::BtnOkClick() {
         me_Ref->setFocus();
         return;
     }
-    bool okMes = false, okAno = false;
-    const int mes = MesReferencia(t).toInt(&okMes);
-    const int ano = AnoReferencia(t).toInt(&okAno);
-    const QDate d =
-        okMes && okAno && t.size() == 7 && t[2] == QLatin1Char('/') ? QDate(ano, mes, 1) : QDate();
+    const QDate d = AnoMesOuVazio(t).isEmpty() ? QDate() : PrimeiroDiaReferencia(t);
     if (!d.isValid()) {
         Mensagens::mostra(QStringLiteral("Referência inválida."), tituloErro);
         me_Ref->selectAll();
         me_Ref->setFocus();
         return;
     }
-    if (d < QDate(2006, 1, 1)) {
+    const int posicao = PosicaoNosMesesAceitos(d.year(), d.month());
+    if (posicao < 0) {
         Mensagens::mostra(
             QStringLiteral("Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."),
             tituloErro);
         me_Ref->setFocus();
         return;
     }
-    if (d >= QDate(2019, 1, 1)) {
+    if (posicao > 0) {
         Mensagens::mostra(QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019."),
                           tituloErro);
         me_Ref->setFocus();

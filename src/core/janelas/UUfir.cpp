@@ -8,6 +8,7 @@
 #include "Formatos.h"
 #include "Modal.h"
 #include "Relogio.h"
+#include "UEsquema.h"
 #include "UReferencia.h"
 #include "UTools.h"
 
@@ -31,20 +32,19 @@ QString ReferenciaDigitada(const QString& texto) {
     QString mes = ExtraiDigitos(MesReferencia(texto));
     QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2)
-        ano.prepend(Relogio::hoje() <= QDate(1999, 12, 31) ? QStringLiteral("19") : QStringLiteral("20"));
+    ano = AnoQuatroDigitos(ano);
     if (!mesEAnoValidos(mes, ano)) throw ErroRegra(MensagemReferenciaInvalida);
     return ano + mes;
 }
 
 bool ReferenciaValida(const QString& aaaamm) {
     return aaaamm.size() == 6 && ExtraiDigitos(aaaamm) == aaaamm &&
-           mesEAnoValidos(aaaamm.mid(4, 2), aaaamm.left(4));
+           mesEAnoValidos(MesDeAnoMes(aaaamm), AnoDeAnoMes(aaaamm));
 }
 
 QString ReferenciaExibida(const QString& aaaamm) {
     if (aaaamm.isEmpty()) return QString();
-    return aaaamm.mid(4, 2) + QLatin1Char('/') + aaaamm.left(4);
+    return ReferenciaAnoMes(aaaamm);
 }
 
 void ConfiguraCampoReferencia(Field& campo, const QString& rotulo) {
@@ -147,10 +147,9 @@ bool referenciaEmUso(const QString& aaaamm) {
     if (aaaamm.isEmpty()) return false;
     if (valorUnico(QStringLiteral("SELECT 1 FROM DIASIMPL WHERE DTREF = ? LIMIT 1"), {aaaamm}).isValid())
         return true;
-    return valorUnico(
-               QStringLiteral(
-                   "SELECT 1 FROM SITDIA WHERE substr(DTREF, 4, 4) || substr(DTREF, 1, 2) = ? LIMIT 1"),
-               {aaaamm})
+    return valorUnico(QStringLiteral("SELECT 1 FROM SITDIA WHERE %1 = ? LIMIT 1")
+                          .arg(QLatin1String(SqlAnoMesReferencia)),
+                      {aaaamm})
         .isValid();
 }
 

@@ -1,6 +1,7 @@
 #include "UTabelas.h"
 
 #include "UEsquema.h"
+#include "UReferencia.h"
 
 #include <QHash>
 
@@ -9,9 +10,12 @@
 namespace {
 
 // Filters of the registration lists. The all-documents filter takes the documents
-// from 01/2006 on; DTREF is "MM/AAAA", so its year decides.
+// from the first accepted month on; DTREF is "MM/AAAA" and that month is a January,
+// so its year decides.
 QString filtroTodos(const char* chave) {
-    return QStringLiteral("%1 in (:rtv1) and substr(DTREF, 4, 4) >= '2006'").arg(QLatin1String(chave));
+    static_assert(MesPrimeiroMesAceito == 1);
+    return QStringLiteral("%1 in (:rtv1) and substr(DTREF, 4, 4) >= '%2'")
+        .arg(QLatin1String(chave), QString::number(AnoPrimeiroMesAceito));
 }
 QString filtroReferencia(const char* chave) {
     return QStringLiteral("%1 in (:rtv1) and DTREF = :rtv2").arg(QLatin1String(chave));

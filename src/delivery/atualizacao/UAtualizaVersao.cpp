@@ -185,7 +185,7 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
     return ok;
 }
 
-TF_AtualizaVersao::TF_AtualizaVersao(QWidget* parent) : QDialog(parent) {
+TF_AtualizaVersao::TF_AtualizaVersao(QWidget* parent) : DialogoOcupado(parent) {
     setObjectName(QStringLiteral("F_AtualizaVersao"));
     setWindowTitle(QStringLiteral("Atualizar Versão"));
 
@@ -230,20 +230,6 @@ void TF_AtualizaVersao::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     prog_AtuVersao->setValue(0);
     lab_Processando->setText(QStringLiteral("Pronto"));
-}
-
-void TF_AtualizaVersao::closeEvent(QCloseEvent* e) {
-    // The close box waits for the attempt to end.
-    if (m_emAndamento) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void TF_AtualizaVersao::reject() {
-    if (m_emAndamento) return; // Esc during an attempt
-    QDialog::reject();
 }
 
 void TF_AtualizaVersao::done(int r) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DialogoOcupado.h"
 #include "FtpClient.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -17,7 +17,7 @@ class QPushButton;
 // temp folder, where the next start finds the marker "arquivos.ini" and hands the
 // update to the updater. After a successful attempt the program ends through
 // encerraPrograma.
-class TF_AtualizaVersao : public QDialog {
+class TF_AtualizaVersao : public DialogoOcupado {
     Q_OBJECT
 public:
     explicit TF_AtualizaVersao(QWidget* parent = nullptr);
@@ -43,12 +43,12 @@ public:
     // Where an archive is unpacked before its files move into the temp folder.
     static QString pastaDescompactacao();
 
-    void reject() override;
     void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // Esc and the close box wait for the attempt to end.
+    bool ocupado() const override { return m_emAndamento; }
 
 private:
     void btn_atualizarClick();

@@ -187,7 +187,7 @@ QString ProblemaCopiaRestauracao(const QString& Pasta) {
 
 // ====================================================================== window
 
-TF_Copia::TF_Copia(QWidget* parent) : QDialog(parent), m_dm(std::make_unique<TDMCopia>()) {
+TF_Copia::TF_Copia(QWidget* parent) : DialogoOcupado(parent), m_dm(std::make_unique<TDMCopia>()) {
     DMCopia = m_dm.get();
     setObjectName(QStringLiteral("F_Copia"));
     setWindowTitle(QStringLiteral("Copia de Segurança"));
@@ -311,19 +311,6 @@ TF_Copia::~TF_Copia() {
 
 QList<QWidget*> TF_Copia::entradas() const {
     return {lb_Contrib->parentWidget(), rb_Limpa->parentWidget(), OKBtn, CancelBtn, cb_Copia, cb_Restaura};
-}
-
-void TF_Copia::reject() {
-    if (m_executando) return; // Esc or the close box during a run
-    QDialog::reject();
-}
-
-void TF_Copia::closeEvent(QCloseEvent* e) {
-    if (m_executando) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
 }
 
 void TF_Copia::FormShow() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DialogoOcupado.h"
 #include "UKOVAUtils.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +19,7 @@ class TDMCopia;
 // taxpayers', into SEGURANC/, and restores a copy placed in Restauracao/ under one
 // of three modes. Closing the window purges the documents the program no longer
 // accepts.
-class TF_Copia : public QDialog {
+class TF_Copia : public DialogoOcupado {
     Q_OBJECT
 public:
     explicit TF_Copia(QWidget* parent = nullptr);
@@ -51,10 +51,10 @@ public:
     // True while a backup or restore runs: its inputs and buttons are disabled, a
     // second OK, Esc and the close box are refused.
     bool emExecucao() const { return m_executando; }
-    void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    // Esc and the close box do nothing during a run.
+    bool ocupado() const override { return m_executando; }
 
 private:
     QList<QWidget*> entradas() const;

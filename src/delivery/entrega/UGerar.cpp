@@ -89,7 +89,7 @@ struct LimpaEntrega {
 
 } // namespace
 
-TF_Gerar::TF_Gerar(QWidget* parent) : QDialog(parent) {
+TF_Gerar::TF_Gerar(QWidget* parent) : DialogoOcupado(parent) {
     setObjectName(QStringLiteral("F_Gerar"));
     setWindowTitle(QString::fromUtf8("Gerar Arquivo VOR para transmissão"));
     setModal(true);
@@ -216,10 +216,8 @@ bool TF_Gerar::FormCloseQuery() const {
 }
 
 void TF_Gerar::closeEvent(QCloseEvent* evento) {
-    if (m_executando) {
-        // The close box during a run asks, at the next step, as Cancelar does.
-        CancelaGeracao = true;
-        evento->ignore();
+    if (ocupado()) {
+        DialogoOcupado::closeEvent(evento);
         return;
     }
     if (FormCloseQuery())
@@ -230,8 +228,7 @@ void TF_Gerar::closeEvent(QCloseEvent* evento) {
 
 void TF_Gerar::reject() {
     CancelBtnClick();
-    if (m_executando) return;
-    QDialog::reject();
+    DialogoOcupado::reject();
 }
 
 void TF_Gerar::CancelBtnClick() {
@@ -271,8 +268,7 @@ QString TF_Gerar::referenciaNormalizada() const {
     QString mes = ExtraiDigitos(MesReferencia(texto));
     QString ano = ExtraiDigitos(AnoReferencia(texto));
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2)
-        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
+    ano = AnoQuatroDigitos(ano);
     return mes + QLatin1Char('/') + ano;
 }
 
@@ -323,9 +319,8 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
         lb_Arquivo->setText(QFileInfo(NomeArquivoEntrega(ref)).fileName());
         lb_MsgNomeArquivo->setVisible(!lb_Arquivo->text().isEmpty());
     } else if (ComRemetente && ref != QLatin1String("/")) {
-        const int mes = AnoMesReferencia(ref).toInt();
         Mensagens::mostra(
-            mes >= 201901
+            PosicaoNosMesesAceitos(AnoReferencia(ref).toInt(), MesReferencia(ref).toInt()) > 0
                 ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
                 : QString::fromUtf8("Mês de Referência não encontrado!"),
             QString::fromUtf8("Informação"), Mensagens::Icone::Informacao);

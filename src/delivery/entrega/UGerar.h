@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DialogoOcupado.h"
 #include "UGerarRecibo.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -40,7 +40,7 @@ GanchosGerar& ganchosGerar();
 // "Gerar Arquivo VOR para transmissão": the month's documents of every taxpayer; OK
 // validates the chosen ones, stages their rows, writes the receipt, has the
 // generator write the delivery file and offers to transmit it.
-class TF_Gerar : public QDialog {
+class TF_Gerar : public DialogoOcupado {
     Q_OBJECT
 public:
     explicit TF_Gerar(QWidget* parent = nullptr);
@@ -82,6 +82,9 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
+    bool ocupado() const override { return m_executando; }
+    // Esc and the close box during a run ask, at the next step, as Cancelar does.
+    void fechamentoRecusado() override { CancelBtnClick(); }
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:

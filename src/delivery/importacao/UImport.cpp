@@ -33,7 +33,7 @@ QPushButton* botao(QWidget* pai, const char* nome, const QString& texto) {
 }
 } // namespace
 
-TF_Import::TF_Import(QWidget* parent) : QDialog(parent) {
+TF_Import::TF_Import(QWidget* parent) : DialogoOcupado(parent) {
     F_Import = this;
     setObjectName(QStringLiteral("F_Import"));
     setWindowTitle(QStringLiteral("Importar Arquivo"));
@@ -243,19 +243,6 @@ void TF_Import::importa() {
             QStringLiteral("Os documentos com referência posterior a 01/2019 não foram importados. "
                            "Os contribuintes estão desobrigados a entregar o KOVA a partir de 01/2019."),
             QStringLiteral("Atenção"), Mensagens::Icone::Atencao);
-}
-
-void TF_Import::reject() {
-    if (m_executando) return;
-    QDialog::reject();
-}
-
-void TF_Import::closeEvent(QCloseEvent* e) {
-    if (m_executando) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
 }
 
 void MostraImportacao(QWidget* Dono) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "DialogoOcupado.h"
+
 #include <QString>
 
 #include <memory>
@@ -18,7 +19,7 @@ class TDMImport;
 // "Importar Arquivo": a two-page wizard. Page 1 picks a load file in a folder tree
 // and its file list; page 2 imports it and shows the log of every refused or
 // ignored line. A file is imported once per opening of the window.
-class TF_Import : public QDialog {
+class TF_Import : public DialogoOcupado {
     Q_OBJECT
 public:
     explicit TF_Import(QWidget* parent = nullptr);
@@ -40,9 +41,6 @@ public:
     void cb_VoltarClick();
     void cb_ConcluiClick();
 
-    // Esc and the close box do nothing while a file is being imported.
-    void reject() override;
-
     QStackedWidget* pc_Import;
     // Page 1.
     QLabel* lb_Selecione;
@@ -59,7 +57,8 @@ public:
     QPushButton* cb_cancel;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    // Esc and the close box do nothing while a file is being imported.
+    bool ocupado() const override { return m_executando; }
 
 private:
     void importa();

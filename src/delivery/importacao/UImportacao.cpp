@@ -144,12 +144,12 @@ bool TImportacao::MesAnoValidos(int Mes, int Ano) {
 }
 
 bool TImportacao::DentroDaJanela(int Mes, int Ano) {
-    const QDate primeiro(Ano, Mes, 1);
-    if (primeiro < QDate(2006, 1, 1)) {
+    const int posicao = PosicaoNosMesesAceitos(Ano, Mes);
+    if (posicao < 0) {
         AnteriorA2006 = true;
         return false;
     }
-    if (primeiro >= QDate(2019, 1, 1)) {
+    if (posicao > 0) {
         PosteriorA2019 = true;
         return false;
     }
@@ -199,7 +199,7 @@ void RegistroDS(TImportacao& Imp) {
             Imp.Log(QStringLiteral("Referencia Invalida - ") + anoMes);
             return;
         }
-        if (ano * 100 + mes >= 200201) {
+        if (ContaMeses(ano, mes) >= ContaMeses(2002, 1)) {
             Imp.Log(QStringLiteral("A partir da Referência 01/2002 os contribuintes que"));
             Imp.Log(QStringLiteral("entregavam DS MEE EPPE passarão a entregar DS."));
             return;

@@ -201,7 +201,7 @@ void ValidaItemCafe(TDMImport& DM, const TItemCafe& Item) {
     if (descarga ? !ufValida : (!i.CDUF.isEmpty() && !ufValida))
         recusa(QStringLiteral("UF de Destino Inválida.") + Corrija);
 
-    const int referencia = ContaMeses(i.AAMMREF.left(4).toInt(), i.AAMMREF.mid(4, 2).toInt());
+    const int referencia = ContaMesesAnoMes(i.AAMMREF);
     const int emissao = ContaMeses(i.DTNOTA.year(), i.DTNOTA.month());
     if (emissao > referencia)
         recusa(QStringLiteral("A data de emissão não pode ser superior ao mês de referência."));

@@ -18,7 +18,7 @@ QString L(const char* t) {
 // The document's reference as "MM/AAAA"; a reference held as "AAAAMM" is turned back.
 QString referencia(const TImportacao& imp) {
     const QString& r = imp.Referencia;
-    if (r.size() == 6 && !r.contains(QLatin1Char('/'))) return r.mid(4, 2) + QLatin1Char('/') + r.left(4);
+    if (r.size() == 6 && !r.contains(QLatin1Char('/'))) return ReferenciaAnoMes(r);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "ULeitorCarga.h"
 
 #include "Cp1252.h"
+#include "Formatos.h"
 
 #include <QIODevice>
 
@@ -148,7 +149,7 @@ int LeInteiroCarga(QStringView Texto) {
 }
 
 double LeValorCarga(QStringView Texto) {
-    return double(inteiro(Texto)) / 100.0;
+    return Formatos::deCentavos(inteiro(Texto));
 }
 
 QDate LeDataCarga(QStringView Texto) {

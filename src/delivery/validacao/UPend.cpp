@@ -151,6 +151,18 @@ TF_Pend::TF_Pend(QWidget* parent) : QDialog(parent) {
 
 TF_Pend::~TF_Pend() = default;
 
+void TF_Pend::TotalErros() {
+    Adiciona(QString());
+    Adiciona(linhaTotal(QStringLiteral("Total de Erros        ===>"), QtdErros));
+    Adiciona(QString());
+    Adiciona(QStringLiteral("Observações"));
+}
+
+void TF_Pend::TotalObservacoes(const QString& Rotulo) {
+    Adiciona(QString());
+    Adiciona(linhaTotal(Rotulo, QtdObservacoes));
+}
+
 void TF_Pend::ErroPend(const QStringList& linhas) {
     ++QtdErros;
     Linhas << linhas;
@@ -395,10 +407,7 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
                 if (item.startsWith(QLatin1Char('E'))) F.ErroPend(mensagem(item.mid(1)));
         });
 
-        F.Adiciona(QString());
-        F.Adiciona(linhaTotal(QStringLiteral("Total de Erros        ===>"), QtdErros));
-        F.Adiciona(QString());
-        F.Adiciona(QStringLiteral("Observações"));
+        F.TotalErros();
 
         LembraQuadroC(c);
         secao(13, [&] { VerificaObservacoesDocumento(c); });
@@ -413,8 +422,7 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
                 if (item.startsWith(QLatin1Char('O'))) F.ObservacaoPend(mensagem(item.mid(1)));
         });
 
-        F.Adiciona(QString());
-        F.Adiciona(linhaTotal(QStringLiteral("Total de Observações  ===>"), QtdObservacoes));
+        F.TotalObservacoes(QStringLiteral("Total de Observações  ===>"));
         F.setWindowTitle(QStringLiteral("Pendências Verificadas [%1]").arg(F.T_Dia["CDINSCEST"].asString()));
         F.T_Dia.close();
         F.T_Dia2.close();

@@ -47,6 +47,11 @@ public:
     // stand and QtdErros (an error) or QtdObservacoes (an observation) grows by one.
     void ErroPend(const QStringList& linhas);
     void ObservacaoPend(const QStringList& linhas);
+    // The footer of both runs: after the errors, a blank line, their total and the
+    // observations' heading; after the observations, a blank line and their total
+    // under the run's own label.
+    void TotalErros();
+    void TotalObservacoes(const QString& Rotulo);
 
     // The private editor data module of the run (owned by this window).
     TDMDia* DMDia = nullptr;

@@ -38,10 +38,6 @@ double vrteDoMes(QSqlDatabase db, const QString& aaaamm) {
     return VrteDoMes(db, aaaamm).value_or(0.0);
 }
 
-QString linhaTotal(const QString& rotulo, int valor) {
-    return rotulo + QString::number(valor).rightJustified(5, QLatin1Char(' '));
-}
-
 } // namespace
 
 void TF_Pend::preparaDIASimpl() {
@@ -180,7 +176,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
                  QStringLiteral("  no Exercício")});
         else if (A - M > 840000)
             F.ErroPend({QStringLiteral(". A Receita acumulada ultrapassa o valor máximo de 840.000 VRTEs")});
-        if (dtref.mid(4, 2) == QLatin1String("01") && A - M >= 0.0001)
+        if (MesDeAnoMes(dtref) == QLatin1String("01") && A - M >= 0.0001)
             F.ErroPend(
                 {QStringLiteral(". No mês de janeiro o Campo 01 deve ser igual ao Campo 02 convertido"),
                  QStringLiteral("  em VRTE")});
@@ -237,10 +233,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
     }
 
     // 14-15.
-    F.Adiciona(QString());
-    F.Adiciona(linhaTotal(QStringLiteral("Total de Erros        ===>"), QtdErros));
-    F.Adiciona(QString());
-    F.Adiciona(QStringLiteral("Observações"));
+    F.TotalErros();
 
     // 16. Late filing.
     if (atrasada)
@@ -260,8 +253,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         F.VerificaVencimentoDS(dtref, false, t.field(slot("DTVENC", n)).asDate());
 
     // 19-21.
-    F.Adiciona(QString());
-    F.Adiciona(linhaTotal(QStringLiteral("Observações  ===>"), QtdObservacoes));
+    F.TotalObservacoes(QStringLiteral("Observações  ===>"));
     F.setWindowTitle(
         QStringLiteral("Pendências Verificadas [%1]").arg(t.field(QStringLiteral("NRINSCEST")).asString()));
     t.close();

@@ -71,7 +71,7 @@ std::optional<double> examinaMeses(TF_Pend& F, const QString& inscricao, int ano
                            {inscricao, aaaamm(de), aaaamm(ate)});
         QSqlQuery& q = c.query();
         while (q.next())
-            gravadas[q.value(0).toString().mid(4, 2).toInt()] =
+            gravadas[MesDeAnoMes(q.value(0).toString()).toInt()] =
                 q.value(1).isNull() ? std::nan("") : q.value(1).toDouble(); // empty: counts 0, written again
     }
 

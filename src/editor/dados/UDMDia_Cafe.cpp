@@ -450,7 +450,7 @@ void TDMDia::ValidaLinhaCafe() {
     // 10: the issue date by year and month, against the document's reference.
     QString aamm = AnoMesOuVazio(DTREF);
     if (aamm.isEmpty()) aamm = m["AAMMREF"].asString();
-    const int referencia = ContaMeses(aamm.left(4).toInt(), aamm.mid(4, 2).toInt());
+    const int referencia = ContaMesesAnoMes(aamm);
     const QDate emissao = m[QStringLiteral("DTNOTA")].asDate();
     const int mesEmissao = ContaMeses(emissao.year(), emissao.month());
     if (mesEmissao > referencia)
@@ -558,8 +558,7 @@ void TDMDia::ValidaLinhaCafe() {
                     QString mensagem =
                         QStringLiteral("Número do certificao de origem já utilizado para a Inscrição "
                                        "Estadual ") +
-                        dono + QStringLiteral(", Referência ") + refDono.mid(4, 2) + QLatin1Char('/') +
-                        refDono.left(4);
+                        dono + QStringLiteral(", Referência ") + ReferenciaAnoMes(refDono);
                     QSqlQuery linha =
                         executa(db,
                                 QStringLiteral(

@@ -8,6 +8,7 @@
 #include "RecordNavigator.h"
 #include "UComandUtil.h"
 #include "UDMDia.h"
+#include "UReferencia.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -198,7 +199,7 @@ void TF_Certific::t_CertificBeforePost(Dataset& DataSet) {
         const QString aamm = outro.value(1).toString();
         QString texto =
             QStringLiteral("Número do certificao de origem já utilizado para a Inscrição Estadual ") +
-            inscricao + QStringLiteral(", Referência ") + aamm.mid(4, 2) + QLatin1Char('/') + aamm.left(4);
+            inscricao + QStringLiteral(", Referência ") + ReferenciaAnoMes(aamm);
         QSqlQuery linha = executa(db,
                                   QStringLiteral("SELECT NRNOTA, DTNOTA FROM MOVCAFE WHERE NRINSCEST = ? "
                                                  "AND AAMMREF = ? AND NRSEQ = ? LIMIT 1"),

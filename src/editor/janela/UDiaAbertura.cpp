@@ -132,7 +132,7 @@ void TF_Dia::abreLinhas() {
     Faixa f{"1100", "3900", "5100", "7900"};
     if (ref <= QLatin1String("200212"))
         f = {"00", "39", "40", "69"};
-    else if (ref.left(4) < QLatin1String("2004"))
+    else if (AnoDeAnoMes(ref) < QLatin1String("2004"))
         f = {"13", "48", "49", "84"};
     auto abre = [this](Dataset* ds, const char* de, const char* ate) {
         ds->close();
@@ -178,8 +178,7 @@ static QString normalizaReferencia(const QString& referencia) {
         ano = ExtraiDigitos(AnoReferencia(referencia));
     }
     if (mes.size() == 1) mes.prepend(QLatin1Char('0'));
-    if (ano.size() == 2)
-        ano.prepend(Relogio::hoje() > QDate(1999, 12, 31) ? QStringLiteral("20") : QStringLiteral("19"));
+    ano = AnoQuatroDigitos(ano);
     return mes + QLatin1Char('/') + ano;
 }
 
@@ -212,8 +211,8 @@ bool TF_Dia::preparaDocumento(int CodigoAtividade) {
     Referencia = normalizaReferencia(Referencia);
     if (TDMDia* dm = DM()) dm->DTREF = Referencia;
     const QString mes = MesReferencia(Referencia);
-    const QString ano = Referencia.mid(3);
-    if (mes.size() != 2 || ano.size() != 4 || mes < QLatin1String("01") || mes > QLatin1String("12") ||
+    const QString ano = AnoReferencia(Referencia);
+    if (mes.size() != 2 || Referencia.size() != 7 || mes < QLatin1String("01") || mes > QLatin1String("12") ||
         ano < QLatin1String("1990")) {
         Mensagens::mostra(QStringLiteral("Referência Inválida"), QStringLiteral("Erro!"));
         return false;

@@ -249,17 +249,10 @@ void TF_Dia::tabCafeShow() {
     dec.setRange({Inscricao, aamm}, {Inscricao, aamm});
     dec.open();
     if (dec.isEmpty()) {
-        int ano = aamm.left(4).toInt();
-        int mes = aamm.mid(4, 2).toInt() - 1;
-        if (mes == 0) {
-            mes = 12;
-            --ano;
-        }
-        const QVariant anterior = valorUnico(
-            dec.database(),
-            QStringLiteral("SELECT QTGLOBFIM FROM DECCAFE WHERE NRINSCEST = ? AND AAMMREF = ?"),
-            {Inscricao,
-             QStringLiteral("%1%2").arg(ano, 4, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0'))});
+        const QVariant anterior =
+            valorUnico(dec.database(),
+                       QStringLiteral("SELECT QTGLOBFIM FROM DECCAFE WHERE NRINSCEST = ? AND AAMMREF = ?"),
+                       {Inscricao, AnoMesAnterior(aamm)});
         dec.append();
         dec[QStringLiteral("NRINSCEST")].setValue(Inscricao);
         dec[QStringLiteral("AAMMREF")].setValue(aamm);

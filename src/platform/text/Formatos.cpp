@@ -323,8 +323,12 @@ std::optional<double> leValorDigitado(QStringView texto) {
     return leValor(texto);
 }
 
+qint64 unidades(double valor, int decimais) {
+    return qint64(emUnidades(valor, std::clamp(decimais, 0, 4)));
+}
+
 qint64 centavos(double valor) {
-    return qint64(emUnidades(valor, 2));
+    return unidades(valor, 2);
 }
 
 double deCentavos(qint64 centavos) {
@@ -386,7 +390,8 @@ double ArredondaValor(const QString& Formato, double Valor) {
 
 QString FormataNumero(int Precisao, int Decimais, double Valor) {
     if (Valor == 0) return QString();
-    return moedaOuNumero(Valor, Decimais, Precisao, Decimais == 2);
+    return Decimais == 2 ? Formatos::moeda(Valor, Decimais, Precisao)
+                         : Formatos::numero(Valor, Decimais, Precisao);
 }
 
 QString FormataMoeda(double Valor) {

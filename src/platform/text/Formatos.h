@@ -55,6 +55,10 @@ std::optional<double> leValorDigitado(QStringView texto);
 // the cent with halves away from zero: 1,005 gives 1,01 and 2,675 gives 2,68, as
 // the masks write them. Exact for every amount up to 12 integer digits.
 qint64 centavos(double valor);
+// The value in whole units of its last decimal (decimais 0 to 4) by the same rule:
+// unidades(v, 2) is centavos(v). Limits written as nines to the last decimal compare
+// with it.
+qint64 unidades(double valor, int decimais);
 // The amount of a number of cents (centavos / 100, the double nearest to it).
 double deCentavos(qint64 centavos);
 // The value rounded to the cent: deCentavos(centavos(valor)).
