@@ -144,7 +144,8 @@ sqlite3_stmt* TTabelaImport::preparaNativo(const QString& sql) {
     return st;
 }
 
-void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais) {
+void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais,
+                         std::string& Textos) {
     const qsizetype n = Valores.size() + (Mais ? Mais->size() : 0);
     if (n != sqlite3_bind_parameter_count(st))
         throw ErroInterno(
@@ -159,14 +160,14 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
         qsizetype tamanho = 0;
     };
     QVarLengthArray<Texto, 32> textos(n);
-    m_textos.clear();
+    Textos.clear();
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     auto acrescenta = [&](QStringView t, Texto& destino) {
-        const size_t antes = m_textos.size();
-        m_textos.resize(antes + size_t(utf8.requiredSpace(t.size())));
-        char* const inicio = m_textos.data() + antes;
+        const size_t antes = Textos.size();
+        Textos.resize(antes + size_t(utf8.requiredSpace(t.size())));
+        char* const inicio = Textos.data() + antes;
         char* const fim = utf8.appendToBuffer(inicio, t);
-        m_textos.resize(antes + size_t(fim - inicio));
+        Textos.resize(antes + size_t(fim - inicio));
         destino.inicio = qsizetype(antes);
         destino.tamanho = qsizetype(fim - inicio);
     };
@@ -185,7 +186,7 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
         if (nulo(v)) {
             r = sqlite3_bind_null(st, p);
         } else if (textos[i].inicio >= 0) {
-            r = sqlite3_bind_text(st, p, m_textos.data() + textos[i].inicio, int(textos[i].tamanho),
+            r = sqlite3_bind_text(st, p, Textos.data() + textos[i].inicio, int(textos[i].tamanho),
                                   SQLITE_STATIC);
         } else {
             switch (v.typeId()) {
@@ -215,9 +216,9 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
 }
 
 bool TTabelaImport::executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
-                                  const QVariantList* Mais) {
+                                  std::string& Textos, const QVariantList* Mais) {
     try {
-        liga(st, Valores, Mais);
+        liga(st, Valores, Mais, Textos);
     } catch (...) {
         sqlite3_reset(st);
         throw;
@@ -253,7 +254,7 @@ bool TTabelaImport::existe(const QVariantList& Chave) {
     }
     sqlite3_stmt* st = m_existe->st;
     const Reinicia r{st};
-    return executaNativo(st, Chave, false);
+    return executaNativo(st, Chave, false, m_textos);
 }
 
 QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
@@ -266,7 +267,7 @@ QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
     }
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
-    if (!executaNativo(st, Chave, false)) return QVariant();
+    if (!executaNativo(st, Chave, false, m_textos)) return QVariant();
     return valorColuna(st, 0);
 }
 
@@ -285,7 +286,7 @@ void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valore
     }
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
-    executaNativo(st, Valores, true);
+    executaNativo(st, Valores, true, m_textos);
 }
 
 void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valores,
@@ -302,7 +303,7 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
     }
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
-    executaNativo(st, Valores, true, &Chave);
+    executaNativo(st, Valores, true, m_textos, &Chave);
 }
 
 TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
@@ -319,7 +320,7 @@ TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList&
     q.m_st = q.m_uso.nativo();
     try {
         // As Qt's driver does, the first row is stepped at once: a failure shows here.
-        bool linha = executaNativo(q.m_st, Valores, Gravacao);
+        bool linha = executaNativo(q.m_st, Valores, Gravacao, q.m_textos);
         if (Gravacao) {
             while (linha) {
                 const int r = sqlite3_step(q.m_st);

@@ -38,6 +38,10 @@ private:
     sqlite3_stmt* m_st = nullptr;
     bool m_pendente = false;    // the first row, stepped when the statement ran
     bool m_posicionada = false; // on a row
+    // The texts bound to the statement, which SQLite reads at every step: the
+    // reader's own, so that the table's other statements, run between two rows, leave
+    // them alone.
+    std::string m_textos;
 };
 
 // One table that the import reads or writes, reached by the fields of one index.
@@ -91,10 +95,11 @@ private:
     sqlite3_stmt* preparaNativo(const QString& sql);
     // Binds Valores, then Mais, to the parameters in order and steps once; true when
     // the step gave a row. The caller resets the statement after reading the row; a
-    // failure resets it and raises ErroBanco.
-    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
+    // failure resets it and raises ErroBanco. The texts are bound from Textos, which
+    // must outlive the statement's use of them.
+    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao, std::string& Textos,
                        const QVariantList* Mais = nullptr);
-    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais);
+    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais, std::string& Textos);
     [[noreturn]] void falhaNativa(sqlite3_stmt* st, bool Gravacao);
 
     QString m_nome;
@@ -110,7 +115,9 @@ private:
     QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
     // The readers of the caller's own statements, by their text.
     QHash<QString, std::shared_ptr<TConsultaImport>> m_consultas;
-    // The texts of one execution in UTF-8, bound without a copy.
+    // The texts of one execution of the table's own statements in UTF-8, bound
+    // without a copy: each of them is reset before the next one binds. A reader of the
+    // caller's statements binds from its own buffer.
     std::string m_textos;
 };
 
