@@ -74,14 +74,16 @@ private slots:
             } else if (comando == QLatin1String("existe")) {
                 QVERIFY(t.existe({Outro, Ref, QStringLiteral("9")}));
             } else if (comando == QLatin1String("valor")) {
-                QCOMPARE(t.valor(QStringLiteral("VLNOTA"), {Outro, Ref, QStringLiteral("9")}).toDouble(), 20.0);
+                QCOMPARE(t.valor(QStringLiteral("VLNOTA"), {Outro, Ref, QStringLiteral("9")}).toDouble(),
+                         20.0);
             } else if (comando == QLatin1String("grava")) {
-                t.consulta(QStringLiteral("UPDATE PRODUTORRURAL SET VLNOTA = ? WHERE NRINSCEST = ? AND DTREF = ?"),
-                           {50.0, Outro, Ref}, true);
+                t.consulta(
+                    QStringLiteral("UPDATE PRODUTORRURAL SET VLNOTA = ? WHERE NRINSCEST = ? AND DTREF = ?"),
+                    {50.0, Outro, Ref}, true);
             } else {
-                TConsultaImport& outra =
-                    t.consulta(QStringLiteral("SELECT NRNOTA FROM PRODUTORRURAL WHERE NRINSCEST = ? AND DTREF = ?"),
-                               {Outro, Ref});
+                TConsultaImport& outra = t.consulta(
+                    QStringLiteral("SELECT NRNOTA FROM PRODUTORRURAL WHERE NRINSCEST = ? AND DTREF = ?"),
+                    {Outro, Ref});
                 QVERIFY(outra.next());
                 QCOMPARE(outra.value(0).toString(), QStringLiteral("9"));
                 outra.finish();
