@@ -374,33 +374,23 @@ void TConsultaImport::solta() {
     m_st = nullptr;
 }
 
-void TConsultaDefscfop::abre(QSqlDatabase Banco) {
-    const QString chave = datai.toString(Qt::ISODate) + QLatin1Char('|') + dataf.toString(Qt::ISODate);
-    auto it = m_lidos.constFind(chave);
-    if (it == m_lidos.cend()) {
-        auto r = std::make_shared<Resultado>();
-        // Read through SQLite's own API, as the import's tables are.
-        TTabelaImport defscfop(QStringLiteral("DEFSCFOP"));
-        defscfop.abre(Banco);
-        TConsultaImport& q = defscfop.consulta(
-            QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
-                           "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
-                           "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
-            {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
-        while (q.next()) {
+void TConsultaDefscfop::abre() {
+    if (!m_grupos) throw std::logic_error("line lookup opened while the import tables are closed");
+    std::unique_ptr<Resultado>& r = m_lidos[{datai.toJulianDay(), dataf.toJulianDay()}];
+    if (!r) {
+        r = std::make_unique<Resultado>();
+        for (const GruposLinhasResumo::Grupo* g : m_grupos->Validos(datai, dataf)) {
             TLinhaDefscfop l;
-            l.DTINICIAL = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            l.DTFINAL = QDate::fromString(q.value(1).toString(), Qt::ISODate);
-            l.CDCFOP_I = q.value(2).toInt();
-            l.TPCFOP = q.value(3).toString();
-            l.IDSITDIA2 = q.value(4).toString();
+            l.DTINICIAL = QDate::fromString(g->Inicio, Qt::ISODate);
+            l.DTFINAL = QDate::fromString(g->Fim, Qt::ISODate);
+            l.CDCFOP_I = g->Cfop;
+            l.TPCFOP = QStringLiteral("1");
+            l.IDSITDIA2 = g->Linha;
             r->linhas << l;
             if (!r->porCodigo.contains(l.CDCFOP_I)) r->porCodigo.insert(l.CDCFOP_I, l.IDSITDIA2);
         }
-        defscfop.fecha();
-        it = m_lidos.insert(chave, std::move(r));
     }
-    m_atual = it->get();
+    m_atual = r.get();
     m_linhas = &m_atual->linhas;
     m_aberta = true;
 }
@@ -441,6 +431,8 @@ void TDMImport::AbreTabelas() {
     try {
         for (TTabelaImport* t : tabelas())
             t->abre(m_banco);
+        m_grupos = std::make_unique<GruposLinhasResumo>();
+        q_defscfop.m_grupos = m_grupos.get();
     } catch (...) {
         FechaTabelas();
         throw;
@@ -451,4 +443,12 @@ void TDMImport::FechaTabelas() {
     for (TTabelaImport* t : tabelas())
         t->fecha();
     q_defscfop.fecha();
+    q_defscfop.m_lidos.clear();
+    q_defscfop.m_grupos = nullptr;
+    m_grupos.reset();
+}
+
+GruposLinhasResumo& TDMImport::GruposLinhas() {
+    if (!m_grupos) throw std::logic_error("line groups used while the import tables are closed");
+    return *m_grupos;
 }

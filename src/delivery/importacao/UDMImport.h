@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComandosGuardados.h"
+#include "UComandLinhas.h"
 
 #include <QDate>
 #include <QHash>
@@ -131,13 +132,17 @@ struct TLinhaDefscfop {
 };
 
 // The group rows (TPCFOP "1") valid on a day, looked up by their code: the query
-// "q_defscfop" of the data module, with its two date parameters.
+// "q_defscfop" of the data module, with its two date parameters. It answers from the
+// line groups the data module read when it opened its tables: the table does not
+// change during an import, so it is read once per load, not per document.
 class TConsultaDefscfop {
 public:
     QDate datai;
     QDate dataf;
 
-    void abre(QSqlDatabase Banco);
+    // The rows valid for datai and dataf (worked out once per pair of dates). The
+    // data module's tables must be open.
+    void abre();
     void fecha();
     bool aberta() const { return m_aberta; }
     const QList<TLinhaDefscfop>& linhas() const { return *m_linhas; }
@@ -145,6 +150,7 @@ public:
     QString ObtemCampoPorCodigo(int Codigo) const;
 
 private:
+    friend class TDMImport;
     struct Resultado {
         QList<TLinhaDefscfop> linhas;
         QHash<int, QString> porCodigo;
@@ -152,8 +158,10 @@ private:
     bool m_aberta = false;
     const QList<TLinhaDefscfop>* m_linhas = nullptr;
     const Resultado* m_atual = nullptr;
-    // The table does not change during an import: each pair of dates is read once.
-    QHash<QString, std::shared_ptr<Resultado>> m_lidos;
+    // The data module's line groups; null while its tables are closed.
+    GruposLinhasResumo* m_grupos = nullptr;
+    // Each pair of dates is worked out once.
+    std::map<std::pair<qint64, qint64>, std::unique_ptr<Resultado>> m_lidos;
 };
 
 // The import's data module: one table per table that the import reads or writes,
@@ -165,10 +173,14 @@ public:
     TDMImport(const TDMImport&) = delete;
     TDMImport& operator=(const TDMImport&) = delete;
 
-    // Opens every table (the line lookup is opened when it has its dates).
+    // Opens every table and reads the line groups of every era once (the line lookup
+    // is opened when it has its dates).
     void AbreTabelas();
-    // Closes every table and the line lookup.
+    // Closes every table and the line lookup, and lets the line groups go.
     void FechaTabelas();
+    // The line groups read when the tables opened, for the line lookup and the line
+    // conversion of every document of the load.
+    GruposLinhasResumo& GruposLinhas();
 
     TTabelaImport t_Contr{QStringLiteral("SITCONTR"), QStringLiteral("NRINSCEST")};
     TTabelaImport t_DIA{QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST;DTREF")};
@@ -207,6 +219,7 @@ public:
 private:
     QList<TTabelaImport*> tabelas();
     QSqlDatabase m_banco;
+    std::unique_ptr<GruposLinhasResumo> m_grupos;
 };
 
 // The data module of the import window, from its show to its close.

@@ -498,7 +498,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     dm.q_defscfop.fecha();
     dm.q_defscfop.datai = primeiroDia;
     dm.q_defscfop.dataf = primeiroDia;
-    dm.q_defscfop.abre(dm.banco());
+    dm.q_defscfop.abre();
     QSet<QString> linhas; // the document's lines stored
     {
         TConsultaImport& q = dm.t_DIA2.consulta(
@@ -542,7 +542,8 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     // again.
     QStringList ordenadas(linhas.cbegin(), linhas.cend());
     ordenadas.sort();
-    recusaRegistrada(Imp, [&] { ConverteLinhasSitdia2(inscricao, referencia, ordenadas); });
+    recusaRegistrada(Imp,
+                     [&] { ConverteLinhasSitdia2(inscricao, referencia, ordenadas, dm.GruposLinhas()); });
 
     // A micro-enterprise's estimate replaces what it declared.
     if (tipo == 1 || tipo == 2) {
