@@ -122,6 +122,8 @@ void TTabelaImport::fecha() {
     m_existe.reset();
     m_valores.clear();
     m_insercoes.clear();
+    m_ultimaInsercao.clear();
+    m_ultimaInsercaoSt = nullptr;
     m_atualizacoes.clear();
     m_banco = QSqlDatabase();
     m_sqlite = nullptr;
@@ -272,6 +274,12 @@ QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
 }
 
 void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valores) {
+    if (m_ultimaInsercaoSt && Campos == m_ultimaInsercao) {
+        sqlite3_stmt* st = m_ultimaInsercaoSt;
+        const Reinicia r{st};
+        executaNativo(st, Valores, true, m_textos);
+        return;
+    }
     auto it = m_insercoes.constFind(Campos);
     if (it == m_insercoes.cend()) {
         QStringList nomes, marcas;
@@ -285,6 +293,8 @@ void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valore
         it = m_insercoes.insert(Campos, std::move(c));
     }
     sqlite3_stmt* st = (*it)->st;
+    m_ultimaInsercao = Campos;
+    m_ultimaInsercaoSt = st;
     const Reinicia r{st};
     executaNativo(st, Valores, true, m_textos);
 }

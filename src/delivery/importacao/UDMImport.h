@@ -113,6 +113,10 @@ private:
     std::unique_ptr<Comando> m_existe;
     QHash<QString, std::shared_ptr<Comando>> m_valores;
     QHash<QStringList, std::shared_ptr<Comando>> m_insercoes;
+    // The insert run last: a loop inserting rows of the same columns finds it without
+    // hashing every column name again.
+    QStringList m_ultimaInsercao;
+    sqlite3_stmt* m_ultimaInsercaoSt = nullptr;
     QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
     // The readers of the caller's own statements, by their text.
     QHash<QString, std::shared_ptr<TConsultaImport>> m_consultas;
