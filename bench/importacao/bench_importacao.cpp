@@ -2,13 +2,17 @@
 // rows and the taxpayers, against bare prepared INSERTs of the same rows in one
 // transaction on the same connection, in the same run. Two references: a loop of
 // prepared INSERTs through SQLite's own C API (the work itself), and the same loop
-// through QSqlQuery with bindValue per column. Two files: /0 Regime Normal documents
-// of 2006 to 2018, each a "2", "3", "4" and the "5" lines of its era; /1 the same
-// documents followed by special records (a raw-coffee declaration with six checked
-// movement lines and their certificates, details per municipality, stock,
-// accumulated credit and an item). For each, the min/median/max over the repetitions
-// of ours and of both references and the ratios of the medians are printed at the
-// end; the goal is 3 or less against the C API.
+// through QSqlQuery with bindValue per column. Three files: /0 Regime Normal documents
+// of 2006 to 2018, each a "2", "3", "4" and the "5" lines of its era, taxpayer after
+// taxpayer; /1 the same documents followed by special records (a raw-coffee
+// declaration with six checked movement lines and their certificates, details per
+// municipality, stock, accumulated credit and an item); /2 documents of 60 taxpayers
+// spread over every month and every era of line groups, each with its header, quadro
+// C, one payment slot and one line per code of its era, one in ten of kind 3. For
+// each, the min/median/max over the repetitions of ours and of both references and
+// the ratios of the medians are printed at the end; the goal is 3 or less against the
+// C API. The fixed cost of an import (opening, preparing, reading what is read once
+// per load) is the import of a file holding only its first line, printed apart.
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "CargaTeste.h"
@@ -62,7 +66,18 @@ struct Cenario {
     std::vector<Tabela> linhas;
     std::vector<TabelaC> linhasC;
 };
-Cenario g_cenarios[2];
+Cenario g_cenarios[3];
+// The load file of the fixed cost: its first line alone.
+QString g_arquivoVazio;
+
+// The line groups of the benchmark's database: the 2004 numbering, issued again in
+// 2009 and in 2014, so that the documents of 2006 to 2018 fall into three eras.
+struct EraGrupos {
+    const char* inicio;
+    const char* fim; // empty: open
+};
+constexpr EraGrupos ErasGrupos[] = {
+    {"2004-01-01", "2008-12-31"}, {"2009-01-01", "2013-12-31"}, {"2014-01-01", ""}};
 
 // Documents of 2006 to 2018 for as many taxpayers as needed, each with every
 // summary line of the era, until the file has its lines.
@@ -141,6 +156,58 @@ void escreveArquivoEspeciais(const QStringList& codigos, const QString& caminho)
     std::printf("Load file with special records: %d lines, %d documents\n", a.linhas(), documento);
 }
 
+// The line codes of the era of a reference "MM/AAAA", read from the groups stored.
+QStringList codigosDaEra(const QString& referencia) {
+    const QString dia = referencia.mid(3, 4) + QLatin1Char('-') + referencia.left(2) + QStringLiteral("-01");
+    QSqlQuery q =
+        executa(QStringLiteral("SELECT CDCFOP_I FROM DEFSCFOP WHERE TPCFOP = '1' AND DTINICIAL <= ? "
+                               "AND (DTFINAL >= ? OR DTFINAL IS NULL) ORDER BY CDCFOP_I"),
+                {dia, dia});
+    QStringList r;
+    while (q.next())
+        r << QStringLiteral("%1").arg(q.value(0).toInt(), 4, 10, QLatin1Char('0'));
+    return r;
+}
+
+// Documents of 60 taxpayers over every month of 01/2006 to 12/2018: document d is of
+// month d % 156 and of taxpayer (d + d / 156) % 60, so that each month has documents
+// of several taxpayers and no taxpayer has two of one month. Each has its header,
+// quadro C, one payment slot and one line per code of its era; one in ten is of kind
+// 3.
+void escreveArquivoEras(const QString& caminho) {
+    ArquivoCarga a;
+    a.cabecalho();
+    QHash<QString, QStringList> codigos;
+    int documento = 0;
+    int kind3 = 0;
+    while (a.linhas() < kLinhasArquivo - 1) {
+        const int mes = documento % 156;
+        DocumentoCarga d;
+        d.inscricao = bancada::inscricao081((documento + documento / 156) % 60);
+        d.referencia =
+            QStringLiteral("%1/%2").arg(mes % 12 + 1, 2, 10, QLatin1Char('0')).arg(2006 + mes / 12);
+        d.tipo = documento % 10 == 9 ? QStringLiteral("3") : QStringLiteral("0");
+        if (d.tipo == QLatin1String("3")) ++kind3;
+        const double base = 500 + documento;
+        for (const char* c : {"VLDEBPER", "VLCREDPER", "VLSALDCRED", "VLICMSREC", "VLOUTROS10", "VLICMSSUB",
+                              "VLAGUA", "VLENERG", "VLTELEF", "VLALUG", "VLBRUFOLHA"})
+            d.valores.insert(QString::fromLatin1(c), base * 1.25);
+        d.textos.insert(QStringLiteral("DSOUTROS10"), QStringLiteral("Outros créditos"));
+        d.vencimentos[0] = {QStringLiteral("1210"), QDate(2006 + mes / 12, mes % 12 + 1, 10), base / 10};
+        auto era = codigos.find(d.referencia);
+        if (era == codigos.end()) era = codigos.insert(d.referencia, codigosDaEra(d.referencia));
+        const int restantes = kLinhasArquivo - 1 - a.linhas() - 3;
+        for (int i = 0; i < era->size() && i < restantes; ++i)
+            d.linhas << DocumentoCarga::Linha{era->at(i), {base + i, base, base * 0.12, 0, 3.5}};
+        a.documento(d);
+        ++documento;
+    }
+    a.trailer(qMin(a.linhas() + 1, 99999), documento, 0, 0);
+    if (!a.grava(caminho)) qFatal("load file not written");
+    std::printf("Load file over every era: %d lines, %d documents (%d of kind 3)\n", a.linhas(), documento,
+                kind3);
+}
+
 void insereReferenciasEspeciais() {
     QSqlDatabase db = Banco::principal();
     emTransacao([&] {
@@ -164,8 +231,9 @@ void limpaDocumentos(const Cenario& c) {
     });
 }
 
-void importa(const Cenario& c) {
-    QFile f(c.arquivo);
+// Not inlined: the instruction counts of one import are taken on this function.
+[[gnu::noinline]] void importa(const QString& arquivo, int linhasLog = 5) {
+    QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) qFatal("load file not opened");
     TDMImport dm;
     dm.AbreTabelas();
@@ -176,7 +244,7 @@ void importa(const Cenario& c) {
     });
     imp.Executa();
     dm.FechaTabelas();
-    if (mensagens != 5) // the trailer's five
+    if (mensagens != linhasLog) // the trailer's five
         qFatal("unexpected log lines: %d\n%s", mensagens, qPrintable(primeiras.join(QLatin1Char('\n'))));
 }
 
@@ -233,8 +301,14 @@ void BM_Importacao(benchmark::State& state) {
         state.PauseTiming();
         limpaDocumentos(c);
         state.ResumeTiming();
-        importa(c);
+        importa(c.arquivo);
     }
+}
+
+// The fixed cost: the import of a file holding its first line alone.
+void BM_ImportacaoVazia(benchmark::State& state) {
+    for (auto _ : state)
+        importa(g_arquivoVazio, 0);
 }
 
 // The reference through Qt: QSqlQuery with bindValue per column.
@@ -305,9 +379,10 @@ void BM_InsertSQLite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_InsertSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_InsertQt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InsertSQLite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InsertQt)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Importacao)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImportacaoVazia)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 } // namespace
 
@@ -317,7 +392,8 @@ int main(int argc, char** argv) {
     Pastas::InicializaPastas(pasta.path());
     RegistraEsquema();
     QSqlDatabase db = Banco::abrePrincipal(Pastas::DirTabelas());
-    insereGruposCFOP2004(db);
+    for (const EraGrupos& e : ErasGrupos)
+        insereGruposCFOP2004(db, QString::fromLatin1(e.inicio), QString::fromLatin1(e.fim));
     const QStringList codigos = LinhasResumoOperacoes2004();
     emTransacao([] {
         for (int i = 0; i < 64; ++i)
@@ -332,9 +408,18 @@ int main(int argc, char** argv) {
         QStringList{"SITDIA",     "SITDIA2",   "INFESP",     "DECCAFE", "MOVCAFE", "CERTIFIC",
                     "DETENERGIA", "DETTRANSP", "DETCOMUNIC", "ESTOQUE", "DMCAS",   "DMCASTRN"};
     escreveArquivoEspeciais(codigos, g_cenarios[1].arquivo);
+    g_cenarios[2].arquivo = pasta.filePath(QStringLiteral("carga_eras.txt"));
+    g_cenarios[2].tabelas = QStringList{"SITDIA", "SITDIA2", "INFESP"};
+    escreveArquivoEras(g_cenarios[2].arquivo);
+    g_arquivoVazio = pasta.filePath(QStringLiteral("carga_vazia.txt"));
+    {
+        ArquivoCarga a;
+        a.cabecalho();
+        if (!a.grava(g_arquivoVazio)) qFatal("load file not written");
+    }
     for (Cenario& c : g_cenarios) {
         limpaDocumentos(c);
-        importa(c);
+        importa(c.arquivo);
         leLinhasGravadas(c);
     }
 
@@ -343,14 +428,16 @@ int main(int argc, char** argv) {
     bancada::inicializa(argc, argv, 5, true);
     bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* n : {"0", "1"}) {
+    for (const char* n : {"0", "1", "2"}) {
         const bancada::Resumo nosso =
             bancada::resume(reporter.tempos(std::string("BM_Importacao/") + n + "/"));
         const bancada::Resumo c = bancada::resume(reporter.tempos(std::string("BM_InsertSQLite/") + n + "/"));
         const bancada::Resumo qt = bancada::resume(reporter.tempos(std::string("BM_InsertQt/") + n + "/"));
         if (nosso.n == 0) continue;
         std::printf("\n/%s %s, ms per import, min / median / max over the repetitions:\n", n,
-                    *n == '0' ? "Regime Normal only" : "with special records");
+                    *n == '0'   ? "Regime Normal only"
+                    : *n == '1' ? "with special records"
+                                : "every month and era, 60 taxpayers, one in ten of kind 3");
         std::printf("  %-26s %8.1f %8.1f %8.1f  (%zu)\n", "import", nosso.min, nosso.mediana, nosso.max,
                     nosso.n);
         for (const auto& [nome, r] :
@@ -361,6 +448,10 @@ int main(int argc, char** argv) {
                         r.max, r.n, nosso.mediana / r.mediana);
         }
     }
+    const bancada::Resumo fixo = bancada::resume(reporter.tempos("BM_ImportacaoVazia/"));
+    if (fixo.n > 0)
+        std::printf("\nFixed cost of an import (a file of its first line alone), ms: %.2f %.2f %.2f  (%zu)\n",
+                    fixo.min, fixo.mediana, fixo.max, fixo.n);
     std::printf("\nGoal: import / bare INSERT through the C API, 3 or less.\n");
     benchmark::Shutdown();
     db = QSqlDatabase();

@@ -83,6 +83,9 @@ private slots:
     void converteSemDefinicoes();
     void converteInterrompidaNaoMudaNada();
     void converteSemInscricao();
+    void converteComGruposLidosUmaVez_data();
+    void converteComGruposLidosUmaVez();
+    void converteComGruposLidosUmaVezRecusa();
 
     void limpaValores_data();
     void limpaValores();
@@ -466,6 +469,73 @@ void TestLinhas::converteSemInscricao() {
                     ConverteLinhasSitdia2(insc, QStringLiteral("05/2005"));
                 }).contains(QStringLiteral("inscrição")));
     QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2")), 0);
+}
+
+void TestLinhas::converteComGruposLidosUmaVez_data() {
+    QTest::addColumn<QString>("referencia");
+    QTest::addColumn<QStringList>("codigos");
+    QTest::newRow("1997-2002, linhas de outras eras")
+        << QStringLiteral("06/2001") << QStringList{"11", "13", "5100", "99"};
+    QTest::newRow("2003") << QStringLiteral("07/2003") << QStringList{"13", "49", "60", "81"};
+    QTest::newRow("desde 2004, renumeradas")
+        << QStringLiteral("05/2005") << QStringList{"1200", "13", "16", "49", "5100", "60", "99"};
+    QStringList todas = LinhasResumoOperacoes2004();
+    todas.sort();
+    QTest::newRow("desde 2004, completa") << QStringLiteral("05/2010") << todas;
+    QTest::newRow("desde 2004, sem uma") << QStringLiteral("11/2012") << todas.mid(1);
+    QTest::newRow("desde 2004, sem linhas") << QStringLiteral("12/2018") << QStringList();
+}
+
+// The groups of every era read once give each document the changes that reading them
+// for the document gives, and again for the next document of the same day.
+void TestLinhas::converteComGruposLidosUmaVez() {
+    QFETCH(QString, referencia);
+    QFETCH(QStringList, codigos);
+    insereEraDoisDigitos(m_amb->db(), QStringLiteral("1997-01-01"), QStringLiteral("2002-12-31"), Era1997);
+    insereEraDoisDigitos(m_amb->db(), QStringLiteral("2003-01-01"), QStringLiteral("2003-12-31"), Era2003);
+    insereGruposCFOP2004(m_amb->db());
+    const QList<QPair<QString, QString>> anteriores = {{"1100", "13"}, {"1250", "16"}, {"5100", "49"},
+                                                       {"5900", "60"}, {"6100", "61"}, {"1200", "1200"}};
+    for (const auto& [codigo, anterior] : anteriores)
+        executa(QStringLiteral("UPDATE DEFSCFOP SET IDSITDIA2_ANT = ? WHERE IDSITDIA2 = ?"),
+                {anterior, codigo});
+    GruposLinhasResumo grupos;
+    auto prepara = [&] {
+        executa(QStringLiteral("DELETE FROM SITDIA2"));
+        for (const QString& c : codigos)
+            linha(referencia, c, 7);
+    };
+    QStringList ordenadas = codigos;
+    ordenadas.sort();
+
+    prepara();
+    const bool escreveu = ConverteLinhasSitdia2(Inscricao, referencia, ordenadas);
+    const QMap<QString, QVariantList> esperadas = linhas(referencia);
+    QVERIFY(!esperadas.isEmpty());
+    for (int documento = 0; documento < 2; ++documento) {
+        prepara();
+        QCOMPARE(ConverteLinhasSitdia2(Inscricao, referencia, ordenadas, grupos), escreveu);
+        QCOMPARE(linhas(referencia), esperadas);
+    }
+}
+
+// The same refusals: no group valid for the reference, no registration.
+void TestLinhas::converteComGruposLidosUmaVezRecusa() {
+    insereGruposCFOP2004(m_amb->db());
+    GruposLinhasResumo grupos;
+    const QString ref = QStringLiteral("05/2003");
+    linha(ref, QStringLiteral("13"), 5);
+    const QMap<QString, QVariantList> antes = linhas(ref);
+    const QString msg =
+        mensagemDe([&] { ConverteLinhasSitdia2(Inscricao, ref, {QStringLiteral("13")}, grupos); });
+    QCOMPARE(msg, mensagemDe([&] { ConverteLinhasSitdia2(Inscricao, ref, {QStringLiteral("13")}); }));
+    QVERIFY2(msg.contains(ref) && msg.contains(QStringLiteral("mantidas")), qPrintable(msg));
+    QCOMPARE(linhas(ref), antes);
+    for (const QString& insc : {QString(), QStringLiteral("   ")})
+        QVERIFY(mensagemDe([&] {
+                    ConverteLinhasSitdia2(insc, QStringLiteral("05/2005"), {}, grupos);
+                }).contains(QStringLiteral("inscrição")));
+    QCOMPARE(m_amb->conta(QStringLiteral("SITDIA2")), 1);
 }
 
 void TestLinhas::limpaValores_data() {

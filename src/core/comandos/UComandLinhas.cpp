@@ -182,21 +182,63 @@ void ObtemLinhasCFOP(const QString& Ambito, const QString& Sentido, const QStrin
     });
 }
 
+// What the line conversion needs of the groups valid on one day: the valid codes in
+// key order with the code each replaces, the codes as a set, the first code that
+// replaces each old one, and the shape of a document that holds exactly every valid
+// line and nothing to renumber, which needs no change.
+struct GruposLinhasResumo::Conversao {
+    // A line code valid for a reference and the code it replaces (empty: none).
+    struct Definicao {
+        QString codigo;
+        QString anterior;
+    };
+    std::vector<Definicao> definicoes;
+    QSet<QString> validos;
+    QHash<QString, qsizetype> porAnterior;
+    QStringList ordenadas; // every valid code once, in line order
+    bool estavel = true;   // no valid code is renumbered into another
+};
+
 namespace {
 
-// A line code valid for a reference and the code it replaces (empty: none).
-struct Definicao {
-    QString codigo;
-    QString anterior;
-};
+using Definicao = GruposLinhasResumo::Conversao::Definicao;
+using Conversao = GruposLinhasResumo::Conversao;
+
+[[noreturn]] void recusaSemInscricao() {
+    // The routine adds lines: without a registration they would belong to no one.
+    throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
+}
+
+[[noreturn]] void recusaSemDefinicoes(const QString& Referencia) {
+    throw ErroRegra(
+        QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
+                       "As linhas do documento foram mantidas.")
+            .arg(Referencia));
+}
+
+Conversao preparaConversao(std::vector<Definicao> definicoes) {
+    Conversao c;
+    c.definicoes = std::move(definicoes);
+    for (qsizetype i = 0; i < qsizetype(c.definicoes.size()); ++i) {
+        const Definicao& d = c.definicoes[size_t(i)];
+        c.validos.insert(d.codigo);
+        // The first row (in key order) that replaces each old code.
+        if (!d.anterior.isEmpty() && !c.porAnterior.contains(d.anterior)) c.porAnterior.insert(d.anterior, i);
+    }
+    c.ordenadas = QStringList(c.validos.cbegin(), c.validos.cend());
+    c.ordenadas.sort();
+    for (const QString& codigo : std::as_const(c.ordenadas)) {
+        const auto def = c.porAnterior.constFind(codigo);
+        if (def != c.porAnterior.cend() && c.definicoes[size_t(*def)].codigo != codigo) c.estavel = false;
+    }
+    return c;
+}
 
 // The line codes valid on the reference's first day, in the table's key order. None
 // valid is refused: the document's lines are then left as they are.
 std::vector<Definicao> definicoesDaReferencia(const QString& Inscricao, const QString& Referencia) {
     const QDate primeiro = primeiroDia(Referencia);
-    // The routine adds lines: without a registration they would belong to no one.
-    if (Inscricao.trimmed().isEmpty())
-        throw ErroRegra(QStringLiteral("A inscrição estadual do documento não foi informada."));
+    if (Inscricao.trimmed().isEmpty()) recusaSemInscricao();
     const QSqlDatabase db = Banco::principal();
     const QString sql = QStringLiteral("SELECT IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP WHERE TPCFOP = '1' "
                                        "AND DTINICIAL <= ? AND (DTFINAL >= ? OR DTFINAL IS NULL) "
@@ -226,26 +268,19 @@ std::vector<Definicao> definicoesDaReferencia(const QString& Inscricao, const QS
         if (codigo.isEmpty()) continue;
         definicoes.push_back({codigo, linha[1].toString().trimmed()});
     }
-    if (definicoes.empty())
-        throw ErroRegra(
-            QStringLiteral("Não há linhas do resumo de operações definidas (DEFSCFOP) para a referência %1. "
-                           "As linhas do documento foram mantidas.")
-                .arg(Referencia));
+    if (definicoes.empty()) recusaSemDefinicoes(Referencia);
     return definicoes;
 }
 
 // Works the changes out on the codes alone (each original line is looked at once, in
 // the table's order) and writes them in one transaction. Whether anything was written.
-bool converte(const QString& Inscricao, const QString& Referencia, const std::vector<Definicao>& definicoes,
+bool converte(const QString& Inscricao, const QString& Referencia, const Conversao& conversao,
               const QStringList& linhas) {
-    QSet<QString> validos;
-    // The first row (in key order) that replaces each old code.
-    QHash<QString, qsizetype> porAnterior;
-    for (qsizetype i = 0; i < qsizetype(definicoes.size()); ++i) {
-        const Definicao& d = definicoes[size_t(i)];
-        validos.insert(d.codigo);
-        if (!d.anterior.isEmpty() && !porAnterior.contains(d.anterior)) porAnterior.insert(d.anterior, i);
-    }
+    // A document with exactly every valid line, none to renumber: nothing to do.
+    if (conversao.estavel && linhas == conversao.ordenadas) return false;
+    const std::vector<Definicao>& definicoes = conversao.definicoes;
+    const QSet<QString>& validos = conversao.validos;
+    const QHash<QString, qsizetype>& porAnterior = conversao.porAnterior;
 
     struct Mudanca {
         QString de;
@@ -324,11 +359,68 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia) 
         while (q.next())
             linhas << q.value(0).toString();
     }
-    converte(Inscricao, Referencia, definicoes, linhas);
+    converte(Inscricao, Referencia, preparaConversao(definicoes), linhas);
 }
 
 bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas) {
-    return converte(Inscricao, Referencia, definicoesDaReferencia(Inscricao, Referencia), Linhas);
+    return converte(Inscricao, Referencia, preparaConversao(definicoesDaReferencia(Inscricao, Referencia)),
+                    Linhas);
+}
+
+bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas,
+                           GruposLinhasResumo& Grupos) {
+    const QDate primeiro = primeiroDia(Referencia);
+    if (Inscricao.trimmed().isEmpty()) recusaSemInscricao();
+    const Conversao& c = Grupos.ConversaoDoDia(primeiro);
+    if (c.definicoes.empty()) recusaSemDefinicoes(Referencia);
+    return converte(Inscricao, Referencia, c, Linhas);
+}
+
+GruposLinhasResumo::GruposLinhasResumo() {
+    ComandoPreparado c(
+        Banco::principal(),
+        QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, IDSITDIA2, IDSITDIA2_ANT FROM DEFSCFOP "
+                       "WHERE TPCFOP = '1' ORDER BY DTINICIAL, CDCFOP_I"));
+    QSqlQuery& q = c.query();
+    while (q.next()) {
+        Grupo g;
+        // A null date stays null: it passes no comparison, as in SQL.
+        g.Inicio = q.value(0).isNull() ? QString() : q.value(0).toString();
+        g.Fim = q.value(1).isNull() ? QString() : q.value(1).toString();
+        g.Cfop = q.value(2).toInt();
+        g.Linha = q.value(3).toString();
+        g.Anterior = q.value(4).toString();
+        m_grupos.push_back(std::move(g));
+    }
+}
+
+GruposLinhasResumo::~GruposLinhasResumo() = default;
+
+const std::vector<const GruposLinhasResumo::Grupo*>& GruposLinhasResumo::Validos(const QDate& Inicio,
+                                                                                 const QDate& Fim) {
+    auto [it, novo] = m_validos.try_emplace({Inicio.toJulianDay(), Fim.toJulianDay()});
+    if (novo) {
+        const QString inicio = iso(Inicio);
+        const QString fim = iso(Fim);
+        for (const Grupo& g : m_grupos)
+            if (!g.Inicio.isNull() && g.Inicio <= inicio && (g.Fim.isNull() || g.Fim >= fim))
+                it->second.push_back(&g);
+    }
+    return it->second;
+}
+
+const GruposLinhasResumo::Conversao& GruposLinhasResumo::ConversaoDoDia(const QDate& Dia) {
+    std::unique_ptr<Conversao>& c = m_conversoes[Dia.toJulianDay()];
+    if (!c) {
+        std::vector<Definicao> definicoes;
+        for (const Grupo* g : Validos(Dia, Dia)) {
+            const QString codigo = g->Linha.trimmed();
+            if (codigo.isEmpty()) continue;
+            definicoes.push_back({codigo, g->Anterior.trimmed()});
+        }
+        c = std::make_unique<Conversao>(preparaConversao(std::move(definicoes)));
+    }
+    return *c;
 }
 
 void LimpaValoresEntradas(const QString& Inscricao, const QString& Referencia) {

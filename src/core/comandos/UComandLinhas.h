@@ -5,6 +5,10 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // Special-section letters, the line codes of the summary of operations (SITDIA2)
 // and the computations over its lines. References are "MM/AAAA"; a reference of
@@ -52,6 +56,47 @@ void ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia);
 // codes as stored, in the table's key order (ORDER BY NRLINHA), so they are not read
 // again. Returns whether anything was written (the caller's rows are then stale).
 bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas);
+
+// The line groups of every era (the DEFSCFOP rows of TPCFOP "1"), read once for a run
+// over many documents during which the table does not change (the import of a load
+// file): what is valid on a day is then worked out once per day from the rows in
+// memory, not read again for each document.
+class GruposLinhasResumo {
+public:
+    // One group row as stored.
+    struct Grupo {
+        QString Inicio;   // DTINICIAL, "AAAA-MM-DD"
+        QString Fim;      // DTFINAL; null when open
+        int Cfop = 0;     // CDCFOP_I
+        QString Linha;    // IDSITDIA2
+        QString Anterior; // IDSITDIA2_ANT
+    };
+    // What the line conversion needs of one day (worked out once per day).
+    struct Conversao;
+
+    // Reads every group row of the program's database, in the table's key order
+    // (DTINICIAL, CDCFOP_I).
+    GruposLinhasResumo();
+    ~GruposLinhasResumo();
+    GruposLinhasResumo(const GruposLinhasResumo&) = delete;
+    GruposLinhasResumo& operator=(const GruposLinhasResumo&) = delete;
+
+    // The rows with DTINICIAL on or before Inicio and DTFINAL on or after Fim or
+    // empty, in key order, as the SQL filter on those dates selects them.
+    const std::vector<const Grupo*>& Validos(const QDate& Inicio, const QDate& Fim);
+    // The conversion of the lines of a reference whose first day is Dia.
+    const Conversao& ConversaoDoDia(const QDate& Dia);
+
+private:
+    std::vector<Grupo> m_grupos;
+    std::map<std::pair<qint64, qint64>, std::vector<const Grupo*>> m_validos;
+    std::map<qint64, std::unique_ptr<Conversao>> m_conversoes;
+};
+
+// ConverteLinhasSitdia2 with the line groups read once for the run: the same
+// changes and the same refusals, for a caller that converts many documents.
+bool ConverteLinhasSitdia2(const QString& Inscricao, const QString& Referencia, const QStringList& Linhas,
+                           GruposLinhasResumo& Grupos);
 
 // Empty (NULL) the amounts a Regime Estimativa document does not carry.
 // Entries: VLBASE, VLIMPOSTO, VLISENTOS and VLOUTROS of the entry lines (13-48 in

@@ -122,6 +122,8 @@ void TTabelaImport::fecha() {
     m_existe.reset();
     m_valores.clear();
     m_insercoes.clear();
+    m_ultimaInsercao.clear();
+    m_ultimaInsercaoSt = nullptr;
     m_atualizacoes.clear();
     m_banco = QSqlDatabase();
     m_sqlite = nullptr;
@@ -144,7 +146,8 @@ sqlite3_stmt* TTabelaImport::preparaNativo(const QString& sql) {
     return st;
 }
 
-void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais) {
+void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais,
+                         std::string& Textos) {
     const qsizetype n = Valores.size() + (Mais ? Mais->size() : 0);
     if (n != sqlite3_bind_parameter_count(st))
         throw ErroInterno(
@@ -159,14 +162,14 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
         qsizetype tamanho = 0;
     };
     QVarLengthArray<Texto, 32> textos(n);
-    m_textos.clear();
+    Textos.clear();
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     auto acrescenta = [&](QStringView t, Texto& destino) {
-        const size_t antes = m_textos.size();
-        m_textos.resize(antes + size_t(utf8.requiredSpace(t.size())));
-        char* const inicio = m_textos.data() + antes;
+        const size_t antes = Textos.size();
+        Textos.resize(antes + size_t(utf8.requiredSpace(t.size())));
+        char* const inicio = Textos.data() + antes;
         char* const fim = utf8.appendToBuffer(inicio, t);
-        m_textos.resize(antes + size_t(fim - inicio));
+        Textos.resize(antes + size_t(fim - inicio));
         destino.inicio = qsizetype(antes);
         destino.tamanho = qsizetype(fim - inicio);
     };
@@ -185,7 +188,7 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
         if (nulo(v)) {
             r = sqlite3_bind_null(st, p);
         } else if (textos[i].inicio >= 0) {
-            r = sqlite3_bind_text(st, p, m_textos.data() + textos[i].inicio, int(textos[i].tamanho),
+            r = sqlite3_bind_text(st, p, Textos.data() + textos[i].inicio, int(textos[i].tamanho),
                                   SQLITE_STATIC);
         } else {
             switch (v.typeId()) {
@@ -215,9 +218,9 @@ void TTabelaImport::liga(sqlite3_stmt* st, const QVariantList& Valores, const QV
 }
 
 bool TTabelaImport::executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
-                                  const QVariantList* Mais) {
+                                  std::string& Textos, const QVariantList* Mais) {
     try {
-        liga(st, Valores, Mais);
+        liga(st, Valores, Mais, Textos);
     } catch (...) {
         sqlite3_reset(st);
         throw;
@@ -253,7 +256,7 @@ bool TTabelaImport::existe(const QVariantList& Chave) {
     }
     sqlite3_stmt* st = m_existe->st;
     const Reinicia r{st};
-    return executaNativo(st, Chave, false);
+    return executaNativo(st, Chave, false, m_textos);
 }
 
 QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
@@ -266,11 +269,17 @@ QVariant TTabelaImport::valor(const QString& Campo, const QVariantList& Chave) {
     }
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
-    if (!executaNativo(st, Chave, false)) return QVariant();
+    if (!executaNativo(st, Chave, false, m_textos)) return QVariant();
     return valorColuna(st, 0);
 }
 
 void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valores) {
+    if (m_ultimaInsercaoSt && Campos == m_ultimaInsercao) {
+        sqlite3_stmt* st = m_ultimaInsercaoSt;
+        const Reinicia r{st};
+        executaNativo(st, Valores, true, m_textos);
+        return;
+    }
     auto it = m_insercoes.constFind(Campos);
     if (it == m_insercoes.cend()) {
         QStringList nomes, marcas;
@@ -284,8 +293,10 @@ void TTabelaImport::insere(const QStringList& Campos, const QVariantList& Valore
         it = m_insercoes.insert(Campos, std::move(c));
     }
     sqlite3_stmt* st = (*it)->st;
+    m_ultimaInsercao = Campos;
+    m_ultimaInsercaoSt = st;
     const Reinicia r{st};
-    executaNativo(st, Valores, true);
+    executaNativo(st, Valores, true, m_textos);
 }
 
 void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valores,
@@ -302,7 +313,7 @@ void TTabelaImport::atualiza(const QStringList& Campos, const QVariantList& Valo
     }
     sqlite3_stmt* st = (*it)->st;
     const Reinicia r{st};
-    executaNativo(st, Valores, true, &Chave);
+    executaNativo(st, Valores, true, m_textos, &Chave);
 }
 
 TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList& Valores, bool Gravacao) {
@@ -319,7 +330,7 @@ TConsultaImport& TTabelaImport::consulta(const QString& Sql, const QVariantList&
     q.m_st = q.m_uso.nativo();
     try {
         // As Qt's driver does, the first row is stepped at once: a failure shows here.
-        bool linha = executaNativo(q.m_st, Valores, Gravacao);
+        bool linha = executaNativo(q.m_st, Valores, Gravacao, q.m_textos);
         if (Gravacao) {
             while (linha) {
                 const int r = sqlite3_step(q.m_st);
@@ -373,33 +384,23 @@ void TConsultaImport::solta() {
     m_st = nullptr;
 }
 
-void TConsultaDefscfop::abre(QSqlDatabase Banco) {
-    const QString chave = datai.toString(Qt::ISODate) + QLatin1Char('|') + dataf.toString(Qt::ISODate);
-    auto it = m_lidos.constFind(chave);
-    if (it == m_lidos.cend()) {
-        auto r = std::make_shared<Resultado>();
-        // Read through SQLite's own API, as the import's tables are.
-        TTabelaImport defscfop(QStringLiteral("DEFSCFOP"));
-        defscfop.abre(Banco);
-        TConsultaImport& q = defscfop.consulta(
-            QStringLiteral("SELECT DTINICIAL, DTFINAL, CDCFOP_I, TPCFOP, IDSITDIA2 FROM DEFSCFOP "
-                           "WHERE TPCFOP = '1' AND DTINICIAL <= ? AND (DTFINAL >= ? OR "
-                           "DTFINAL IS NULL) ORDER BY DTINICIAL, CDCFOP_I"),
-            {datai.toString(Qt::ISODate), dataf.toString(Qt::ISODate)});
-        while (q.next()) {
+void TConsultaDefscfop::abre() {
+    if (!m_grupos) throw std::logic_error("line lookup opened while the import tables are closed");
+    std::unique_ptr<Resultado>& r = m_lidos[{datai.toJulianDay(), dataf.toJulianDay()}];
+    if (!r) {
+        r = std::make_unique<Resultado>();
+        for (const GruposLinhasResumo::Grupo* g : m_grupos->Validos(datai, dataf)) {
             TLinhaDefscfop l;
-            l.DTINICIAL = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            l.DTFINAL = QDate::fromString(q.value(1).toString(), Qt::ISODate);
-            l.CDCFOP_I = q.value(2).toInt();
-            l.TPCFOP = q.value(3).toString();
-            l.IDSITDIA2 = q.value(4).toString();
+            l.DTINICIAL = QDate::fromString(g->Inicio, Qt::ISODate);
+            l.DTFINAL = QDate::fromString(g->Fim, Qt::ISODate);
+            l.CDCFOP_I = g->Cfop;
+            l.TPCFOP = QStringLiteral("1");
+            l.IDSITDIA2 = g->Linha;
             r->linhas << l;
             if (!r->porCodigo.contains(l.CDCFOP_I)) r->porCodigo.insert(l.CDCFOP_I, l.IDSITDIA2);
         }
-        defscfop.fecha();
-        it = m_lidos.insert(chave, std::move(r));
     }
-    m_atual = it->get();
+    m_atual = r.get();
     m_linhas = &m_atual->linhas;
     m_aberta = true;
 }
@@ -440,6 +441,8 @@ void TDMImport::AbreTabelas() {
     try {
         for (TTabelaImport* t : tabelas())
             t->abre(m_banco);
+        m_grupos = std::make_unique<GruposLinhasResumo>();
+        q_defscfop.m_grupos = m_grupos.get();
     } catch (...) {
         FechaTabelas();
         throw;
@@ -450,4 +453,12 @@ void TDMImport::FechaTabelas() {
     for (TTabelaImport* t : tabelas())
         t->fecha();
     q_defscfop.fecha();
+    q_defscfop.m_lidos.clear();
+    q_defscfop.m_grupos = nullptr;
+    m_grupos.reset();
+}
+
+GruposLinhasResumo& TDMImport::GruposLinhas() {
+    if (!m_grupos) throw std::logic_error("line groups used while the import tables are closed");
+    return *m_grupos;
 }

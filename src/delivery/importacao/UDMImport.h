@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComandosGuardados.h"
+#include "UComandLinhas.h"
 
 #include <QDate>
 #include <QHash>
@@ -38,6 +39,10 @@ private:
     sqlite3_stmt* m_st = nullptr;
     bool m_pendente = false;    // the first row, stepped when the statement ran
     bool m_posicionada = false; // on a row
+    // The texts bound to the statement, which SQLite reads at every step: the
+    // reader's own, so that the table's other statements, run between two rows, leave
+    // them alone.
+    std::string m_textos;
 };
 
 // One table that the import reads or writes, reached by the fields of one index.
@@ -91,10 +96,11 @@ private:
     sqlite3_stmt* preparaNativo(const QString& sql);
     // Binds Valores, then Mais, to the parameters in order and steps once; true when
     // the step gave a row. The caller resets the statement after reading the row; a
-    // failure resets it and raises ErroBanco.
-    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao,
+    // failure resets it and raises ErroBanco. The texts are bound from Textos, which
+    // must outlive the statement's use of them.
+    bool executaNativo(sqlite3_stmt* st, const QVariantList& Valores, bool Gravacao, std::string& Textos,
                        const QVariantList* Mais = nullptr);
-    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais);
+    void liga(sqlite3_stmt* st, const QVariantList& Valores, const QVariantList* Mais, std::string& Textos);
     [[noreturn]] void falhaNativa(sqlite3_stmt* st, bool Gravacao);
 
     QString m_nome;
@@ -107,10 +113,16 @@ private:
     std::unique_ptr<Comando> m_existe;
     QHash<QString, std::shared_ptr<Comando>> m_valores;
     QHash<QStringList, std::shared_ptr<Comando>> m_insercoes;
+    // The insert run last: a loop inserting rows of the same columns finds it without
+    // hashing every column name again.
+    QStringList m_ultimaInsercao;
+    sqlite3_stmt* m_ultimaInsercaoSt = nullptr;
     QHash<QStringList, std::shared_ptr<Comando>> m_atualizacoes;
     // The readers of the caller's own statements, by their text.
     QHash<QString, std::shared_ptr<TConsultaImport>> m_consultas;
-    // The texts of one execution in UTF-8, bound without a copy.
+    // The texts of one execution of the table's own statements in UTF-8, bound
+    // without a copy: each of them is reset before the next one binds. A reader of the
+    // caller's statements binds from its own buffer.
     std::string m_textos;
 };
 
@@ -124,13 +136,17 @@ struct TLinhaDefscfop {
 };
 
 // The group rows (TPCFOP "1") valid on a day, looked up by their code: the query
-// "q_defscfop" of the data module, with its two date parameters.
+// "q_defscfop" of the data module, with its two date parameters. It answers from the
+// line groups the data module read when it opened its tables: the table does not
+// change during an import, so it is read once per load, not per document.
 class TConsultaDefscfop {
 public:
     QDate datai;
     QDate dataf;
 
-    void abre(QSqlDatabase Banco);
+    // The rows valid for datai and dataf (worked out once per pair of dates). The
+    // data module's tables must be open.
+    void abre();
     void fecha();
     bool aberta() const { return m_aberta; }
     const QList<TLinhaDefscfop>& linhas() const { return *m_linhas; }
@@ -138,6 +154,7 @@ public:
     QString ObtemCampoPorCodigo(int Codigo) const;
 
 private:
+    friend class TDMImport;
     struct Resultado {
         QList<TLinhaDefscfop> linhas;
         QHash<int, QString> porCodigo;
@@ -145,8 +162,10 @@ private:
     bool m_aberta = false;
     const QList<TLinhaDefscfop>* m_linhas = nullptr;
     const Resultado* m_atual = nullptr;
-    // The table does not change during an import: each pair of dates is read once.
-    QHash<QString, std::shared_ptr<Resultado>> m_lidos;
+    // The data module's line groups; null while its tables are closed.
+    GruposLinhasResumo* m_grupos = nullptr;
+    // Each pair of dates is worked out once.
+    std::map<std::pair<qint64, qint64>, std::unique_ptr<Resultado>> m_lidos;
 };
 
 // The import's data module: one table per table that the import reads or writes,
@@ -158,10 +177,14 @@ public:
     TDMImport(const TDMImport&) = delete;
     TDMImport& operator=(const TDMImport&) = delete;
 
-    // Opens every table (the line lookup is opened when it has its dates).
+    // Opens every table and reads the line groups of every era once (the line lookup
+    // is opened when it has its dates).
     void AbreTabelas();
-    // Closes every table and the line lookup.
+    // Closes every table and the line lookup, and lets the line groups go.
     void FechaTabelas();
+    // The line groups read when the tables opened, for the line lookup and the line
+    // conversion of every document of the load.
+    GruposLinhasResumo& GruposLinhas();
 
     TTabelaImport t_Contr{QStringLiteral("SITCONTR"), QStringLiteral("NRINSCEST")};
     TTabelaImport t_DIA{QStringLiteral("SITDIA"), QStringLiteral("CDINSCEST;DTREF")};
@@ -200,6 +223,7 @@ public:
 private:
     QList<TTabelaImport*> tabelas();
     QSqlDatabase m_banco;
+    std::unique_ptr<GruposLinhasResumo> m_grupos;
 };
 
 // The data module of the import window, from its show to its close.

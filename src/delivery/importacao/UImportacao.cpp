@@ -136,7 +136,14 @@ void TImportacao::le() {
 }
 
 bool TImportacao::ContribuinteCadastrado(const QString& Registro) {
-    return DM.t_Contr.existe({Registro});
+    return TipoDocumento(Registro).isValid();
+}
+
+QVariant TImportacao::TipoDocumento(const QString& Registro) {
+    auto it = m_contribuintes.constFind(Registro);
+    if (it == m_contribuintes.cend())
+        it = m_contribuintes.insert(Registro, DM.t_Contr.valor(QStringLiteral("TPDOC"), {Registro}));
+    return *it;
 }
 
 bool TImportacao::MesAnoValidos(int Mes, int Ano) {
@@ -178,7 +185,7 @@ void RegistroDS(TImportacao& Imp) {
     // No DS document is ever created: the checks only decide what the log says.
     Imp.EmRegistro([&] {
         const QString inscricao = FormataInscricaoCarga(Imp.Campo(2, 9));
-        const QVariant tipo = Imp.DM.t_Contr.valor(QStringLiteral("TPDOC"), {inscricao});
+        const QVariant tipo = Imp.TipoDocumento(inscricao);
         if (!tipo.isValid()) {
             Imp.Log(QStringLiteral("O contribuinte ") + inscricao +
                     QStringLiteral(" ainda não esta cadastrado no sistema"));
@@ -412,7 +419,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
                                     .arg(Imp.Linha.size())
                                     .arg(ColunaTipoRegistro2));
         inscricao = FormataInscricaoCarga(Imp.Campo(2, 9));
-        const QVariant tpdoc = dm.t_Contr.valor(QStringLiteral("TPDOC"), {inscricao});
+        const QVariant tpdoc = Imp.TipoDocumento(inscricao);
         if (!tpdoc.isValid()) {
             Imp.Log(QStringLiteral("O contribuinte ") + inscricao +
                     QStringLiteral(" ainda não está cadastrado no sistema"));
@@ -514,7 +521,7 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     dm.q_defscfop.fecha();
     dm.q_defscfop.datai = primeiroDia;
     dm.q_defscfop.dataf = primeiroDia;
-    dm.q_defscfop.abre(dm.banco());
+    dm.q_defscfop.abre();
     QSet<QString> linhas; // the document's lines stored
     {
         TConsultaImport& q = dm.t_DIA2.consulta(
@@ -558,7 +565,8 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     // again.
     QStringList ordenadas(linhas.cbegin(), linhas.cend());
     ordenadas.sort();
-    recusaRegistrada(Imp, [&] { ConverteLinhasSitdia2(inscricao, referencia, ordenadas); });
+    recusaRegistrada(Imp,
+                     [&] { ConverteLinhasSitdia2(inscricao, referencia, ordenadas, dm.GruposLinhas()); });
 
     // A micro-enterprise's estimate replaces what it declared.
     if (tipo == 1 || tipo == 2) {

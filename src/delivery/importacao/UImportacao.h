@@ -76,6 +76,10 @@ public:
     // Rules shared by the document records.
     // The registration exists in SITCONTR.
     bool ContribuinteCadastrado(const QString& Registro);
+    // The TPDOC of the registration's SITCONTR row; an invalid QVariant when there is
+    // none. The import writes no taxpayer, so each registration is looked up once per
+    // run.
+    QVariant TipoDocumento(const QString& Registro);
     // A month 1 to 12 and a year from 1990.
     static bool MesAnoValidos(int Mes, int Ano);
     // The window of references the program takes, 01/2006 to 12/2018: a reference
@@ -103,6 +107,8 @@ private:
     QHash<QChar, TTratadorCarga> m_tratadores;
     QHash<QChar, TTratadorCarga> m_especiais;
     QElapsedTimer m_relogio;
+    // The taxpayers looked up in this run: TPDOC, invalid when not registered.
+    QHash<QString, QVariant> m_contribuintes;
 };
 
 // The handlers of the records the reading loop knows.

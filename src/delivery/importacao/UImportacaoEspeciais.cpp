@@ -228,7 +228,7 @@ void RegistroMudancaMunicipio(TImportacao& Imp) {
     dm.q_defscfop.fecha();
     dm.q_defscfop.datai = primeiro;
     dm.q_defscfop.dataf = primeiro;
-    dm.q_defscfop.abre(dm.banco());
+    dm.q_defscfop.abre();
     bool ok = false;
     const int codigo = cfop.trimmed().toInt(&ok);
     bool valido = false;
