@@ -3,6 +3,9 @@
 // context menu. The test runs under an English system locale (C.UTF-8).
 
 #include "AmbienteTeste.h"
+#include "ConfiguracaoImpressao.h"
+#include "DestinoPdf.h"
+#include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "KovaApplication.h"
 #include "MensagensRoteiro.h"
@@ -15,9 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -48,8 +54,15 @@ void leLinhaDoDialogo(QFileDialog& d, const QString& nome, QString& tipo, QStrin
 class TestTraducao : public QObject {
     Q_OBJECT
 
+    // Qt's file dialog keeps its list's column widths in the user's "QtProject"
+    // settings: the test keeps its own, so no earlier run decides them.
+    QTemporaryDir m_configuracaoQt;
+
 private slots:
     void initTestCase() {
+        QVERIFY(m_configuracaoQt.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configuracaoQt.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_configuracaoQt.path());
         QVERIFY2(CarregaTraducaoQt(*QCoreApplication::instance()),
                  "Qt's pt_BR translation is missing: run scripts/install-deps.sh (qt6-translations-l10n)");
     }
@@ -103,6 +116,57 @@ private slots:
         QCOMPARE(tipoPasta, QStringLiteral("Pasta"));
         QCOMPARE(dataArquivo, QStringLiteral("13/12/2026 10:30"));
         QVERIFY2(!dataPasta.contains(QLatin1String("Dec")), qPrintable(dataPasta));
+    }
+
+    // Every file dialog the program opens (the transmission's, the mirror's PDF)
+    // shows the heads of its list whole in Portuguese, and a date as the list
+    // writes it ("Data de modificação" was cut to "Data de modificaç"), and is wide
+    // enough to show every column.
+    void colunasDoDialogoCabem() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        QStringList cabecalhos, cortados;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto* lista = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!lista) return int(QDialog::Rejected);
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d)) cortados << QStringLiteral("janela não mostrada");
+            QHeaderView* cabecalho = lista->header();
+            const int margem =
+                2 * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecalho);
+            for (int c = 0; c < cabecalho->count(); ++c) {
+                const QString titulo = lista->model()->headerData(c, Qt::Horizontal).toString();
+                cabecalhos << titulo;
+                const int largura = cabecalho->sectionSize(c);
+                if (largura < cabecalho->sectionSizeHint(c) ||
+                    largura < cabecalho->fontMetrics().horizontalAdvance(titulo) + margem)
+                    cortados << QStringLiteral("%1 (%2)").arg(titulo).arg(largura);
+            }
+            const QString data = QStringLiteral("13/12/2026 10:30");
+            if (cabecalho->sectionSize(3) < lista->fontMetrics().horizontalAdvance(data) + margem)
+                cortados << data;
+            // The dialog is wide enough for the list to show every column.
+            QApplication::processEvents();
+            if (cabecalho->length() > lista->viewport()->width())
+                cortados << QStringLiteral("lista de %1 em %2")
+                                .arg(cabecalho->length())
+                                .arg(lista->viewport()->width());
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        TF_Princip janela;
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        ConfiguracaoImpressao configuracao;
+        {
+            DestinoPdf pdf(configuracao);
+            QVERIFY_THROWS_EXCEPTION(Abortar,
+                                     pdf.iniciaTrabalho(QStringLiteral("Espelho"), Orientacao::Retrato));
+        }
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("QFileDialog"), QStringLiteral("QFileDialog")}));
+        QCOMPARE(cabecalhos.size(), 8);
+        QVERIFY2(cabecalhos.contains(QString::fromUtf8("Data de modificação")),
+                 qPrintable(cabecalhos.join('|')));
+        QCOMPARE(cortados, QStringList());
     }
 
     void menuDoCampo() {

@@ -230,6 +230,50 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
     }
 
+    // A click inside an identity edit that has the focus already never swallows
+    // digits: a click in the blanks after what is typed goes on from the first
+    // blank; a click on a typed digit puts the cursor on it, to correct it, also
+    // when that click is what gives the edit the focus.
+    void cliqueNoCampoComFoco() {
+        AmbienteTeste amb;
+        adicionaMunicipios(amb);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste gancho([](QDialog& d) {
+            return conduz(d, [](TF_Cont& f) {
+                MaskedEdit& cnpj = *f.ME_Cnpj;
+                digita(f, QStringLiteral("ME_Cnpj"), QStringLiteral("11222"));
+                clicaNoCampo(cnpj, 14); // among the blanks after the slash
+                QVERIFY(cnpj.hasFocus());
+                QTest::keyClicks(&cnpj, QStringLiteral("3330"));
+                QCOMPARE(cnpj.textoMascara(), QStringLiteral("11.222.333/0   -  "));
+                clicaNoCampo(cnpj); // past the text, at the right end
+                QTest::keyClicks(&cnpj, QStringLiteral("00181"));
+                QCOMPARE(cnpj.textoMascara(), Cnpj);
+                // Entered by a click on its first digit: that digit is typed over.
+                f.DBEdit2->setFocus();
+                QTRY_VERIFY(f.DBEdit2->hasFocus());
+                clicaNoCampo(cnpj, 0);
+                QVERIFY(cnpj.hasFocus());
+                QTest::keyClicks(&cnpj, QStringLiteral("2"));
+                QCOMPARE(cnpj.textoMascara(), QStringLiteral("21.222.333/0001-81"));
+
+                MaskedEdit& insc = *f.ME_InscEst;
+                digita(f, QStringLiteral("ME_InscEst"), QStringLiteral("081"));
+                clicaNoCampo(insc); // the empty right half
+                QVERIFY(insc.hasFocus());
+                QTest::keyClicks(&insc, QStringLiteral("123457"));
+                QCOMPARE(insc.textoMascara(), QStringLiteral("081.123.45-7"));
+                // Its third digit typed wrong: a click on it and the right digit.
+                clicaNoCampo(insc, 2);
+                QTest::keyClicks(&insc, QStringLiteral("0"));
+                QCOMPARE(insc.textoMascara(), Inscricao);
+            });
+        });
+        QVERIFY(!CadastraContribuinte(nullptr));
+        QCOMPARE(roteiro->textos(), QStringList());
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
+    }
+
     // A producer: the dialog builds its edits hidden; shown here, typing into them
     // locks the contributor's identity and stores CPF without CNPJ or activity.
     void cadastraProdutor() {

@@ -293,6 +293,47 @@ private slots:
         QVERIFY(!ehProdutor);
     }
 
+    // Enter in the list (the main keyboard's or the keypad's) chooses the current
+    // taxpayer as a double click does; in an empty list, OK disabled, it does
+    // nothing.
+    void enterNaLista_data() {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter do teclado numérico") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void enterNaLista() {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        contribuinte();
+        produtor();
+        Roteiro roteiro;
+        TF_NovoDoc l;
+        QString inscricao;
+        roteiro.tipoDoc = [&](TF_TipoDoc& t) { inscricao = t.Inscricao; };
+        roteiro.lista = [&](TF_NovoDoc& t) {
+            QVERIFY(QTest::qWaitForWindowExposed(&t));
+            const QRect r = t.DB_Grade->visualRect(t.DB_Grade->datasetModel()->index(1, 1));
+            QTest::mouseClick(t.DB_Grade->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::keyClick(t.DB_Grade, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        };
+        executaLista(l);
+        QCOMPARE(roteiro.classes(), (QStringList{"TF_NovoDoc", "TF_TipoDoc"}));
+        QCOMPARE(inscricao, CONTRIBUINTE);
+    }
+    void enterNaListaVazia() {
+        Roteiro roteiro;
+        TF_NovoDoc l;
+        roteiro.lista = [&](TF_NovoDoc& t) {
+            QVERIFY(!t.CB_Ok->isEnabled());
+            t.DB_Grade->setFocus();
+            QTest::keyClick(t.DB_Grade, Qt::Key_Return);
+            QVERIFY(t.isVisible());
+        };
+        QCOMPARE(executaLista(l), 0);
+        QCOMPARE(roteiro.classes(), QStringList{"TF_NovoDoc"});
+    }
+
     void abreDocumento_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<int>("resultado");

@@ -257,6 +257,29 @@ private slots:
         QCOMPARE(m_amb->conta(QStringLiteral("SAIDAS"), QStringLiteral("CDINSCEST = ?"), {InscB}), 0);
     }
 
+    // A click in the blanks of the start date while it has the focus goes on from
+    // the first blank; a click on a typed digit corrects it. Every digit lands.
+    void cliqueNaDataComFoco() {
+        RoteiroInstalado roteiro;
+        saidas(InscA, QStringLiteral("200604"), 7);
+        Janela j(InscA);
+        MaskedEdit& data = *j.w.ed_DtIni;
+        clicaNoCampo(data, 0);
+        QVERIFY(data.hasFocus());
+        QTest::keyClicks(&data, QStringLiteral("10"));
+        clicaNoCampo(data); // the empty right part
+        QTest::keyClicks(&data, QStringLiteral("03"));
+        clicaNoCampo(data, 8); // among the blanks of the year
+        QTest::keyClicks(&data, QStringLiteral("2005"));
+        QCOMPARE(data.textoMascara(), QStringLiteral("10/03/2005"));
+        clicaNoCampo(data, 0);
+        QTest::keyClicks(&data, QStringLiteral("2"));
+        QCOMPARE(data.textoMascara(), QStringLiteral("20/03/2005"));
+        j.w.grade->setFocus();
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QCOMPARE(LeDataInicioAtividade(InscA), QDate(2005, 3, 20));
+    }
+
     // Deleting the row that held the start date clears the edit.
     void excluiLinhaComData() {
         RoteiroInstalado roteiro;

@@ -18,6 +18,7 @@
 #include "UGerarRecibo.h"
 #include "UPend.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -264,6 +265,59 @@ private slots:
         QVERIFY(ganchos.validados.isEmpty());
         QVERIFY(!QFile::exists(ArquivoRecibo()));
         QVERIFY(QDir(Pastas::DirVOR()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The month's edit stays in place while the month is typed and listed, after
+    // Enter (a run stopped by a document's errors) and after the next key, and it
+    // shows its whole text: the file name's label, shown and hidden on every key,
+    // moved it sideways.
+    void mesNoLugarAposEnter() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        documentos(amb);
+        Ganchos ganchos;
+        ganchos.comErros = QStringList{Inscricoes[0]};
+        QList<QPoint> lugares;
+        QString texto;
+        bool cabe = false;
+        GanchoModalTeste gancho([&](QDialog& d) {
+            auto& w = dynamic_cast<TF_Gerar&>(d);
+            if (!JanelaTeste(w).mostra()) return int(QDialog::Rejected);
+            const auto lugar = [&] {
+                QApplication::sendPostedEvents();
+                QApplication::processEvents();
+                lugares << w.ME_Ref->mapTo(&w, QPoint(0, 0));
+            };
+            lugar();
+            w.ME_Ref->setFocus();
+            w.ME_Ref->home(false);
+            for (const char tecla : {'0', '7', '2', '0', '1', '8'}) {
+                QTest::keyClick(w.ME_Ref, tecla);
+                lugar();
+            }
+            if (!w.lb_MsgNomeArquivo->isVisible()) return int(QDialog::Rejected);
+            QTest::keyClick(w.ME_Ref, Qt::Key_Return);
+            lugar();
+            texto = w.ME_Ref->textoMascara();
+            const QFontMetrics medidas(w.ME_Ref->font());
+            cabe = medidas.horizontalAdvance(w.ME_Ref->displayText()) +
+                       medidas.horizontalAdvance(QLatin1Char('0')) <
+                   w.ME_Ref->contentsRect().width() - 4;
+            QTest::keyClick(w.ME_Ref, Qt::Key_Backspace);
+            lugar();
+            w.reject();
+            return w.result();
+        });
+        MostraGerar(nullptr);
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("TF_Gerar")});
+        QCOMPARE(ganchos.validados, Inscricoes);
+        QCOMPARE(roteiro->textos().size(), 1);
+        QCOMPARE(texto, Ref);
+        QVERIFY(cabe);
+        QCOMPARE(lugares.size(), 9);
+        for (const QPoint& p : lugares)
+            QCOMPARE(p, lugares.first());
     }
 
     // Keys typed in the month and a second OK from inside the run's steps: the run

@@ -483,6 +483,16 @@ private slots:
         QTest::newRow("dez inteiros") << QStringLiteral("9.999.999.999,99") << QString() << 9999999999.99;
         QTest::newRow("nao e numero")
             << QStringLiteral("4.000,0x") << QStringLiteral("'4.000,0x' não é um valor válido.") << 7.0;
+        // A point typed as a decimal point after a leading zero is no thousands
+        // separator: the cell is refused, never a thousand times the amount.
+        QTest::newRow("zero ponto quinhentos")
+            << QStringLiteral("0.500") << QStringLiteral("'0.500' não é um valor válido.") << 7.0;
+        QTest::newRow("zero ponto zero zero cinco")
+            << QStringLiteral("0.005") << QStringLiteral("'0.005' não é um valor válido.") << 7.0;
+        QTest::newRow("dois zeros ponto")
+            << QStringLiteral("00.250") << QStringLiteral("'00.250' não é um valor válido.") << 7.0;
+        QTest::newRow("um milhar") << QStringLiteral("1.500") << QString() << 1500.0;
+        QTest::newRow("milhoes") << QStringLiteral("1.234.567,89") << QString() << 1234567.89;
     }
     void valorComoMostradoNaGrade() {
         QFETCH(QString, texto);

@@ -154,6 +154,16 @@ private slots:
             << QStringLiteral("4.000,0x") << QStringLiteral("'4.000,0x' não é um valor válido.") << 7.0;
         QTest::newRow("milhares mal agrupados")
             << QStringLiteral("40.00,00") << QStringLiteral("'40.00,00' não é um valor válido.") << 7.0;
+        // A point typed as a decimal point (the numeric keypad's) after a leading
+        // zero is no thousands separator: never a thousand times the amount.
+        QTest::newRow("zero ponto quinhentos")
+            << QStringLiteral("0.500") << QStringLiteral("'0.500' não é um valor válido.") << 7.0;
+        QTest::newRow("zero ponto zero zero cinco")
+            << QStringLiteral("0.005") << QStringLiteral("'0.005' não é um valor válido.") << 7.0;
+        QTest::newRow("dois zeros ponto")
+            << QStringLiteral("00.250") << QStringLiteral("'00.250' não é um valor válido.") << 7.0;
+        QTest::newRow("um milhar") << QStringLiteral("1.500") << QString() << 1500.0;
+        QTest::newRow("milhoes") << QStringLiteral("1.234.567,89") << QString() << 1234567.89;
     }
     void valorComoMostrado() {
         QFETCH(QString, texto);

@@ -337,6 +337,17 @@ void TestFormatos::leValorDigitado_data() {
     QTest::newRow("ponto decimal recusado") << "4,000.00" << false << 0.0;
     QTest::newRow("grupo curto") << "4.00,00" << false << 0.0;
     QTest::newRow("letras") << "12a" << false << 0.0;
+    QTest::newRow("um milhar") << "1.500" << true << 1500.0;
+    QTest::newRow("milhoes") << "1.234.567,89" << true << 1234567.89;
+    QTest::newRow("zero com decimais") << "0,500" << true << 0.5;
+    QTest::newRow("zeros a esquerda sem ponto") << "0500" << true << 500.0;
+    // A first group starting with "0" is a decimal point typed, not thousands.
+    QTest::newRow("zero ponto") << "0.500" << false << 0.0;
+    QTest::newRow("zero ponto zero zero cinco") << "0.005" << false << 0.0;
+    QTest::newRow("dois zeros ponto") << "00.250" << false << 0.0;
+    QTest::newRow("zero a esquerda do milhar") << "01.500" << false << 0.0;
+    QTest::newRow("negativo zero ponto") << "-0.500" << false << 0.0;
+    QTest::newRow("zero ponto com decimais") << "0.500,00" << false << 0.0;
 }
 
 void TestFormatos::leValorDigitado() {

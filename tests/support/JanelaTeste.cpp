@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+
 void JanelaTeste::falha(const QString& mensagem) {
     QTest::qFail(qPrintable(mensagem), __FILE__, __LINE__);
 }
@@ -69,6 +71,23 @@ void digitaNoCampo(QLineEdit& ed, const QString& texto) {
         else
             QTest::keyClicks(&ed, QString(c));
     }
+}
+
+void clicaNoCampo(QLineEdit& ed, int posicao) {
+    int x = ed.width() - 6;
+    if (posicao >= 0) {
+        // The edges of the character as the edit draws it now (its scroll and
+        // margins included); the cursor is put back where it was.
+        const int cursor = ed.cursorPosition();
+        ed.setCursorPosition(posicao);
+        const int antes = ed.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        ed.setCursorPosition(posicao + 1);
+        const int depois = ed.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        ed.setCursorPosition(cursor);
+        x = antes + std::max(1, (depois - antes) / 3);
+    }
+    QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, QPoint(x, ed.height() / 2));
+    QApplication::processEvents();
 }
 
 bool JanelaTeste::digita(const QString& nome, const QString& texto) {

@@ -62,3 +62,8 @@ private:
 
 // Types into a line edit as JanelaTeste::digita does (focus, select or home, keys).
 void digitaNoCampo(QLineEdit& campo, const QString& texto);
+// Clicks a line edit with the left button as a user does: on the character at
+// `posicao` of its text (in that character's left third, where the click falls
+// before it), or, with -1, near the edit's right end, past its text. The click
+// gives the edit the focus when it has not got it.
+void clicaNoCampo(QLineEdit& campo, int posicao = -1);

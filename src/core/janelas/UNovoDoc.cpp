@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,13 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent) {
     connect(DB_Grade, &QAbstractItemView::doubleClicked, this, [this] {
         if (CB_Ok->isEnabled()) CB_Ok->click();
     });
+    // Enter in the list chooses the taxpayer as a double click does.
+    DB_Grade->onKey = [this](QKeyEvent& tecla) {
+        if (tecla.key() != Qt::Key_Return && tecla.key() != Qt::Key_Enter) return false;
+        if ((tecla.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (CB_Ok->isEnabled()) CB_Ok->click();
+        return true;
+    };
 
     F_NovoDoc = this;
 }

@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -101,6 +102,15 @@ TF_Gerar::TF_Gerar(QWidget* parent) : DialogoOcupado(parent) {
     ME_Ref->setObjectName(QStringLiteral("ME_Ref"));
     ME_Ref->installEventFilter(this);
     lbRef->setBuddy(ME_Ref);
+    // The edit shows its whole masked text with the cursor after it, so the text
+    // never scrolls inside it.
+    {
+        const QFontMetrics medidas(ME_Ref->font());
+        const int texto = std::max(medidas.horizontalAdvance(QStringLiteral("00/0000")),
+                                   medidas.horizontalAdvance(QStringLiteral("__/____")));
+        const int moldura = 2 * ME_Ref->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ME_Ref);
+        ME_Ref->setMinimumWidth(texto + 2 * medidas.horizontalAdvance(QLatin1Char('0')) + moldura + 8);
+    }
 
     QTPessoa = new QGroupBox(QStringLiteral("Gerar arquivo"), gb_Dados);
     QTPessoa->setObjectName(QStringLiteral("QTPessoa"));
@@ -133,8 +143,12 @@ TF_Gerar::TF_Gerar(QWidget* parent) : DialogoOcupado(parent) {
     lg->addWidget(ME_Ref, 0, 1);
     lg->addWidget(QTPessoa, 0, 2, 2, 1);
     lg->addWidget(InscEst, 2, 0, 1, 3);
-    lg->addWidget(lb_MsgNomeArquivo, 3, 0);
-    lg->addWidget(lb_Arquivo, 3, 1, 1, 2);
+    // The file name's row spans the columns on its own: its label, shown and hidden
+    // at every key typed in the month, never moves the month's edit sideways.
+    auto* linhaNome = new QHBoxLayout;
+    linhaNome->addWidget(lb_MsgNomeArquivo);
+    linhaNome->addWidget(lb_Arquivo, 1);
+    lg->addLayout(linhaNome, 3, 0, 1, 3);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -267,7 +267,10 @@ std::optional<double> leValor(QStringView texto) {
         if (texto[i] == QLatin1Char('-')) c += '-';
         ++i;
     }
-    // Integer part, with "." only between groups of exactly three digits.
+    // Integer part, with "." only between groups of exactly three digits. A first
+    // group starting with "0" is no thousands group: "0.500" and "00.250" are a
+    // decimal point typed, not 500 and 250.
+    const qsizetype inicioInteiro = i;
     int digitosMantissa = 0;
     int grupo = 0;
     bool agrupado = false;
@@ -279,6 +282,7 @@ std::optional<double> leValor(QStringView texto) {
             ++i;
         } else if (texto[i] == SeparadorMilhar) {
             if (grupo == 0 || (agrupado && grupo != 3) || (!agrupado && grupo > 3)) return std::nullopt;
+            if (!agrupado && texto[inicioInteiro] == QLatin1Char('0')) return std::nullopt;
             agrupado = true;
             grupo = 0;
             ++i;

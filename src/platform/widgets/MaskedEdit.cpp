@@ -73,17 +73,19 @@ void MaskedEdit::defineValor(const QString& valor) {
     defineTextoMascara(valor.isEmpty() ? m_mask.blankText() : m_mask.format(valor));
 }
 
-void MaskedEdit::vaiParaPrimeiraLacuna() {
-    if (m_mask.isEmpty()) return;
+int MaskedEdit::fimDoPreenchido() const {
+    if (m_mask.isEmpty()) return 0;
     const QString t = textoMascara();
     const QChar blank = m_mask.blank();
-    auto preenchida = [&](int i) {
-        return !m_mask.isLiteral(i) && i < t.size() && t[i] != QLatin1Char(' ') && t[i] != blank;
-    };
-    int inicio = 0;
-    for (int i = 0; i < m_mask.length(); ++i)
-        if (preenchida(i)) inicio = i + 1;
-    for (int i = inicio; i < m_mask.length(); ++i)
+    int fim = 0;
+    for (int i = 0; i < m_mask.length() && i < t.size(); ++i)
+        if (!m_mask.isLiteral(i) && t[i] != QLatin1Char(' ') && t[i] != blank) fim = i + 1;
+    return fim;
+}
+
+void MaskedEdit::vaiParaPrimeiraLacuna() {
+    if (m_mask.isEmpty()) return;
+    for (int i = fimDoPreenchido(); i < m_mask.length(); ++i)
         if (!m_mask.isLiteral(i)) {
             setCursorPosition(i);
             return;
@@ -97,12 +99,9 @@ void MaskedEdit::focusInEvent(QFocusEvent* event) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-        vaiParaPrimeiraLacuna();
-        break;
     case Qt::MouseFocusReason:
-        // The click that gave the focus is delivered next and would put the cursor
-        // where it fell: the cursor is placed again after it.
-        m_focoPorClique = true;
+        // A click that gave the focus is delivered next and places the cursor again
+        // (mousePressEvent).
         vaiParaPrimeiraLacuna();
         break;
     default:
@@ -110,14 +109,14 @@ void MaskedEdit::focusInEvent(QFocusEvent* event) {
     }
 }
 
-void MaskedEdit::focusOutEvent(QFocusEvent* event) {
-    m_focoPorClique = false;
-    QLineEdit::focusOutEvent(event);
-}
-
 void MaskedEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    if (!m_focoPorClique) return;
-    m_focoPorClique = false;
-    if (event->button() == Qt::LeftButton) vaiParaPrimeiraLacuna();
+    // A click on or before the last filled position leaves the cursor where it fell,
+    // to correct what is there; a click in the blanks after it goes to the first
+    // blank, whether the click gave the focus or the edit had it already, so that
+    // nothing typed next leaves a gap or falls off the end of the mask. A click with
+    // Shift extends a selection and is left alone.
+    if (m_mask.isEmpty() || event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier))
+        return;
+    if (cursorPosition() > fimDoPreenchido()) vaiParaPrimeiraLacuna();
 }

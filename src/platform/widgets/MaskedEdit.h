@@ -32,16 +32,18 @@ public:
     void defineValor(const QString& valor);
 
 protected:
-    // Entered by a click or by Tab, an edit with a mask puts the cursor on its first
-    // blank position after what is filled (the first input position when empty), so
-    // nothing typed next falls off the end of the mask.
+    // Entered by Tab, an edit with a mask puts the cursor on its first blank
+    // position after what is filled (the first input position when empty), so
+    // nothing typed next falls off the end of the mask. A click does the same when
+    // it falls in the blanks after what is filled, whether or not the edit had the
+    // focus; a click on or before the last filled position puts the cursor there.
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The position after the last filled input position (0 when none is filled).
+    int fimDoPreenchido() const;
     void vaiParaPrimeiraLacuna();
 
     EditMask m_mask;
-    bool m_focoPorClique = false;
 };
