@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 
 // The statements kept prepared on the connections, by their text: the one cache of
 // the data layer. ComandoPreparado, valorUnico, the reads and writes of datasets and
-// the import's own statements all take theirs from it, under one policy:
+// the import's queries by text take theirs from it, under one policy (the import's
+// per-table inserts, updates and look-ups keep their own, keyed by column list, so
+// that no SQL text is hashed per row):
 //
 // - A statement is kept per connection and text, prepared on first use. A text that
 //   is still being used further up (a statement read inside the reading of the same
