@@ -76,6 +76,10 @@ private slots:
             "z=zipfile.ZipFile(A,'w')\nz.writestr('existe.bin',rec)\nz.writestr('m.txt','m'*5000)\n"
             "z.close()\nd=bytearray(open(A,'rb').read())\nc=d.rfind(b'm.txt')-46\n"
             "d[c+42:c+46]=struct.pack('<I',30+len('existe.bin'))\nopen(A,'wb').write(bytes(d))");
+        // Extraction stops at the second copy of a name: what follows it is missing.
+        QTest::newRow("same name twice") << QStringLiteral(
+            "import zipfile,warnings\nwarnings.simplefilter('ignore')\nz=zipfile.ZipFile(A,'w')\n"
+            "z.writestr('a.txt','1')\nz.writestr('a.txt','2')\nz.writestr('b.txt','x')\nz.close()");
     }
     void falhasRespondemFalso() {
         QFETCH(QString, script);

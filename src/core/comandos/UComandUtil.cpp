@@ -135,7 +135,10 @@ bool DescompactaArquivo(const QString& Arquivo, const QString& Pasta) {
         unzip.FileSpec().clear();
         unzip.FileSpec().append(QStringLiteral("*.*"));
         unzip.Extract();
-        return true;
+        // Nothing is written over an existing file: extraction stops at the first
+        // target that exists (in the update's emptied folder, a name the archive
+        // holds twice), and what follows it is missing.
+        return unzip.OverwriteMode != omSkip;
     } catch (...) {
         return false;
     }
