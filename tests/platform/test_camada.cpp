@@ -231,12 +231,16 @@ private slots:
             throw ErroRegra(QStringLiteral("Texto impossível."));
         };
         DataGrid g;
-        g.setDataset(&l.ds);
-        g.resize(400, 200);
         {
             ExcecoesEngolidas engolidas;
+            // Fitting the columns to the grid measures the texts too, and meets the
+            // same failure: what painting alone reports is counted from here on.
+            g.setDataset(&l.ds);
+            g.resize(400, 200);
             g.show();
             QVERIFY(QTest::qWaitForWindowExposed(&g));
+            QCoreApplication::processEvents();
+            engolidas.textos.clear();
             g.viewport()->repaint();
             QVERIFY(!engolidas.textos.isEmpty());
             QCOMPARE(engolidas.textos.first(), QStringLiteral("Texto impossível."));
