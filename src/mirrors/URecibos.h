@@ -110,10 +110,11 @@ private:
 // prints no value) and the control code in bold, one size larger. The labels start
 // at ColunaRotulo and the values at ColunaValor. Drawn with the canvas's current pen.
 struct CaixaIdentificacao {
-    int c1 = 0, l1 = 0, c2 = 0, l2 = 0;
+    // Where the DIA and rural producer mirrors draw it; the DS page sets its own.
+    int c1 = 0, l1 = 15, c2 = 200, l2 = 30;
     double TamanhoTitulo = 8;
     QString Titulo;
-    int ColunaRotulo = 0, ColunaValor = 0;
+    int ColunaRotulo = 2, ColunaValor = 30;
     QString RotuloNome, Nome;
     QString RotuloInscricao, Inscricao;
     QString Referencia;

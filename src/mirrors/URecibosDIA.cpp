@@ -165,14 +165,7 @@ void EspelhoDIA::ImprimeCabecalhoPrimeiraPagina() {
 
 void EspelhoDIA::ImprimeIdentificacao() {
     CaixaIdentificacao caixa;
-    caixa.c1 = 0;
-    caixa.l1 = 15;
-    caixa.c2 = 200;
-    caixa.l2 = 30;
-    caixa.TamanhoTitulo = 8;
     caixa.Titulo = QStringLiteral("Identificação do Contribuinte");
-    caixa.ColunaRotulo = 2;
-    caixa.ColunaValor = 30;
     caixa.RotuloNome = QStringLiteral("Contribuinte");
     caixa.Nome = m_razaoSocial;
     caixa.RotuloInscricao = QStringLiteral("Inscrição Estadual");

@@ -134,14 +134,7 @@ void EspelhoRural::ImprimeCabecalhoRural() {
             .toString();
 
     CaixaIdentificacao caixa;
-    caixa.c1 = 0;
-    caixa.l1 = 15;
-    caixa.c2 = 200;
-    caixa.l2 = 30;
-    caixa.TamanhoTitulo = 8;
     caixa.Titulo = QStringLiteral("Identificação do Produtor");
-    caixa.ColunaRotulo = 2;
-    caixa.ColunaValor = 30;
     caixa.RotuloNome = QStringLiteral("Produtor Rural");
     caixa.Nome = produtor;
     caixa.RotuloInscricao = QStringLiteral("Inscrição do Produtor");
