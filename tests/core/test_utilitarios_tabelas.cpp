@@ -187,6 +187,7 @@ private slots:
     void cargaMovimentoComCombustivel();
     void cargaRecusa_data();
     void cargaRecusa();
+    void cargaConsultaComParametroQueFalta();
     void cargaLetraDesconhecida();
 
 private:
@@ -701,6 +702,11 @@ void TestUtilitariosTabelas::cargaRecusa_data() {
     QTest::newRow("combustível sem combustível") << "UJLIM-1       99"
                                                  << "TPCOMBLIM"
                                                  << "DTINICOMB";
+    QTest::newRow("estoque de combustível em branco")
+        << "S  000000000010000"
+        << "ESTMRESC"
+        << "DTINICOMB, que faz parte da chave da tabela ESTMRESC: "
+           "o campo CDCOMBUST está em branco.";
 }
 
 // A line that cannot be read is refused with the family's code and stores nothing.
@@ -720,6 +726,26 @@ void TestUtilitariosTabelas::cargaRecusa() {
         QVERIFY(!e.chaveDuplicada());
     }
     QCOMPARE(m_amb->conta(tabela), 0);
+}
+
+// A lookup that names a parameter the caller did not give is refused before it runs,
+// saying which: it never reaches the database with a placeholder left unbound.
+void TestUtilitariosTabelas::cargaConsultaComParametroQueFalta() {
+    TParametros p;
+    MontaParametrosInscricao(0, A, QString(), p); // no reference: ":rtv2" onwards missing
+    QCOMPARE(p.size(), 2);
+    QString sql;
+    try {
+        InsereLinhaCarga(db(), "UJLIM-1       01", p, sql);
+        QFAIL("linha aceita");
+    } catch (const ErroBanco& e) {
+        QVERIFY2(e.mensagem().startsWith("[KOVA-ERR004]\rProblemas com a instrução SQL: select DTINICOMB"),
+                 qPrintable(e.mensagem()));
+        QVERIFY2(
+            e.mensagem().endsWith("\rA consulta do campo DTINICOMB usa parâmetros sem valor: :rtv4, :rtv3."),
+            qPrintable(e.mensagem()));
+    }
+    QCOMPARE(m_amb->conta("TPCOMBLIM"), 0);
 }
 
 void TestUtilitariosTabelas::cargaLetraDesconhecida() {

@@ -441,6 +441,56 @@ private slots:
             QCOMPARE(flag(f), QStringLiteral("N"));
     }
 
+    // A movement, stock or covered fuel whose fuel code is blank is refused as a fuel
+    // the month does not know, saying that the code is blank; the rest of the map and
+    // the document stay.
+    void combustivelEmBranco_data() {
+        QTest::addColumn<QString>("recusada"); // line 7
+        QTest::addColumn<QString>("aceita");   // line 8, the same record with a fuel
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("fim"); // how the log line ends
+        const QString ident = QStringLiteral("12345678000195");
+        const QString liminar = QStringLiteral("LIM-1").leftJustified(12);
+        QTest::newRow("R") << "RE00001" + QStringLiteral("  ") + "CJ" + ident + "000000000001000E" + liminar
+                           << "RE00002" + QStringLiteral("01") + "CJ" + ident + "000000000001000E" + liminar
+                           << QStringLiteral("MVMRESC")
+                           << QStringLiteral(
+                                  "7 Combustível não informado: o campo CDCOMBUST está em branco.");
+        const QString chave = QStringLiteral(
+            "Nenhum valor encontrado para o campo DTINICOMB, que faz parte da chave da tabela %1: o campo "
+            "CDCOMBUST está em branco.");
+        QTest::newRow("S") << QStringLiteral("S  000000000010500Estoque sem combustível")
+                           << QStringLiteral("S01000000000010500Estoque inicial")
+                           << QStringLiteral("ESTMRESC") << chave.arg(QStringLiteral("ESTMRESC"));
+        QTest::newRow("U") << "UE" + liminar + "  "
+                           << "UE" + liminar + "01" << QStringLiteral("TPCOMBLIM")
+                           << chave.arg(QStringLiteral("TPCOMBLIM"));
+        // The code is the last field: a writer that trims trailing blanks leaves it out.
+        QTest::newRow("U sem o código")
+            << QStringLiteral("UELIM-1") << "UE" + liminar + "01" << QStringLiteral("TPCOMBLIM")
+            << chave.arg(QStringLiteral("TPCOMBLIM"));
+    }
+    void combustivelEmBranco() {
+        QFETCH(QString, recusada);
+        QFETCH(QString, aceita);
+        QFETCH(QString, tabela);
+        QFETCH(QString, fim);
+        m_amb->insere(QStringLiteral("TPCOMBUST"), {{"CDCOMBUST", "01"}, {"DTINICOMB", "2009-01-01"}});
+        const QString t = "TE" + QStringLiteral("LIM-1").leftJustified(12) + "01022010";
+        const QStringList log = importa(documento(QStringList{"Q", t, recusada, aceita}));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(QStringLiteral("7 ")), qPrintable(log[0]));
+        QVERIFY2(log[0].endsWith(fim), qPrintable(log[0]));
+        QVERIFY2(!log[0].contains(QStringLiteral(":CDCOMBUST")), qPrintable(log[0]));
+        // Only the refused line is missing.
+        QCOMPARE(conta("SITDIA", "CDINSCEST = ? AND DTREF = ?", {Inscricao, Ref}), 1);
+        QCOMPARE(conta("MRESC"), 1);
+        QCOMPARE(flag("STMRESC"), QStringLiteral("S"));
+        QCOMPARE(conta("LIMMRESC"), 1);
+        QCOMPARE(conta(qPrintable(tabela)), 1);
+        QCOMPARE(conta(qPrintable(tabela), "CDCOMBUST = '01' AND DTINICOMB = '2009-01-01'"), 1);
+    }
+
     void linhaDoMapaQueNaoLe() {
         const QString r = "RE00001" + QStringLiteral("01") + "C" + "J" + QStringLiteral("12345678000195") +
                           "0000000001x3" + "456" + "E";

@@ -53,10 +53,16 @@ bool ehIdentificador(QChar c) {
 // references of decoded load fields) by "?" and collects their values. A list
 // parameter whose index has an entry in subconsultas is replaced by that program-
 // written subquery instead of one "?" per item.
+// With campos given (a load line's lookups), every other ":NAME" is a placeholder
+// that nothing can bind: it is listed in semValor so that the caller refuses the
+// statement rather than hand SQLite a placeholder with no value. The field names
+// bound are listed in referidos.
 struct Substituicao {
     const TParametros* parametros = nullptr;
     const QList<std::pair<QString, QVariant>>* campos = nullptr;
     const QHash<int, TFiltroSQL>* subconsultas = nullptr;
+    QStringList* referidos = nullptr;
+    QStringList* semValor = nullptr;
 };
 
 void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r) {
@@ -113,11 +119,18 @@ void substitui(const QString& texto, const Substituicao& s, TFiltroSQL& r) {
                 if (campo.compare(nome, Qt::CaseInsensitive) == 0) {
                     r.SQL += QLatin1Char('?');
                     r.Valores << valor;
+                    if (s.referidos) *s.referidos << campo;
                     achou = true;
                     break;
                 }
             }
             if (achou) {
+                i = fim;
+                continue;
+            }
+            if (!nome.isEmpty() && s.semValor) {
+                *s.semValor << QLatin1Char(':') + nome;
+                r.SQL += texto.mid(i, fim - i);
                 i = fim;
                 continue;
             }
@@ -758,6 +771,7 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
     qsizetype pos = linha.RegistroCarga.size();
 
     QList<std::pair<QString, QVariant>> campos; // decoded, in layout order
+    QStringList emBranco;                       // text and date fields the line leaves blank
     QList<std::pair<QString, QString>> consultas;
     for (const QString& item : linha.LayoutCarga.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype igual = item.indexOf(QLatin1Char('='));
@@ -786,7 +800,10 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
             const int n = spec.mid(1).toInt();
             const QString texto = Linha.mid(pos, n).trimmed();
             pos += n;
-            if (!texto.isEmpty()) campos << std::pair{nome, QVariant(texto)};
+            if (!texto.isEmpty())
+                campos << std::pair{nome, QVariant(texto)};
+            else
+                emBranco << nome;
         } else if (tipo == QLatin1Char('N')) {
             const QStringList partes = spec.mid(1).split(QLatin1Char(','));
             const int w = partes.value(0).toInt();
@@ -806,7 +823,10 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         } else if (tipo == QLatin1Char('D')) {
             const QString texto = Linha.mid(pos, 8);
             pos += 8;
-            if (texto.trimmed().isEmpty()) continue;
+            if (texto.trimmed().isEmpty()) {
+                emBranco << nome;
+                continue;
+            }
             const QDate data = QDate::fromString(texto, QStringLiteral("ddMMyyyy"));
             if (texto.size() != 8 || !soDigitos(texto) || !data.isValid())
                 recusaLinha(QStringLiteral("O campo %1 não contém uma data: \"%2\".").arg(nome, texto));
@@ -816,26 +836,47 @@ void InsereLinhaCarga(QSqlDatabase Banco, const QString& Linha, const TParametro
         }
     }
 
+    // A lookup may name any field of the layout: one the line leaves blank is bound as
+    // an empty value, so that the lookup finds nothing, as for a value it does not know.
+    QList<std::pair<QString, QVariant>> referenciaveis = campos;
+    for (const QString& nome : emBranco)
+        referenciaveis << std::pair{nome, QVariant(QMetaType(QMetaType::QString))};
     Substituicao s;
     s.parametros = &Parametros;
-    s.campos = &campos;
+    s.campos = &referenciaveis;
     QList<std::pair<QString, QVariant>> consultados;
     for (const auto& [nome, spec] : consultas) {
         QString interna = spec.trimmed();
         if (interna.startsWith(QLatin1Char('(')) && interna.endsWith(QLatin1Char(')')))
             interna = interna.mid(1, interna.size() - 2);
         TFiltroSQL f;
+        QStringList referidos, semValor;
+        s.referidos = &referidos;
+        s.semValor = &semValor;
         substitui(interna, s, f);
         const QString texto = comValores(f.SQL, f.Valores);
+        if (!semValor.isEmpty())
+            recusaInstrucao(texto, QStringLiteral("A consulta do campo %1 usa parâmetros sem valor: %2.")
+                                       .arg(nome, semValor.join(QStringLiteral(", "))));
+        QStringList brancosUsados;
+        for (const QString& campo : referidos)
+            if (emBranco.contains(campo) && !brancosUsados.contains(campo)) brancosUsados << campo;
+        QString motivo = QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da chave "
+                                        "da tabela %2")
+                             .arg(nome, tabela);
+        if (brancosUsados.size() == 1)
+            motivo += QStringLiteral(": o campo %1 está em branco.").arg(brancosUsados.first());
+        else if (brancosUsados.size() > 1)
+            motivo += QStringLiteral(": os campos %1 estão em branco.")
+                          .arg(brancosUsados.join(QStringLiteral(", ")));
+        else
+            motivo += QLatin1Char('.');
         try {
             QSqlQuery q = executa(Banco, f.SQL, f.Valores);
             if (q.next() && !q.value(0).isNull())
                 consultados << std::pair{nome, q.value(0)};
             else if (def.isKey(nome))
-                recusaInstrucao(texto,
-                                QStringLiteral("Nenhum valor encontrado para o campo %1, que faz parte da "
-                                               "chave da tabela %2.")
-                                    .arg(nome, tabela));
+                recusaInstrucao(texto, motivo);
         } catch (const ErroBanco& e) {
             if (e.mensagem().startsWith(QLatin1String("[KOVA-ERR004]"))) throw;
             recusaInstrucao(texto, e.mensagem(), e.erro());

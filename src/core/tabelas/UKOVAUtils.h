@@ -133,9 +133,12 @@ void RestauraTabelas(const QString& Origem, const QString& Destino, int ModoRest
 //   "Nw[,d]" w columns of digits (a leading "-" allowed), then d columns of digit
 //            decimals; the number they write;
 //   "D"      8 columns DDMMAAAA, stored "AAAA-MM-DD"; all blank leaves the field out;
-//   "(select ...)" run with the parameters and the ":FIELD" values decoded so far
-//            bound; the first column of its first row. No row leaves the field out,
-//            unless the field belongs to the table's key.
+//   "(select ...)" run with the parameters and the ":FIELD" values of the line
+//            bound, a field the line leaves blank as an empty value; the first
+//            column of its first row. No row leaves the field out, unless the field
+//            belongs to the table's key (the reason then names the blank fields the
+//            look-up used). A look-up naming anything else that has no value (a
+//            parameter not given) is refused before it runs.
 // Every refusal raises ErroBanco (Banco.h; chaveDuplicada() tells a duplicate key)
 // and stores nothing: a number or date that does not read gives "[KOVA-ERR004]" + CR
 // + the reason; a key field whose look-up finds nothing, or a failing statement,

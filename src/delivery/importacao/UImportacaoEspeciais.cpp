@@ -322,13 +322,17 @@ void RegistroMapaCombustivel(TImportacao& Imp) {
         InsereLinhaCarga(dm.banco(), Imp.Linha, parametros, sql);
         // A movement of a fuel not valid in the month would be kept with no fuel date,
         // which nothing can show or deliver: refused like the stock and the covered fuel,
-        // whose key refuses it.
+        // whose key refuses it. A blank fuel code is named as such.
         if (Imp.LetraRegistro() == QLatin1Char('R') &&
             valorUnico(dm.banco(),
                        QStringLiteral("SELECT DTINICOMB FROM MVMRESC WHERE rowid = last_insert_rowid()"))
-                .isNull())
-            throw ErroRegra(L("Combustível ") + textoCampo(Imp.Campo(8, 2)) +
+                .isNull()) {
+            const QString combustivel = textoCampo(Imp.Campo(8, 2));
+            if (combustivel.isEmpty())
+                throw ErroRegra(L("Combustível não informado: o campo CDCOMBUST está em branco."));
+            throw ErroRegra(L("Combustível ") + combustivel +
                             L(" inexistente ou fora de vigência na referência ") + ref + L("."));
+        }
         if (Imp.LetraRegistro() == QLatin1Char('Q')) marcaSecao(Imp, "STMRESC", ref);
     } catch (const ErroBanco& e) {
         t.desfaz();
