@@ -195,15 +195,21 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<int>("diatipo");
         QTest::addColumn<QString>("opcao"); // "-" for empty
-        QTest::newRow("1") << QStringLiteral("1") << 1 << QStringLiteral("-");
-        QTest::newRow("2") << QStringLiteral("2") << 2 << QStringLiteral("-");
-        QTest::newRow("em branco") << QStringLiteral(" ") << 1 << QStringLiteral("N");
-        QTest::newRow("7") << QStringLiteral("7") << 1 << QStringLiteral("-");
+        // Written by a program that trims trailing blanks: the blank kind, last of the
+        // "2", is then missing and the record 387 columns long.
+        QTest::addColumn<bool>("semBrancosNoFim");
+        QTest::newRow("1") << QStringLiteral("1") << 1 << QStringLiteral("-") << false;
+        QTest::newRow("2") << QStringLiteral("2") << 2 << QStringLiteral("-") << false;
+        QTest::newRow("em branco") << QStringLiteral(" ") << 1 << QStringLiteral("N") << false;
+        QTest::newRow("em branco, sem brancos no fim")
+            << QStringLiteral(" ") << 1 << QStringLiteral("N") << true;
+        QTest::newRow("7") << QStringLiteral("7") << 1 << QStringLiteral("-") << false;
     }
     void microempresaGanhaAEstimativa() {
         QFETCH(QString, tipo);
         QFETCH(int, diatipo);
         QFETCH(QString, opcao);
+        QFETCH(bool, semBrancosNoFim);
         // Regime Estimativa is kept up to 06/2007.
         const QString ref = QStringLiteral("06/2007");
         vrteCarga(m_amb->db(), QStringLiteral("200706"), 2.0);
@@ -224,6 +230,10 @@ private slots:
                  << DocumentoCarga::Linha{QStringLiteral("1100"), {500, 400, 72, 8, 9}};
         ArquivoCarga a;
         a.cabecalho().documento(d);
+        if (semBrancosNoFim) {
+            a.semBrancosNoFim();
+            QCOMPARE(a.conteudo().split('\n').at(1).size(), 387);
+        }
         QCOMPARE(importa(a).log, QStringList());
 
         const QVariantMap c = cabecalho(Inscricao, ref);
@@ -497,8 +507,8 @@ private slots:
     }
 
     // A "2" that does not read is reported for what is wrong with it, never judged by
-    // what it does not say: a record cut before its kind is not a kind 1 that the
-    // purge refuses (nor, up to 06/2007, an estimate imported), and an amount that is
+    // what it does not say: a record cut before its last amount is not a kind 1 that
+    // the purge refuses (nor, up to 06/2007, an estimate imported), and an amount that is
     // not a number is not refused as a Regime Estimativa either.
     void registroQueNaoLeEDitoComoE_data() {
         QTest::addColumn<QString>("referencia");
@@ -507,15 +517,16 @@ private slots:
         QTest::addColumn<QString>("valor10"); // VLOUTROS10 as written, columns 166-176
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<bool>("flags"); // the INFESP row written before the failure stays
+        // The kind, in column 388, may be missing (a blank kind); the last amount may not.
         const auto cortado = [](int n) {
             return QStringLiteral("2 Registro incompleto: a linha termina na coluna %1 e o registro 2 vai "
-                                  "até a coluna 388, a do tipo do documento.")
+                                  "até a coluna 387, a do seu último valor.")
                 .arg(n);
         };
-        QTest::newRow("antes do tipo")
-            << Ref << QStringLiteral("0") << 387 << QString() << cortado(387) << false;
-        QTest::newRow("antes do tipo, 05/2007")
-            << QStringLiteral("05/2007") << QStringLiteral("0") << 387 << QString() << cortado(387) << false;
+        QTest::newRow("no último valor")
+            << Ref << QStringLiteral("0") << 380 << QString() << cortado(380) << false;
+        QTest::newRow("no último valor, 05/2007")
+            << QStringLiteral("05/2007") << QStringLiteral("0") << 386 << QString() << cortado(386) << false;
         QTest::newRow("no meio do quadro B")
             << Ref << QStringLiteral("0") << 250 << QString() << cortado(250) << false;
         QTest::newRow("antes da apresentação")

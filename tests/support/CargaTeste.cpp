@@ -251,8 +251,12 @@ ArquivoCarga& ArquivoCarga::trailer(int registros, int normal, int estimativa, i
 QByteArray ArquivoCarga::conteudo(bool crlf) const {
     QByteArray r;
     const QByteArray fim = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    for (const QString& l : m_linhas)
+    for (QString l : m_linhas) {
+        if (m_semBrancosNoFim)
+            while (l.endsWith(QLatin1Char(' ')))
+                l.chop(1);
         r += Cp1252::encode(l) + fim;
+    }
     return r;
 }
 

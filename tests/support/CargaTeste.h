@@ -157,6 +157,12 @@ public:
     // "D" with the four counts, five digits each.
     ArquivoCarga& trailer(int registros, int normal, int estimativa, int produtor);
 
+    // Every line written without its trailing blanks, as some writers do.
+    ArquivoCarga& semBrancosNoFim() {
+        m_semBrancosNoFim = true;
+        return *this;
+    }
+
     int linhas() const { return int(m_linhas.size()); }
     // The file's bytes; every line ends with LF, or CR LF.
     QByteArray conteudo(bool crlf = false) const;
@@ -165,6 +171,7 @@ public:
 
 private:
     QStringList m_linhas;
+    bool m_semBrancosNoFim = false;
 };
 
 // Reference rows and taxpayers the load-file cases need.

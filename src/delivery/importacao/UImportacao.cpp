@@ -312,8 +312,11 @@ struct CampoRegistro {
     bool soTipo0; // filled only for kind "0"
 };
 
-// Record "2": quadros A and B, then the document's kind in its last column.
+// Record "2": quadros A and B, then the document's kind in its last column. The
+// kind may be missing, as a blank kind is when a writer trims trailing blanks; the
+// column before it ends the last amount, which a complete record always holds.
 constexpr int ColunaTipoRegistro2 = 388;
+constexpr int UltimaColunaValoresRegistro2 = ColunaTipoRegistro2 - 1;
 constexpr CampoRegistro CamposRegistro2[] = {
     {"VLDEBPER", 18, 11, false, true},     {"VLDEBOUT", 29, 11, false, true},
     {"VLESTCRED", 40, 11, false, true},    {"DSOUTROS04", 51, 30, true, true},
@@ -411,13 +414,14 @@ void RegistroRegimeNormal(TImportacao& Imp) {
     // Steps up to the sub-records; a conversion failure discards the header (never
     // written) and keeps the INFESP row.
     try {
-        // A record cut short does not read: its missing kind would pass for a blank
-        // one, kind 1, and the record be judged for what it does not say.
-        if (Imp.Linha.size() < ColunaTipoRegistro2)
+        // A record cut before its last amount does not read: it would be judged for
+        // what it does not say. A missing kind alone is a blank kind: whoever trims
+        // trailing blanks writes every blank-kind record one column short.
+        if (Imp.Linha.size() < UltimaColunaValoresRegistro2)
             throw ErroConversao(QStringLiteral("Registro incompleto: a linha termina na coluna %1 e o "
-                                               "registro 2 vai até a coluna %2, a do tipo do documento.")
+                                               "registro 2 vai até a coluna %2, a do seu último valor.")
                                     .arg(Imp.Linha.size())
-                                    .arg(ColunaTipoRegistro2));
+                                    .arg(UltimaColunaValoresRegistro2));
         inscricao = FormataInscricaoCarga(Imp.Campo(2, 9));
         const QVariant tpdoc = Imp.TipoDocumento(inscricao);
         if (!tpdoc.isValid()) {
