@@ -576,7 +576,8 @@ private slots:
         executa(amb.db(), QStringLiteral("DROP TRIGGER temp.interrompe"));
         VerificaPendenciasDIA(Insc, ref, true, ItensMRESC());
         QCOMPARE(amb.conta(QStringLiteral("GIICMS"), QStringLiteral("VLCONTABIL = 0 AND VLBASECALC = 0")), 1);
-        QCOMPARE(amb.conta(QStringLiteral("INFESP"), QStringLiteral("STGIICMS = 'S' AND STESTOQUE = 'S'")), 1);
+        QCOMPARE(amb.conta(QStringLiteral("INFESP"), QStringLiteral("STGIICMS = 'S' AND STESTOQUE = 'S'")),
+                 1);
         QCOMPARE(cabecalho(amb, ref, QStringLiteral("CDVENC47")).toString(), QStringLiteral("8010"));
         QVERIFY(cabecalho(amb, ref, QStringLiteral("VLOUTROS23")).toDouble() > 0);
         QCOMPARE(cabecalho(amb, ref, QStringLiteral("VLVENC47")).toDouble(),

@@ -353,10 +353,11 @@ void TF_Copia::OKBtnClick() {
     // whether nobody was chosen or nobody is registered (data lost, a new machine).
     if (modo < 0 && lb_Contrib->selectedItems().isEmpty()) {
         m_manterAberta = true;
-        Mensagens::mostra(rb_Contr->isChecked() && lb_Contrib->count() > 0
-                              ? QStringLiteral("Selecione ao menos um contribuinte para a Cópia de Segurança.")
-                              : QStringLiteral("Não há contribuintes cadastrados para a Cópia de Segurança."),
-                          QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
+        Mensagens::mostra(
+            rb_Contr->isChecked() && lb_Contrib->count() > 0
+                ? QStringLiteral("Selecione ao menos um contribuinte para a Cópia de Segurança.")
+                : QStringLiteral("Não há contribuintes cadastrados para a Cópia de Segurança."),
+            QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
         return;
     }
     if (modo < 0)

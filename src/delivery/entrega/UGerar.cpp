@@ -337,9 +337,10 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
         // not found.
         const int mes = MesReferencia(ref).toInt();
         const bool depois = MesExiste(mes) && PosicaoNosMesesAceitos(AnoReferencia(ref).toInt(), mes) > 0;
-        Mensagens::mostra(depois ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
-                                 : QString::fromUtf8("Mês de Referência não encontrado!"),
-                          QString::fromUtf8("Informação"), Mensagens::Icone::Informacao);
+        Mensagens::mostra(
+            depois ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
+                   : QString::fromUtf8("Mês de Referência não encontrado!"),
+            QString::fromUtf8("Informação"), Mensagens::Icone::Informacao);
         ME_Ref->setFocus();
     }
     InscEst->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
