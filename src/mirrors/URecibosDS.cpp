@@ -8,6 +8,7 @@
 #include "Formatos.h"
 #include "Impressora.h"
 #include "UComandControle.h"
+#include "UComandPrazos.h"
 #include "UFaixasEstimativa.h"
 #include "UReferencia.h"
 
@@ -62,11 +63,11 @@ EspelhoDS::EspelhoDS(Impressora& impressora, Dataset& documento, bool caixas, bo
     const QString dtref = texto("DTREF");
     m_referencia = ReferenciaAnoMes(dtref);
 
-    // A month without its VRTE would print amounts worked out on nothing.
-    QSqlQuery ufir =
-        executa(m_db, QStringLiteral("select VLUFIR from UFIR where AAMMREF = ? order by AAMMREF"), {dtref});
-    if (!ufir.next()) throw ErroRegra(QStringLiteral("VRTE não registrada para o mês %1.").arg(m_referencia));
-    m_vrte = numero(ufir.value(0));
+    // A month without its VRTE would print amounts worked out on nothing; a stored 0
+    // or an empty value is no VRTE either.
+    const std::optional<double> vrte = VrteDoMes(m_db, dtref);
+    if (!vrte) throw ErroRegra(QStringLiteral("VRTE não registrada para o mês %1.").arg(m_referencia));
+    m_vrte = *vrte;
 
     // A registration without a taxpayer row prints an empty name.
     m_razaoSocial =

@@ -278,6 +278,38 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("NSNNNNSN"));
     }
 
+    // A month whose stored VRTE is 0 or empty (old data) has no VRTE: refused as a
+    // month without its row.
+    void vrteSemValor_data() {
+        QTest::addColumn<QVariant>("valor");
+        QTest::newRow("zero") << QVariant(0.0);
+        QTest::newRow("vazio") << QVariant();
+        QTest::newRow("negativo") << QVariant(-1.0);
+    }
+    void vrteSemValor() {
+        QFETCH(QVariant, valor);
+        RoteiroInstalado roteiro;
+        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(10, 0)));
+        amb->insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QStringLiteral("201005")},
+                                             {QStringLiteral("VLUFIR"), valor}});
+        TF_TipoDoc d;
+        const int r = mostra(d, [&](TF_TipoDoc& t) {
+            digita(t, QStringLiteral("052010"));
+            t.rb_RetifPrazo->click();
+            t.BtnOk->click();
+            QCOMPARE(
+                roteiro->textos(),
+                QStringList{"VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
+                            "informe o valor."});
+            QVERIFY(t.isVisible());
+            QCOMPARE(t.CodigoAbertura, 0);
+            executa(amb->db(), QStringLiteral("UPDATE UFIR SET VLUFIR = 2.5 WHERE AAMMREF = '201005'"));
+            t.BtnOk->click();
+        });
+        QCOMPARE(r, int(QDialog::Accepted));
+        QCOMPARE(d.CodigoAbertura, 1);
+    }
+
     void documentoGravado_data() {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("tabela");

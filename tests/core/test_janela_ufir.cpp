@@ -279,17 +279,43 @@ private slots:
         QCOMPARE(valorDe(QStringLiteral("200607")).toDouble(), 9.0);
     }
 
+    // A VRTE of 0 is no value: refused as an empty one, nothing stored.
+    void semValor_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("vazio") << QString();
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("zero com decimais") << QStringLiteral("0,0000");
+    }
     void semValor() {
+        QFETCH(QString, valor);
         RoteiroInstalado roteiro;
         Janela j;
         j.clica(j.w.cb_Novo);
         j.digita(0, 0, QStringLiteral("012007"));
         j.enter();
+        if (!valor.isEmpty()) {
+            j.digita(0, 1, valor);
+            j.enter();
+        }
         j.clica(j.w.cb_Salva);
         QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Preencha o valor da VRTE!")});
         QVERIFY(j.w.isVisible());
         QCOMPARE(j.w.t_Ufir.state(), Dataset::State::Insert);
         QCOMPARE(m_amb->conta(QStringLiteral("UFIR")), 0);
+    }
+
+    // A stored VRTE changed to 0 keeps its value.
+    void valorZeradoNaoGrava() {
+        RoteiroInstalado roteiro;
+        vrte(QStringLiteral("200605"), 1.5);
+        Janela j;
+        j.digita(0, 1, QStringLiteral("0"));
+        j.enter();
+        j.clica(j.w.cb_Salva);
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("Preencha o valor da VRTE!")});
+        QVERIFY(j.w.isVisible());
+        QCOMPARE(j.w.t_Ufir.state(), Dataset::State::Edit);
+        QCOMPARE(valorDe(QStringLiteral("200605")).toDouble(), 1.5);
     }
 
     // A month used by a document keeps its reference and its row; its value may change.

@@ -166,6 +166,7 @@ private slots:
         QTest::newRow("so a barra") << "  /    " << false << NaoEMes;
         QTest::newRow("mes treze") << "13/2010" << false << NaoEMes;
         QTest::newRow("mes zero") << "00/2010" << false << NaoEMes;
+        QTest::newRow("mes noventa e nove") << "99/2018" << false << NaoEMes;
         QTest::newRow("ano primeiro") << "201001" << false << NaoEMes;
         QTest::newRow("ano e mes") << "2010/01" << false << NaoEMes;
         QTest::newRow("letras") << "ab/cdef" << false << NaoEMes;
@@ -181,6 +182,33 @@ private slots:
                                             CalculaInicioReferencia(referencia).month()),
                      posicao);
         }
+    }
+
+    // The position is asked with year and month apart; a month that does not exist
+    // falls nowhere, not into the next year.
+    void posicaoNosMesesAceitos_data() {
+        QTest::addColumn<int>("ano");
+        QTest::addColumn<int>("mes");
+        QTest::addColumn<int>("posicao");
+        QTest::newRow("12/2018") << 2018 << 12 << 0;
+        QTest::newRow("01/2019") << 2019 << 1 << 1;
+        QTest::newRow("01/2006") << 2006 << 1 << 0;
+        QTest::newRow("12/2005") << 2005 << 12 << -1;
+        QTest::newRow("00/2018") << 2018 << 0 << NaoEMes;
+        QTest::newRow("13/2018") << 2018 << 13 << NaoEMes;
+        QTest::newRow("99/2018") << 2018 << 99 << NaoEMes;
+        QTest::newRow("00/2006") << 2006 << 0 << NaoEMes;
+        QTest::newRow("13/2005") << 2005 << 13 << NaoEMes;
+    }
+    void posicaoNosMesesAceitos() {
+        QFETCH(int, ano);
+        QFETCH(int, mes);
+        QFETCH(int, posicao);
+        QCOMPARE(MesExiste(mes), posicao != NaoEMes);
+        if (posicao == NaoEMes)
+            QVERIFY_THROWS_EXCEPTION(ErroRegra, PosicaoNosMesesAceitos(ano, mes));
+        else
+            QCOMPARE(PosicaoNosMesesAceitos(ano, mes), posicao);
     }
 
     void recusaOQueNaoEMes_data() {

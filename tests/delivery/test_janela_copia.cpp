@@ -141,6 +141,8 @@ private slots:
     void copiaTotal();
     void copiaPorContribuinte();
     void copiaNenhumSelecionado();
+    void copiaSemContribuintes_data();
+    void copiaSemContribuintes();
     void copiaDeTrezentos();
     void copiaParaOutroSistemaDeArquivos();
     void copiaQueFalhaPreservaAnterior_data();
@@ -344,6 +346,50 @@ void TestJanelaCopia::copiaNenhumSelecionado() {
     QCOMPARE(msgs->ultimo(), Sucesso);
     Leitura seg(Pastas::DirSeguranca());
     QCOMPARE(seg.coluna(QStringLiteral("SELECT NRINSCEST FROM SITCONTR ORDER BY 1")), QStringList{B});
+}
+
+// With the registry empty (data lost, a new machine, every taxpayer removed) there is
+// nobody to back up: OK is refused, whichever backup choice is on, and the last
+// backup stays byte for byte.
+void TestJanelaCopia::copiaSemContribuintes_data() {
+    QTest::addColumn<bool>("porContribuinte");
+    QTest::newRow("Total") << false;
+    QTest::newRow("Por Contribuinte") << true;
+}
+void TestJanelaCopia::copiaSemContribuintes() {
+    QFETCH(bool, porContribuinte);
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    fixturaTres(amb);
+    {
+        Janela j;
+        j.clica(j.w.OKBtn);
+    }
+    QCOMPARE(msgs->textos(), QStringList{Sucesso});
+    msgs->limpa();
+    const auto arquivos = [] {
+        QMap<QString, QByteArray> r;
+        const QDir pasta(Pastas::DirSeguranca());
+        for (const QString& nome : pasta.entryList(QDir::Files | QDir::Hidden))
+            r.insert(nome, conteudo(pasta.filePath(nome)));
+        return r;
+    };
+    const QMap<QString, QByteArray> anterior = arquivos();
+    QVERIFY(anterior.contains(QStringLiteral("kova.db")));
+    executa(amb.db(), QStringLiteral("DELETE FROM SITCONTR"));
+
+    Janela j;
+    QCOMPARE(j.w.lb_Contrib->count(), 0);
+    QVERIFY(j.w.rb_Total->isChecked());
+    if (porContribuinte) j.clica(j.w.rb_Contr);
+    j.clica(j.w.OKBtn);
+    QVERIFY(j.w.isVisible());
+    QCOMPARE(msgs->textos(),
+             QStringList{QStringLiteral("Não há contribuintes cadastrados para a Cópia de Segurança.")});
+    QCOMPARE(msgs->exibidas().first().titulo, QStringLiteral("Atenção!"));
+    QCOMPARE(arquivos(), anterior);
+    Leitura seg(Pastas::DirSeguranca());
+    QCOMPARE(seg.conta(QStringLiteral("SITCONTR")), 3);
 }
 
 void TestJanelaCopia::copiaDeTrezentos() {

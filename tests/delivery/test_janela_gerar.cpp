@@ -214,6 +214,11 @@ private slots:
         QTest::newRow("desde 2019") << "02/2019"
                                     << "Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!";
         QTest::newRow("antes de 2019") << "05/2018" << QString::fromUtf8("Mês de Referência não encontrado!");
+        // A month that does not exist is not found, whatever its year.
+        QTest::newRow("mes 00") << "00/2018" << QString::fromUtf8("Mês de Referência não encontrado!");
+        QTest::newRow("mes 13") << "13/2018" << QString::fromUtf8("Mês de Referência não encontrado!");
+        QTest::newRow("mes 99") << "99/2018" << QString::fromUtf8("Mês de Referência não encontrado!");
+        QTest::newRow("mes 13 depois") << "13/2019" << QString::fromUtf8("Mês de Referência não encontrado!");
     }
     void mesSemDocumentos() {
         QFETCH(QString, mes);

@@ -533,6 +533,57 @@ private slots:
                 QCOMPARE(v.toString(), depois[i].toString());
         }
     }
+    // A run stopped between two write-backs of the document (a section that fails, the
+    // program killed) leaves it wholly as it was: its home-state GI/ICMS values, its
+    // April flags and its header alike. Validating it again then writes them all.
+    void interrompidaDeixaODocumentoComoEstava_data() {
+        QTest::addColumn<QString>("gatilho");
+        QTest::newRow("nas marcas de abril, depois da GI/ICMS zerada")
+            << QStringLiteral("BEFORE UPDATE ON INFESP");
+        QTest::newRow("no valor da multa, depois da sua descrição")
+            << QStringLiteral("BEFORE UPDATE ON SITDIA WHEN NEW.VLOUTROS23 IS NOT OLD.VLOUTROS23");
+    }
+    void interrompidaDeixaODocumentoComoEstava() {
+        QFETCH(QString, gatilho);
+        RelogioFixo relogio(QDate(2017, 6, 15));
+        AmbienteTeste amb;
+        base(amb);
+        const QString ref = QStringLiteral("04/2017");
+        amb.adicionaDocumento(Insc, ref, 0, 2, QuadroCZerado());
+        amb.insere(QStringLiteral("GIICMS"), {{QStringLiteral("NRINSCEST"), Insc},
+                                              {QStringLiteral("DTREF"), ref},
+                                              {QStringLiteral("SGLOCAL"), QStringLiteral("OV")},
+                                              {QStringLiteral("TIPO"), QStringLiteral("E")},
+                                              {QStringLiteral("VLCONTABIL"), 50.0},
+                                              {QStringLiteral("VLBASECALC"), 50.0}});
+        amb.insere(QStringLiteral("INFESP"), {{QStringLiteral("NRINSCEST"), Insc},
+                                              {QStringLiteral("DTREF"), ref},
+                                              {QStringLiteral("STGIICMS"), QStringLiteral("N")},
+                                              {QStringLiteral("STESTOQUE"), QStringLiteral("N")}});
+        const QStringList antes = amb.retrato();
+        executa(amb.db(), QStringLiteral("CREATE TEMP TRIGGER interrompe %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'interrompida'); END")
+                              .arg(gatilho));
+        GanchoModalTeste modal([](QDialog&) { return int(QDialog::Accepted); });
+        try {
+            VerificaPendenciasDIA(Insc, ref, true, ItensMRESC());
+            QFAIL("a validação não foi interrompida");
+        } catch (const ErroRegra& e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("interrompida")), qPrintable(e.mensagem()));
+        }
+        QCOMPARE(amb.retrato(), antes);
+
+        executa(amb.db(), QStringLiteral("DROP TRIGGER temp.interrompe"));
+        VerificaPendenciasDIA(Insc, ref, true, ItensMRESC());
+        QCOMPARE(amb.conta(QStringLiteral("GIICMS"), QStringLiteral("VLCONTABIL = 0 AND VLBASECALC = 0")), 1);
+        QCOMPARE(amb.conta(QStringLiteral("INFESP"), QStringLiteral("STGIICMS = 'S' AND STESTOQUE = 'S'")),
+                 1);
+        QCOMPARE(cabecalho(amb, ref, QStringLiteral("CDVENC47")).toString(), QStringLiteral("8010"));
+        QVERIFY(cabecalho(amb, ref, QStringLiteral("VLOUTROS23")).toDouble() > 0);
+        QCOMPARE(cabecalho(amb, ref, QStringLiteral("VLVENC47")).toDouble(),
+                 cabecalho(amb, ref, QStringLiteral("VLOUTROS23")).toDouble());
+    }
+
     // ---- Quadro C, field 51 and the field limits
 
     void quadroC_data() {

@@ -254,6 +254,33 @@ private slots:
         QCOMPARE(alteracoes(amb), antes);
     }
 
+    // Stopped between the slot's code and its date, the declaration keeps its old
+    // slot whole; once nothing stops it, the three are written.
+    void multaInterrompidaNaoFicaPelaMetade() {
+        AmbienteTeste amb;
+        faixas(amb);
+        vrte(amb, QStringLiteral("200112"));
+        vrte(amb, QStringLiteral("200203"), 1.5);
+        amb.insere(QStringLiteral("DIASIMPL"),
+                   declaracao(QStringLiteral("200112"), mapa({{"STORIGINAL", QStringLiteral("2")},
+                                                              {"CDVENC52", QStringLiteral("A1")}})));
+        const RelogioFixo relogio(QDate(2002, 3, 15));
+        const QStringList antes = amb.retrato();
+        executa(amb.db(), QStringLiteral("CREATE TEMP TRIGGER interrompe BEFORE UPDATE ON DIASIMPL "
+                                         "WHEN NEW.DTVENC52 IS NOT OLD.DTVENC52 "
+                                         "BEGIN SELECT RAISE(ABORT, 'interrompida'); END"));
+        QVERIFY(erroDe([] { valida(QStringLiteral("200112")); }).contains(QStringLiteral("interrompida")));
+        QCOMPARE(amb.retrato(), antes);
+
+        executa(amb.db(), QStringLiteral("DROP TRIGGER temp.interrompe"));
+        valida(QStringLiteral("200112"));
+        QSqlQuery q = executa(amb.db(), QStringLiteral("SELECT CDVENC52, DTVENC52, VLVENC52 FROM DIASIMPL"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("8010"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("2002-03-31"));
+        QCOMPARE(q.value(2).toDouble(), 30.0);
+    }
+
     void multaSemVrteDoMes() {
         AmbienteTeste amb;
         faixas(amb);

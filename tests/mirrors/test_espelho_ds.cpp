@@ -132,8 +132,8 @@ private slots:
     void zeroPorSubtracao();
     void apresentacao_data();
     void apresentacao();
+    void vrteAusente_data();
     void vrteAusente();
-    void vrteZero();
     void falhaNaFaixaAbortaOTrabalho();
     void resumoEDetalhadoIguais();
     void caixasFinais();
@@ -463,8 +463,17 @@ void TestEspelhoDS::apresentacao() {
     QCOMPARE(valor ? valor->texto : QString(), texto);
 }
 
+// A month whose VRTE is missing, 0 or empty has none: the mirror refuses it before the
+// job begins rather than print amounts worked out on nothing.
+void TestEspelhoDS::vrteAusente_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("sem linha") << QStringLiteral("DELETE FROM UFIR WHERE AAMMREF = ?");
+    QTest::newRow("zero") << QStringLiteral("UPDATE UFIR SET VLUFIR = 0 WHERE AAMMREF = ?");
+    QTest::newRow("vazio") << QStringLiteral("UPDATE UFIR SET VLUFIR = NULL WHERE AAMMREF = ?");
+}
 void TestEspelhoDS::vrteAusente() {
-    executa(m_env->db(), QStringLiteral("DELETE FROM UFIR WHERE AAMMREF = ?"), {Ref});
+    QFETCH(QString, sql);
+    executa(m_env->db(), sql, {Ref});
     gravaDocumento();
     Documento doc(*m_env);
     Espelho e;
@@ -472,22 +481,6 @@ void TestEspelhoDS::vrteAusente() {
              QStringLiteral("VRTE não registrada para o mês 03/2010."));
     QCOMPARE(e.memoria.iniciados, 0);
     QVERIFY(e.memoria.trabalhos.empty());
-}
-
-void TestEspelhoDS::vrteZero() {
-    executa(m_env->db(), QStringLiteral("UPDATE UFIR SET VLUFIR = 0 WHERE AAMMREF = ?"), {Ref});
-    // The band tables are not even read.
-    executa(m_env->db(), QStringLiteral("DROP TABLE DEDVLRRC"));
-    gravaDocumento();
-    Documento doc(*m_env);
-    Espelho e;
-    e.imprime(doc.ds);
-    const PaginaImpressa& p = e.pagina();
-    for (int linha : {89, 92, 114, 118, 130})
-        QVERIFY2(!terminaEm(p, 199, linha), qPrintable(QString::number(linha)));
-    QCOMPARE(terminaEm(p, 160, 92)->texto, QStringLiteral("3"));
-    QCOMPARE(terminaEm(p, 199, 112)->texto, QStringLiteral("R$ 4,84"));
-    QCOMPARE(terminaEm(p, 199, 154)->texto, QStringLiteral("R$ 280,00"));
 }
 
 void TestEspelhoDS::falhaNaFaixaAbortaOTrabalho() {

@@ -247,6 +247,16 @@ private slots:
         }
         QCOMPARE(razao(a), QStringLiteral("NOVA"));
 
+        // A unit that has only read reuses what was read; once it writes, the rows are
+        // read afresh, and after it is undone the stored ones come back.
+        {
+            Transacao u;
+            QCOMPARE(razao(a), QStringLiteral("NOVA"));
+            executa(QStringLiteral("UPDATE SITCONTR SET DSRAZAOSOC = 'NA UNIDADE' WHERE NRINSCEST = ?"), {a});
+            QCOMPARE(razao(a), QStringLiteral("NA UNIDADE"));
+        }
+        QCOMPARE(razao(a), QStringLiteral("NOVA"));
+
         // Another program renames b through a connection of its own.
         auto renomeiaDeFora = [&](const QString& razaoNova) {
             {

@@ -165,7 +165,12 @@ QDate CalculaFimReferencia(const QString& Referencia) {
 
 // ====================================================================== accepted months
 
+bool MesExiste(int Mes) {
+    return Mes >= 1 && Mes <= 12;
+}
+
 int PosicaoNosMesesAceitos(int Ano, int Mes) {
+    if (!MesExiste(Mes)) throw ErroRegra(QStringLiteral("O mês %1 não existe.").arg(Mes));
     const int mes = ContaMeses(Ano, Mes);
     if (mes < ContaMeses(AnoPrimeiroMesAceito, MesPrimeiroMesAceito)) return -1;
     if (mes > ContaMeses(AnoUltimoMesAceito, MesUltimoMesAceito)) return 1;

@@ -80,8 +80,11 @@ inline constexpr int MesPrimeiroMesAceito = 1;
 inline constexpr int AnoUltimoMesAceito = 2018;
 inline constexpr int MesUltimoMesAceito = 12;
 
+// Whether Mes names a month of the year (1 to 12). Callers ask it before they place
+// a typed month among the accepted ones: month 13 is no January of the next year.
+bool MesExiste(int Mes);
 // Where the month falls: before the accepted months (-1), among them (0) or after
-// them (1).
+// them (1). A month outside 1 to 12 falls nowhere: it raises ErroRegra.
 int PosicaoNosMesesAceitos(int Ano, int Mes);
 // Whether the reference ("MM/AAAA" or "M/AAAA" around blanks) is an accepted month;
 // false for a text that is not a month.

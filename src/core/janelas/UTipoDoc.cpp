@@ -272,7 +272,7 @@ void TF_TipoDoc::me_RefChange() {
         // at once; earlier ones wait for the window's own message.
         const int mes = MesReferencia(t).toInt();
         const int ano = AnoReferencia(t).toInt();
-        if (t.size() == 7 && mes >= 1 && mes <= 12 && ano > 1990 && PosicaoNosMesesAceitos(ano, mes) <= 0)
+        if (t.size() == 7 && MesExiste(mes) && ano > 1990 && PosicaoNosMesesAceitos(ano, mes) <= 0)
             me_RefExit();
     } catch (...) {
         UltimaReferencia = Referencia();
@@ -640,7 +640,8 @@ void TF_TipoDoc::BtnOkClick() {
     TipoDocumento = tipo == rb_RegNormalApuracao ? 0 : tipo == rb_RegEstimativa ? 1 : 3;
     FormaApresentacao = forma;
     LeInfEspeciais(Inscricao, Referencia(), SecoesEspeciais);
-    if (!valorUnico(QStringLiteral("SELECT 1 FROM UFIR WHERE AAMMREF = ?"), {aaaamm()}).isValid()) {
+    // A stored 0 or empty value is no VRTE: the editor would refuse the month anyway.
+    if (!VrteDoMes(Banco::principal(), aaaamm())) {
         Mensagens::mostra(
             QStringLiteral("VRTE não registrada para o mês solicitado. Acesse a tabela de VRTE no menu e "
                            "informe o valor."),

@@ -8,6 +8,7 @@
 #include "Formatos.h"
 #include "Modal.h"
 #include "Relogio.h"
+#include "UComandPrazos.h"
 #include "UEsquema.h"
 #include "UReferencia.h"
 #include "UTools.h"
@@ -229,7 +230,9 @@ void TF_Ufir::t_UfirBeforePost(Dataset& ds) {
     if (inserindo || mudou) {
         if (!nova.isEmpty() && janela_tabela::chaveExiste(t_UfirAux, {nova})) throw ErroRegra(JaExisteVrte);
     }
-    if (ds.field(QStringLiteral("VLUFIR")).isNull())
+    // A VRTE of 0 (or less) is no value: every reader of the table would take the
+    // month as registered and work out fines and limits on nothing.
+    if (!ValorVrte(ds.field(QStringLiteral("VLUFIR")).value()))
         throw ErroRegra(QStringLiteral("Preencha o valor da VRTE!"));
 }
 

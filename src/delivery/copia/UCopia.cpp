@@ -349,11 +349,15 @@ int TF_Copia::ModoRestauracaoEscolhido() const {
 
 void TF_Copia::OKBtnClick() {
     const int modo = ModoRestauracaoEscolhido();
-    // A backup of no taxpayer would put empty tables in place of the last backup.
-    if (modo < 0 && rb_Contr->isChecked() && lb_Contrib->selectedItems().isEmpty()) {
+    // A backup of no taxpayer would put empty tables in place of the last backup:
+    // whether nobody was chosen or nobody is registered (data lost, a new machine).
+    if (modo < 0 && lb_Contrib->selectedItems().isEmpty()) {
         m_manterAberta = true;
-        Mensagens::mostra(QStringLiteral("Selecione ao menos um contribuinte para a Cópia de Segurança."),
-                          QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
+        Mensagens::mostra(
+            rb_Contr->isChecked() && lb_Contrib->count() > 0
+                ? QStringLiteral("Selecione ao menos um contribuinte para a Cópia de Segurança.")
+                : QStringLiteral("Não há contribuintes cadastrados para a Cópia de Segurança."),
+            QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
         return;
     }
     if (modo < 0)

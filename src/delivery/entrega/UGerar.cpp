@@ -333,10 +333,13 @@ void TF_Gerar::ME_RefExit(bool ComRemetente) {
         lb_Arquivo->setText(QFileInfo(NomeArquivoEntrega(ref)).fileName());
         lb_MsgNomeArquivo->setVisible(!lb_Arquivo->text().isEmpty());
     } else if (ComRemetente && ref != QLatin1String("/")) {
+        // Only a month that exists can lie after the accepted ones; 13/2018 is simply
+        // not found.
+        const int mes = MesReferencia(ref).toInt();
+        const bool depois = MesExiste(mes) && PosicaoNosMesesAceitos(AnoReferencia(ref).toInt(), mes) > 0;
         Mensagens::mostra(
-            PosicaoNosMesesAceitos(AnoReferencia(ref).toInt(), MesReferencia(ref).toInt()) > 0
-                ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
-                : QString::fromUtf8("Mês de Referência não encontrado!"),
+            depois ? QStringLiteral("Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019!")
+                   : QString::fromUtf8("Mês de Referência não encontrado!"),
             QString::fromUtf8("Informação"), Mensagens::Icone::Informacao);
         ME_Ref->setFocus();
     }

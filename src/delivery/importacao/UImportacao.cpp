@@ -147,7 +147,7 @@ QVariant TImportacao::TipoDocumento(const QString& Registro) {
 }
 
 bool TImportacao::MesAnoValidos(int Mes, int Ano) {
-    return Mes >= 1 && Mes <= 12 && Ano >= 1990;
+    return MesExiste(Mes) && Ano >= 1990;
 }
 
 bool TImportacao::DentroDaJanela(int Mes, int Ano) {

@@ -300,23 +300,35 @@ namespace {
 // The home state's GI/ICMS rows of the document get their values set to 0; only
 // rows that are not already all zero are written.
 void ZeraGIICMSDoEstado(const QString& inscricao, const QString& referencia) {
-    ComandoPreparado c(
-        Banco::principal(),
-        QStringLiteral("UPDATE GIICMS SET VLCONTABIL = 0, VLBASECALC = 0, VLOUTRAS = 0, VLPETRENERG = 0, "
-                       "VLOUTRAS2 = 0, VLCONTABIL2 = 0, VLBASECALC2 = 0 "
-                       "WHERE NRINSCEST = ? AND DTREF = ? AND SGLOCAL = 'OV' AND ("
+    const QString filtro =
+        QStringLiteral("WHERE NRINSCEST = ? AND DTREF = ? AND SGLOCAL = 'OV' AND ("
                        "VLCONTABIL IS NOT 0 OR VLBASECALC IS NOT 0 OR VLOUTRAS IS NOT 0 OR "
                        "VLPETRENERG IS NOT 0 OR VLOUTRAS2 IS NOT 0 OR VLCONTABIL2 IS NOT 0 OR "
-                       "VLBASECALC2 IS NOT 0)"),
-        {inscricao, referencia});
+                       "VLBASECALC2 IS NOT 0)");
+    // Asked first: an update of no row still makes the run's unit of work a write,
+    // and the reads of a run are kept only while its unit has written nothing.
+    if (!valorUnico(QStringLiteral("SELECT EXISTS (SELECT 1 FROM GIICMS ") + filtro + QLatin1Char(')'),
+                    {inscricao, referencia})
+             .toBool())
+        return;
+    ComandoPreparado c(Banco::principal(),
+                       QStringLiteral("UPDATE GIICMS SET VLCONTABIL = 0, VLBASECALC = 0, VLOUTRAS = 0, "
+                                      "VLPETRENERG = 0, VLOUTRAS2 = 0, VLCONTABIL2 = 0, VLBASECALC2 = 0 ") +
+                           filtro,
+                       {inscricao, referencia});
 }
 
 // In April the document's GI/ICMS and stock sections are switched on.
 void MarcaSecoesAbril(const QString& inscricao, const QString& referencia) {
+    const QString filtro = QStringLiteral("WHERE NRINSCEST = ? AND DTREF = ? AND "
+                                          "(STGIICMS IS NOT 'S' OR STESTOQUE IS NOT 'S')");
+    // Asked first, as the GI/ICMS zeroing is.
+    if (!valorUnico(QStringLiteral("SELECT EXISTS (SELECT 1 FROM INFESP ") + filtro + QLatin1Char(')'),
+                    {inscricao, referencia})
+             .toBool())
+        return;
     ComandoPreparado c(Banco::principal(),
-                       QStringLiteral("UPDATE INFESP SET STGIICMS = 'S', STESTOQUE = 'S' "
-                                      "WHERE NRINSCEST = ? AND DTREF = ? AND "
-                                      "(STGIICMS IS NOT 'S' OR STESTOQUE IS NOT 'S')"),
+                       QStringLiteral("UPDATE INFESP SET STGIICMS = 'S', STESTOQUE = 'S' ") + filtro,
                        {inscricao, referencia});
 }
 
@@ -368,6 +380,13 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
                                 .arg(Inscricao, Referencia));
         F.T_Dia2.setRange({Inscricao, Referencia}, {Inscricao, Referencia});
 
+        // Every write-back of the run (the GI/ICMS zeroing, the April flags, the
+        // accumulated exits, the estimate, the fine, the lines' numbering, the bonus
+        // text) goes in one unit of work: a run stopped anywhere, by a failing section
+        // or by the program being killed, leaves the document wholly as it was, and
+        // validating it again starts from there. It is confirmed before the list is
+        // shown, so the answer given there undoes nothing.
+        Transacao unidade;
         ZeraGIICMSDoEstado(Inscricao, Referencia);
         if (MesReferencia(Referencia) == QLatin1String("04")) MarcaSecoesAbril(Inscricao, Referencia);
 
@@ -426,6 +445,7 @@ bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, 
         F.setWindowTitle(QStringLiteral("Pendências Verificadas [%1]").arg(F.T_Dia["CDINSCEST"].asString()));
         F.T_Dia.close();
         F.T_Dia2.close();
+        unidade.confirma();
         if (Sempre || QtdErros != 0 || QtdObservacoes != 0) {
             F.mm_Erro->setPlainText(F.Linhas.join(QLatin1Char('\n')));
             F.cb_Cancel->setVisible(!Sempre);

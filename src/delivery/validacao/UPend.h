@@ -145,7 +145,9 @@ extern TF_Pend* F_Pend;
 // Validates one Regime Normal document. With Sempre (the main window) the list is
 // shown even when empty and only "OK" is offered; otherwise it is shown only when it
 // holds an item. True when it was not shown or was closed with "OK". A failing
-// section stops the run with its stacked "[PEN-ERRnnn]" codes.
+// section stops the run with its stacked "[PEN-ERRnnn]" codes. What the run writes
+// back into the document is one unit of work, confirmed before the list is shown: a
+// run that fails (or is killed) leaves the document as it was.
 bool VerificaPendenciasDIA(const QString& Inscricao, const QString& Referencia, bool Sempre,
                            const ItensMRESC& MapaResumo);
 

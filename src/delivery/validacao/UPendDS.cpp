@@ -133,6 +133,8 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
         const QString mesAtual = hoje.toString(QStringLiteral("yyyyMM"));
         const double vrteHoje = vrteDoMes(db, mesAtual);
         if (vrteHoje != 0) {
+            // The slot's code, date and value are written together or not at all.
+            Transacao unidade(db);
             auto grava = [&](const QString& campo, const QVariant& v) {
                 if (!t.isEditing()) t.edit();
                 t.field(campo).setValue(v);
@@ -146,6 +148,7 @@ bool VerificaPendenciasDS(const QString& Inscricao, const QString& Referencia, b
             const double multa = Formatos::arredondaCentavos(CalculaMultaDias(dtref) * vrteHoje);
             if (!Formatos::iguaisAoCentavo(t.field(QStringLiteral("VLVENC52")).asFloat(), multa))
                 grava(QStringLiteral("VLVENC52"), multa);
+            unidade.confirma();
         } else {
             F.ErroPend({QStringLiteral(". VRTE não registrada para o mês ") +
                         hoje.toString(QStringLiteral("MM/yyyy"))});

@@ -85,7 +85,8 @@ bool versoes(QSqlDatabase db, Repetidas& r, qint64& outras, qint64& esquema) {
 }
 
 // The state the program's database is in now, or false when reads cannot be kept
-// (not the program's connection, a transaction open, another file attached).
+// (not the program's connection, a transaction that has written, another file
+// attached).
 //
 // This connection's writes are counted by SQLite at once. A commit of any connection
 // moves the file's data version, which SQLite brings up to date whenever this
@@ -112,9 +113,11 @@ bool estadoAtual(QSqlDatabase db, Repetidas& r, bool confere) {
         r.mudancas = -1;
     }
     sqlite3* s = r.handle;
-    // Inside a transaction a unit may still be undone (a savepoint rolled back is not
-    // counted anywhere): nothing is kept or reused then.
-    if (!sqlite3_get_autocommit(s) || sqlite3_db_name(s, 2) != nullptr) return false;
+    // Once a transaction has written, a unit may still be undone (a savepoint rolled
+    // back is not counted anywhere): nothing is kept or reused then. A transaction
+    // that has only read has nothing to undo, so a run that wraps its write-backs in
+    // one unit of work still keeps its reads while it writes nothing.
+    if (sqlite3_txn_state(s, nullptr) == SQLITE_TXN_WRITE || sqlite3_db_name(s, 2) != nullptr) return false;
     const qint64 mudancas = sqlite3_total_changes64(s);
     if (!confere) return mudancas == r.mudancas;
     unsigned versao = 0;
