@@ -227,6 +227,7 @@ private slots:
     void semDemonstrativoComMapa();
     void textosFicamNasColunas();
     void textosFicamNasColunasPdf();
+    void rotuloLongoParaAntesDoValorPdf();
 
     void classificacao_data();
     void classificacao();
@@ -1019,6 +1020,55 @@ void TestEspelhoDIACreditoCafe::textosCafeFicamNasCaixas() {
         QVERIFY2(t.x + t.largura <= *direita * PU,
                  qPrintable(QStringLiteral("%1 passa de %2").arg(t.texto).arg(*direita)));
     }
+}
+
+// A description of other credit generated as wide as its 52 characters can be stops
+// short of its amount on item 2.3, in the PDF as printed.
+void TestEspelhoDIACreditoCafe::rotuloLongoParaAntesDoValorPdf() {
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    demonstrativo(*m_env, {{"DSOUTCREDG", QString(60, QLatin1Char('W'))}, {"VLOUTCREDG", 1234.56}});
+    Documento doc(*m_env);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString html =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+    const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    struct Palavra {
+        double x0, y0, x1;
+        QString texto;
+    };
+    QList<Palavra> palavras;
+    for (auto wm = palavra.globalMatch(html); wm.hasNext();) {
+        const auto w = wm.next();
+        palavras.push_back(
+            {w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(), w.captured(5)});
+    }
+    std::optional<Palavra> item;
+    for (const Palavra& w : palavras)
+        if (!item && w.texto == QLatin1String("2.3")) item = w;
+    QVERIFY(item);
+    // The amount: "R$" right of the item's number, on its line.
+    std::optional<Palavra> moeda;
+    for (const Palavra& w : palavras)
+        if (!moeda && w.texto == QLatin1String("R$") && std::abs(w.y0 - item->y0) < 1 && w.x0 > item->x0)
+            moeda = w;
+    QVERIFY2(moeda, "o valor do item 2.3 não está numa palavra própria");
+    QString rotulo;
+    for (const Palavra& w : palavras) {
+        if (std::abs(w.y0 - item->y0) >= 1 || w.x0 < item->x0 || w.x0 >= moeda->x0) continue;
+        QVERIFY2(
+            w.x1 < moeda->x0,
+            qPrintable(
+                QStringLiteral("%1 (até %2) cobre o valor em %3").arg(w.texto).arg(w.x1).arg(moeda->x0)));
+        rotulo += w.texto;
+    }
+    QVERIFY2(rotulo.startsWith(QStringLiteral("2.3-WWW")) && rotulo.endsWith(QStringLiteral("…")),
+             qPrintable(rotulo));
 }
 
 void TestEspelhoDIACreditoCafe::listasLongas() {
