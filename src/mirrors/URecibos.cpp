@@ -45,6 +45,29 @@ void PaginaGrade::textoDireita(int coluna, int linha, const QString& texto, int 
                           texto);
 }
 
+void PaginaGrade::textoColuna(int coluna, int linha, const QString& conteudo, int borda,
+                              int deslocamentoY) const {
+    const int largura = m_grade.x(borda) - FolgaRegua - m_grade.x(coluna);
+    const QString cabe = canvas().textoNaLargura(conteudo, largura);
+    if (!cabe.isEmpty()) texto(coluna, linha, cabe, deslocamentoY);
+}
+
+void PaginaGrade::textoDireitaColuna(int coluna, int linha, const QString& conteudo, int borda,
+                                     int deslocamentoY, int folga) const {
+    const int largura = m_grade.x(coluna) - folga - m_grade.x(borda) - FolgaRegua;
+    const QString cabe = canvas().textoNaLargura(conteudo, largura);
+    if (!cabe.isEmpty()) textoDireita(coluna, linha, cabe, deslocamentoY, folga);
+}
+
+void PaginaGrade::rotuloEValor(int colunaRotulo, int linha, const QString& rotulo, int colunaValor,
+                               const QString& valor) const {
+    const int fim = m_grade.x(colunaValor) - (valor.isEmpty() ? 0 : canvas().larguraTexto(valor));
+    const QString cabe =
+        canvas().textoNaLargura(rotulo, fim - m_grade.unidadeHorizontal() - m_grade.x(colunaRotulo));
+    if (!cabe.isEmpty()) texto(colunaRotulo, linha, cabe);
+    if (!valor.isEmpty()) textoDireita(colunaValor, linha, valor);
+}
+
 void PaginaGrade::retangulo(int c1, int l1, int c2, int l2) const {
     canvas().retangulo(m_grade.x(c1), m_grade.y(l1), m_grade.x(c2), m_grade.y(l2));
 }

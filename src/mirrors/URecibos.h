@@ -93,6 +93,22 @@ public:
     // The text ends folga pixels left of the column.
     void textoDireita(int coluna, int linha, const QString& texto, int deslocamentoY = 0,
                       int folga = 0) const;
+    // Pixels a text in a column keeps clear of the column's rule. The mirrors' columns
+    // are laid out for their texts to run close to the rules: a CNPJ or a date fills
+    // its column almost to the pixel.
+    static constexpr int FolgaRegua = 1;
+    // A text in a column whose rule stands at grid column borda: left-aligned from
+    // coluna and ending short of the rule on its right, or right-aligned at coluna and
+    // starting clear of the rule on its left. What does not fit loses its end to "…"
+    // (Canvas::textoNaLargura); an empty text prints nothing.
+    void textoColuna(int coluna, int linha, const QString& texto, int borda, int deslocamentoY = 0) const;
+    void textoDireitaColuna(int coluna, int linha, const QString& texto, int borda, int deslocamentoY = 0,
+                            int folga = 0) const;
+    // A label and its amount on one row: the amount right-aligned at colunaValor (an
+    // empty one prints nothing) and the label from colunaRotulo, kept one grid unit
+    // short of the amount, or of colunaValor when there is none, by the same rule.
+    void rotuloEValor(int colunaRotulo, int linha, const QString& rotulo, int colunaValor,
+                      const QString& valor) const;
     void retangulo(int c1, int l1, int c2, int l2) const;
     void linha(int c1, int l1, int c2, int l2, int deslocamentoY = 0) const;
     // A dotted line from column c1 to c2 at grid row l, dy pixels below.

@@ -215,29 +215,31 @@ void EspelhoDIA::ImprimeMovimentoCafe() {
         for (size_t i = 0; i + 1 < std::size(BordasLinha); ++i)
             m_pg.retangulo(BordasLinha[i], y, BordasLinha[i + 1], y + 5);
         ++y;
-        auto escreve = [&](int coluna, const QString& t) {
-            if (!t.isEmpty()) m_pg.texto(coluna, y, t);
+        // Each text stays in its box: left-aligned ones before the box's right edge,
+        // the right-aligned ones clear of its left edge.
+        auto escreve = [&](int coluna, const QString& t, int borda) {
+            m_pg.textoColuna(coluna, y, t, borda);
         };
-        auto escreveDireita = [&](int coluna, const QString& t) {
-            if (!t.isEmpty()) m_pg.textoDireita(coluna, y, t);
+        auto escreveDireita = [&](int coluna, const QString& t, int borda) {
+            m_pg.textoDireitaColuna(coluna, y, t, borda);
         };
         const QString movimento = textoDe(linhas.value(4));
         const QString local = textoDe(linhas.value(5));
-        escreve(2, textoDe(linhas.value(0)));
-        escreve(12, Formatos::data(QDate::fromString(textoDe(linhas.value(1)), Qt::ISODate)));
-        escreve(25, textoDe(linhas.value(2)));
-        escreve(44, textoDe(linhas.value(3)));
-        escreve(55, movimento);
-        escreve(61, local);
-        escreve(71, textoDe(linhas.value(6)) + QLatin1Char(' ') + textoDe(linhas.value(7)));
-        escreveDireita(89, textoNumero(linhas.value(8)));
-        escreve(92, textoDe(linhas.value(9)));
-        escreve(100, textoDe(linhas.value(10)));
-        escreve(122, certificado);
-        escreveDireita(152, Formatos::mascara(soma, Formatos::MascaraValor));
-        escreveDireita(175, textoNumero(linhas.value(11)));
-        escreve(177, textoDe(linhas.value(12)));
-        escreve(196, textoDe(linhas.value(13)));
+        escreve(2, textoDe(linhas.value(0)), 11);
+        escreve(12, Formatos::data(QDate::fromString(textoDe(linhas.value(1)), Qt::ISODate)), 24);
+        escreve(25, textoDe(linhas.value(2)), 43);
+        escreve(44, textoDe(linhas.value(3)), 54);
+        escreve(55, movimento, 60);
+        escreve(61, local, 70);
+        escreve(71, textoDe(linhas.value(6)) + QLatin1Char(' ') + textoDe(linhas.value(7)), 80);
+        escreveDireita(89, textoNumero(linhas.value(8)), 80);
+        escreve(92, textoDe(linhas.value(9)), 99);
+        escreve(100, textoDe(linhas.value(10)), 121);
+        escreve(122, certificado, 132);
+        escreveDireita(152, Formatos::mascara(soma, Formatos::MascaraValor), 132);
+        escreveDireita(175, textoNumero(linhas.value(11)), 153);
+        escreve(177, textoDe(linhas.value(12)), 195);
+        escreve(196, textoDe(linhas.value(13)), 200);
         y += 4;
 
         const int codigo = inteiro(textoDe(linhas.value(3)));

@@ -100,9 +100,7 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
         for (qsizetype i = 0; i < itens.size(); ++i) {
             const Item& item = itens[i];
             if (i == itens.size() - 1) m_pg.negrito(true);
-            m_pg.texto(c1 + 2, item.linha, item.rotulo);
-            const QString valor = FormataMoedaLonga(item.valor);
-            if (!valor.isEmpty()) m_pg.textoDireita(colunaValor, item.linha, valor);
+            m_pg.rotuloEValor(c1 + 2, item.linha, item.rotulo, colunaValor, FormataMoedaLonga(item.valor));
             m_pg.linha(c1 + 2, item.linha + 2, fimLinha, item.linha + 2);
         }
         m_pg.negrito(false);
@@ -172,25 +170,26 @@ void EspelhoDIA::ImprimeCreditoAcumulado() {
             }
             const int y = r + 2;
             m_pg.fonte(7, false);
-            auto escreve = [&](int coluna, const QString& t) {
-                if (!t.isEmpty()) m_pg.texto(coluna, y, t);
+            // Each text stays in its column: left-aligned ones before the next rule,
+            // the value and the process number right of the rule before them.
+            auto escreve = [&](int coluna, const QString& t, int borda) {
+                m_pg.textoColuna(coluna, y, t, borda);
             };
-            escreve(2, textoCampo(q.value(QStringLiteral("NRORDEM"))));
+            escreve(2, textoCampo(q.value(QStringLiteral("NRORDEM"))), 12);
             const QString natureza = q.value(QStringLiteral("DSNATUREZA_LISTA")).toString();
             if (notas) {
-                escreve(13, CopiaEsquerda(q.value(QLatin1String(l.nome)).toString(), 36));
-                escreve(70, q.value(QLatin1String(l.cnpj)).toString());
-                escreve(94, textoCampo(q.value(QStringLiteral("NRNOTA"))));
-                escreve(108, textoCampo(q.value(QStringLiteral("DTNOTA")), true));
-                escreve(122, natureza);
+                // The whole name: the column shortens it, marked, as it does every text.
+                escreve(13, q.value(QLatin1String(l.nome)).toString(), 69);
+                escreve(70, q.value(QLatin1String(l.cnpj)).toString(), 93);
+                escreve(94, textoCampo(q.value(QStringLiteral("NRNOTA"))), 107);
+                escreve(108, textoCampo(q.value(QStringLiteral("DTNOTA")), true), 121);
+                escreve(122, natureza, 163);
             } else {
-                escreve(13, natureza);
-                escreve(70, q.value(QStringLiteral("DSCMPOUT")).toString());
+                escreve(13, natureza, 69);
+                escreve(70, q.value(QStringLiteral("DSCMPOUT")).toString(), 163);
             }
-            const QString valor = FormataMoedaLonga(numero(q.value(QLatin1String(l.valor))));
-            if (!valor.isEmpty()) m_pg.textoDireita(187, y, valor);
-            const QString processo = textoCampo(q.value(QStringLiteral("NRPROCESSO")));
-            if (!processo.isEmpty()) m_pg.textoDireita(200, y, processo);
+            m_pg.textoDireitaColuna(187, y, FormataMoedaLonga(numero(q.value(QLatin1String(l.valor)))), 163);
+            m_pg.textoDireitaColuna(200, y, textoCampo(q.value(QStringLiteral("NRPROCESSO"))), 188);
             m_pg.canvas().defineCaneta(EstiloCaneta::Solida);
             if (notas)
                 for (int c : BordasNotas)

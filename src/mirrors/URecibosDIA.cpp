@@ -183,10 +183,8 @@ void imprimeLinhas(PaginaGrade& pg, const QList<LinhaQuadro>& linhas, int coluna
                    int colunaValor) {
     for (const LinhaQuadro& l : linhas) {
         pg.fonte(7, l.negrito);
-        pg.texto(colunaRotulo, l.linha, l.rotulo);
+        pg.rotuloEValor(colunaRotulo, l.linha, l.rotulo, colunaValor, FormataMoeda(l.valor));
         pg.linhaPontilhada(colunaRotulo, fimLinha, l.linha + 2, -3);
-        const QString valor = FormataMoeda(l.valor);
-        if (!valor.isEmpty()) pg.textoDireita(colunaValor, l.linha, valor);
     }
     pg.negrito(false);
 }

@@ -242,8 +242,7 @@ void EspelhoDS::ImprimeSecao(int c1, int l1, int c2, int l2, const QString& titu
     for (const CampoDS& campo : campos) {
         m_pg.linha(20, campo.linha + 2, fimLinha, campo.linha + 2, -1);
         m_pg.negrito(campo.negrito);
-        m_pg.texto(20, campo.linha, campo.rotulo);
-        if (!campo.valor.isEmpty()) m_pg.textoDireita(colunaValor, campo.linha, campo.valor);
+        m_pg.rotuloEValor(20, campo.linha, campo.rotulo, colunaValor, campo.valor);
         m_pg.negrito(false);
     }
     c.defineCaneta(EstiloCaneta::Solida);

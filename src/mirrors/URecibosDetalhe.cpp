@@ -99,10 +99,14 @@ void linhaLista(PaginaGrade& pg, int r, const QString& nome,
                 const std::vector<std::pair<int, double>>& valores, const std::vector<int>& regras) {
     pg.fonte(7, false);
     pg.canvas().defineCaneta(EstiloCaneta::Solida);
-    pg.texto(2, r, nome);
+    // The name before the first rule after the left edge, each amount right of the
+    // rule before its column.
+    pg.textoColuna(2, r, nome, regras.at(1));
     for (const auto& [coluna, valor] : valores) {
-        const QString texto = FormataMoeda(valor);
-        if (!texto.isEmpty()) pg.textoDireita(coluna, r, texto);
+        int esquerda = regras.front();
+        for (int c : regras)
+            if (c < coluna) esquerda = c;
+        pg.textoDireitaColuna(coluna, r, FormataMoeda(valor), esquerda);
     }
     for (int c : regras)
         pg.linha(c, r, c, r + 2);

@@ -82,10 +82,9 @@ bool faixaDoGrupo(const Grupo& g, const QString& referencia, int& inicial, int& 
 
 // Amounts right-aligned at the column edges, two pixels to spare; zero prints nothing.
 void escreveValores(const PaginaGrade& pg, int linha, const double (&valores)[5]) {
-    for (size_t c = 0; c < Colunas.size(); ++c) {
-        const QString texto = FormataMoeda(valores[c]);
-        if (!texto.isEmpty()) pg.textoDireita(Colunas[c].borda, linha, texto, 0, 2);
-    }
+    for (size_t c = 0; c < Colunas.size(); ++c)
+        pg.textoDireitaColuna(Colunas[c].borda, linha, FormataMoeda(valores[c]),
+                              c == 0 ? 50 : Colunas[c - 1].borda, 0, 2);
 }
 
 void acumula(double (&destino)[5], const double (&parcela)[5]) {
@@ -98,18 +97,9 @@ void zera(double (&valores)[5]) {
 }
 
 // A description starts at column 1, as the group captions and the other mirror
-// texts do; one too wide for the column (up to column 49) loses its end to "…".
+// texts do, and stays clear of the CFOP column's rule at column 50.
 void escreveDescricao(const PaginaGrade& pg, int linha, const QString& descricao) {
-    const int largura = pg.grade().x(49) - pg.grade().x(1);
-    QString texto = descricao;
-    if (pg.canvas().larguraTexto(texto) > largura) {
-        QString base = descricao;
-        do {
-            base.chop(1);
-            texto = base + QStringLiteral("…");
-        } while (!base.isEmpty() && pg.canvas().larguraTexto(texto) > largura);
-    }
-    pg.texto(1, linha, texto);
+    pg.textoColuna(1, linha, descricao, 50);
 }
 } // namespace
 

@@ -100,14 +100,20 @@ void EspelhoRural::imprimeNota(int y) {
 
     for (int i = 0; i < 6; ++i)
         reguaVertical(Colunas[i].coluna, Colunas[i].regua, y, y + 2);
-    for (int i = 0; i < 5; ++i)
-        if (!textos[i].isEmpty())
-            c.escreveTexto(g.x(Colunas[i].coluna) + Colunas[i].texto, g.y(y), textos[i]);
-    m_pg.textoDireita(
-        181, y, Formatos::mascara(m_notas.field(QStringLiteral("VLNOTA")).asFloat(), Formatos::MascaraValor));
+    // Each text ends short of the next column's rule.
+    for (int i = 0; i < 5; ++i) {
+        const int x = g.x(Colunas[i].coluna) + Colunas[i].texto;
+        const int largura = g.x(Colunas[i + 1].coluna) + Colunas[i + 1].regua - PaginaGrade::FolgaRegua - x;
+        const QString cabe = c.textoNaLargura(textos[i], largura);
+        if (!cabe.isEmpty()) c.escreveTexto(x, g.y(y), cabe);
+    }
+    m_pg.textoDireitaColuna(
+        181, y, Formatos::mascara(m_notas.field(QStringLiteral("VLNOTA")).asFloat(), Formatos::MascaraValor),
+        155);
     reguaVertical(182, 0, y, y + 2);
-    m_pg.textoDireita(
-        199, y, Formatos::mascara(m_notas.field(QStringLiteral("VLICMS")).asFloat(), Formatos::MascaraValor));
+    m_pg.textoDireitaColuna(
+        199, y, Formatos::mascara(m_notas.field(QStringLiteral("VLICMS")).asFloat(), Formatos::MascaraValor),
+        182);
     reguaVertical(200, 0, y, y + 2);
     m_pg.linha(0, y + 2, 200, y + 2);
 }

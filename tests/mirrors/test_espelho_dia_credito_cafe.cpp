@@ -14,11 +14,14 @@
 #include "SessaoImpressao.h"
 #include "URecibos.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -137,6 +140,18 @@ void utilizado(const AmbienteTeste& env, int ordem, int natureza, double valor) 
                                             {"VLUTILIZ", valor}});
 }
 
+// A nature too long for any column of the lists, a name that fits its column whole
+// though it is longer than 36 characters, and a process number too long for its own.
+const QString NaturezaLonga =
+    QStringLiteral("Devolução de crédito recebido por transferência de outro contribuinte");
+const QString NomeLongo = QStringLiteral("COMERCIAL EXPORTADORA DE CAFES DO NORTE LTDA");
+constexpr double ProcessoLongo = 20100300012345.0;
+
+// The rows of the three lists stand on rows 56, 66 and 76 of the statement's page.
+constexpr int LinhaTransferido = 56, LinhaRecebido = 66, LinhaUtilizado = 76;
+const std::vector<int> BordasNotas{0, 12, 69, 93, 107, 121, 163, 188, 200};
+const std::vector<int> BordasUtilizado{0, 12, 69, 163, 188, 200};
+
 // ---------------------------------------------------------------- coffee rows
 
 void declaracaoCafe(const AmbienteTeste& env, const QString& original = "0") {
@@ -210,6 +225,9 @@ private slots:
     void listasLongasNaoCobremOCabecalho();
     void naturezaVigente();
     void semDemonstrativoComMapa();
+    void textosFicamNasColunas();
+    void textosFicamNasColunasPdf();
+    void rotuloLongoParaAntesDoValorPdf();
 
     void classificacao_data();
     void classificacao();
@@ -220,6 +238,7 @@ private slots:
     void semLinhas();
     void codigoInvalido_data();
     void codigoInvalido();
+    void textosCafeFicamNasCaixas();
 
     void espelhoCompleto();
     void espelhoCompletoPdf();
@@ -228,6 +247,7 @@ private slots:
 
 private:
     void documentoCompleto();
+    void listasLongas();
     std::unique_ptr<AmbienteTeste> m_env;
 };
 
@@ -972,6 +992,230 @@ void TestEspelhoDIACreditoCafe::listasLongasNaoCobremOCabecalho() {
         paginasComLista += temLista;
     }
     QVERIFY(paginasComLista >= 3);
+}
+
+// A coffee line whose texts are too long for their boxes: each ends in "…" short of
+// its box's right edge, and nothing on the line crosses an edge.
+void TestEspelhoDIACreditoCafe::textosCafeFicamNasCaixas() {
+    declaracaoCafe(*m_env);
+    linhaCafe(*m_env, 1, "1", "E", 10,
+              {{"CDLOCAL", "CACHOEIRO DE ITAPEMIRIM"},
+               {"NRCSIC", "CSIC-2010-000123456789012345"},
+               {"NRINSCEST3", "081.000.00-1 / 081.000.00-2"}});
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("Movimento de Café Cru - Espelho")).paginas.at(0);
+    // Landscape: 14 pixels a unit, 11 a character of 8 points. The place from 61 to a
+    // pixel short of 70: 125 pixels, 11 characters (the blank before the mark goes);
+    // the CSIC from 100 to 121: 293 pixels, 26.
+    QCOMPARE(comecaEm(p, 61, 39, PU, PV)->texto, QStringLiteral("CACHOEIRO…"));
+    QCOMPARE(comecaEm(p, 100, 39, PU, PV)->texto, QStringLiteral("CSIC-2010-000123456789012…"));
+    const int bordas[] = {1, 11, 24, 43, 54, 60, 70, 80, 91, 99, 121, 132, 153, 176, 195, 200};
+    const auto textos = textosNaAltura(p, 39 * PV);
+    QVERIFY(textos.size() >= 10);
+    for (const TextoImpresso& t : textos) {
+        const int* direita = std::upper_bound(std::begin(bordas), std::end(bordas), t.x / PU);
+        QVERIFY2(direita != std::end(bordas), qPrintable(t.texto));
+        QVERIFY2(t.x + t.largura <= *direita * PU,
+                 qPrintable(QStringLiteral("%1 passa de %2").arg(t.texto).arg(*direita)));
+    }
+}
+
+// A description of other credit generated as wide as its 52 characters can be stops
+// short of its amount on item 2.3, in the PDF as printed.
+void TestEspelhoDIACreditoCafe::rotuloLongoParaAntesDoValorPdf() {
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    demonstrativo(*m_env, {{"DSOUTCREDG", QString(60, QLatin1Char('W'))}, {"VLOUTCREDG", 1234.56}});
+    Documento doc(*m_env);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString html =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+    const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    struct Palavra {
+        double x0, y0, x1;
+        QString texto;
+    };
+    QList<Palavra> palavras;
+    for (auto wm = palavra.globalMatch(html); wm.hasNext();) {
+        const auto w = wm.next();
+        palavras.push_back(
+            {w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(), w.captured(5)});
+    }
+    std::optional<Palavra> item;
+    for (const Palavra& w : palavras)
+        if (!item && w.texto == QLatin1String("2.3")) item = w;
+    QVERIFY(item);
+    // The amount: "R$" right of the item's number, on its line.
+    std::optional<Palavra> moeda;
+    for (const Palavra& w : palavras)
+        if (!moeda && w.texto == QLatin1String("R$") && std::abs(w.y0 - item->y0) < 1 && w.x0 > item->x0)
+            moeda = w;
+    QVERIFY2(moeda, "o valor do item 2.3 não está numa palavra própria");
+    QString rotulo;
+    for (const Palavra& w : palavras) {
+        if (std::abs(w.y0 - item->y0) >= 1 || w.x0 < item->x0 || w.x0 >= moeda->x0) continue;
+        QVERIFY2(
+            w.x1 < moeda->x0,
+            qPrintable(
+                QStringLiteral("%1 (até %2) cobre o valor em %3").arg(w.texto).arg(w.x1).arg(moeda->x0)));
+        rotulo += w.texto;
+    }
+    QVERIFY2(rotulo.startsWith(QStringLiteral("2.3-WWW")) && rotulo.endsWith(QStringLiteral("…")),
+             qPrintable(rotulo));
+}
+
+void TestEspelhoDIACreditoCafe::listasLongas() {
+    demonstrativo(*m_env);
+    for (const char* tipo : {"T", "R", "U"})
+        natureza(*m_env, 7, QString::fromLatin1(tipo), NaturezaLonga, 200001);
+    m_env->insere(QStringLiteral("DMCASTRN"), {{"NRINSCEST", Insc},
+                                               {"DTREF", Ref},
+                                               {"NRORDEM", 1},
+                                               {"DSRZSOCDES", NomeLongo},
+                                               {"NRCNPJDEST", "11.222.333/0001-81"},
+                                               {"NRNOTA", 1234.0},
+                                               {"DTNOTA", "2010-03-05"},
+                                               {"CDNATUREZA", 7},
+                                               {"VLTRANSF", 1234.56},
+                                               {"NRPROCESSO", ProcessoLongo}});
+    recebido(*m_env, 1, 7, 1234.56);
+    ::utilizado(*m_env, 1, 7, 1234.56);
+}
+
+// Every text of a list row stays between the rules of its column, a nature too long
+// for its column ends in "…", and a name that fits is printed whole.
+void TestEspelhoDIACreditoCafe::textosFicamNasColunas() {
+    listasLongas();
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.trabalho(QStringLiteral("KOVA - Espelho"), 1).paginas.at(0);
+    const std::pair<int, const std::vector<int>*> linhas[] = {
+        {LinhaTransferido, &BordasNotas}, {LinhaRecebido, &BordasNotas}, {LinhaUtilizado, &BordasUtilizado}};
+    for (const auto& [linha, bordas] : linhas) {
+        const auto textos = textosNaAltura(p, linha * HV);
+        QVERIFY(textos.size() >= 4);
+        for (const TextoImpresso& t : textos) {
+            // The column is the one whose left rule is the last at or before the text.
+            size_t k = 0;
+            while (k + 1 < bordas->size() && (*bordas)[k + 1] * HU <= t.x)
+                ++k;
+            QVERIFY2(k + 1 < bordas->size(), qPrintable(t.texto));
+            QVERIFY2(t.x + t.largura <= (*bordas)[k + 1] * HU,
+                     qPrintable(QStringLiteral("%1 (%2 a %3) passa da régua %4")
+                                    .arg(t.texto)
+                                    .arg(t.x)
+                                    .arg(t.x + t.largura)
+                                    .arg((*bordas)[k + 1] * HU)));
+        }
+    }
+    // Natureza from column 122 to a pixel short of the rule at 163: 40 characters of
+    // the memory printer, the mark included; in the used list from 13 to 69, 55.
+    QCOMPARE(comecaEm(p, 122, LinhaTransferido)->texto, NaturezaLonga.left(39) + QStringLiteral("…"));
+    QCOMPARE(comecaEm(p, 122, LinhaRecebido)->texto, NaturezaLonga.left(39) + QStringLiteral("…"));
+    QCOMPARE(comecaEm(p, 13, LinhaUtilizado)->texto, NaturezaLonga.left(54) + QStringLiteral("…"));
+    QCOMPARE(comecaEm(p, 13, LinhaTransferido)->texto, NomeLongo);
+    // The amount keeps its place, right-aligned at 187; the process number is
+    // shortened within its own column.
+    QCOMPARE(terminaEm(p, 187, LinhaTransferido)->texto, FormataMoedaLonga(1234.56));
+    const auto processo = terminaEm(p, 200, LinhaTransferido);
+    QVERIFY(processo);
+    QVERIFY2(processo->texto.endsWith(QStringLiteral("…")), qPrintable(processo->texto));
+    QVERIFY(QStringLiteral("20100300012345").startsWith(processo->texto.chopped(1)));
+}
+
+// The same lists in a PDF: every word pdftotext finds on a list row lies between the
+// rules of the column it starts in, the value column holds the amount alone and the
+// nature ends in "…" inside its own column.
+void TestEspelhoDIACreditoCafe::textosFicamNasColunasPdf() {
+    if (semPoppler()) {
+        if (exigePoppler) QFAIL("pdftotext e pdfinfo (poppler-utils) são necessários");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    listasLongas();
+    Documento doc(*m_env);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString html =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+    const QRegularExpression pagina(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    struct Palavra {
+        double x0, y0, x1, y1;
+        QString texto;
+    };
+    // The statement's page: the one with the list of credit transferred.
+    QList<Palavra> palavras;
+    for (auto pm = pagina.globalMatch(html); pm.hasNext() && palavras.isEmpty();) {
+        const QString corpo = pm.next().captured(1);
+        if (!corpo.contains(QStringLiteral(">Transferido<"))) continue;
+        for (auto wm = palavra.globalMatch(corpo); wm.hasNext();) {
+            const auto w = wm.next();
+            palavras.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                                w.captured(4).toDouble(),
+                                w.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+        }
+    }
+    QVERIFY(!palavras.isEmpty());
+    // The grid in points, from the heads of the transferred list: "Ordem" starts at
+    // column 2 and "Natureza" at column 122, on the first head line.
+    std::optional<Palavra> ordem, natureza;
+    for (const Palavra& w : palavras)
+        if (!ordem && w.texto == QLatin1String("Ordem")) ordem = w;
+    QVERIFY(ordem);
+    for (const Palavra& w : palavras)
+        if (!natureza && w.texto == QLatin1String("Natureza") && std::abs(w.y0 - ordem->y0) < 1) natureza = w;
+    QVERIFY(natureza);
+    const double u = (natureza->x0 - ordem->x0) / 120;
+    const double origem = ordem->x0 - 2 * u;
+    auto x = [&](int coluna) { return origem + coluna * u; };
+    // The three row lines: those under a head line that hold an amount.
+    QList<double> cabecas;
+    for (const Palavra& w : palavras)
+        if (w.texto == QLatin1String("Ordem")) cabecas << w.y0;
+    QCOMPARE(cabecas.size(), 3);
+    int linhasVistas = 0;
+    for (qsizetype i = 0; i < cabecas.size(); ++i) {
+        const std::vector<int>& bordas = i < 2 ? BordasNotas : BordasUtilizado;
+        // The row's words: the first line under the head.
+        double yLinha = 1e9;
+        for (const Palavra& w : palavras)
+            if (w.y0 > cabecas[i] + 1) yLinha = std::min(yLinha, w.y0);
+        QMap<int, QStringList> porColuna;
+        for (const Palavra& w : palavras) {
+            if (std::abs(w.y0 - yLinha) > 1) continue;
+            size_t k = 0;
+            while (k + 1 < bordas.size() && x(bordas[k + 1]) <= w.x0)
+                ++k;
+            QVERIFY2(k + 1 < bordas.size(), qPrintable(w.texto));
+            QVERIFY2(w.x1 <= x(bordas[k + 1]) + 0.2,
+                     qPrintable(QStringLiteral("%1 (%2 a %3) passa da régua %4 em %5")
+                                    .arg(w.texto)
+                                    .arg(w.x0)
+                                    .arg(w.x1)
+                                    .arg(bordas[k + 1])
+                                    .arg(x(bordas[k + 1]))));
+            porColuna[bordas[k]] << w.texto;
+        }
+        ++linhasVistas;
+        QCOMPARE(porColuna.value(163).join(QLatin1Char(' ')), FormataMoedaLonga(1234.56));
+        const QString textoNatureza = porColuna.value(i < 2 ? 121 : 12).join(QLatin1Char(' '));
+        QVERIFY2(textoNatureza.startsWith(QStringLiteral("Devolução de")) &&
+                     textoNatureza.endsWith(QStringLiteral("…")),
+                 qPrintable(textoNatureza));
+        QVERIFY2(NaturezaLonga.startsWith(textoNatureza.chopped(1).trimmed()), qPrintable(textoNatureza));
+    }
+    QCOMPARE(linhasVistas, 3);
 }
 
 QTEST_MAIN(TestEspelhoDIACreditoCafe)

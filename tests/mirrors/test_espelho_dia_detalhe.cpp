@@ -114,6 +114,8 @@ private slots:
     void giTrocaDeTipoNa189();
     void giLocalRepetido();
     void ordemEFiltroDeMunicipios();
+    void nomesFicamNasColunas_data();
+    void nomesFicamNasColunas();
 
 private:
     std::unique_ptr<AmbienteTeste> m_env;
@@ -380,6 +382,50 @@ void TestEspelhoDIADetalhe::ordemEFiltroDeMunicipios() {
                                       QStringLiteral("24 Águia Branca"), QStringLiteral("26 Viana")}));
     QVERIFY(!terminaEm(p, 90, 24));
     QCOMPARE(terminaEm(p, 120, 24)->texto, FormataMoeda(3));
+}
+
+void TestEspelhoDIADetalhe::nomesFicamNasColunas_data() {
+    QTest::addColumn<QString>("secao");
+    QTest::addColumn<int>("linha");
+    QTest::addColumn<int>("regua"); // the rule on the name's right
+    // Every section's first row; the name column ends at the rule at 65 or, in the
+    // GI/ICMS, at 31.
+    QTest::newRow("energia") << QStringLiteral("energia") << 22 << 65;
+    QTest::newRow("mudança de município") << QStringLiteral("mudanca") << 27 << 65;
+    QTest::newRow("gi/icms") << QStringLiteral("gi") << 28 << 31;
+}
+
+// A name too long for its column loses its end to "…" short of the rule; the amount
+// beside it keeps its place.
+void TestEspelhoDIADetalhe::nomesFicamNasColunas() {
+    QFETCH(QString, secao);
+    QFETCH(int, linha);
+    QFETCH(int, regua);
+    const QString longo = QStringLiteral("Nome muito comprido que não cabe na coluna dos nomes, ") +
+                          QStringLiteral("nem na da mudança de município, nem na dos estados");
+    if (secao == QLatin1String("energia")) {
+        municipio(*m_env, QStringLiteral("00001"), longo);
+        detalhe(*m_env, QStringLiteral("DETENERGIA"), QStringLiteral("00001"),
+                {{"VLGERACAO", 1.0}, {"VLDISTRIB", 2.0}});
+    } else if (secao == QLatin1String("mudanca")) {
+        cfop(*m_env, 2102, longo);
+        mudanca(*m_env, 2102, 1.0);
+    } else {
+        local(*m_env, QStringLiteral("MG"), QStringLiteral("E"), longo);
+        gi(*m_env, QStringLiteral("MG"), QStringLiteral("E"), 1.0);
+    }
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.detalhe().paginas.at(0);
+    const auto nome = comecaEm(p, 2, linha);
+    QVERIFY(nome);
+    // From column 2 to a pixel short of the rule, in characters of the memory printer,
+    // which at 7 points are one grid unit wide; the last is the mark.
+    const int caracteres = (regua * HU - 1 - 2 * HU) / HU;
+    QCOMPARE(nome->texto, longo.left(caracteres - 1).trimmed() + QStringLiteral("…"));
+    QVERIFY(nome->x + nome->largura < regua * HU);
+    QCOMPARE(terminaEm(p, secao == QLatin1String("gi") ? 57 : 90, linha)->texto, FormataMoeda(1));
 }
 
 QTEST_MAIN(TestEspelhoDIADetalhe)

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 const QString Produtor = QStringLiteral("1234567-89");
 const QString Ref = QStringLiteral("05/2011");
@@ -70,6 +72,7 @@ private slots:
     void produtorAusente();
     void semNotas();
     void falhaNaConsulta();
+    void textosFicamNasColunas();
 
 private:
     void adicionaNotas(const QString& produtor, const QString& referencia, int quantas, int primeira = 1);
@@ -340,6 +343,43 @@ void TestEspelhoRural::falhaNaConsulta() {
     QCOMPARE(e.memoria.iniciados, 1);
     QVERIFY(e.memoria.trabalhos.empty());
     QVERIFY(!e.impressora.imprimindo());
+}
+
+// A place and a nature of operation too long for their columns end in "…" before the
+// next column's rule; nothing on the note's row crosses a rule.
+void TestEspelhoRural::textosFicamNasColunas() {
+    const QString lugar = QStringLiteral("SANTA MARIA DO RIO DAS FLORES DE BAIXO E ALTO JEQUITIBA - OV");
+    const QString operacao = QStringLiteral("Venda de produção do estabelecimento a não contribuinte");
+    m_env->insere(QStringLiteral("LOCAIS"), {{"SGLOCAL", "00999"}, {"STLOCAL", "M"}, {"DSLOCAL", lugar}});
+    m_env->insere(QStringLiteral("NATOPERA"), {{"NTOPERACAO", 9}, {"DSOPERACAO", operacao}});
+    m_env->insere(QStringLiteral("PRODUTORRURAL"), {{"NRINSCEST", Produtor},
+                                                    {"DTREF", Ref},
+                                                    {"NRNOTA", nota(1)},
+                                                    {"STTIPO", 0},
+                                                    {"SGLOCAL", "00999"},
+                                                    {"DTEMISSAO", "2011-05-17"},
+                                                    {"NRINSCDEST", "081.234.56-7"},
+                                                    {"NTOPERACAO", 9},
+                                                    {"VLNOTA", 1234.5},
+                                                    {"VLICMS", 0.5}});
+    Notas notas(*m_env);
+    Espelho e;
+    e.imprime(notas.ds);
+    const PaginaImpressa& p = e.trabalho().paginas.at(0);
+    const int y = 38 * HV;
+    // The place from 702 to a pixel short of the rule at 1246: 54 characters of the
+    // memory printer, the mark included; the nature from 1252 to 1545: 29.
+    QCOMPARE(em(p, 702, y)->texto, lugar.left(53).trimmed() + QStringLiteral("…"));
+    QCOMPARE(em(p, 1252, y)->texto, operacao.left(28).trimmed() + QStringLiteral("…"));
+    const int regras[] = {0, 246, 496, 696, 1246, 1546, 1820, 2000};
+    const auto textos = textosNaAltura(p, y);
+    QCOMPARE(textos.size(), size_t(7));
+    for (const TextoImpresso& t : textos) {
+        const int* direita = std::upper_bound(std::begin(regras), std::end(regras), t.x);
+        QVERIFY2(direita != std::end(regras), qPrintable(t.texto));
+        QVERIFY2(t.x + t.largura <= *direita,
+                 qPrintable(QStringLiteral("%1 passa de %2").arg(t.texto).arg(*direita)));
+    }
 }
 
 QTEST_MAIN(TestEspelhoRural)

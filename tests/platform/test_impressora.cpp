@@ -52,6 +52,8 @@ private slots:
     void gradeDeLarguraQueNaoEMultiploDe200_data();
     void gradeDeLarguraQueNaoEMultiploDe200();
     void textoAlinhadoADireita();
+    void textoNaLargura_data();
+    void textoNaLargura();
     void arialEhLiberationSans();
     void sessaoDescartaTrabalhoAbertoEConclui();
 };
@@ -276,6 +278,35 @@ void TestImpressora::textoAlinhadoADireita() {
     QCOMPARE(g.xDireita(c, 199, versao), 199 * 11 - 13 * 11);
     c.defineNegrito(true);
     QCOMPARE(g.xDireita(c, 80, versao, 1), 80 * 11 - 13 * 12 - 1);
+    imp.abortaDocumento();
+}
+
+void TestImpressora::textoNaLargura_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("cabe");
+    // The memory printer's 10-point characters are 13 pixels wide.
+    const QString rosto = QString::fromUcs4(U"a\U0001F600bc");
+    QTest::newRow("cabe inteiro") << QStringLiteral("abcde") << 65 << QStringLiteral("abcde");
+    QTest::newRow("um pixel a menos") << QStringLiteral("abcde") << 64 << QStringLiteral("abc…");
+    QTest::newRow("sem espaço antes da marca") << QStringLiteral("ab cdef") << 52 << QStringLiteral("ab…");
+    QTest::newRow("só a marca") << QStringLiteral("abcde") << 13 << QStringLiteral("…");
+    QTest::newRow("nem a marca") << QStringLiteral("abcde") << 12 << QString();
+    QTest::newRow("vazio") << QString() << 0 << QString();
+    QTest::newRow("par substituto inteiro") << rosto << 39 << QStringLiteral("a…");
+}
+
+// A text is cut by characters, never inside a character, and marked with "…".
+void TestImpressora::textoNaLargura() {
+    QFETCH(QString, texto);
+    QFETCH(int, largura);
+    QFETCH(QString, cabe);
+    DestinoMemoria memoria;
+    Impressora imp(memoria);
+    imp.iniciaDocumento();
+    const QString obtido = imp.canvas().textoNaLargura(texto, largura);
+    QCOMPARE(obtido, cabe);
+    QVERIFY(imp.canvas().larguraTexto(obtido) <= largura);
     imp.abortaDocumento();
 }
 

@@ -24,6 +24,11 @@ public:
     void escreveTexto(int x, int y, const QString& texto);
     int larguraTexto(const QString& texto) const;
     int alturaTexto(const QString& texto) const;
+    // The text as it fits in largura pixels in the current font: whole when it fits,
+    // else cut by characters and ended with "…"; empty when not even "…" fits. Every
+    // text printed in a column of a mirror goes through here, so that all of them are
+    // shortened the same way and none runs over the column's rule.
+    QString textoNaLargura(const QString& texto, int largura) const;
 
     void movePara(int x, int y);
     // A line from the current point to (x, y), which becomes the current point.
