@@ -31,9 +31,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -505,6 +507,40 @@ private slots:
         });
         F_Dia->dbg_CafeEditButtonClick();
         QCOMPARE(gancho.classes, QStringList{QStringLiteral("TF_Pesquisa")});
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // From the cell's "…" with the real modal loop: the picker heads its columns,
+    // finds the code typed, and OK copies it into the cell.
+    void seletorNoLacoModalReal() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        QLineEdit* ed =
+            JanelaTeste::abreCelula(*g, 0, g->datasetModel()->columnOf(QStringLiteral("CDCONTROLE")));
+        QVERIFY(ed);
+        auto* botao = ed->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        QStringList titulos;
+        std::function<void()> conduz = [&] {
+            auto* p = qobject_cast<TF_Pesquisa*>(QApplication::activeModalWidget());
+            if (!p || !p->isVisible()) {
+                QTimer::singleShot(20, g, conduz);
+                return;
+            }
+            for (int c = 0; c < 2; ++c)
+                titulos << p->dbg_Selecao->model()->headerData(c, Qt::Horizontal).toString();
+            QTest::keyClicks(p->ed_Pesq, QStringLiteral("03"));
+            QTest::mouseClick(p->bt_OK, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, g, conduz);
+        botao->trigger();
+        QCOMPARE(titulos, (QStringList{QStringLiteral("Cod."), QStringLiteral("Operações")}));
+        QCOMPARE(ed->text(), QStringLiteral("03"));
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QTest::keyClick(g, Qt::Key_Escape);
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
