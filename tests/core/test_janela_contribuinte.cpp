@@ -274,6 +274,42 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
     }
 
+    // A triple click in a partly typed CNPJ selects all of it, as in any edit, and
+    // the number typed next replaces it whole; a double click keeps its selection
+    // too, while a single click still goes on from the first blank.
+    void cliqueTriploSubstituiOCampo() {
+        AmbienteTeste amb;
+        adicionaMunicipios(amb);
+        RoteiroInstalado roteiro;
+        GanchoModalTeste gancho([](QDialog& d) {
+            return conduz(d, [](TF_Cont& f) {
+                MaskedEdit& cnpj = *f.ME_Cnpj;
+                digita(f, QStringLiteral("ME_Cnpj"), QStringLiteral("11222"));
+                clicaVariasVezesNoCampo(cnpj, 3, 14);
+                QVERIFY(cnpj.hasFocus());
+                QCOMPARE(cnpj.selectedText(), cnpj.displayText());
+                QTest::keyClicks(&cnpj, QStringLiteral("99888777000155"));
+                QCOMPARE(cnpj.textoMascara(), QStringLiteral("99.888.777/0001-55"));
+                // Typed in full, then the same again after a triple click on its digits.
+                clicaVariasVezesNoCampo(cnpj, 3, 4);
+                QTest::keyClicks(&cnpj, QStringLiteral("11222333000181"));
+                QCOMPARE(cnpj.textoMascara(), Cnpj);
+
+                MaskedEdit& insc = *f.ME_InscEst;
+                digita(f, QStringLiteral("ME_InscEst"), QStringLiteral("0801"));
+                clicaVariasVezesNoCampo(insc, 1, 9);
+                QTest::keyClicks(&insc, QStringLiteral("2345"));
+                QCOMPARE(insc.textoMascara(), QStringLiteral("080.123.45- "));
+                clicaVariasVezesNoCampo(insc, 3, 10);
+                QTest::keyClicks(&insc, QStringLiteral("080123457"));
+                QCOMPARE(insc.textoMascara(), Inscricao);
+            });
+        });
+        QVERIFY(!CadastraContribuinte(nullptr));
+        QCOMPARE(roteiro->textos(), QStringList());
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
+    }
+
     // A producer: the dialog builds its edits hidden; shown here, typing into them
     // locks the contributor's identity and stores CPF without CNPJ or activity.
     void cadastraProdutor() {

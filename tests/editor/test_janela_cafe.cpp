@@ -22,6 +22,8 @@
 #include "UPesquisa.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -29,6 +31,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -147,6 +154,56 @@ void vaiPara(int seq, const QString& campo) {
     g->setFocus();
     g->setCurrentIndex(g->datasetModel()->index(r, g->datasetModel()->columnOf(campo)));
     QTRY_COMPARE(m.currentRow(), r);
+}
+
+// The picker as the user sees it: its heads, a code column that fits its codes, the
+// description taking the rest of the list, also once the window is widened, and a
+// description cut short shown whole as its tooltip (`cortada`: one is cut).
+void confereSeletor(TF_Pesquisa& p, const QStringList& titulos, bool cortada) {
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QApplication::processEvents();
+    DataGrid& g = *p.dbg_Selecao;
+    DatasetModel& m = *g.datasetModel();
+    QStringList lidos;
+    for (int c = 0; c < m.columnCount(); ++c)
+        if (!g.isColumnHidden(c)) lidos << m.headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(lidos, titulos);
+    int descricao = -1, codigo = -1;
+    for (int c = 0; c < m.columnCount(); ++c)
+        (m.fieldAt(c).name().startsWith(QLatin1String("DS")) ? descricao : codigo) = c;
+    QVERIFY(descricao >= 0 && codigo >= 0);
+    const QFontMetrics fm = g.fontMetrics();
+    auto largura = [&](int c, int linha) {
+        return fm.horizontalAdvance(m.index(linha, c).data().toString());
+    };
+    int maiorCodigo = fm.horizontalAdvance(titulos[codigo]);
+    for (int r = 0; r < m.rowCount(); ++r)
+        maiorCodigo = std::max(maiorCodigo, largura(codigo, r));
+    // Its codes whole, and not much more than the widest of them or its head.
+    QVERIFY2(g.columnWidth(codigo) >= maiorCodigo && g.columnWidth(codigo) <= maiorCodigo + 24,
+             qPrintable(QStringLiteral("%1 px for %2 px").arg(g.columnWidth(codigo)).arg(maiorCodigo)));
+    for (const int maisLarga : {0, 300}) {
+        if (maisLarga) {
+            const int antes = g.columnWidth(descricao);
+            p.resize(p.width() + maisLarga, p.height());
+            QTRY_COMPARE(g.columnWidth(descricao), antes + maisLarga);
+        }
+        QCOMPARE(g.columnWidth(codigo) + g.columnWidth(descricao), g.viewport()->width());
+    }
+    p.resize(p.width() - 300, p.height());
+    QApplication::processEvents();
+    int linhaCortada = -1;
+    for (int r = 0; r < m.rowCount() && linhaCortada < 0; ++r)
+        if (largura(descricao, r) > g.columnWidth(descricao) - 8) linhaCortada = r;
+    QCOMPARE(linhaCortada >= 0, cortada);
+    if (linhaCortada < 0) return;
+    const QModelIndex cel = m.index(linhaCortada, descricao);
+    const QPoint ponto = g.visualRect(cel).center();
+    QHelpEvent dica(QEvent::ToolTip, ponto, g.viewport()->mapToGlobal(ponto));
+    QApplication::sendEvent(g.viewport(), &dica);
+    QTRY_COMPARE(QToolTip::text(), cel.data().toString());
+    QToolTip::hideText();
 }
 
 QString resumo(int r, int c) {
@@ -395,6 +452,96 @@ private slots:
         QCOMPARE(gancho.classes, (QStringList{QStringLiteral("TF_Pesquisa"), QStringLiteral("TF_Pesquisa")}));
         QCOMPARE(linhas()[QStringLiteral("CDLOCAL")].asString(), QStringLiteral("RB"));
         QVERIFY(linhas().isEditing());
+    }
+
+    // Every picker of the grid heads its columns with its fields' captions ("Código"
+    // and "Descrição" for fields without one); the code column fits its codes and the
+    // description takes the rest of the window, growing with it.
+    void seletorMostraCodigosEDescricoes_data() {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QStringList>("titulos");
+        QTest::addColumn<bool>("cortada");
+        QTest::newRow("operações") << "CDCONTROLE"
+                                   << QStringList{QStringLiteral("Cod."), QStringLiteral("Operações")}
+                                   << true;
+        QTest::newRow("movimento") << "STMOVIMENT"
+                                   << QStringList{QStringLiteral("Cód."), QStringLiteral("Descrição")}
+                                   << false;
+        QTest::newRow("locais") << "CDLOCAL" << QStringList{QStringLiteral("Local"), QStringLiteral("Cód.")}
+                                << false;
+        QTest::newRow("ligas") << "SGLIGA" << QStringList{QStringLiteral("Cód."), QStringLiteral("Liga")}
+                               << false;
+        QTest::newRow("CFOP") << "CDCFOP"
+                              << QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")} << false;
+        QTest::newRow("UF") << "CDUF" << QStringList{QStringLiteral("Local"), QStringLiteral("Sigla")}
+                            << false;
+    }
+    void seletorMostraCodigosEDescricoes() {
+        QFETCH(QString, coluna);
+        QFETCH(QStringList, titulos);
+        QFETCH(bool, cortada);
+        Documento d;
+        const QStringList operacoes = {
+            QStringLiteral("Tributadas internas (dentro do Ostrevia)"),
+            QStringLiteral("Tributadas interestaduais (de outros Estados)"),
+            QStringLiteral("Tributadas p/ estabelecimento industrial (operação interna)"),
+            QStringLiteral("Não tributadas internas (c/ fim específico exportação)"),
+            QStringLiteral("Não tributadas interestaduais (c/ fim específico exportação)"),
+            QStringLiteral("Diferidas p/ estabel. industrial exclusiv. exportador do OV"),
+            QStringLiteral("Remessa para armazenagem")};
+        for (int i = 0; i < operacoes.size(); ++i)
+            executa(d.amb.db(), QStringLiteral("UPDATE CODIGOS SET DSCONTROLE = ? WHERE CDCONTROLE = ?"),
+                    {operacoes[i], QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))});
+        executa(d.amb.db(), QStringLiteral("UPDATE MOVIMENT SET DSMOVIMENT = 'Entrada'"));
+        executa(d.amb.db(), QStringLiteral("UPDATE LIGAS SET DSLIGA = 'ARÁBICA'"));
+        d.amb.insere(QStringLiteral("ESTADOS"), {{QStringLiteral("SGLOCAL"), QStringLiteral("SP")},
+                                                 {QStringLiteral("DSLOCAL"), QStringLiteral("SÃO PAULO")}});
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        vaiPara(1, coluna);
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& p = dynamic_cast<TF_Pesquisa&>(dlg);
+            confereSeletor(p, titulos, cortada);
+            return int(QDialog::Rejected);
+        });
+        F_Dia->dbg_CafeEditButtonClick();
+        QCOMPARE(gancho.classes, QStringList{QStringLiteral("TF_Pesquisa")});
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // From the cell's "…" with the real modal loop: the picker heads its columns,
+    // finds the code typed, and OK copies it into the cell.
+    void seletorNoLacoModalReal() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        QLineEdit* ed =
+            JanelaTeste::abreCelula(*g, 0, g->datasetModel()->columnOf(QStringLiteral("CDCONTROLE")));
+        QVERIFY(ed);
+        auto* botao = ed->findChild<QAction*>(QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        QStringList titulos;
+        std::function<void()> conduz = [&] {
+            auto* p = qobject_cast<TF_Pesquisa*>(QApplication::activeModalWidget());
+            if (!p || !p->isVisible()) {
+                QTimer::singleShot(20, g, conduz);
+                return;
+            }
+            for (int c = 0; c < 2; ++c)
+                titulos << p->dbg_Selecao->model()->headerData(c, Qt::Horizontal).toString();
+            QTest::keyClicks(p->ed_Pesq, QStringLiteral("03"));
+            QTest::mouseClick(p->bt_OK, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, g, conduz);
+        botao->trigger();
+        QCOMPARE(titulos, (QStringList{QStringLiteral("Cod."), QStringLiteral("Operações")}));
+        QCOMPARE(ed->text(), QStringLiteral("03"));
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QTest::keyClick(g, Qt::Key_Escape);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
     // The fiscal codes offered follow the declaration's era.

@@ -362,6 +362,72 @@ private slots:
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 
+    // A volume is read as it is written, like an amount: a decimal comma, points
+    // only between thousands. Typed into an entry's cell and into the stock's, then
+    // stored with the navigator; a point used as a decimal point is refused with the
+    // field's message and nothing is stored.
+    void volumeDigitado_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("gravado"); // below zero: refused
+        QTest::newRow("0,500") << "0,500" << 0.5;
+        QTest::newRow("0,005") << "0,005" << 0.005;
+        QTest::newRow("1.234,5") << "1.234,5" << 1234.5;
+        QTest::newRow("1.500") << "1.500" << 1500.0;
+        QTest::newRow("12") << "12" << 12.0;
+        QTest::newRow("0.500") << "0.500" << -1.0;
+        QTest::newRow("1.5") << "1.5" << -1.0;
+        QTest::newRow("12.5") << "12.5" << -1.0;
+        QTest::newRow("0.005") << "0.005" << -1.0;
+        QTest::newRow("1.23,4") << "1.23,4" << -1.0;
+    }
+    void volumeDigitado() {
+        QFETCH(QString, texto);
+        QFETCH(double, gravado);
+        Cena c(QStringLiteral("P"));
+        c.movimento("E", 1, QStringLiteral("J"), Cnpj);
+        c.amb.insere(QStringLiteral("ESTMRESC"), linha({{"NRINSCEST", Insc},
+                                                        {"DTREF", Ref},
+                                                        {"CDCOMBUST", QStringLiteral("01")},
+                                                        {"DTINICOMB", QStringLiteral("2000-01-01")},
+                                                        {"NRVOLINI", 5.0}}));
+        QVERIFY(c.abre());
+        struct Caso {
+            TF_Dia::Pagina pagina;
+            DataGrid* grade;
+            RecordNavigator* navegador;
+            const char* campo;
+            const char* sql;
+            double antes;
+        };
+        const Caso casos[] = {
+            {TF_Dia::pgMRESCMovimento, F_Dia->DBGrid_MVMRESC_Entrada, F_Dia->DBNavigator_Entrada, "NRVOLUME",
+             "SELECT NRVOLUME FROM MVMRESC WHERE TPMOVIMENT = 'E'", 10.0},
+            {TF_Dia::pgMRESCTotais, F_Dia->DBGrid_MRESCEstoque, F_Dia->DBNavigator_Estoque, "NRVOLINI",
+             "SELECT NRVOLINI FROM ESTMRESC WHERE DTREF = '03/2007'", 5.0},
+        };
+        for (const Caso& caso : casos) {
+            F_Dia->MostraPaginaNavegacao(caso.pagina);
+            QVERIFY(caso.grade && caso.navegador);
+            const QString campo = QString::fromLatin1(caso.campo);
+            c.roteiro->limpa();
+            QVERIFY(JanelaTeste::digitaCelula(*caso.grade, 0, campo, texto));
+            if (gravado >= 0) {
+                QVERIFY(JanelaTeste(*caso.navegador).clica(QStringLiteral("nbPost")));
+                QCOMPARE(c.roteiro->textos(), QStringList());
+                QCOMPARE(valorUnico(QString::fromLatin1(caso.sql), {}).toDouble(), gravado);
+            } else {
+                QCOMPARE(c.roteiro->textos(),
+                         QStringList{QString::fromUtf8("\"%1\" não é um volume válido.").arg(texto)});
+                // The cell keeps what was typed; Esc closes it and Esc again drops the edit.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::keyClick(caso.grade, Qt::Key_Escape);
+                QVERIFY(!caso.grade->dataset()->isEditing());
+                QCOMPARE(caso.grade->dataset()->field(campo).asFloat(), caso.antes);
+                QCOMPARE(valorUnico(QString::fromLatin1(caso.sql), {}).toDouble(), caso.antes);
+            }
+        }
+    }
+
     void pesquisaDaSaidaComecaPeloTipoDaLinha_data() {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("marcado");

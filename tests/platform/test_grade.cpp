@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 
@@ -505,6 +506,39 @@ private slots:
         QCOMPARE(ufir.recordCount(), 3);
         QCOMPARE(amb.conta(QStringLiteral("UFIR")), 3);
         QCOMPARE(lido(QStringLiteral("200601")).toDouble(), 2.25);
+    }
+
+    // A cell editor is the masked edit: a triple click in a partly filled cell
+    // selects all of it, and the number typed next replaces it whole.
+    void cliqueTriploNaCelulaMascarada() {
+        RoteiroInstalado roteiro;
+        Dataset ds;
+        ds.setMemory();
+        ds.addField({QStringLiteral("CNPJ"), ColumnType::Text, 14})
+            .setEditMask(QStringLiteral("99.999.999/9999-99;0;_"));
+        ds.createDataSet();
+        ds.append();
+        ds.field(QStringLiteral("CNPJ")).setValue(QStringLiteral("11222"));
+        ds.post();
+        QWidget w;
+        auto* grade = new DataGrid(&w);
+        (new QVBoxLayout(&w))->addWidget(grade);
+        grade->setDataset(&ds);
+        grade->setColumnWidth(QStringLiteral("CNPJ"), 250);
+        w.resize(400, 200);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit* ed = JanelaTeste::abreCelula(*grade, 0, 0);
+        QVERIFY(ed);
+        QCOMPARE(ed->displayText(), QStringLiteral("11.222.___/____-__"));
+        clicaVariasVezesNoCampo(*ed, 3, 15);
+        QCOMPARE(ed->selectedText(), ed->displayText());
+        QTest::keyClicks(ed, QStringLiteral("99888777000155"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_VERIFY(!grade->isEditingCell());
+        QCOMPARE(ds.field(QStringLiteral("CNPJ")).asString(), QStringLiteral("99888777000155"));
+        QVERIFY(roteiro->exibidas().isEmpty());
     }
 
     // A query shown before it opens: its columns come with the rows, read-only.

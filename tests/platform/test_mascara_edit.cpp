@@ -1,9 +1,11 @@
+#include "JanelaTeste.h"
 #include "MaskedEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 // Masked edits as the identity edits use them: what the rules read is the text
 // with a blank at each unfilled position, literals kept.
@@ -142,6 +144,72 @@ private slots:
         QVERIFY(e->hasFocus());
         QTest::keyClicks(e, teclas);
         QCOMPARE(e->textoMascara(), texto);
+    }
+
+    // A focused CNPJ edit holding "11222": whatever the mouse selects in it is what
+    // a plain line edit with the same mask selects, and typing replaces it. Only a
+    // plain click with nothing selected goes to the first blank (above).
+    void selecaoDoMouse_data() {
+        QTest::addColumn<QString>("gesto");
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("clique triplo") << "triplo"
+                                       << "99888777000155"
+                                       << "99.888.777/0001-55";
+        QTest::newRow("clique duplo") << "duplo"
+                                      << "4" << QString();
+        QTest::newRow("shift+clique") << "shift"
+                                      << "4" << QString();
+        QTest::newRow("arrasto") << "arrasto"
+                                 << "4" << QString();
+    }
+    void selecaoDoMouse() {
+        QFETCH(QString, gesto);
+        QFETCH(QString, teclas);
+        QFETCH(QString, texto);
+        QWidget janela;
+        auto* e = new MaskedEdit(QStringLiteral("99.999.999/9999-99;1;_"), &janela);
+        auto* comum = new QLineEdit(&janela);
+        comum->setInputMask(e->editMask().inputMask());
+        e->setGeometry(0, 0, 300, 24);
+        comum->setGeometry(0, 40, 300, 24);
+        e->defineTextoMascara(QStringLiteral("11.222.   /    -  "));
+        comum->setText(e->text());
+        QCOMPARE(comum->displayText(), e->displayText());
+        janela.resize(320, 80);
+        janela.show();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        QWindow* w = janela.windowHandle();
+        // Each edit in turn (a selection goes when the focus leaves): where its
+        // selection starts, what it selects, and the text once the keys are typed.
+        QStringList resultados;
+        for (QLineEdit* ed : {static_cast<QLineEdit*>(e), comum}) {
+            ed->setFocus();
+            QTRY_VERIFY(ed->hasFocus());
+            ed->setCursorPosition(6); // after what is typed
+            const QPoint noFim = ed->mapTo(&janela, pontoNoCampo(*ed, 15));
+            const QPoint noInicio = ed->mapTo(&janela, pontoNoCampo(*ed, 1));
+            if (gesto == QLatin1String("triplo")) {
+                clicaVariasVezesNoCampo(*ed, 3, 15);
+            } else if (gesto == QLatin1String("duplo")) {
+                clicaVariasVezesNoCampo(*ed, 2, 15);
+            } else if (gesto == QLatin1String("shift")) {
+                QTest::mouseClick(w, Qt::LeftButton, Qt::ShiftModifier, noFim);
+            } else {
+                // From the blanks back over the typed digits.
+                QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, noFim);
+                QTest::mouseMove(w, noInicio);
+                QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, noInicio);
+            }
+            QVERIFY2(ed->hasSelectedText(), qPrintable(gesto));
+            const QString selecao =
+                QStringLiteral("%1 \"%2\"").arg(ed->selectionStart()).arg(ed->selectedText());
+            QTest::keyClicks(ed, teclas);
+            resultados << selecao + QStringLiteral(" -> ") + ed->displayText();
+        }
+        QCOMPARE(resultados.value(0), resultados.value(1));
+        if (!texto.isEmpty()) QCOMPARE(e->textoMascara(), texto);
     }
 
     void inverso_data() {

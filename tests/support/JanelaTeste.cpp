@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ void digitaNoCampo(QLineEdit& ed, const QString& texto) {
     }
 }
 
-void clicaNoCampo(QLineEdit& ed, int posicao) {
+QPoint pontoNoCampo(QLineEdit& ed, int posicao) {
     int x = ed.width() - 6;
     if (posicao >= 0) {
         // The edges of the character as the edit draws it now (its scroll and
@@ -86,7 +87,31 @@ void clicaNoCampo(QLineEdit& ed, int posicao) {
         ed.setCursorPosition(cursor);
         x = antes + std::max(1, (depois - antes) / 3);
     }
-    QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, QPoint(x, ed.height() / 2));
+    return QPoint(x, ed.height() / 2);
+}
+
+void clicaNoCampo(QLineEdit& ed, int posicao) {
+    QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, pontoNoCampo(ed, posicao));
+    QApplication::processEvents();
+}
+
+void clicaVariasVezesNoCampo(QLineEdit& ed, int vezes, int posicao) {
+    QWidget* janela = ed.window();
+    QWindow* w = janela->windowHandle();
+    if (!w) {
+        JanelaTeste::falha(QStringLiteral("Campo %1 fora de uma janela mostrada.").arg(ed.objectName()));
+        return;
+    }
+    const QPoint ponto = ed.mapTo(janela, pontoNoCampo(ed, posicao));
+    // Through the window, as the window system delivers them: the second press
+    // comes within the double-click interval and the application makes it a
+    // double click; a third is the line edit's own triple click.
+    if (vezes >= 2)
+        QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, ponto);
+    else
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ponto);
+    for (int i = 2; i < vezes; ++i)
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ponto);
     QApplication::processEvents();
 }
 

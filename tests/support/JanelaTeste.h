@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -67,3 +68,10 @@ void digitaNoCampo(QLineEdit& campo, const QString& texto);
 // before it), or, with -1, near the edit's right end, past its text. The click
 // gives the edit the focus when it has not got it.
 void clicaNoCampo(QLineEdit& campo, int posicao = -1);
+// The point clicaNoCampo clicks, in the edit's coordinates.
+QPoint pontoNoCampo(QLineEdit& campo, int posicao = -1);
+// Clicks the same spot of a line edit (as clicaNoCampo) `vezes` times in a row, 1 to
+// 3, through its window as the window system sends them: press and release each,
+// the second press within the double-click interval, so two make a double click
+// and three the line edit's triple click. The edit's window must be shown.
+void clicaVariasVezesNoCampo(QLineEdit& campo, int vezes, int posicao = -1);

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "Formatos.h"
 #include "Mensagens.h"
 #include "UComandDigitos.h"
 #include "UComandExclusao.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -41,26 +43,32 @@ QString entreAspas(const QString& t) {
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-// A volume typed by the user: blank clears; otherwise the digits and the decimal
-// comma, with a leading minus kept so that a negative volume reaches the checks
-// instead of being stored as positive; nothing left gives 0.
+// A volume typed by the user, read as an amount is: "," is the decimal separator
+// and "." only separates thousands in groups of three ("0,500", "1.234,5", "1.500").
+// Blank clears. What else the text holds beside digits and those two separators (a
+// unit, a currency text, blanks) is left out, with a leading minus kept so that a
+// negative volume reaches the checks instead of being stored as positive; nothing
+// left gives 0. A point that cannot separate thousands ("0.500", "1.5", "12.5") is
+// a decimal point typed: the text is refused, never read as 500, 15 or 125.
 void textoVolume(Field& f, const QString& t) {
     const QString limpo = t.trimmed();
     if (limpo.isEmpty()) {
         f.clear();
         return;
     }
-    const bool negativo = limpo.startsWith(QLatin1Char('-'));
-    QString numero = ExtraiNumero(limpo);
-    if (numero.isEmpty()) {
+    if (ExtraiNumero(limpo).isEmpty()) {
         f.setValue(0.0);
         return;
     }
-    numero.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = numero.toDouble(&ok);
-    if (!ok) recusa(QStringLiteral("\"%1\" não é um volume válido.").arg(t));
-    f.setValue(negativo ? -v : v);
+    const bool negativo = limpo.startsWith(QLatin1Char('-'));
+    QString numero;
+    for (const QChar c : limpo)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == Formatos::SeparadorDecimal ||
+            c == Formatos::SeparadorMilhar)
+            numero += c;
+    const std::optional<double> v = Formatos::leValorDigitado(numero);
+    if (!v) recusa(QStringLiteral("\"%1\" não é um volume válido.").arg(t));
+    f.setValue(negativo ? -*v : *v);
 }
 
 // The part of a typed text before its first blank.

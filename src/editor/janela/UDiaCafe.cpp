@@ -76,21 +76,24 @@ public:
     }
 };
 
-// The picker of each column with a list: its query, searched field and the field
-// copied back.
+// The picker of each column with a list: its query, searched field, the field
+// copied back, and the editor's dataset over the same table, whose captions head
+// the picker's columns.
 struct ListaCafe {
     const char* campo;
     const char* sql;
     const char* pesquisa;
     const char* copiado;
+    Dataset* TDMDia::*origem;
 };
 const ListaCafe ListasCafe[] = {
-    {"CDCONTROLE", "SELECT * FROM CODIGOS", "CDCONTROLE", "CDCONTROLE"},
-    {"STMOVIMENT", "SELECT * FROM MOVIMENT", "CDMOVIMENT", "CDMOVIMENT"},
-    {"CDLOCAL", "SELECT DSLOCAL, SGLOCAL FROM LOCAIS ORDER BY DSLOCAL", "DSLOCAL", "SGLOCAL"},
-    {"SGLIGA", "SELECT * FROM LIGAS", "SGLIGA", "SGLIGA"},
-    {"CDCFOP", nullptr, "CDCFOP", "CDCFOP"},
-    {"CDUF", "SELECT DSLOCAL, SGLOCAL FROM ESTADOS", "DSLOCAL", "SGLOCAL"},
+    {"CDCONTROLE", "SELECT * FROM CODIGOS", "CDCONTROLE", "CDCONTROLE", &TDMDia::t_Controle},
+    {"STMOVIMENT", "SELECT * FROM MOVIMENT", "CDMOVIMENT", "CDMOVIMENT", &TDMDia::t_Movimento},
+    {"CDLOCAL", "SELECT DSLOCAL, SGLOCAL FROM LOCAIS ORDER BY DSLOCAL", "DSLOCAL", "SGLOCAL",
+     &TDMDia::t_Local1},
+    {"SGLIGA", "SELECT * FROM LIGAS", "SGLIGA", "SGLIGA", &TDMDia::t_Ligas},
+    {"CDCFOP", nullptr, "CDCFOP", "CDCFOP", &TDMDia::T_cfop},
+    {"CDUF", "SELECT DSLOCAL, SGLOCAL FROM ESTADOS", "DSLOCAL", "SGLOCAL", &TDMDia::t_Local2},
 };
 
 } // namespace
@@ -309,11 +312,7 @@ void TF_Dia::dbg_CafeEditButtonClick() {
     p.CampoPesquisa = QString::fromLatin1(lista->pesquisa);
     const int tamanho = p.q_pesq->field(p.CampoPesquisa).def().size;
     if (tamanho > 0) p.ed_Pesq->setMaxLength(tamanho);
-    if (!lista->sql) {
-        p.dbg_Selecao->setColumnTitle(QStringLiteral("CDCFOP"), QStringLiteral("Código"));
-        p.dbg_Selecao->setColumnTitle(QStringLiteral("DSCFOP"), QStringLiteral("Descrição"));
-        p.dbg_Selecao->setColumnWidth(1, 500);
-    }
+    if (const Dataset* origem = dm->*(lista->origem)) p.TitulosDe(*origem);
     if (executaModal(p) != QDialog::Accepted || p.q_pesq->isEmpty()) return;
     const QVariant valor = p.q_pesq->field(QString::fromLatin1(lista->copiado)).value();
     Dataset& m = *dm->t_MovCAFE;

@@ -3,11 +3,16 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
+#include "Field.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TF_Pesquisa::TF_Pesquisa(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_Pesquisa"));
@@ -58,7 +63,58 @@ void TF_Pesquisa::showEvent(QShowEvent* evento) {
     protegido([this] { FormShow(); });
 }
 
+namespace {
+bool ehDescricao(const Field& campo) {
+    return campo.name().startsWith(QLatin1String("DS"), Qt::CaseInsensitive);
+}
+
+QString tituloPadrao(const Field& campo) {
+    return ehDescricao(campo) ? QStringLiteral("Descrição") : QStringLiteral("Código");
+}
+} // namespace
+
+void TF_Pesquisa::TitulosDe(const Dataset& origem) {
+    for (int i = 0; i < q_pesq->fieldCount(); ++i) {
+        const Field& campo = q_pesq->field(i);
+        if (!campo.def().visible) continue;
+        const Field* deOrigem = origem.findField(campo.name());
+        dbg_Selecao->setColumnTitle(campo.name(), deOrigem && !deOrigem->def().label.isEmpty()
+                                                      ? deOrigem->def().label
+                                                      : tituloPadrao(campo));
+    }
+}
+
+void TF_Pesquisa::ajustaColunas() {
+    DatasetModel* modelo = dbg_Selecao->datasetModel();
+    if (!modelo || !q_pesq->isActive()) return;
+    const int colunas = modelo->columnCount();
+    int descricao = -1;
+    for (int c = 0; c < colunas && descricao < 0; ++c)
+        if (ehDescricao(modelo->fieldAt(c))) descricao = c;
+    if (descricao < 0) descricao = colunas - 1;
+    const QFontMetrics medida = dbg_Selecao->fontMetrics();
+    const int margens =
+        2 * (dbg_Selecao->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dbg_Selecao) + 1) + 1;
+    for (int c = 0; c < colunas; ++c) {
+        const Field& campo = modelo->fieldAt(c);
+        // A head still showing a field's name: headed by what the field is.
+        if (modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == campo.name())
+            dbg_Selecao->setColumnTitle(campo.name(),
+                                        c == descricao ? QStringLiteral("Descrição") : tituloPadrao(campo));
+        // A code column as wide as its widest code with the cell's margins (the
+        // grid keeps it no narrower than its head).
+        if (c != descricao) {
+            int largura = 0;
+            for (int r = 0; r < modelo->rowCount(); ++r)
+                largura = std::max(largura, medida.horizontalAdvance(modelo->index(r, c).data().toString()));
+            dbg_Selecao->setColumnWidth(campo.name(), largura + margens);
+        }
+    }
+    if (descricao >= 0) dbg_Selecao->setColumnFill(modelo->fieldAt(descricao).name());
+}
+
 void TF_Pesquisa::FormShow() {
+    ajustaColunas();
     ed_Pesq->clear();
     ed_Pesq->setFocus();
 }

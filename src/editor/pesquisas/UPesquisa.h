@@ -26,10 +26,21 @@ public:
     // The field of q_pesq that the edit searches.
     QString CampoPesquisa;
 
+    // Heads the list with the captions that `origem` (the dataset the codes come
+    // from) gives its fields of the same names. Fields it gives none are headed
+    // "Descrição" (a description, "DS...") or "Código" when the window shows.
+    void TitulosDe(const Dataset& origem);
+
     void FormShow();
     void ed_PesqChange();
     void dbg_SelecaoDblClick();
 
 protected:
     void showEvent(QShowEvent* evento) override;
+
+private:
+    // Heads without a caption, and the widths: each code column as wide as its
+    // codes, the description taking the rest of the list and growing with the
+    // window, a description cut short shown whole as its tooltip.
+    void ajustaColunas();
 };

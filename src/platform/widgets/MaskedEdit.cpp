@@ -101,7 +101,7 @@ void MaskedEdit::focusInEvent(QFocusEvent* event) {
     case Qt::ShortcutFocusReason:
     case Qt::MouseFocusReason:
         // A click that gave the focus is delivered next and places the cursor again
-        // (mousePressEvent).
+        // (mouseReleaseEvent).
         vaiParaPrimeiraLacuna();
         break;
     default:
@@ -110,13 +110,22 @@ void MaskedEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void MaskedEdit::mousePressEvent(QMouseEvent* event) {
+    m_cliqueSimples = event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier);
     QLineEdit::mousePressEvent(event);
-    // A click on or before the last filled position leaves the cursor where it fell,
-    // to correct what is there; a click in the blanks after it goes to the first
-    // blank, whether the click gave the focus or the edit had it already, so that
-    // nothing typed next leaves a gap or falls off the end of the mask. A click with
-    // Shift extends a selection and is left alone.
-    if (m_mask.isEmpty() || event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier))
-        return;
+}
+
+void MaskedEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    // Decided when the button comes up, once the line edit has done what the press
+    // asked: a third click has selected everything, a drag has selected what it
+    // crossed, a double click a word; that selection is what typing replaces and is
+    // kept. Only a plain click that selects nothing and falls in the blanks after
+    // what is filled goes to the first blank, whether the click gave the focus or the
+    // edit had it already, so that nothing typed next leaves a gap or falls off the
+    // end of the mask. A click on or before the last filled position leaves the
+    // cursor where it fell, to correct what is there.
+    const bool simples = m_cliqueSimples && event->button() == Qt::LeftButton;
+    m_cliqueSimples = false;
+    if (m_mask.isEmpty() || !simples || hasSelectedText()) return;
     if (cursorPosition() > fimDoPreenchido()) vaiParaPrimeiraLacuna();
 }

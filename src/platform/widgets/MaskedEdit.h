@@ -34,11 +34,14 @@ public:
 protected:
     // Entered by Tab, an edit with a mask puts the cursor on its first blank
     // position after what is filled (the first input position when empty), so
-    // nothing typed next falls off the end of the mask. A click does the same when
-    // it falls in the blanks after what is filled, whether or not the edit had the
-    // focus; a click on or before the last filled position puts the cursor there.
+    // nothing typed next falls off the end of the mask. A plain click does the same
+    // when it falls in the blanks after what is filled, whether or not the edit had
+    // the focus; a click on or before the last filled position puts the cursor
+    // there. What selects text (a double or triple click, Shift+click, a drag) keeps
+    // the selection the line edit gives, so typing replaces it.
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // The position after the last filled input position (0 when none is filled).
@@ -46,4 +49,6 @@ private:
     void vaiParaPrimeiraLacuna();
 
     EditMask m_mask;
+    // The left button went down without Shift: its release may move the cursor.
+    bool m_cliqueSimples = false;
 };
