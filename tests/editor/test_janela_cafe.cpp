@@ -5,6 +5,7 @@
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "DialogoRealTeste.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -764,6 +766,63 @@ private slots:
         QTest::keyClick(g, Qt::Key_Tab);
         QApplication::processEvents();
         QCOMPARE(gancho.classes.size(), 2);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // The code columns' "…" opens the real picker (its own modal loop, taking the
+    // focus) from a real click: OK puts the code picked in the cell, still being
+    // edited and not yet stored; Cancelar leaves what was typed there.
+    void botaoDosCodigosComJanelaReal_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("busca");
+        QTest::addColumn<bool>("aceita");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("local, OK") << "CDLOCAL"
+                                   << "rio" << true << "RB";
+        QTest::newRow("local, Cancelar") << "CDLOCAL"
+                                         << "rio" << false << "AR";
+        QTest::newRow("situação tributária, OK") << "CDCONTROLE"
+                                                 << "05" << true << "05";
+        QTest::newRow("situação tributária, Cancelar") << "CDCONTROLE"
+                                                       << "05" << false << "1";
+    }
+    void botaoDosCodigosComJanelaReal() {
+        QFETCH(QString, campo);
+        QFETCH(QString, busca);
+        QFETCH(bool, aceita);
+        QFETCH(QString, texto);
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        DataGrid* g = F_Dia->dbg_Cafe;
+        const QString antes = linhas()[campo].asString();
+        RespondeDialogoReal resposta(aceita, [&](QDialog& dlg) {
+            auto& p = dynamic_cast<TF_Pesquisa&>(dlg);
+            QTest::keyClicks(p.ed_Pesq, busca);
+            (aceita ? p.bt_OK : p.bt_cancel)->click();
+        });
+        QLineEdit* ed = JanelaTeste::abreCelula(*g, 0, g->datasetModel()->columnOf(campo));
+        QVERIFY(ed);
+        // Typed before the search: kept when it is cancelled.
+        ed->selectAll();
+        QTest::keyClicks(ed, aceita ? QStringLiteral("9") : texto);
+        QToolButton* botao = nullptr;
+        for (QToolButton* b : ed->findChildren<QToolButton*>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("botaoEdicao"))
+                botao = b;
+        QVERIFY(botao);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QCOMPARE(resposta.classes, QStringList{QStringLiteral("TF_Pesquisa")});
+        QVERIFY(g->isEditingCell());
+        QCOMPARE(d.mw.focusWidget(), static_cast<QWidget*>(ed));
+        QApplication::setActiveWindow(&d.mw);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ed));
+        QCOMPARE(ed->text().trimmed(), texto);
+        QVERIFY(linhas().isEditing());
+        QCOMPARE(linhas()[campo].asString(), aceita ? texto : antes);
+        // Nothing stored yet.
+        QCOMPARE(valorUnico(QStringLiteral("SELECT %1 FROM MOVCAFE").arg(campo)).toString(), antes);
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "DialogoRealTeste.h"
 #include "Field.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
@@ -335,6 +336,87 @@ private slots:
         Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
         QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("J"));
         QCOMPARE(ds.field(QStringLiteral("NRIDENT")).asString(), Cnpj);
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
+    // The "…" of the supplier's, consumer's and injunction's cells, clicked for
+    // real, opens the real search (its own modal loop, taking the focus): closed
+    // with OK or Cancelar, the program goes on, the cell is still being edited with
+    // the focus in it, a choice is in the row (not yet stored) and Cancelar
+    // changes nothing.
+    void botoesComJanelaReal_data() {
+        QTest::addColumn<QString>("direcao");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<bool>("aceita");
+        for (bool aceita : {true, false}) {
+            const char* como = aceita ? "OK" : "Cancelar";
+            QTest::addRow("fornecedor, %s", como) << "E"
+                                                  << "NRIDENT" << aceita;
+            QTest::addRow("consumidor, %s", como) << "S"
+                                                  << "NRIDENT" << aceita;
+            QTest::addRow("liminar, %s", como) << "E"
+                                               << "NRLIMINAR" << aceita;
+        }
+    }
+    void botoesComJanelaReal() {
+        QFETCH(QString, direcao);
+        QFETCH(QString, campo);
+        QFETCH(bool, aceita);
+        Cena c;
+        const bool entrada = direcao == QLatin1String("E");
+        c.movimento(entrada ? "E" : "S", 1, QStringLiteral("E"), QVariant());
+        c.mw.resize(1366, 881);
+        QVERIFY(c.abre());
+        DataGrid& g = entrada ? *F_Dia->DBGrid_MVMRESC_Entrada : *F_Dia->DBGrid_MVMRESC_Saida;
+        Dataset& ds = entrada ? *F_Dia->MRESCEditor->t_MRESCMV_Entrada : *F_Dia->MRESCEditor->t_MRESCMV_Saida;
+        RespondeDialogoReal resposta(aceita, [&](QDialog& d) {
+            if (auto* f = qobject_cast<Tf_ConsPessoa*>(&d)) {
+                f->rb_Juridica->click();
+                QTest::keyClicks(f->ed_NomeRazaoSocial, QStringLiteral("DISTRIB"));
+                f->cb_Localizar->click();
+                (aceita ? f->cb_Ok : f->cb_Cancelar)->click();
+            } else if (auto* l = qobject_cast<Tf_ConsLiminar*>(&d)) {
+                l->cb_tpCombust->setCurrentIndex(0);
+                l->cb_Localizar->click();
+                (aceita ? l->cb_Ok : l->cb_Cancelar)->click();
+            }
+        });
+        vaiPara(g, 0, campo);
+        QTest::keyClick(&g, Qt::Key_F2);
+        QTRY_VERIFY(g.isEditingCell());
+        auto* editor = g.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QToolButton* botao = nullptr;
+        for (QToolButton* b : editor->findChildren<QToolButton*>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("botaoEdicao"))
+                botao = b;
+        QVERIFY(botao);
+        QTRY_VERIFY(botao->isVisible());
+        const QString textoAntes = editor->text();
+        QTest::mouseClick(botao, Qt::LeftButton);
+        const QString classe = campo == QLatin1String("NRIDENT") ? QStringLiteral("Tf_ConsPessoa")
+                                                                 : QStringLiteral("Tf_ConsLiminar");
+        QCOMPARE(resposta.classes, QStringList{classe});
+        QVERIFY(g.isEditingCell());
+        QCOMPARE(c.mw.focusWidget(), static_cast<QWidget*>(editor));
+        QApplication::setActiveWindow(&c.mw);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+        QVERIFY(ds.isEditing());
+        const QString sql = QStringLiteral("SELECT %1 FROM MVMRESC WHERE TPMOVIMENT = ?").arg(campo);
+        QVERIFY(valorUnico(sql, {direcao}).isNull()); // nothing stored behind the person's back
+        if (!aceita) {
+            QCOMPARE(editor->text(), textoAntes);
+            QVERIFY(ds.field(campo).isNull());
+            QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("E"));
+        } else if (campo == QLatin1String("NRIDENT")) {
+            QCOMPARE(ds.field(QStringLiteral("TPCONS")).asString(), QStringLiteral("J"));
+            QCOMPARE(ds.field(QStringLiteral("NRIDENT")).asString(), Cnpj);
+            QVERIFY(editor->text() != textoAntes);
+        } else {
+            QCOMPARE(ds.field(QStringLiteral("NRLIMINAR")).asString(), QStringLiteral("L-100"));
+            QCOMPARE(editor->text(),
+                     g.model()->index(0, g.datasetModel()->columnOf(campo)).data(Qt::EditRole).toString());
+        }
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 

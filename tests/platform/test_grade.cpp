@@ -1,19 +1,25 @@
 #include "AmbienteTeste.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "DialogoRealTeste.h"
 #include "Erros.h"
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
+#include "Modal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -41,6 +47,30 @@ protected:
         return Resposta::Nao;
     }
 };
+// The button a line edit draws for its action.
+QToolButton* botaoDaAcao(QLineEdit& edit, const QString& nome) {
+    auto* acao = edit.findChild<QAction*>(nome);
+    for (QToolButton* b : edit.findChildren<QToolButton*>())
+        if (acao && b->defaultAction() == acao) return b;
+    return nullptr;
+}
+
+// The rightmost point of a cell where something is drawn (its text): where the
+// cell's colour gives way, looking from its right edge (the grid line left out).
+int fimDoTexto(QTableView& grade, const QModelIndex& celula) {
+    const QRect r = grade.visualRect(celula);
+    const QImage img = grade.viewport()->grab(r).toImage();
+    const QColor fundo = img.pixelColor(img.width() - 3, 1);
+    for (int x = img.width() - 3; x >= 0; --x)
+        for (int y = 1; y < img.height() - 1; ++y) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - fundo.red()) + std::abs(p.green() - fundo.green()) +
+                    std::abs(p.blue() - fundo.blue()) >
+                120)
+                return x * r.width() / img.width();
+        }
+    return -1;
+}
 } // namespace
 
 // A small line window: order (grey, read-only), name, credit value with a rule,
@@ -629,6 +659,197 @@ private slots:
         QCOMPARE(j.grade->model()->rowCount(), 3);
         j.ds.last();
         QTRY_COMPARE(j.grade->currentIndex().row(), 2);
+    }
+
+    // The "…" button opens a real modal window that takes the focus and closes
+    // itself: the grid survives it, the editor keeps what was typed (Cancelar) or
+    // shows what was chosen (OK), the row stays in edit with its other typed cell,
+    // and the focus is back in the cell.
+    void botaoComJanelaModalReal_data() {
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancelar") << false;
+    }
+    void botaoComJanelaModalReal() {
+        QFETCH(bool, aceita);
+        JanelaGrade j;
+        int janelas = 0;
+        j.grade->column(QStringLiteral("NRPROCESSO")).onEditButton = [&] {
+            ++janelas;
+            QDialog d(j.grade);
+            auto* numero = new QLineEdit(&d);
+            numero->setObjectName(QStringLiteral("numero"));
+            auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+            connect(botoes, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+            connect(botoes, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+            (new QVBoxLayout(&d))->addWidget(numero);
+            d.layout()->addWidget(botoes);
+            if (executaModal(d) != QDialog::Accepted) return;
+            j.ds.field(QStringLiteral("NRPROCESSO")).setValue(numero->text());
+        };
+        RespondeDialogoReal resposta(aceita, [](QDialog& d) {
+            QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("numero")), QStringLiteral("P-77"));
+        });
+        j.vai(0, 1);
+        j.digita(QStringLiteral("Zeca"));
+        j.tecla(Qt::Key_Tab);
+        j.tecla(Qt::Key_Tab);
+        j.tecla(Qt::Key_Tab);
+        QCOMPARE(j.grade->currentIndex().column(), 4);
+        j.digita(QStringLiteral("AB"));
+        QLineEdit* ed = j.editor();
+        QVERIFY(ed);
+        QCOMPARE(ed->text(), QStringLiteral("AB"));
+        QToolButton* botao = botaoDaAcao(*ed, QStringLiteral("botaoEdicao"));
+        QVERIFY(botao);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QCOMPARE(janelas, 1);
+        QCOMPARE(resposta.classes, QStringList{QStringLiteral("QDialog")});
+        // The same editor, still open, with the focus back in it once the window is
+        // active again (a window manager gives it back to the window under the dialog).
+        QVERIFY(j.grade->isEditingCell());
+        QCOMPARE(j.w.focusWidget(), static_cast<QWidget*>(ed));
+        QApplication::setActiveWindow(&j.w);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ed));
+        QCOMPARE(ed->text(), aceita ? QStringLiteral("P-77") : QStringLiteral("AB"));
+        QVERIFY(j.ds.isEditing());
+        QCOMPARE(j.ds.field(QStringLiteral("DSNOME")).asString(), QStringLiteral("Zeca"));
+        QCOMPARE(j.ds.field(QStringLiteral("NRPROCESSO")).asString(),
+                 aceita ? QStringLiteral("P-77") : QString());
+        QCOMPARE(j.ds.valueAt(0, j.ds.fieldIndex(QStringLiteral("DSNOME"))).toString(),
+                 QStringLiteral("Zeca"));
+        // Nothing stored behind the person's back: the row is posted when left.
+        j.tecla(Qt::Key_Down);
+        QTRY_COMPARE(j.ds.currentRow(), 1);
+        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("NRPROCESSO"))),
+                 aceita ? QStringLiteral("P-77") : QStringLiteral("AB"));
+        QCOMPARE(j.ds.displayTextAt(0, j.ds.fieldIndex(QStringLiteral("DSNOME"))), QStringLiteral("Zeca"));
+    }
+
+    // A text longer than its column is cut by characters: the cell shows as much
+    // as fits, up to its right edge, not only the words that fit whole.
+    void textoLongoCortadoPorCaracteres() {
+        Dataset ds;
+        ds.setMemory();
+        ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 60}).setLabel(QStringLiteral("Nome"));
+        ds.addField({QStringLiteral("NRORDEM"), ColumnType::Integer}).setLabel(QStringLiteral("Ordem"));
+        ds.createDataSet();
+        for (const char* t : {"Outro Estabelecimento Seu", "Devolução de crédito recebido"}) {
+            ds.append();
+            ds.field(QStringLiteral("DSNOME")).setValue(QString::fromUtf8(t));
+            ds.post();
+        }
+        QWidget w;
+        auto* grade = new DataGrid(&w);
+        grade->setDataset(&ds, {GridColumn(QStringLiteral("DSNOME"), QStringLiteral("Nome"), 140),
+                                GridColumn(QStringLiteral("NRORDEM"))});
+        (new QVBoxLayout(&w))->addWidget(grade);
+        w.resize(500, 200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(grade->columnWidth(0), 140);
+        // The other row is the current one: these cells keep the grid's colours.
+        grade->setCurrentIndex(grade->model()->index(0, 1));
+        for (int r : {0, 1}) {
+            const QModelIndex celula = grade->model()->index(r, 0);
+            if (grade->currentIndex().row() == r) grade->setCurrentIndex(grade->model()->index(1 - r, 1));
+            const int fim = fimDoTexto(*grade, celula);
+            const int folga = 2 * grade->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+            QVERIFY2(fim >= grade->columnWidth(0) - folga,
+                     qPrintable(QStringLiteral("linha %1: texto até %2 de %3")
+                                    .arg(r)
+                                    .arg(fim)
+                                    .arg(grade->columnWidth(0))));
+        }
+    }
+
+    // The row indicator keeps one width in and out of edit: the grid does not move.
+    void indicadorDeLargura() {
+        JanelaGrade j;
+        j.vai(0, 1);
+        QHeaderView* h = j.grade->verticalHeader();
+        const int largura = h->width();
+        const int x = j.grade->viewport()->x();
+        QVERIFY(largura > 0);
+        QCOMPARE(j.grade->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
+        j.digita(QStringLiteral("Z"));
+        QVERIFY(j.ds.isEditing());
+        QTRY_COMPARE(j.grade->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("I"));
+        QApplication::processEvents();
+        QCOMPARE(h->width(), largura);
+        QCOMPARE(j.grade->viewport()->x(), x);
+        j.tecla(Qt::Key_Escape);
+        j.tecla(Qt::Key_Escape);
+        QTRY_VERIFY(!j.ds.isEditing());
+        j.tecla(Qt::Key_Insert);
+        QTRY_COMPARE(j.ds.state(), Dataset::State::Insert);
+        QApplication::processEvents();
+        QCOMPARE(h->width(), largura);
+        QCOMPARE(j.grade->viewport()->x(), x);
+    }
+
+    // A cell with a "…" button is wide enough, while edited, for what is typed and
+    // the button: the button covers none of the text.
+    void botaoNaoCobreOTexto() {
+        JanelaGrade j;
+        j.grade->setColumnWidth(QStringLiteral("NRPROCESSO"), 20);
+        j.vai(0, 4);
+        j.digita(QStringLiteral("WWWWWWWWWW"));
+        QLineEdit* ed = j.editor();
+        QVERIFY(ed);
+        QCOMPARE(ed->text(), QStringLiteral("WWWWWWWWWW"));
+        QApplication::processEvents();
+        QToolButton* botao = botaoDaAcao(*ed, QStringLiteral("botaoEdicao"));
+        QVERIFY(botao && botao->isVisible());
+        ed->end(false);
+        const int texto = ed->fontMetrics().horizontalAdvance(ed->text());
+        const int cursor = ed->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        // The whole text between the editor's left edge and the button.
+        QVERIFY2(cursor - texto >= 0,
+                 qPrintable(QStringLiteral("cursor %1, texto %2").arg(cursor).arg(texto)));
+        QVERIFY(cursor <= botao->geometry().left());
+    }
+
+    // A column of amounts is as wide as its widest value, wherever that row is: one
+    // beyond the thousandth row shows whole too.
+    void valorAlemDaMilesimaLinha() {
+        Dataset ds;
+        ds.setMemory();
+        FieldDef valor(QStringLiteral("VALOR"), ColumnType::Amount);
+        valor.label = QStringLiteral("Valor");
+        valor.displayFormat = QStringLiteral("#,##0.00");
+        ds.addField(valor);
+        ds.createDataSet();
+        {
+            Dataset::BatchGuard lote(ds, 1);
+            for (int i = 0; i < 1500; ++i) {
+                ds.append();
+                ds.field(QStringLiteral("VALOR")).setValue(i == 1400 ? 123456789.12 : 1.0);
+                ds.post();
+            }
+        }
+        ds.first();
+        QWidget w;
+        auto* grade = new DataGrid(&w);
+        grade->setDataset(&ds, {GridColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 40)});
+        (new QVBoxLayout(&w))->addWidget(grade);
+        w.resize(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString texto = QStringLiteral("123.456.789,12");
+        QCOMPARE(grade->model()->index(1400, 0).data().toString(), texto);
+        // The text and the cell's margins on both sides, and the grid line.
+        const int margens =
+            2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1) + 1;
+        const int precisa = grade->fontMetrics().horizontalAdvance(texto) + margens;
+        QTRY_VERIFY2(grade->columnWidth(0) >= precisa,
+                     qPrintable(QStringLiteral("%1 < %2").arg(grade->columnWidth(0)).arg(precisa)));
+        // The value edited down: the column keeps to what its rows now hold.
+        ds.setRecNo(1401);
+        ds.edit();
+        ds.field(QStringLiteral("VALOR")).setValue(2.0);
+        ds.post();
+        QTRY_VERIFY(grade->columnWidth(0) < precisa);
     }
 
     // The grid follows the dataset when code moves it.

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -85,6 +86,23 @@ public:
         QStyleOptionViewItem below(option);
         below.rect.setTop(option.rect.top() + m_grid.captionRect(index.row()).height());
         QStyledItemDelegate::updateEditorGeometry(editor, below, index);
+        // A cell with a "…" button is as wide as its text and the button need while
+        // it is edited: in a narrow column the button would cover what is typed.
+        auto* edit = qobject_cast<MaskedEdit*>(editor);
+        if (!edit || !edit->findChild<QAction*>(QStringLiteral("botaoEdicao"))) return;
+        const QFontMetrics fm(edit->font());
+        const int botao = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit) + 8;
+        const int texto =
+            fm.horizontalAdvance(edit->displayText()) + fm.horizontalAdvance(QLatin1Char(' ')) + 6;
+        const int precisa = texto + botao;
+        QRect r = editor->geometry();
+        if (r.width() >= precisa) return;
+        r.setWidth(precisa);
+        // Kept inside the grid: a cell at the right edge grows to the left.
+        const int direita = m_grid.viewport()->width();
+        if (r.right() >= direita) r.moveRight(direita - 1);
+        if (r.left() < 0) r.moveLeft(0);
+        editor->setGeometry(r);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -130,12 +148,12 @@ public:
                 QAction* botao = edit->addAction(iconeBotaoEdicao(*edit), QLineEdit::TrailingPosition);
                 botao->setText(QStringLiteral("…"));
                 botao->setObjectName(QStringLiteral("botaoEdicao"));
-                const QModelIndex at = index;
-                QObject::connect(botao, &QAction::triggered, edit, [this, edit, at] {
-                    DatasetModel* m = m_grid.datasetModel();
-                    if (!m) return;
-                    if (protegido([&] { m->column(at.column()).onEditButton(); })) setEditorData(edit, at);
-                });
+                const QPersistentModelIndex at = index;
+                QObject::connect(botao, &QAction::triggered, edit,
+                                 [this, edit, at] { m_grid.runEditButton(edit, at); });
+                // Room for the value and the button: the column may be narrower.
+                QObject::connect(edit, &QLineEdit::textChanged, &m_grid,
+                                 [this] { m_grid.updateEditorGeometries(); });
             }
             editor = edit;
         }
@@ -228,6 +246,33 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     // room than its column keeps for it.
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One line per cell: a long text is cut by characters, showing as much as fits
+    // (wrapped words would cut it after the last whole word that fits).
+    setWordWrap(false);
+    fixIndicatorWidth();
+}
+
+// The row indicator shows a different glyph while a row is browsed, edited or
+// inserted; its column keeps the width of the widest, so nothing moves when a row
+// goes into edit.
+void DataGrid::fixIndicatorWidth() {
+    QHeaderView* h = verticalHeader();
+    QStyleOptionHeader opcao;
+    opcao.initFrom(h);
+    opcao.orientation = Qt::Vertical;
+    opcao.fontMetrics = QFontMetrics(h->font());
+    int largura = 0;
+    for (const QString& glifo : {QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")}) {
+        opcao.text = glifo;
+        largura = std::max(
+            largura, h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opcao, QSize(), h).width());
+    }
+    h->setFixedWidth(largura);
+}
+
+void DataGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fixIndicatorWidth();
 }
 
 DataGrid::~DataGrid() {
@@ -244,6 +289,7 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     for (const auto& c : m_connections)
         disconnect(c);
     m_connections.clear();
+    m_content.clear();
     PendingEdits::remove(this);
     // The view goes straight from the old model to the new one: through no model it
     // would be connected to Qt's empty model and back, as costly as the change itself.
@@ -293,14 +339,19 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
         if (m_rowCaption) updateCaptions();
+        m_content.clear();
         fitLater();
     }));
     // The texts shown decide how far a column may give way: new rows fit again.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        m_connections.push_back(
-            connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) { fitLater(); }));
-    m_connections.push_back(
-        connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { fitLater(); }));
+        m_connections.push_back(connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) {
+            m_content.clear();
+            fitLater();
+        }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        m_content.clear();
+        fitLater();
+    }));
     m_connections.push_back(
         connect(dataset, &Dataset::currentRowChanged, this, [this](int) { followDataset(); }));
     m_connections.push_back(connect(dataset, &Dataset::rowsReset, this, [this] { syncLater(); }));
@@ -532,11 +583,12 @@ void DataGrid::fitOnce() {
         if (!isColumnHidden(c)) shown.push_back(c);
     const int available = viewport()->width();
     const int least = horizontalHeader()->minimumSectionSize();
-    // The texts the rows show, measured once per fit and only when needed.
-    std::vector<int> content(size_t(n), -1);
+    // The texts the rows show, measured only when needed and kept until the rows
+    // change: a resize measures nothing.
+    if (m_content.size() != size_t(n)) m_content.assign(size_t(n), -1);
     auto contentWidth = [&](int c) {
-        if (content[size_t(c)] < 0) content[size_t(c)] = sizeHintForColumn(c);
-        return content[size_t(c)];
+        if (m_content[size_t(c)] < 0) m_content[size_t(c)] = measureContent(c);
+        return m_content[size_t(c)];
     };
     // The header makes no section narrower than its least size.
     for (int& w : width)
@@ -604,6 +656,75 @@ void DataGrid::fitOnce() {
     }
     for (int c = 0; c < n; ++c)
         if (columnWidth(c) != width[size_t(c)]) setColumnWidth(c, width[size_t(c)]);
+}
+
+// The width the widest value of a column needs, found from the values without
+// laying out every row: a number's text is widest at the largest or the smallest
+// value, a date's is the same for every date, and a text is widest among the
+// longest ones; only those few rows are measured, as the view measures a cell.
+int DataGrid::measureContent(int column) const {
+    Dataset* ds = m_dataset;
+    if (!ds || !m_model) return 0;
+    const int rows = m_model->rowCount();
+    const Field& f = m_model->fieldAt(column);
+    const int index = ds->fieldIndex(f.name());
+    if (index < 0 || rows == 0) return 0;
+    std::vector<int> candidates;
+    try {
+        switch (f.type()) {
+        case ColumnType::Amount:
+        case ColumnType::Integer: {
+            int maior = -1, menor = -1;
+            double vMaior = 0, vMenor = 0;
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = ds->valueAt(r, index);
+                if (v.isNull()) continue;
+                const double d = v.toDouble();
+                if (maior < 0 || d > vMaior) maior = r, vMaior = d;
+                if (menor < 0 || d < vMenor) menor = r, vMenor = d;
+            }
+            if (maior >= 0) candidates = {maior, menor};
+            break;
+        }
+        case ColumnType::Date:
+        case ColumnType::DateTime: {
+            for (int r = 0; r < rows && candidates.empty(); ++r)
+                if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
+            for (int r = rows - 1; r >= 0 && candidates.size() < 2; --r)
+                if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
+            break;
+        }
+        default: {
+            // The longest texts (in characters); a few of them, as long texts of
+            // one length differ little in width.
+            constexpr size_t poucos = 16;
+            std::vector<std::pair<qsizetype, int>> longos;
+            for (int r = 0; r < rows; ++r) {
+                const qsizetype n = ds->valueAt(r, index).toString().size();
+                if (longos.size() == poucos && n <= longos.front().first) continue;
+                if (longos.size() == poucos) {
+                    std::pop_heap(longos.begin(), longos.end(), std::greater<>());
+                    longos.pop_back();
+                }
+                longos.emplace_back(n, r);
+                std::push_heap(longos.begin(), longos.end(), std::greater<>());
+            }
+            for (const auto& [n, r] : longos)
+                candidates.push_back(r);
+            break;
+        }
+        }
+    } catch (...) {
+        excecaoEngolida("largura de coluna de grade");
+    }
+    int largura = 0;
+    QStyleOptionViewItem opcao;
+    initViewItemOption(&opcao);
+    for (int r : candidates) {
+        const QModelIndex i = m_model->index(r, column);
+        largura = std::max(largura, itemDelegateForIndex(i)->sizeHint(opcao, i).width());
+    }
+    return largura + (showGrid() ? 1 : 0);
 }
 
 void DataGrid::fitLater() {
@@ -783,6 +904,8 @@ void DataGrid::commitData(QWidget* editor) {
     // A message shown while the cell is written takes the focus from the editor,
     // which would ask for the same write again.
     if (m_committing) return;
+    // A search opened from the editor took the focus: the editor stays as it is.
+    if (editor && editor == m_heldEditor) return;
     // One user action may reach here twice (the view takes the focus, then moves):
     // a text just refused is not written nor refused again in the same action.
     const QString text = editorText(editor);
@@ -813,6 +936,7 @@ void DataGrid::commitData(QWidget* editor) {
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (m_committing) return;
+    if (editor && editor == m_heldEditor) return;
     if (editor && m_keepEditor == editor) {
         m_keepEditor = nullptr;
         editor->setFocus();
@@ -848,6 +972,50 @@ void DataGrid::deleteRecord() {
     });
 }
 
+// The editor's "…" button: the column's handler usually opens a search window,
+// which takes the focus. The view would then write the cell and close (and free)
+// its editor inside that window's own event loop, under the handler's feet; the
+// editor is held open instead, with what was typed in it, until the handler
+// returns. A value the handler put in the row then shows in the editor; a search
+// left with Cancelar leaves the typed text as it was.
+void DataGrid::runEditButton(QWidget* editor, const QPersistentModelIndex& at) {
+    if (!m_model || !at.isValid()) return;
+    const QPointer<QWidget> guarda(editor);
+    const QVariant antes = at.data(Qt::EditRole);
+    bool ok = false;
+    {
+        const HeldEditor segura(*this, editor);
+        ok = protegido([&] { m_model->column(at.column()).onEditButton(); });
+    }
+    afterHeldEditor(guarda, at, ok && at.isValid() && at.data(Qt::EditRole) != antes);
+}
+
+void DataGrid::afterHeldEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& at,
+                               bool changed) {
+    if (!m_model) return;
+    if (editor && editor == m_editor) {
+        if (changed) static_cast<GridDelegate*>(itemDelegate())->setEditorData(editor, at);
+        // The focus goes back to the editor (once the window is active again).
+        editor->setFocus();
+        return;
+    }
+    // The handler closed the editor itself (it moved, posted or cancelled the row):
+    // the grid keeps the focus, back in the cell while its row is still edited.
+    setFocus();
+    if (at.isValid() && m_dataset && m_dataset->isEditing() && m_dataset->currentRow() == at.row() &&
+        currentIndex() == at && state() != QAbstractItemView::EditingState)
+        edit(at);
+}
+
+DataGrid::HeldEditor::HeldEditor(DataGrid& grid, QWidget* editor)
+    : m_grid(grid), m_before(grid.m_heldEditor) {
+    m_grid.m_heldEditor = editor;
+}
+
+DataGrid::HeldEditor::~HeldEditor() {
+    m_grid.m_heldEditor = m_before;
+}
+
 bool DataGrid::runKeyHook(QKeyEvent& event) {
     if (!onKey) return false;
     bool swallowed = false;
@@ -857,8 +1025,24 @@ bool DataGrid::runKeyHook(QKeyEvent& event) {
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        // A key handler may open a search too: the editor is held as for its button.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (runKeyHook(*key)) return true;
+        const QPointer<QWidget> editor(m_editor);
+        const QPersistentModelIndex at = m_editorIndex;
+        const QVariant antes = at.data(Qt::EditRole);
+        bool swallowed = false;
+        {
+            const HeldEditor segura(*this, editor);
+            swallowed = runKeyHook(*key);
+        }
+        if (!editor || editor != m_editor) {
+            afterHeldEditor(editor, at, false);
+            return true; // the editor is gone: nothing is left to take the key
+        }
+        if (swallowed) {
+            if (at.isValid() && at.data(Qt::EditRole) != antes) afterHeldEditor(editor, at, true);
+            return true;
+        }
     }
     // The editor is already closed (its text written) when its focus-out gets here.
     if (event->type() == QEvent::FocusOut && watched->parent() == viewport())

@@ -105,6 +105,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -118,14 +119,31 @@ protected:
 private:
     friend class GridDelegate;
     bool runKeyHook(QKeyEvent& event);
+    void runEditButton(QWidget* editor, const QPersistentModelIndex& at);
+    void afterHeldEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& at, bool changed);
+    // Keeps an editor open (neither written nor closed when it loses the focus)
+    // while a handler started from it runs.
+    class HeldEditor {
+    public:
+        HeldEditor(DataGrid& grid, QWidget* editor);
+        ~HeldEditor();
+        HeldEditor(const HeldEditor&) = delete;
+        HeldEditor& operator=(const HeldEditor&) = delete;
+
+    private:
+        DataGrid& m_grid;
+        QPointer<QWidget> m_before;
+    };
     void followDataset();
     void syncLater();
     void moveDatasetTo(int row);
     void columnChanged(int column);
+    void fixIndicatorWidth();
     void applyWidths();
     void fitColumns();
     void fitOnce();
     void fitLater();
+    int measureContent(int column) const;
     int titleWidth(int column) const;
     void applyHidden();
     void updateCaptions();
@@ -140,6 +158,7 @@ private:
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     QPointer<QWidget> m_keepEditor;
+    QPointer<QWidget> m_heldEditor; // see HeldEditor
     QPointer<QWidget> m_refusedEditor;
     QString m_refusedText;
     bool m_committing = false;
@@ -151,6 +170,7 @@ private:
     std::function<QString(const Dataset&)> m_rowCaption;
     std::vector<QString> m_captions; // per row; empty without captions
     std::vector<int> m_natural;      // per column: the width it asks for
+    std::vector<int> m_content;      // per column: its widest value's width (-1: unknown)
     bool m_fitting = false;
     bool m_refit = false;
     bool m_fitQueued = false;
