@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
+#include "DialogoArquivo.h"
 #include "Erros.h"
 #include "Field.h"
 #include "MaskedEdit.h"
@@ -321,6 +322,7 @@ void TF_Espelho::configClick() {
     }
     impressora.setPageSize(QPageSize(c.papel));
     QPrintDialog dialogo(&impressora, this);
+    PreparaDialogoImpressao(dialogo);
     if (executaModal(dialogo) != QDialog::Accepted) return;
     if (impressora.outputFormat() == QPrinter::PdfFormat || !impressora.outputFileName().isEmpty()) {
         // Print to file: the file accepted here is where the next OK writes.

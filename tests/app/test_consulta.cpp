@@ -16,11 +16,13 @@
 #include "UGlobal.h"
 #include "UPrincip.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -219,6 +221,49 @@ private slots:
                                          QStringLiteral("04/2006|KOVA-Regime Normal"),
                                          QStringLiteral("05/2006|KOVA-Regime Estimativa"),
                                          QStringLiteral("03/2006|Produtor Rural")}));
+    }
+
+    // Esc closes the window, as it closes every dialog, wherever the focus stands:
+    // on the taxpayer list (which takes no other key) or on the grid. Shown for real
+    // from the main window's command.
+    void escFecha_data() {
+        QTest::addColumn<bool>("naGrade");
+        QTest::newRow("na lista de contribuintes") << false;
+        QTest::newRow("na grade") << true;
+    }
+    void escFecha() {
+        QFETCH(bool, naGrade);
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        QString foco;
+        bool fechouComEsc = false;
+        TF_Consult* vista = nullptr;
+        std::function<void()> conduz = [&] {
+            vista = qobject_cast<TF_Consult*>(QApplication::activeModalWidget());
+            if (!vista || !QTest::qWaitForWindowExposed(vista)) {
+                QTimer::singleShot(10, &janela, conduz);
+                return;
+            }
+            TF_Consult& c = *vista;
+            if (naGrade) {
+                const int i = c.cbx_Contr->findData(Insc);
+                c.cbx_Contr->setCurrentIndex(i); // the list is chosen from, not typed into
+                const QPoint p = c.Grade->visualItemRect(c.Grade->item(1, 0)).center();
+                QTest::mouseClick(c.Grade->viewport(), Qt::LeftButton, {}, p);
+            }
+            foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            fechouComEsc = !c.isVisible();
+            if (c.isVisible()) c.reject(); // the test goes on either way
+        };
+        QTimer::singleShot(0, &janela, conduz);
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(foco, naGrade ? QStringLiteral("Grade") : QStringLiteral("cbx_Contr"));
+        QVERIFY(fechouComEsc);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 3);
     }
 
     // Through the main window: a DS or producer line opens nothing; a Regime Normal

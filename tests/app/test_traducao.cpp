@@ -7,6 +7,7 @@
 #include "DestinoPdf.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
+#include "JanelaTeste.h"
 #include "KovaApplication.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
@@ -20,11 +21,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -48,6 +52,48 @@ void leLinhaDoDialogo(QFileDialog& d, const QString& nome, QString& tipo, QStrin
     QTRY_VERIFY(linha() >= 0);
     tipo = m->index(linha(), 2, lista->rootIndex()).data().toString();
     data = m->index(linha(), 3, lista->rootIndex()).data().toString();
+}
+
+// Shows a file dialog and lists what it cuts: a head of its list narrower than its
+// text, a date as the list writes it, columns beyond the list's width, a place of
+// the sidebar narrower than its name. The heads are added to `cabecalhos`.
+QStringList cortadosNoDialogo(QDialog& d, QStringList& cabecalhos) {
+    QStringList cortados;
+    auto* lista = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!lista) return {QStringLiteral("sem lista")};
+    d.show();
+    if (!QTest::qWaitForWindowExposed(&d)) cortados << QStringLiteral("janela não mostrada");
+    QHeaderView* cabecalho = lista->header();
+    const int margem = 2 * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecalho);
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        const QString titulo = lista->model()->headerData(c, Qt::Horizontal).toString();
+        cabecalhos << titulo;
+        const int largura = cabecalho->sectionSize(c);
+        if (largura < cabecalho->sectionSizeHint(c) ||
+            largura < cabecalho->fontMetrics().horizontalAdvance(titulo) + margem)
+            cortados << QStringLiteral("%1 (%2)").arg(titulo).arg(largura);
+    }
+    const QString data = QStringLiteral("13/12/2026 10:30");
+    if (cabecalho->sectionSize(3) < lista->fontMetrics().horizontalAdvance(data) + margem) cortados << data;
+    // The dialog is wide enough for the list to show every column.
+    QApplication::processEvents();
+    if (cabecalho->length() > lista->viewport()->width())
+        cortados
+            << QStringLiteral("lista de %1 em %2").arg(cabecalho->length()).arg(lista->viewport()->width());
+    // Each place of the sidebar shows its name whole.
+    auto* lateral = d.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!lateral) return cortados << QStringLiteral("sem lateral");
+    QAbstractItemModel* lugares = lateral->model();
+    if (lugares->rowCount() == 0) cortados << QStringLiteral("lateral vazia");
+    for (int r = 0; r < lugares->rowCount(); ++r) {
+        const QModelIndex i = lugares->index(r, 0);
+        if (lateral->sizeHintForIndex(i).width() > lateral->viewport()->width())
+            cortados << QStringLiteral("lateral: %1 (%2 em %3)")
+                            .arg(i.data().toString())
+                            .arg(lateral->sizeHintForIndex(i).width())
+                            .arg(lateral->viewport()->width());
+    }
+    return cortados;
 }
 } // namespace
 
@@ -120,37 +166,14 @@ private slots:
 
     // Every file dialog the program opens (the transmission's, the mirror's PDF)
     // shows the heads of its list whole in Portuguese, and a date as the list
-    // writes it ("Data de modificação" was cut to "Data de modificaç"), and is wide
-    // enough to show every column.
+    // writes it ("Data de modificação" was cut to "Data de modificaç"), is wide
+    // enough to show every column, and its sidebar writes every place whole.
     void colunasDoDialogoCabem() {
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         QStringList cabecalhos, cortados;
         GanchoModalTeste modal([&](QDialog& d) {
-            auto* lista = d.findChild<QTreeView*>(QStringLiteral("treeView"));
-            if (!lista) return int(QDialog::Rejected);
-            d.show();
-            if (!QTest::qWaitForWindowExposed(&d)) cortados << QStringLiteral("janela não mostrada");
-            QHeaderView* cabecalho = lista->header();
-            const int margem =
-                2 * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecalho);
-            for (int c = 0; c < cabecalho->count(); ++c) {
-                const QString titulo = lista->model()->headerData(c, Qt::Horizontal).toString();
-                cabecalhos << titulo;
-                const int largura = cabecalho->sectionSize(c);
-                if (largura < cabecalho->sectionSizeHint(c) ||
-                    largura < cabecalho->fontMetrics().horizontalAdvance(titulo) + margem)
-                    cortados << QStringLiteral("%1 (%2)").arg(titulo).arg(largura);
-            }
-            const QString data = QStringLiteral("13/12/2026 10:30");
-            if (cabecalho->sectionSize(3) < lista->fontMetrics().horizontalAdvance(data) + margem)
-                cortados << data;
-            // The dialog is wide enough for the list to show every column.
-            QApplication::processEvents();
-            if (cabecalho->length() > lista->viewport()->width())
-                cortados << QStringLiteral("lista de %1 em %2")
-                                .arg(cabecalho->length())
-                                .arg(lista->viewport()->width());
+            cortados << cortadosNoDialogo(d, cabecalhos);
             d.hide();
             return int(QDialog::Rejected);
         });
@@ -166,6 +189,91 @@ private slots:
         QCOMPARE(cabecalhos.size(), 8);
         QVERIFY2(cabecalhos.contains(QString::fromUtf8("Data de modificação")),
                  qPrintable(cabecalhos.join('|')));
+        QCOMPARE(cortados, QStringList());
+    }
+
+    // The "…" of the printer set-up (the mirror dialog's "Impressora") chooses the
+    // output file in one of the program's file dialogs: dates in Portuguese, heads
+    // and sidebar whole. The file chosen there is the printer set-up's output file.
+    void arquivoDaImpressora() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        QTemporaryDir pasta;
+        QVERIFY(pasta.isValid());
+        QFile pdf(pasta.filePath(QStringLiteral("espelho.pdf")));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        QVERIFY(pdf.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 30)),
+                                QFileDevice::FileModificationTime));
+        pdf.close();
+        // A sidebar left narrow by an earlier file dialog (Qt keeps its width in its
+        // own settings, shared by every file dialog) still writes its places whole.
+        {
+            QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+            qt.beginGroup(QStringLiteral("FileDialog"));
+            qt.setValue(QStringLiteral("sidebarWidth"), 24);
+        }
+        ConfiguracaoImpressao& configuracao = ConfiguracaoImpressao::atual();
+        const ConfiguracaoImpressao antes = configuracao;
+        configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+        configuracao.arquivoEscolhido.clear();
+        configuracao.ultimoPdf = pdf.fileName();
+
+        // A file dialog that does not come through the program's way of showing
+        // dialogs is Qt's own: it is noted and closed, so the test goes on.
+        QStringList alheios;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                f && !f->property("vistoPeloTeste").toBool()) {
+                alheios << f->windowTitle();
+                f->reject();
+            }
+        });
+        vigia.start(50);
+
+        QStringList cabecalhos, cortados;
+        QString tipo, data, campoAntes, campoDepois;
+        const QString novo = pasta.filePath(QStringLiteral("novo.pdf"));
+        GanchoModalTeste modal([&](QDialog& d) {
+            if (auto* escolha = qobject_cast<QFileDialog*>(&d)) {
+                escolha->setProperty("vistoPeloTeste", true);
+                cortados << cortadosNoDialogo(d, cabecalhos);
+                leLinhaDoDialogo(*escolha, QStringLiteral("espelho.pdf"), tipo, data);
+                // The new name typed in the dialog's name field.
+                if (auto* nome = escolha->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    nome->selectAll();
+                    QTest::keyClicks(nome, QStringLiteral("novo.pdf"));
+                }
+                d.hide();
+                return int(QDialog::Accepted);
+            }
+            if (qobject_cast<QPrintDialog*>(&d)) {
+                JanelaTeste(d).mostra();
+                auto* campo = d.findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* botao = d.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+                if (!campo || !botao) return int(QDialog::Rejected);
+                campoAntes = campo->text();
+                QTest::mouseClick(botao, Qt::LeftButton);
+                // Qt's own file dialog, if any, is shown modally inside the click.
+                campoDepois = campo->text();
+                return int(QDialog::Rejected);
+            }
+            JanelaTeste(d).mostra();
+            auto* impressora = d.findChild<QPushButton*>(QStringLiteral("config"));
+            if (impressora) QTest::mouseClick(impressora, Qt::LeftButton);
+            return int(QDialog::Rejected);
+        });
+        TF_Princip janela;
+        janela.acao(QStringLiteral("Espelho1"))->trigger();
+        vigia.stop();
+        configuracao = antes;
+        QCOMPARE(alheios, QStringList());
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_Espelho"), QStringLiteral("QPrintDialog"),
+                                             QStringLiteral("QFileDialog")}));
+        QCOMPARE(campoAntes, pdf.fileName());
+        QCOMPARE(campoDepois, novo);
+        QCOMPARE(data, QStringLiteral("13/12/2026 10:30"));
+        QVERIFY2(cabecalhos.contains(QStringLiteral("Tipo")), qPrintable(cabecalhos.join('|')));
         QCOMPARE(cortados, QStringList());
     }
 

@@ -23,6 +23,7 @@
 #include "UPesquisa.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
@@ -823,6 +824,40 @@ private slots:
         QCOMPARE(linhas()[campo].asString(), aceita ? texto : antes);
         // Nothing stored yet.
         QCOMPARE(valorUnico(QStringLiteral("SELECT %1 FROM MOVCAFE").arg(campo)).toString(), antes);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // The window is wide enough for its frame to show the whole title, in the bold
+    // title font, beside the frame's icon and buttons. Reached from the line's
+    // certificate column by the keyboard.
+    void certificadosComTituloInteiro() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QString titulo;
+        int largura = 0;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            JanelaTeste(dlg).mostra();
+            titulo = dlg.windowTitle();
+            largura = dlg.width();
+            return int(QDialog::Rejected);
+        });
+        DataGrid* g = F_Dia->dbg_Cafe;
+        vaiPara(1, QStringLiteral("CDLOCAL"));
+        while (g->selectedField()->name() != QLatin1String("calc_VLCertific")) {
+            const QString antes = g->selectedField()->name();
+            QTest::keyClick(g, Qt::Key_Tab);
+            QVERIFY(g->selectedField()->name() != antes);
+        }
+        QTRY_COMPARE(gancho.classes, QStringList{QStringLiteral("TF_Certific")});
+        QCOMPARE(titulo, QStringLiteral("Certificados de Origem/Aproveitamento"));
+        QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        fonte.setBold(true);
+        const QFontMetrics medidas(fonte);
+        // The icon, the close button and one more, each about a line high.
+        const int necessaria = medidas.horizontalAdvance(titulo) + 3 * medidas.height();
+        QVERIFY2(largura >= necessaria, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(necessaria)));
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 

@@ -19,11 +19,14 @@
 #include "UNovoDoc.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -394,6 +397,48 @@ private slots:
         QCOMPARE(linhaTotais(e, 1).at(1), QStringLiteral("200,25"));
         QCOMPARE(linhaTotais(e, 2).at(1), QStringLiteral("300,00"));
         QCOMPARE(linhaTotais(e, 4).at(1), QStringLiteral("1.235.068,05"));
+    }
+
+    // The entry and exit totals stand one above the other with their column edges
+    // on the same vertical lines, whatever texts each table holds ("para fora do
+    // Estado" is wider than "de Fora do Estado"). The page is reached by a click on
+    // its tree node.
+    void colunasDosTotaisAlinhadas() {
+        Documento d;
+        const QString ref = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, ref);
+        d.mw.resize(1366, 840);
+        QVERIFY(d.abre(ref));
+        QTreeWidget* arvore = F_Dia->tv_opcoes;
+        QTreeWidgetItem* quadroF = nullptr;
+        for (QTreeWidgetItemIterator it(arvore); *it && !quadroF; ++it)
+            if ((*it)->text(0) == QLatin1String("Quadro F")) quadroF = *it;
+        QVERIFY(quadroF);
+        arvore->scrollToItem(quadroF);
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualItemRect(quadroF).center());
+        QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabTotais);
+        QTableWidget* e = F_Dia->sg_Entradas;
+        QTableWidget* s = F_Dia->sg_Saidas;
+        QVERIFY(e && s);
+        QTRY_VERIFY(e->isVisible() && s->isVisible());
+        auto bordas = [&](QTableWidget* t) {
+            QList<int> r;
+            for (int c = 0; c < t->columnCount(); ++c)
+                r << t->viewport()->mapTo(F_Dia, QPoint(t->columnViewportPosition(c), 0)).x();
+            r << t->viewport()->mapTo(F_Dia, QPoint(t->horizontalHeader()->length(), 0)).x();
+            r << t->mapTo(F_Dia, QPoint(t->width(), 0)).x();
+            return r;
+        };
+        QCOMPARE(bordas(s), bordas(e));
+        // Every text still fits its cell.
+        QFont negrito = e->font();
+        negrito.setBold(true);
+        for (QTableWidget* t : {e, s})
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c)
+                    QVERIFY2(QFontMetrics(negrito).horizontalAdvance(t->item(r, c)->text()) <
+                                 t->columnWidth(c),
+                             qPrintable(t->item(r, c)->text()));
     }
 
     // A document of the two-digit era, then one of the CFOP era: each by its own groups.

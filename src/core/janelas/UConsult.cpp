@@ -143,9 +143,11 @@ void TF_Consult::showEvent(QShowEvent* event) {
 }
 
 // A taxpayer is chosen from the list only: typed characters and Delete do nothing.
+// Esc also carries a character, but it is the dialog's: it closes the window.
 bool TF_Consult::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == cbx_Contr && evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tecla->key() == Qt::Key_Escape) return false;
         if (tecla->key() == Qt::Key_Delete || !tecla->text().isEmpty()) return true;
     }
     return QDialog::eventFilter(objeto, evento);

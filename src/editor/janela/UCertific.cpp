@@ -10,11 +10,15 @@
 #include "UDMDia.h"
 #include "UReferencia.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +34,16 @@ int digitoVerificador(const QString& d, int primeiroPeso) {
         soma += (primeiroPeso - i) * d.at(i).digitValue();
     const int resto = soma % 11;
     return resto < 2 ? 0 : 11 - resto;
+}
+
+int LarguraParaTitulo(const QWidget& janela) {
+    QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    fonte.setBold(true); // window frames write their titles bold
+    // Room for the frame's icon and buttons (close, maximize, minimize, help), each
+    // about as wide as the title bar is high, and their spacing.
+    const int barra = std::max(janela.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &janela),
+                               QFontMetrics(fonte).height() + 8);
+    return QFontMetrics(fonte).horizontalAdvance(janela.windowTitle()) + 5 * barra;
 }
 
 } // namespace
@@ -51,7 +65,10 @@ TF_Certific::TF_Certific(TDMDia& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     QFont f = font();
     f.setBold(true);
     setFont(f);
-    resize(290, 315);
+    // The title is longer than the window's designed width is wide in today's title
+    // fonts: the window is widened so that the frame shows the whole title beside its
+    // buttons.
+    resize(std::max(290, LarguraParaTitulo(*this)), 315);
 
     t_Certific = new Dataset(this);
     t_Certific->setObjectName(QStringLiteral("t_Certific"));

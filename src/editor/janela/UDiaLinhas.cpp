@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString CampoDescricao = QStringLiteral("DSCFOP");
@@ -375,4 +377,16 @@ void TF_Dia::tabTotaisShow() {
         negrito.setBold(true);
         AlargaColunasAoTexto(*t, negrito);
     }
+    // The two tables stand one above the other: each column takes the width of the
+    // wider of the two ("para fora do Estado" is wider than "de Fora do Estado"), so
+    // that their column edges line up.
+    int total = 0;
+    for (int c = 0; c < sg_Entradas->columnCount(); ++c) {
+        const int largura = std::max(sg_Entradas->columnWidth(c), sg_Saidas->columnWidth(c));
+        sg_Entradas->setColumnWidth(c, largura);
+        sg_Saidas->setColumnWidth(c, largura);
+        total += largura;
+    }
+    for (QTableWidget* t : {sg_Entradas, sg_Saidas})
+        t->setFixedWidth(total + 2 * t->frameWidth());
 }

@@ -1,14 +1,22 @@
 #include "DialogoArquivo.h"
 
+#include "Modal.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
 
@@ -60,12 +68,25 @@ void alargaColunas(QTreeView& lista) {
     }
 }
 
+// The width the sidebar of places needs to write its longest name whole ("Computador",
+// the user's folder), beside its icon.
+int larguraLateral(QListView& lateral) {
+    int largura = 0;
+    QAbstractItemModel* modelo = lateral.model();
+    for (int r = 0; modelo && r < modelo->rowCount(lateral.rootIndex()); ++r)
+        largura =
+            std::max(largura, lateral.sizeHintForIndex(modelo->index(r, 0, lateral.rootIndex())).width());
+    return largura + 2 * lateral.frameWidth() + 2 * lateral.spacing();
+}
+
 // When the dialog is shown, it grows (up to the screen's width) until its list shows
-// every column without scrolling sideways. The widths Qt restores from its own
-// settings, or the user dragged, count as they are.
+// every column without scrolling sideways and its sidebar every place's name whole.
+// The widths Qt restores from its own settings, or the user dragged, count as they are.
 class AjusteLarguraDialogo : public QObject {
 public:
     AjusteLarguraDialogo(QFileDialog& dialogo, QTreeView& lista) : QObject(&dialogo), m_lista(&lista) {
+        m_lateral = dialogo.findChild<QListView*>(QStringLiteral("sidebar"));
+        m_divisor = dialogo.findChild<QSplitter*>(QStringLiteral("splitter"));
         dialogo.installEventFilter(this);
     }
 
@@ -75,17 +96,32 @@ public:
         alargaColunas(*m_lista);
         const int necessaria = m_lista->header()->length() + 2 * m_lista->frameWidth() +
                                m_lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_lista);
-        const int falta = necessaria - m_lista->width();
-        if (falta <= 0) return false;
-        int largura = dialogo->width() + falta;
+        const int falta = std::max(0, necessaria - m_lista->width());
+        const bool comLateral = m_lateral && m_divisor && m_lateral->isVisible() &&
+                                m_divisor->indexOf(m_lateral) >= 0 && m_divisor->count() == 2;
+        const int lateral = comLateral ? larguraLateral(*m_lateral) : 0;
+        const int faltaLateral = comLateral ? std::max(0, lateral - m_lateral->width()) : 0;
+        if (falta + faltaLateral == 0) return false;
+        int largura = dialogo->width() + falta + faltaLateral;
         if (const QScreen* tela = dialogo->screen())
             largura = std::min(largura, tela->availableGeometry().width());
         dialogo->resize(largura, dialogo->height());
+        if (faltaLateral > 0) {
+            // The room added for the sidebar goes to it, the rest stays with the list.
+            const int i = m_divisor->indexOf(m_lateral);
+            QList<int> tamanhos = m_divisor->sizes();
+            const int total = tamanhos[0] + tamanhos[1];
+            tamanhos[i] = std::min(lateral, total);
+            tamanhos[1 - i] = total - tamanhos[i];
+            m_divisor->setSizes(tamanhos);
+        }
         return false;
     }
 
 private:
     QPointer<QTreeView> m_lista;
+    QPointer<QListView> m_lateral;
+    QPointer<QSplitter> m_divisor;
 };
 
 } // namespace
@@ -96,4 +132,28 @@ void PreparaDialogoArquivo(QFileDialog& dialogo) {
         alargaColunas(*lista);
         new AjusteLarguraDialogo(dialogo, *lista);
     }
+}
+
+void PreparaDialogoImpressao(QPrintDialog& dialogo) {
+    auto* botao = dialogo.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    auto* campo = dialogo.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* impressoras = dialogo.findChild<QComboBox*>(QStringLiteral("printers"));
+    if (!botao || !campo || !impressoras) return;
+    QObject::disconnect(botao, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(botao, &QAbstractButton::clicked, &dialogo, [&dialogo, campo, impressoras] {
+        QFileDialog escolha(&dialogo, QPrintDialog::tr("Print To File ..."));
+        escolha.setAcceptMode(QFileDialog::AcceptSave);
+        escolha.setFileMode(QFileDialog::AnyFile);
+        escolha.setOption(QFileDialog::DontUseNativeDialog);
+        // As in Qt's own: a file that exists is replaced when the printing writes it.
+        escolha.setOption(QFileDialog::DontConfirmOverwrite);
+        PreparaDialogoArquivo(escolha);
+        if (!campo->text().isEmpty()) escolha.selectFile(campo->text());
+        if (executaModal(escolha) != QDialog::Accepted) return;
+        const QStringList escolhidos = escolha.selectedFiles();
+        if (escolhidos.isEmpty() || escolhidos.first().isEmpty()) return;
+        campo->setText(escolhidos.first());
+        // The last entry of the list is the printing to a file.
+        impressoras->setCurrentIndex(impressoras->count() - 1);
+    });
 }
