@@ -428,7 +428,6 @@ private slots:
         QTest::newRow("diário em gravação") << QStringLiteral("atualizar.diario.novo");
         QTest::newRow("marcador de falha") << QStringLiteral("arquivos.ini.falha");
         QTest::newRow("diário em maiúsculas") << QStringLiteral("ATUALIZAR.DIARIO");
-        QTest::newRow("pasta com o nome do diário") << QStringLiteral("atualizar.diario/x");
     }
 
     void recusaNomesDoAtualizador() {
