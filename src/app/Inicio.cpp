@@ -6,6 +6,7 @@
 #include "Mensagens.h"
 #include "Pastas.h"
 #include "UApresent.h"
+#include "UArquivosAtualizacao.h"
 #include "UAtualizaEsquema.h"
 #include "UCargaReferencia.h"
 #include "UEsquema.h"
@@ -64,8 +65,18 @@ QString Inicio::arquivoTrava() {
 }
 
 QString Inicio::marcadorAtualizacao() {
-    return Pastas::DirTemp() + QStringLiteral("arquivos.ini");
+    return Pastas::DirTemp() + ArquivosAtualizacao::Marcador;
 }
+
+QString Inicio::diarioAtualizacao() {
+    return Pastas::DirTemp() + ArquivosAtualizacao::Diario;
+}
+
+const QString Inicio::MensagemAtualizacaoNaoDesfeita =
+    QStringLiteral("A última atualização do programa não foi concluída e não pôde ser desfeita: "
+                   "alguns arquivos do programa podem ser da versão anterior e outros da nova.\r"
+                   "A correção será feita automaticamente na próxima atualização. Se o programa "
+                   "apresentar problemas, reinstale o aplicativo.");
 
 Inicio::Resultado Inicio::executa() {
     // 1. Shared state: folders and the table registry.
@@ -122,9 +133,15 @@ Inicio::Resultado Inicio::executa() {
     //    temp folder's files into the program's folder. The main window is still
     //    created below, so the start-up purge runs all the same.
     const bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
+    //    An update that could neither be installed nor undone left its journal
+    //    instead: the program folder may mix files of two versions. The updater
+    //    undoes it before it installs the next update; until then every start says so.
     if (atualizacao)
         Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")),
                          {Pastas::DirTemp(), Pastas::DirPrograma()});
+    else if (QFileInfo(diarioAtualizacao()).isFile())
+        Mensagens::mostra(MensagemAtualizacaoNaoDesfeita, QStringLiteral("Atenção!"),
+                          Mensagens::Icone::Atencao);
 
     // 9. Main window (reads the settings and purges old data).
     m_principal = std::make_unique<TF_Princip>();

@@ -43,6 +43,10 @@ public:
     static QString arquivoTrava();
     // Path of the pending-update marker.
     static QString marcadorAtualizacao();
+    // Path of the updater's journal, which stays while an update is neither
+    // installed nor undone; and what every start says while it stays.
+    static QString diarioAtualizacao();
+    static const QString MensagemAtualizacaoNaoDesfeita;
 
 private:
     std::unique_ptr<TravaInstancia> m_trava;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -322,11 +321,10 @@ void TCompBase::CopyOldEntry(TCompEntry& entry) {
 bool TCompBase::ReplaceArchive(const QString& source, const QString& target) {
     if (m_filesCompressed == 0 && !(Switch == swDelete && m_deletedEntries > 0)) return true;
     // rename() puts the new archive in place in one step: at every moment the
-    // target is either the old archive or the new one.
+    // target is either the old archive or the new one, also across a power cut, as
+    // the new archive reaches the disk before its rename and the rename after it.
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(source.toStdString()),
-                            std::filesystem::path(target.toStdString()), ec);
-    return !ec;
+    return ReplaceFileSynced(source, target, ec);
 }
 
 void TCompBase::CloseAndReplace() {

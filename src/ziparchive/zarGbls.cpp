@@ -10,9 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -497,6 +502,47 @@ int RemoveTempSiblings(const QString& folder, const QString& targetName) {
         if (!removed) ++left;
     }
     return left;
+}
+
+namespace {
+// Opens the path read-only (a folder too) and forces it to the disk.
+bool syncPath(const QString& path, int flags, bool folder, std::error_code& error) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | flags);
+    // A file its owner may write but not read is synced through a write handle.
+    if (fd < 0 && errno == EACCES && !folder) fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    int r;
+    do
+        r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    // Some file systems cannot sync a folder; their renames are as durable as they get.
+    const bool ok = r == 0 || (folder && (errno == EINVAL || errno == ENOTSUP));
+    if (!ok) error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+bool SyncFile(const QString& path, std::error_code& error) {
+    return syncPath(path, 0, false, error);
+}
+
+bool SyncFolder(const QString& folder, std::error_code& error) {
+    return syncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_DIRECTORY, true, error);
+}
+
+bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error) {
+    error.clear();
+    // A link is a name in its folder: the folder sync below covers it.
+    if (!QFileInfo(source).isSymLink() && !SyncFile(source, error)) return false;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(source).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    if (error) return false;
+    return SyncFolder(QFileInfo(target).absolutePath(), error);
 }
 
 TTempSiblingFile::TTempSiblingFile(const QString& target) : QFile(TempSiblingName(target)) {}

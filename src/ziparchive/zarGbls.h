@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <system_error>
 
 // Message codes of the library (the texts are returned by ZarMessage).
 enum : int {
@@ -113,6 +114,19 @@ bool IsTempSiblingName(const QString& fileName, const QString& targetName = QStr
 // temporary of the kind above (of targetName only, when given); a link is removed,
 // never followed. Returns how many entries it could not remove.
 int RemoveTempSiblings(const QString& folder, const QString& targetName = QString());
+
+// Forces a file's bytes (and its size) to the disk; false with the system's reason
+// in `error` when the file cannot be opened or the disk does not take them.
+bool SyncFile(const QString& path, std::error_code& error);
+// Forces a folder's entries (names renamed, created or removed in it) to the disk.
+// A file system that cannot sync a folder at all counts as synced.
+bool SyncFolder(const QString& folder, std::error_code& error);
+// The one way a file written under another name is put in place: its bytes reach
+// the disk first, then it is renamed over the target, then the target's folder is
+// synced, so that after a power cut the target is the old file or the whole new
+// one, never an empty or partial file under the final name. False with the reason
+// when any step fails; when only the folder sync fails the rename has been done.
+bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error);
 
 // A new file under TempSiblingName(target), removed when the object goes unless
 // setAutoRemove(false) was called (it became the target).

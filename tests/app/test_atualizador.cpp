@@ -1,11 +1,21 @@
+#include "Configuracao.h"
+#include "MensagensRoteiro.h"
+#include "Pastas.h"
+#include "ServidorFtpTeste.h"
+#include "UAtualizaVersao.h"
+#include "UComandUtil.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 #ifndef KOVA_ATUALIZAR
@@ -274,6 +284,155 @@ private slots:
                               QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
                               QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt"),
                               QStringLiteral("zz_final.dat")}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // A journal is taken only as plain paths inside the program folder: one that
+    // leads out (by "..", an absolute path, a link) or does not read is refused
+    // before anything is done, its first, harmless line included; what lies beside
+    // the program folder stays, and so does the journal.
+    void diarioQueSaiDaPastaERecusado_data() {
+        QTest::addColumn<QByteArray>("linha");
+        QTest::newRow("apaga acima") << QByteArray("N\t../fora.txt");
+        QTest::newRow("restaura acima") << QByteArray("A\t../fora.txt");
+        QTest::newRow("remove pasta acima") << QByteArray("P\t../vazia");
+        QTest::newRow("caminho absoluto") << QByteArray("N\t@/fora.txt");
+        QTest::newRow("por um link") << QByteArray("N\tligacao/fora.txt");
+        QTest::newRow("por um link no caminho") << QByteArray("N\tligacao/sub/../fora.txt");
+        QTest::newRow("tipo desconhecido") << QByteArray("X\tkova");
+        QTest::newRow("sem caminho") << QByteArray("N\t");
+        QTest::newRow("texto ilegível") << QByteArray("N\tkova\xff");
+    }
+
+    void diarioQueSaiDaPastaERecusado() {
+        QFETCH(QByteArray, linha);
+        pendente();
+        instalado();
+        const QString fora = m_dir->path() + QStringLiteral("/");
+        grava(fora + QStringLiteral("fora.txt"), "ao lado do programa");
+        grava(fora + QStringLiteral("fora.txt.atualizar-antigo"), "posto por cima");
+        grava(fora + QStringLiteral("ligado/fora.txt"), "por trás do link");
+        QVERIFY(QDir().mkpath(fora + QStringLiteral("ligado/sub")));
+        QVERIFY(QDir().mkpath(fora + QStringLiteral("vazia")));
+        QVERIFY(QFile::link(fora + QStringLiteral("ligado"), m_programa + QStringLiteral("ligacao")));
+        linha.replace("@", QFile::encodeName(m_dir->path()));
+        // The first line alone would remove a file of the program folder.
+        grava(m_temp + QStringLiteral("atualizar.diario"), "N\toutro.txt\n" + linha + "\n");
+        auto antes = retrato(m_dir->path());
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY(saida.contains(QStringLiteral("diário")));
+        antes.insert(QStringLiteral("raiz/temp/arquivos.ini.falha"),
+                     antes.take(QStringLiteral("raiz/temp/arquivos.ini")));
+        QCOMPARE(retrato(m_dir->path()), antes);
+        QVERIFY(QFileInfo::exists(fora + QStringLiteral("vazia")));
+    }
+
+    // While one updater runs, a second one started by a second start of the program
+    // exits at once and changes nothing; the first then completes the update.
+    void segundoAtualizadorNaoMexeEmNada() {
+        pendente();
+        instalado();
+        QProcess primeiro;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("KOVA_ATUALIZAR_PARA_APOS"), QStringLiteral("1"));
+        primeiro.setProcessEnvironment(ambiente);
+        primeiro.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+        QVERIFY(primeiro.waitForStarted());
+        // Stopped right after its first file was put in place.
+        const QString estado = QStringLiteral("/proc/%1/stat").arg(primeiro.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(le(estado).split(')').value(1).trimmed().startsWith('T'), 30000);
+        const auto antes = retrato(m_dir->path());
+        QVERIFY(antes.contains(QStringLiteral("raiz/temp/atualizar.diario")));
+
+        QString saida;
+        QCOMPARE(executa(&saida), 3);
+        QVERIFY2(saida.contains(QStringLiteral("em andamento")), qPrintable(saida));
+        QCOMPARE(retrato(m_dir->path()), antes);
+
+        ::kill(pid_t(primeiro.processId()), SIGCONT);
+        QVERIFY(primeiro.waitForFinished(30000));
+        QCOMPARE(primeiro.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(primeiro.exitCode(), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda nova"));
+        QCOMPARE(le(m_programa + QStringLiteral("novo/sub/leia.txt")), QByteArray("texto novo"));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // An update that could not be undone (the old program cannot be put back: a
+    // folder stands in its place) keeps its journal through the next download; the
+    // next run first puts the old program back, then installs the new update.
+    void desfazerQueFalhaSobreviveAoDownload() {
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+            QFAIL("zip não instalado (scripts/install-deps.sh)");
+        instalado();
+        // What a run left when it was killed after replacing the program.
+        QVERIFY(QFile::rename(m_programa + QStringLiteral("kova"),
+                              m_programa + QStringLiteral("kova.atualizar-antigo")));
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("kova/no caminho")));
+        grava(m_programa + QStringLiteral("acrescentado.txt"), "da atualização desfeita");
+        const QByteArray diario = "A\tkova\nN\tacrescentado.txt\n";
+        grava(m_temp + QStringLiteral("atualizar.diario"), diario);
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[Arquivos]\r\n");
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("restaurar")), qPrintable(saida));
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), diario);
+        QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
+        QCOMPARE(le(m_programa + QStringLiteral("kova.atualizar-antigo")), QByteArray("programa antigo"));
+
+        // The user downloads the update again.
+        Pastas::InicializaPastas(m_dir->path() + QStringLiteral("/raiz"));
+        QCOMPARE(Pastas::DirTemp(), m_temp);
+        QTemporaryDir remota;
+        {
+            QTemporaryDir origem;
+            grava(origem.filePath(QStringLiteral("arquivos.ini")), "[Arquivos]\r\n");
+            grava(origem.filePath(QStringLiteral("Help/KOVA2005.HLP")), "ajuda nova");
+            QProcess zip;
+            zip.setWorkingDirectory(origem.path());
+            zip.start(QStringLiteral("zip"),
+                      {QStringLiteral("-qr"), remota.filePath(QStringLiteral("novo.zip")),
+                       QStringLiteral("arquivos.ini"), QStringLiteral("Help")});
+            QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        }
+        const int instalada = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
+        grava(remota.filePath(QStringLiteral("atualizaapp_kova.ini")),
+              QStringLiteral("[kova]\r\nversaoatualizavel=%1\r\natualizacaopara=%2\r\narquivo=novo.zip\r\n")
+                  .arg(instalada - 1)
+                  .arg(instalada + 1)
+                  .toLatin1());
+        ServidorFtpTeste servidor(remota.path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        Configuracao = TConfiguracao();
+        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
+        Configuracao.PortaFtp = servidor.porta();
+        Configuracao.FtpPassivo = true;
+        Configuracao.TimeOutAtualiza = 10;
+        {
+            RoteiroInstalado roteiro;
+            TF_AtualizaVersao janela;
+            janela.show();
+            QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
+            QVERIFY(roteiro->ultimo().startsWith(QStringLiteral("Os arquivos de atualização foram obtidos")));
+        }
+        Configuracao = TConfiguracao();
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), diario);
+        QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
+
+        // The obstacle goes; the next run puts the old program back first.
+        QVERIFY(QDir(m_programa + QStringLiteral("kova")).removeRecursively());
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa antigo"));
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda nova"));
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("outro.txt")}));
         QVERIFY(retrato(m_temp).isEmpty());
     }
 

@@ -289,6 +289,48 @@ private slots:
         QCOMPARE(valorUnico(QStringLiteral("SELECT COUNT(*) FROM PRODUTORRURAL")).toInt(), 0);
         QVERIFY(modal.classes.isEmpty());
     }
+
+    // The journal of an update that could be neither installed nor undone: every
+    // start says so and goes on; a pending update goes to the updater instead, which
+    // undoes the journal first.
+    void atualizacaoNaoDesfeitaAvisaNoInicio_data() {
+        QTest::addColumn<bool>("pendente");
+        QTest::newRow("atualização falhou") << false;
+        QTest::newRow("nova atualização pendente") << true;
+    }
+    void atualizacaoNaoDesfeitaAvisaNoInicio() {
+        QFETCH(bool, pendente);
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        auto grava = [](const QString& caminho, const QByteArray& dados) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(dados);
+        };
+        grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), "A\tkova\n");
+        grava(Pastas::DirTemp() +
+                  (pendente ? QStringLiteral("arquivos.ini") : QStringLiteral("arquivos.ini.falha")),
+              "[Arquivos]\r\n");
+
+        Inicio inicio;
+        if (pendente) {
+            QCOMPARE(inicio.executa(), Inicio::Resultado::AtualizacaoPendente);
+            QCOMPARE(lancador->iniciados.size(), 1);
+            QVERIFY(roteiro->exibidas().isEmpty());
+            return;
+        }
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        QVERIFY(lancador->iniciados.isEmpty());
+        QCOMPARE(roteiro->textos(), QStringList{Inicio::MensagemAtualizacaoNaoDesfeita});
+        QVERIFY(Inicio::MensagemAtualizacaoNaoDesfeita.startsWith(
+            QStringLiteral("A última atualização do programa não foi concluída e não pôde ser desfeita")));
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção!"));
+        QCOMPARE(int(roteiro->exibidas().first().icone), int(Mensagens::Icone::Atencao));
+        QVERIFY(inicio.principal());
+        QVERIFY(modal.classes.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestInicio)

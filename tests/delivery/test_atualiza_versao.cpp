@@ -419,6 +419,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(sobra));
     }
 
+    // An archive that brings one of the updater's own files (its journal, which the
+    // updater would obey, or its failure marker) is refused whole: nothing reaches
+    // the temp folder and a journal there stays as it was.
+    void recusaNomesDoAtualizador_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("diário") << QStringLiteral("atualizar.diario");
+        QTest::newRow("diário em gravação") << QStringLiteral("atualizar.diario.novo");
+        QTest::newRow("marcador de falha") << QStringLiteral("arquivos.ini.falha");
+        QTest::newRow("diário em maiúsculas") << QStringLiteral("ATUALIZAR.DIARIO");
+    }
+
+    void recusaNomesDoAtualizador() {
+        QFETCH(QString, nome);
+        QTemporaryDir origem;
+        const QStringList nomes{QStringLiteral("arquivos.ini"), QStringLiteral("kova"), nome};
+        for (const QString& n : nomes)
+            grava(origem.filePath(n), "N\t../fora.txt\n");
+        QProcess zip;
+        zip.setWorkingDirectory(origem.path());
+        zip.start(QStringLiteral("zip"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("atualiza.zip")} + nomes);
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        const QString destino = Pastas::DirTemp();
+        grava(destino + QStringLiteral("atualizar.diario"), "A\tkova\n");
+        const QStringList antes = conteudo(destino);
+
+        QVERIFY(!DescompactaAtualizacao(origem.filePath(QStringLiteral("atualiza.zip")), destino));
+        QCOMPARE(conteudo(destino), antes);
+        QCOMPARE(le(destino + QStringLiteral("atualizar.diario")), QByteArray("A\tkova\n"));
+        QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
+    }
+
+    // The journal of an update that could not be undone survives the next download,
+    // which empties the rest of the temp folder (the failure marker too): the
+    // updater undoes it before it installs the new update.
+    void downloadGuardaDiarioNaoDesfeito() {
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        pacote(QStringLiteral("kova_novo.zip"));
+        grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), "A\tkova\nN\tnovo.txt\n");
+        grava(Pastas::DirTemp() + QStringLiteral("arquivos.ini.falha"), "[Arquivos]\r\n");
+        grava(Pastas::DirTemp() + QStringLiteral("kova"), "da atualização anterior");
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgSucesso, QStringLiteral("Atenção"), Mensagens::Icone::Informacao);
+        QCOMPARE(r.encerrou, 1);
+        QCOMPARE(conteudo(Pastas::DirTemp()),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("arquivos.ini"), QStringLiteral("atualizar.diario"),
+                              QStringLiteral("kova")}));
+        QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("atualizar.diario")),
+                 QByteArray("A\tkova\nN\tnovo.txt\n"));
+        QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("kova")), QByteArray("programa novo"));
+    }
+
     void proxyUsaAContaDoProxy() {
         descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
         pacote(QStringLiteral("kova_novo.zip"));

@@ -20,28 +20,48 @@
 // and failures leaves the program half updated. Afterwards the temp folder is
 // emptied, the marker last. When the update cannot be installed the marker is
 // renamed to "arquivos.ini.falha" (the program then starts normally) and the exit
-// code is 1.
+// code is 1; a journal that could not be undone stays for the next run, which
+// undoes it before anything else.
+//
+// The journal's paths are taken only as plain relative paths that stay inside the
+// program folder, links followed: a journal that names anything else is refused
+// whole, before anything is touched.
+//
+// Every rename is synced (the file before it, its folder after it), and so are the
+// folders created and the removals that undo an update, before the journal goes.
+//
+// One updater at a time: a run locks the temp folder; a second one exits at once
+// with code 3 and touches nothing. The lock goes with the process, so a killed run
+// does not block the next one.
+#include "UArquivosAtualizacao.h"
+#include "zarGbls.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
-const QString Marcador = QStringLiteral("arquivos.ini");
-const QString MarcadorFalha = QStringLiteral("arquivos.ini.falha");
+using ArquivosAtualizacao::Diario;
+using ArquivosAtualizacao::DiarioNovo;
+using ArquivosAtualizacao::Marcador;
+using ArquivosAtualizacao::MarcadorFalha;
 const QString SufixoNovo = QStringLiteral(".atualizar-novo");
 const QString SufixoAntigo = QStringLiteral(".atualizar-antigo");
-const QString Diario = QStringLiteral("atualizar.diario");
-const QString DiarioNovo = QStringLiteral("atualizar.diario.novo");
 
 QString comBarra(const QString& pasta) {
     const QString p = QDir::cleanPath(QDir(pasta).absolutePath());
@@ -52,20 +72,28 @@ std::filesystem::path caminho(const QString& p) {
     return std::filesystem::path(p.toStdString());
 }
 
-// Test hook: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth rename,
-// as a crash or a power cut would stop it there.
-int renomeacoesAteMorrer() {
+// Test hooks: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth
+// rename, as a crash or a power cut would stop it there; KOVA_ATUALIZAR_PARA_APOS=N
+// stops it there until it is told to go on (SIGCONT), as a slow run would stand.
+int renomeacoesAte(const char* variavel) {
     bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_MATA_APOS", &ok);
+    const int n = qEnvironmentVariableIntValue(variavel, &ok);
     return ok ? n : 0;
 }
 
 bool renomeia(const QString& de, const QString& para) {
-    static int restantes = renomeacoesAteMorrer();
+    static int ateMorrer = renomeacoesAte("KOVA_ATUALIZAR_MATA_APOS");
+    static int ateParar = renomeacoesAte("KOVA_ATUALIZAR_PARA_APOS");
     std::error_code erro;
-    std::filesystem::rename(caminho(de), caminho(para), erro);
-    if (restantes > 0 && --restantes == 0) std::raise(SIGKILL);
+    ReplaceFileSynced(de, para, erro);
+    if (ateMorrer > 0 && --ateMorrer == 0) std::raise(SIGKILL);
+    if (ateParar > 0 && --ateParar == 0) std::raise(SIGSTOP);
     return !erro;
+}
+
+bool sincronizaPasta(const QString& pasta) {
+    std::error_code erro;
+    return SyncFolder(pasta, erro);
 }
 
 bool existe(const QString& p) {
@@ -88,7 +116,11 @@ struct Item {
 
 class Instalacao {
 public:
-    Instalacao(QString temp, QString programa) : m_temp(std::move(temp)), m_programa(std::move(programa)) {}
+    Instalacao(QString temp, QString programa)
+        : m_temp(std::move(temp)), m_programa(std::move(programa)),
+          m_programaReal(QFileInfo(m_programa).canonicalFilePath()) {
+        if (!m_programaReal.isEmpty()) m_programaReal = comBarra(m_programaReal);
+    }
 
     bool executa() {
         if (!recupera()) return false;
@@ -101,7 +133,7 @@ public:
             if (!instala(item)) return desfaz();
         // Every new file is in place: from here on the update is done, and what was
         // set aside is no longer needed.
-        remove(m_temp + Diario);
+        removeDiario();
         for (const Item& item : m_itens)
             if (item.guardado) remove(item.alvo + SufixoAntigo);
         return true;
@@ -114,33 +146,80 @@ private:
         return false;
     }
 
+    // The full path a journal line names; empty unless the text is a plain relative
+    // path (not empty, not absolute, no "..", in its cleaned form) that stays inside
+    // the program folder, with the links on the way followed.
+    QString noPrograma(const QString& rel) const {
+        if (rel.isEmpty() || rel.contains(QChar(0)) || rel.contains(QLatin1Char('\\')) ||
+            QDir::isAbsolutePath(rel) || QDir::cleanPath(rel) != rel || rel == QLatin1String(".") ||
+            rel == QLatin1String("..") || rel.startsWith(QLatin1String("../")))
+            return QString();
+        const QString alvo = m_programa + rel;
+        // The nearest folder above the target that is there (a link too, even one
+        // that leads nowhere) must be the program folder or lie inside it.
+        QString pasta = QFileInfo(alvo).absolutePath();
+        while (!existe(pasta))
+            pasta = QFileInfo(pasta).absolutePath();
+        const QString real = QFileInfo(pasta).canonicalFilePath();
+        if (real.isEmpty() || m_programaReal.isEmpty() || !comBarra(real).startsWith(m_programaReal))
+            return QString();
+        return alvo;
+    }
+
     // A killed run's journal: the program folder goes back to what it was before
     // that run. Each step can be repeated, so a run killed here is completed by the
     // next one. False when something cannot be put back (the journal then stays).
+    // Every line is checked before the first change: a journal that does not read,
+    // or that names anything outside the program folder, is refused whole.
     bool recupera() {
-        remove(m_temp + DiarioNovo);
         QFile f(m_temp + Diario);
-        if (!f.exists()) return true;
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.exists() && !QFileInfo(f.fileName()).isSymLink()) {
+            remove(m_temp + DiarioNovo);
+            return true;
+        }
+        if (QFileInfo(f.fileName()).isSymLink() || !f.open(QIODevice::ReadOnly))
             return falha(QStringLiteral("não foi possível ler ") + f.fileName());
-        const QStringList linhas =
-            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texto = utf8.decode(f.readAll());
         f.close();
+        if (utf8.hasError()) return falha(QStringLiteral("diário ilegível: ") + f.fileName());
+        struct Passo {
+            QChar tipo;
+            QString alvo;
+        };
+        std::vector<Passo> passos;
+        int numero = 0;
+        for (const QString& linha : texto.split(QLatin1Char('\n'))) {
+            ++numero;
+            if (linha.isEmpty()) continue;
+            const QChar tipo = linha.at(0);
+            if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
+                (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
+                return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
+            const QString alvo = noPrograma(linha.mid(2));
+            if (alvo.isEmpty())
+                return falha(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
+                                 .arg(numero) +
+                             linha.mid(2));
+            passos.push_back(Passo{tipo, alvo});
+        }
+        remove(m_temp + DiarioNovo);
         bool ok = true;
         QStringList pastas;
-        for (const QString& linha : linhas) {
-            const QString tipo = linha.left(2);
-            const QString alvo = m_programa + linha.mid(2);
-            if (tipo == QLatin1String("P\t")) {
+        QSet<QString> tocadas;
+        for (const Passo& passo : passos) {
+            const QString& alvo = passo.alvo;
+            tocadas.insert(QFileInfo(alvo).absolutePath());
+            if (passo.tipo == QLatin1Char('P')) {
                 pastas.prepend(alvo);
                 continue;
             }
-            if (tipo == QLatin1String("A\t")) {
+            if (passo.tipo == QLatin1Char('A')) {
                 if (existe(alvo + SufixoAntigo) && !renomeia(alvo + SufixoAntigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
-            } else if (tipo == QLatin1String("N\t")) {
+            } else {
                 const QFileInfo info(alvo);
                 if (info.isSymLink() || info.isFile()) remove(alvo);
             }
@@ -148,8 +227,17 @@ private:
         }
         for (const QString& pasta : pastas)
             QDir().rmdir(pasta);
-        if (ok) remove(m_temp + Diario);
+        // What was put back is on the disk before the journal goes.
+        for (const QString& pasta : tocadas)
+            if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta))
+                ok = falha(QStringLiteral("não foi possível gravar no disco a pasta ") + pasta);
+        if (ok) removeDiario();
         return ok;
+    }
+
+    void removeDiario() {
+        remove(m_temp + Diario);
+        sincronizaPasta(m_temp);
     }
 
     // Before the first change: the journal of what this run will do, forced to disk
@@ -171,11 +259,11 @@ private:
                      QDir(m_programa).relativeFilePath(item.alvo).toUtf8() + '\n';
         }
         QFile f(m_temp + DiarioNovo);
-        const bool gravado = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             f.write(texto) == texto.size() && f.flush() && ::fsync(f.handle()) == 0;
+        const bool gravado =
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size() && f.flush();
         f.close();
         std::error_code erro;
-        if (gravado) std::filesystem::rename(caminho(m_temp + DiarioNovo), caminho(m_temp + Diario), erro);
+        if (gravado) ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro);
         if (!gravado || erro) {
             remove(m_temp + DiarioNovo);
             return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
@@ -223,6 +311,9 @@ private:
             niveis.prepend(p);
         if (!QDir().mkpath(pasta) || !QFileInfo(pasta).isDir()) return false;
         m_pastasCriadas << niveis;
+        // Each new folder is a name in the folder above it.
+        for (const QString& p : niveis)
+            if (!sincronizaPasta(QFileInfo(p).absolutePath())) return false;
         return true;
     }
 
@@ -281,7 +372,9 @@ private:
     // to put back.
     bool desfaz() {
         bool completo = true;
+        QSet<QString> tocadas;
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
+            tocadas.insert(QFileInfo(it->alvo).absolutePath());
             if (it->guardado && it->instalado)
                 completo = renomeia(it->alvo + SufixoAntigo, it->alvo) && completo;
             else if (it->guardado)
@@ -290,14 +383,20 @@ private:
                 remove(it->alvo);
             if (it->copiado) remove(it->alvo + SufixoNovo);
         }
-        for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p)
+        for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
             QDir().rmdir(*p);
-        if (completo) remove(m_temp + Diario);
+            tocadas.insert(QFileInfo(*p).absolutePath());
+        }
+        // What was put back is on the disk before the journal goes.
+        for (const QString& pasta : tocadas)
+            if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta)) completo = false;
+        if (completo) removeDiario();
         return false;
     }
 
     QString m_temp;
     QString m_programa;
+    QString m_programaReal; // the program folder with its links resolved
     std::vector<Item> m_itens;
     QStringList m_pastasCriadas;
     QString m_erro;
@@ -315,6 +414,7 @@ void esvazia(const QString& temp) {
             remove(info.filePath());
     }
     remove(temp + Marcador);
+    sincronizaPasta(temp);
 }
 
 } // namespace
@@ -329,6 +429,16 @@ int main(int argc, char** argv) {
     }
     const QString temp = comBarra(args[1]);
     const QString programa = comBarra(args[2]);
+    // Held until the process ends, however it ends.
+    const int trava = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (trava < 0) {
+        err << "nenhuma atualização pendente em " << temp << "\n";
+        return 2;
+    }
+    if (::flock(trava, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        err << "outra atualização já está em andamento em " << temp << "\n";
+        return 3;
+    }
     if (!QFileInfo::exists(temp + Marcador)) {
         err << "nenhuma atualização pendente em " << temp << "\n";
         return 2;

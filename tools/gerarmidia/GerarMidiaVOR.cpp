@@ -29,7 +29,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -239,9 +238,7 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
     // as a crash or a power cut would stop it there.
     if (qEnvironmentVariableIsSet("KOVA_GERARMIDIA_MATA_ANTES_DE_RENOMEAR")) std::raise(SIGKILL);
     std::error_code e;
-    std::filesystem::rename(QFile::encodeName(temporario).toStdString(),
-                            QFile::encodeName(saida).toStdString(), e);
-    if (e) {
+    if (!ReplaceFileSynced(temporario, saida, e)) {
         QFile::remove(temporario);
         throw Falha{QStringLiteral("Não foi possível gravar o arquivo de entrega: %1")
                         .arg(QString::fromLocal8Bit(e.message().c_str()))};

@@ -5,6 +5,7 @@
 #include "Pastas.h"
 #include "Schema.h"
 #include "UTabelas.h"
+#include "zarGbls.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,8 +266,7 @@ void copiaBanco(const QString& origem, const QString& destino) {
     for (const QString& s : sufixosCompanheiros())
         QFile::remove(destino + s);
     std::error_code erro;
-    std::filesystem::rename(temporario.toStdString(), destino.toStdString(), erro);
-    if (erro) {
+    if (!ReplaceFileSynced(temporario, destino, erro)) {
         QFile::remove(temporario);
         throw ErroRegra(QString::fromStdString(erro.message()));
     }
@@ -281,7 +281,7 @@ void copiaArquivo(const QString& origem, const QString& destino) {
     std::error_code erro;
     std::filesystem::copy_file(origem.toStdString(), temporario,
                                std::filesystem::copy_options::overwrite_existing, erro);
-    if (!erro) std::filesystem::rename(temporario, alvo, erro);
+    if (!erro) ReplaceFileSynced(QString::fromStdString(temporario.string()), destino, erro);
     if (erro) {
         std::error_code ignorado;
         std::filesystem::remove(temporario, ignorado);
@@ -665,9 +665,7 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     if (novo) {
         anexo.reset();
         std::error_code erro;
-        std::filesystem::rename(QFile::encodeName(descarte.arquivo).toStdString(),
-                                QFile::encodeName(arquivoDestino).toStdString(), erro);
-        if (erro)
+        if (!ReplaceFileSynced(descarte.arquivo, arquivoDestino, erro))
             throw ErroRegra(QStringLiteral("Não foi possível gravar o banco de dados %1.")
                                 .arg(QDir::toNativeSeparators(arquivoDestino)) +
                             kCR + QString::fromStdString(erro.message()));

@@ -6,7 +6,9 @@
 #include "Mensagens.h"
 #include "Modal.h"
 #include "Pastas.h"
+#include "UArquivosAtualizacao.h"
 #include "UComandUtil.h"
+#include "zarGbls.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,7 +29,7 @@
 namespace {
 
 const QString NomeDescricao = QStringLiteral("atualizaapp_kova.ini");
-const QString NomeMarcador = QStringLiteral("arquivos.ini");
+const QString NomeMarcador = ArquivosAtualizacao::Marcador;
 
 // The description file is small; anything beyond this is not a description.
 constexpr qint64 TamanhoMaximoDescricao = 64 * 1024;
@@ -96,6 +98,16 @@ const QString MensagemErroObter =
     QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
                    "processo novamente ou tente novamente mais tarde.");
 
+// An entry of an update archive at or under one of the updater's own names: the
+// updater would take it for its journal (and obey it) or for its failure marker.
+bool nomeDoAtualizador(const QString& relativo) {
+    const QString primeiro = relativo.section(QLatin1Char('/'), 0, 0);
+    for (const QString& nome :
+         {ArquivosAtualizacao::Diario, ArquivosAtualizacao::DiarioNovo, ArquivosAtualizacao::MarcadorFalha})
+        if (primeiro.compare(nome, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 void removeArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.exists() && !QFileInfo(caminho).isSymLink()) return;
@@ -110,13 +122,14 @@ bool NomeArquivoAtualizacaoValido(const QString& nome) {
     return !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) && !nome.contains(QChar(0));
 }
 
-void EsvaziaPasta(const QString& Pasta) {
+void EsvaziaPasta(const QString& Pasta, const QStringList& Manter) {
     if (Pasta.trimmed().isEmpty()) return;
     const QDir dir(Pasta);
     if (!dir.exists()) return;
     const QFileInfoList entradas =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entradas) {
+        if (Manter.contains(info.fileName()) && info.isFile() && !info.isSymLink()) continue;
         // A link goes itself, never what it points at.
         if (info.isDir() && !info.isSymLink())
             QDir(info.filePath()).removeRecursively();
@@ -138,6 +151,15 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
         QDir(pasta).removeRecursively();
         return false;
     }
+
+    // The updater's own names never come from an archive.
+    QDirIterator todas(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (todas.hasNext())
+        if (nomeDoAtualizador(QDir(pasta).relativeFilePath(todas.next()))) {
+            QDir(pasta).removeRecursively();
+            return false;
+        }
 
     // Every file unpacked, the marker last: it tells the next start that the update
     // is complete.
@@ -167,9 +189,16 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
                 break;
             }
             pastasCriadas << niveis;
+            std::error_code erro;
+            for (const QString& p : niveis)
+                ok = ok && SyncFolder(QFileInfo(p).absolutePath(), erro);
+            if (!ok) break;
         }
         if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink()) removeArquivo(alvo);
-        if (!QFile::rename(pasta + rel, alvo)) {
+        // Synced: once the marker stands, every file before it is whole on the disk.
+        std::error_code erro;
+        if (!ReplaceFileSynced(pasta + rel, alvo, erro)) {
+            if (!QFileInfo::exists(pasta + rel)) movidos << alvo; // moved, not synced
             ok = false;
             break;
         }
@@ -281,11 +310,13 @@ void TF_AtualizaVersao::tentativa() {
     bool descompactado = false;
 
     // A pending update still waiting for a restart is discarded, with whatever else
-    // the folder holds: files left there would be installed with the new ones.
+    // the folder holds: files left there would be installed with the new ones. The
+    // journal of an update that could not be undone stays: the updater undoes it
+    // before it installs the next one.
     if (!QDir(pasta).exists())
         QDir().mkpath(pasta);
     else
-        EsvaziaPasta(pasta);
+        EsvaziaPasta(pasta, {ArquivosAtualizacao::Diario});
     QDir(pastaDescompactacao()).removeRecursively();
 
     ClienteFtp.setHost(Configuracao.ServidorAtualizacao);

@@ -4,6 +4,7 @@
 #include "FtpClient.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -70,9 +71,11 @@ bool NomeArquivoAtualizacaoValido(const QString& nome);
 
 // Unpacks the archive into a folder of its own beside Destino and moves the files
 // into Destino only when the whole archive extracted, the marker "arquivos.ini"
-// last. On any failure everything unpacked is removed and Destino keeps what it had.
+// last. An archive that brings one of the updater's own names (its journal, its
+// failure marker) is refused. On any failure everything unpacked is removed and
+// Destino keeps what it had.
 bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino);
 
 // Removes every file and sub-folder of the folder (links are removed, never
-// followed); the folder itself stays.
-void EsvaziaPasta(const QString& Pasta);
+// followed) except the plain files named in Manter; the folder itself stays.
+void EsvaziaPasta(const QString& Pasta, const QStringList& Manter = {});

@@ -107,16 +107,16 @@ bool entradaDe(const TDocumentoEntrega& d, const QString& referencia, QSqlDataba
     }
 }
 
-// Writes the bytes to a new file beside the target, forces them to disk and renames
-// it over the target: the earlier file stays whole until the new one is complete.
+// Writes the bytes to a new file beside the target and puts it in place with the
+// one synced rename of the program: the earlier file stays whole until the new one is complete.
 // Every write is checked, since a write cut short (a full disk, a size limit) must
 // not pass for a complete file. What a killed write left beside the target goes
 // first. Returns the system's reason on failure.
 QString gravaSubstituindo(const QString& caminho, const QByteArray& bytes) {
     const QFileInfo info(caminho);
     RemoveTempSiblings(info.absolutePath(), info.fileName());
-    const QByteArray alvo = QFile::encodeName(caminho);
-    const QByteArray temporario = QFile::encodeName(TempSiblingName(caminho));
+    const QString nomeTemporario = TempSiblingName(caminho);
+    const QByteArray temporario = QFile::encodeName(nomeTemporario);
     const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
     auto falha = [&] {
@@ -137,16 +137,15 @@ QString gravaSubstituindo(const QString& caminho, const QByteArray& bytes) {
         p += n;
         resta -= n;
     }
-    if (::fsync(fd) != 0) return falha();
     if (::close(fd) != 0) {
         const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
         ::unlink(temporario.constData());
         return motivo;
     }
-    if (::rename(temporario.constData(), alvo.constData()) != 0) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+    std::error_code erro;
+    if (!ReplaceFileSynced(nomeTemporario, caminho, erro)) {
         ::unlink(temporario.constData());
-        return motivo;
+        return QString::fromLocal8Bit(erro.message().c_str());
     }
     return QString();
 }
