@@ -53,10 +53,16 @@ function(kova_test_pch NAME LIBS)
   target_precompile_headers(${NAME} REUSE_FROM ${holder})
 endfunction()
 
-# add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABEL label])
-# One Qt Test executable, registered in CTest on the offscreen platform.
+# add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds])
+# One Qt Test executable, registered in CTest on the offscreen platform. Its label is
+# the name of the folder that declares it (tests/hash: hash), which is how the
+# sanitizer run and `ctest -L` pick a library's tests: no test can go without one.
 function(add_unit_test NAME)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_unit_test(${NAME}): unexpected ${ARG_UNPARSED_ARGUMENTS} "
+                        "(the label is the folder's name)")
+  endif()
   add_executable(${NAME} ${ARG_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} Qt6::Test kova_warnings)
   kova_test_pch(${NAME} "${ARG_LIBS}")
@@ -64,13 +70,35 @@ function(add_unit_test NAME)
   # ENVIRONMENT is a list itself: it gets its own call so it is not flattened.
   set_tests_properties(${NAME} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;KOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KOVA_FIXTURES_DIR=${KOVA_FIXTURES_DIR}")
-  if(ARG_LABEL)
-    set_tests_properties(${NAME} PROPERTIES LABELS ${ARG_LABEL})
-  endif()
+  cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME label)
+  set_tests_properties(${NAME} PROPERTIES LABELS ${label})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# kova_folder_tests(LIBS lib... [PREFIX prefix] [EXCEPT file...])
+# Every test folder takes its tests this way: one add_unit_test per test_*.cpp of the
+# folder, named PREFIX followed by the file's name, linking LIBS. A test that needs
+# more (another library, a definition, a longer timeout) gets it afterwards through
+# its target or test properties. EXCEPT leaves out files this build cannot make (an
+# oracle that is not installed); the check of the test folders knows them.
+function(kova_folder_tests)
+  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;EXCEPT" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kova_folder_tests: unexpected ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${sources})
+    cmake_path(GET src FILENAME file)
+    if(file IN_LIST ARG_EXCEPT)
+      set_property(GLOBAL APPEND PROPERTY KOVA_TESTS_LEFT_OUT ${src})
+      continue()
+    endif()
+    cmake_path(GET src STEM name)
+    add_unit_test(${ARG_PREFIX}${name} SOURCES ${src} LIBS ${ARG_LIBS})
+  endforeach()
 endfunction()
 
 # kova_library(TARGET ALIAS name SOURCES file... INCLUDES folder...

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the platform, hash and ZIP tests (and the ZIP fuzz targets' seed replays)
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them. The tests are
+# chosen by label, which every test takes from the folder that declares it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${KOVA_SANITIZE_BUILD_DIR:-build-asan}

@@ -308,6 +308,39 @@ private slots:
         QCOMPARE(j.mm_Obs->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
     }
 
+    // A control destroyed before its binder (a window's controls go before a binder
+    // made after them) is let go: while its bases' destructors still send it events
+    // (the focus it loses, its children removed) the binder takes it for nothing
+    // bound, writes nothing and shows no message; afterwards the binder goes on
+    // without it.
+    void controleDestruido_data() {
+        QTest::addColumn<QString>("controle");
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("edit") << QStringLiteral("ed_Nome") << QStringLiteral("DSRAZAOSOC");
+        QTest::newRow("masked edit") << QStringLiteral("me_Inscricao") << QStringLiteral("NRINSCEST");
+        QTest::newRow("memo") << QStringLiteral("mm_Obs") << QStringLiteral("DSOBS");
+    }
+    void controleDestruido() {
+        QFETCH(QString, controle);
+        QFETCH(QString, campo);
+        RoteiroInstalado roteiro;
+        Janela j;
+        QWidget* c = j.w.findChild<QWidget*>(controle);
+        QVERIFY(c);
+        const QVariant antes = j.ds.field(campo).value();
+        j.foca(c);
+        QTest::keyClicks(c, QStringLiteral("7"));
+        QCOMPARE(j.ds.state(), Dataset::State::Edit);
+        delete c;
+        QCOMPARE(j.ds.field(campo).value(), antes);
+        QVERIFY(j.binder.commit());
+        j.binder.refresh();
+        j.ds.cancel();
+        j.clica("nbNext");
+        QCOMPARE(j.ed_Valor->text(), QString());
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
     // A locked control takes no keystroke and no edit.
     void abreETrava() {
         Janela j;

@@ -6,8 +6,8 @@
 // The programs the PDF and printing tests read their results with (pdftotext and
 // pdfinfo, ipptool).
 
-// CI builds with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails the PDF
-// checks there instead of skipping them.
+// .ci/run configures with KOVA_EXIGE_POPPLER: a missing pdftotext or pdfinfo fails
+// the PDF checks there instead of skipping them.
 #ifdef KOVA_EXIGE_POPPLER
 constexpr bool exigePoppler = true;
 #else

@@ -150,6 +150,11 @@ protected:
         configureFor(*f);
     }
     virtual void configureFor(Field&) {}
+    // The control as what it was bound as; null once it is gone, and also while it
+    // is being destroyed: the destructors of its bases still send it events (focus,
+    // children removed) when it is no longer a line edit or a memo, and must find
+    // nothing bound to act on.
+    template <typename T> T* controlAs() const { return qobject_cast<T*>(m_control.data()); }
 
     QPointer<Dataset> m_dataset;
     QString m_field;
@@ -174,8 +179,7 @@ bool changesText(const QKeyEvent* k) {
 // Line edits and masked edits.
 class EditLink : public FieldBinder::Link {
 public:
-    EditLink(QLineEdit* edit, Dataset& ds, const QString& name) : Link(ds, name, edit), m_edit(edit) {
-        m_masked = qobject_cast<MaskedEdit*>(edit);
+    EditLink(QLineEdit* edit, Dataset& ds, const QString& name) : Link(ds, name, edit) {
         configure();
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] { textTyped(); });
@@ -183,49 +187,58 @@ public:
     }
 
     bool commit() override {
-        if (!m_dirty || !m_edit || m_committing) return true;
-        return commitText(m_masked ? m_masked->valor() : m_edit->text());
+        QLineEdit* ed = edit();
+        if (!m_dirty || !ed || m_committing) return true;
+        MaskedEdit* masked = qobject_cast<MaskedEdit*>(ed);
+        return commitText(masked ? masked->valor() : ed->text());
     }
 
 protected:
     void configureFor(Field& f) override {
-        if (!m_edit) return;
-        if (m_masked && !f.def().editMask.isEmpty()) m_masked->setEditMask(f.def().editMask);
+        QLineEdit* ed = edit();
+        if (!ed) return;
+        MaskedEdit* masked = qobject_cast<MaskedEdit*>(ed);
+        if (masked && !f.def().editMask.isEmpty()) masked->setEditMask(f.def().editMask);
         if (f.type() == ColumnType::Text && f.size() > 0 && f.def().editMask.isEmpty())
-            m_edit->setMaxLength(f.size());
-        m_edit->setAlignment(f.alignment() | Qt::AlignVCenter);
+            ed->setMaxLength(f.size());
+        ed->setAlignment(f.alignment() | Qt::AlignVCenter);
     }
     void load() override {
+        QLineEdit* ed = edit();
+        if (!ed) return;
         const Field* f = field();
         if (!f) {
             clearControl();
             return;
         }
-        const bool masked = m_masked && !m_masked->editMask().isEmpty();
-        const QString t = (masked || m_edit->hasFocus()) ? f->editText() : f->displayText();
+        MaskedEdit* m = qobject_cast<MaskedEdit*>(ed);
+        const bool masked = m && !m->editMask().isEmpty();
+        const QString t = (masked || ed->hasFocus()) ? f->editText() : f->displayText();
         // The same text is left alone, so the cursor stays where the user put it.
         if (masked) {
-            const EditMask& mask = m_masked->editMask();
+            const EditMask& mask = m->editMask();
             const QString shown = t.isEmpty() ? mask.blankText() : mask.format(t);
-            if (m_masked->textoMascara() != shown) m_masked->defineTextoMascara(shown);
-        } else if (m_edit->text() != t) {
-            m_edit->setText(t);
+            if (m->textoMascara() != shown) m->defineTextoMascara(shown);
+        } else if (ed->text() != t) {
+            ed->setText(t);
         }
     }
     void clearControl() override {
-        if (m_masked)
-            m_masked->defineValor(QString());
-        else
-            m_edit->clear();
+        QLineEdit* ed = edit();
+        if (MaskedEdit* masked = qobject_cast<MaskedEdit*>(ed))
+            masked->defineValor(QString());
+        else if (ed)
+            ed->clear();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_edit) return false;
+        QLineEdit* ed = edit();
+        if (!ed || watched != ed) return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(event);
             if (escDescarta(k)) return true;
-            if (!m_edit->isReadOnly() && changesText(k)) {
+            if (!ed->isReadOnly() && changesText(k)) {
                 if (!Cp1252::canEncode(k->text())) return true;
                 if (!m_dataset || !m_dataset->isEditing()) {
                     if (!enterEdit()) return true;
@@ -250,14 +263,13 @@ protected:
     }
 
 private:
-    QPointer<QLineEdit> m_edit;
-    MaskedEdit* m_masked = nullptr;
+    QLineEdit* edit() const { return controlAs<QLineEdit>(); }
 };
 
 // Memos: the control holds LF, the field CR LF.
 class MemoLink : public FieldBinder::Link {
 public:
-    MemoLink(QPlainTextEdit* memo, Dataset& ds, const QString& name) : Link(ds, name, memo), m_memo(memo) {
+    MemoLink(QPlainTextEdit* memo, Dataset& ds, const QString& name) : Link(ds, name, memo) {
         memo->installEventFilter(this);
         connect(memo, &QPlainTextEdit::textChanged, this, [this] { textTyped(); });
         configure();
@@ -265,8 +277,9 @@ public:
     }
 
     bool commit() override {
-        if (!m_dirty || !m_memo || m_committing) return true;
-        QString text = m_memo->toPlainText();
+        QPlainTextEdit* memo = this->memo();
+        if (!m_dirty || !memo || m_committing) return true;
+        QString text = memo->toPlainText();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         return commitText(text);
@@ -274,21 +287,26 @@ public:
 
 protected:
     void load() override {
+        QPlainTextEdit* memo = this->memo();
+        if (!memo) return;
         const Field* f = field();
         QString t = f ? f->editText() : QString();
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        if (m_memo->toPlainText() != t) m_memo->setPlainText(t);
+        if (memo->toPlainText() != t) memo->setPlainText(t);
     }
-    void clearControl() override { m_memo->clear(); }
+    void clearControl() override {
+        if (QPlainTextEdit* memo = this->memo()) memo->clear();
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_memo) return false;
+        QPlainTextEdit* memo = this->memo();
+        if (!memo || watched != memo) return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(event);
             if (escDescarta(k)) return true;
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-            if (!m_memo->isReadOnly() && (changesText(k) || enter)) {
+            if (!memo->isReadOnly() && (changesText(k) || enter)) {
                 if (!Cp1252::canEncode(k->text())) return true;
                 if ((!m_dataset || !m_dataset->isEditing()) && !enterEdit()) return true;
             }
@@ -303,7 +321,7 @@ protected:
     }
 
 private:
-    QPointer<QPlainTextEdit> m_memo;
+    QPlainTextEdit* memo() const { return controlAs<QPlainTextEdit>(); }
 };
 
 // A drop-down over the rows of another dataset. Each item keeps the key of its

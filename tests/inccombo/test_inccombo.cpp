@@ -1331,4 +1331,4 @@ void TestIncCombo::dropDownPlacement() {
 }
 
 QTEST_MAIN(TestIncCombo)
-#include "tst_inccombo.moc"
+#include "test_inccombo.moc"
