@@ -215,6 +215,16 @@ private slots:
         QVERIFY(!r.anterior);
     }
 
+    // A stored VRTE of 0 is no VRTE: the load says so as for a missing month.
+    void dsComVrteZero() {
+        vrteCarga(m_amb->db(), QStringLiteral("200105"), 0.0);
+        ArquivoCarga a;
+        a.cabecalho().ds(Contribuinte, QStringLiteral("05/2001"));
+        const Execucao r = importa(a);
+        QCOMPARE(r.log, QStringList{QStringLiteral("VRTE não Cadastrada - 200105")});
+        QVERIFY(!r.anterior);
+    }
+
     // --------------------------------------------------------- producer ("O")
 
     void notaDeProdutorGravada() {

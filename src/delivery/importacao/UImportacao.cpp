@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Formatos.h"
 #include "UComandLinhas.h"
+#include "UComandPrazos.h"
 #include "UComandUtil.h"
 #include "UDMImport.h"
 #include "UExpurgo.h"
@@ -196,7 +197,7 @@ void RegistroDS(TImportacao& Imp) {
             return;
         }
         const QString anoMes = Imp.Campo(13, 4).toString() + Imp.Campo(11, 2).toString();
-        if (!Imp.DM.t_Ufir.existe({anoMes})) {
+        if (!ValorVrte(Imp.DM.t_Ufir.valor(QStringLiteral("VLUFIR"), {anoMes}))) {
             Imp.Log(QStringLiteral("VRTE não Cadastrada - ") + anoMes);
             return;
         }
