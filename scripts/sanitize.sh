@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the platform, hash and ZIP tests (and the ZIP fuzz targets' seed replays)
+# Builds the platform, hash, ZIP and editor tests (and the ZIP fuzz targets' seed replays)
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs them. The tests are
 # chosen by label, which every test takes from the folder that declares it.
 set -euo pipefail
@@ -8,7 +8,7 @@ BUILD=${KOVA_SANITIZE_BUILD_DIR:-build-asan}
 # -O1: the sanitizers need no more, and the build takes much less time than -O2.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKOVA_SANITIZE=ON \
   -DKOVA_WERROR=${KOVA_WERROR:-OFF} -DKOVA_BUILD_BENCH=OFF
-LABELS='^(platform|hash|ziparchive)$'
+LABELS='^(platform|hash|ziparchive|editor)$'
 mapfile -t tests < <(ctest --test-dir "$BUILD" -N -L "$LABELS" | sed -n 's/^ *Test *#[0-9]*: //p')
 # Each unit test's target has the test's name; the seed replays are fuzz_X_replay.
 targets=("${tests[@]}")
