@@ -275,16 +275,14 @@ void copiaBanco(const QString& origem, const QString& destino) {
 // The copy goes to a temporary name beside the target and is renamed over it, so a
 // copy that fails part-way (a full disk) leaves the earlier copy whole.
 void copiaArquivo(const QString& origem, const QString& destino) {
-    const std::filesystem::path alvo = destino.toStdString();
-    std::filesystem::path temporario = alvo;
-    temporario += ".kova-tmp";
+    const QString temporario = destino + QStringLiteral(".kova-tmp");
     std::error_code erro;
-    std::filesystem::copy_file(origem.toStdString(), temporario,
+    std::filesystem::copy_file(QFile::encodeName(origem).toStdString(),
+                               QFile::encodeName(temporario).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, erro);
-    if (!erro) ReplaceFileSynced(QString::fromStdString(temporario.string()), destino, erro);
+    if (!erro) ReplaceFileSynced(temporario, destino, erro);
     if (erro) {
-        std::error_code ignorado;
-        std::filesystem::remove(temporario, ignorado);
+        QFile::remove(temporario);
         throw ErroRegra(QString::fromStdString(erro.message()));
     }
 }
