@@ -323,8 +323,11 @@ bool TCompBase::ReplaceArchive(const QString& source, const QString& target) {
     // rename() puts the new archive in place in one step: at every moment the
     // target is either the old archive or the new one, also across a power cut, as
     // the new archive reaches the disk before its rename and the rename after it.
+    // Renamed or not, a failure fails the run: a move then keeps its sources, as the
+    // new archive may not have reached the disk.
     std::error_code ec;
-    return ReplaceFileSynced(source, target, ec);
+    bool renamed = false;
+    return ReplaceFileSynced(source, target, ec, renamed);
 }
 
 void TCompBase::CloseAndReplace() {

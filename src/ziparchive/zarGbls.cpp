@@ -535,13 +535,15 @@ bool SyncFolder(const QString& folder, std::error_code& error) {
     return syncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_DIRECTORY, true, error);
 }
 
-bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error) {
+bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error, bool& renamed) {
     error.clear();
+    renamed = false;
     // A link is a name in its folder: the folder sync below covers it.
     if (!QFileInfo(source).isSymLink() && !SyncFile(source, error)) return false;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(source).toStdString()),
                             std::filesystem::path(QFile::encodeName(target).toStdString()), error);
     if (error) return false;
+    renamed = true;
     return SyncFolder(QFileInfo(target).absolutePath(), error);
 }
 

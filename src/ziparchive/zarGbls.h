@@ -125,8 +125,11 @@ bool SyncFolder(const QString& folder, std::error_code& error);
 // the disk first, then it is renamed over the target, then the target's folder is
 // synced, so that after a power cut the target is the old file or the whole new
 // one, never an empty or partial file under the final name. False with the reason
-// when any step fails; when only the folder sync fails the rename has been done.
-bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error);
+// when any step fails. `renamed` tells the two failures apart: false, nothing was
+// renamed (the target is as it was, the source still stands); true, the rename was
+// done and only the folder's sync failed (the target is the new file, the source
+// name is gone), which a caller must not take for a rename not done.
+bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error, bool& renamed);
 
 // A new file under TempSiblingName(target), removed when the object goes unless
 // setAutoRemove(false) was called (it became the target).

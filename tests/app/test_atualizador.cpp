@@ -16,10 +16,15 @@
 #include <QTest>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #ifndef KOVA_ATUALIZAR
 #error "KOVA_ATUALIZAR must name the updater program"
+#endif
+#ifndef KOVA_FALHA_FSYNC
+#error "KOVA_FALHA_FSYNC must name the library that makes a folder's sync fail"
 #endif
 
 // The updater stand-in, run as the start-up runs it: "atualizar <temp> <program>".
@@ -35,6 +40,14 @@ class TestAtualizador : public QObject {
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(dados), qint64(dados.size()));
+    }
+    // A file whose name is written as raw bytes (a name Qt could not write back).
+    static void gravaBruto(const QString& pasta, const QByteArray& relativo, const QByteArray& dados) {
+        const std::filesystem::path p(QFile::encodeName(pasta).toStdString() + relativo.toStdString());
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream f(p, std::ios::binary);
+        f.write(dados.constData(), std::streamsize(dados.size()));
+        QVERIFY(f.good());
     }
     static QByteArray le(const QString& caminho) {
         QFile f(caminho);
@@ -65,6 +78,34 @@ class TestAtualizador : public QObject {
         if (!p.waitForFinished(30000)) return -1;
         if (saida) *saida = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Runs the updater with more variables in its environment (a test hook); -1 when
+    // it did not end by itself (killed by its hook).
+    int executaCom(const QMap<QString, QString>& variaveis, QString* saida = nullptr) {
+        QProcess p;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        for (auto it = variaveis.cbegin(); it != variaveis.cend(); ++it)
+            ambiente.insert(it.key(), it.value());
+        p.setProcessEnvironment(ambiente);
+        p.start(QStringLiteral(KOVA_ATUALIZAR), {m_temp, m_programa});
+        if (!p.waitForFinished(30000)) return -2;
+        if (saida) *saida = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Killed right after its first rename, as a crash or a power cut would stop it.
+    // The hook counts every rename, the failure marker's too: a run that refuses the
+    // update dies once it has set the marker aside, or ends with 1 when it could not.
+    void executaMortoApos1() {
+        const int codigo = executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("1")}});
+        QVERIFY2(codigo == -1 || codigo == 1, qPrintable(QString::number(codigo)));
+    }
+
+    // The update asked for again, as a new download leaves the marker.
+    void pedeDeNovo() {
+        QVERIFY(QFile::rename(m_temp + QStringLiteral("arquivos.ini.falha"),
+                              m_temp + QStringLiteral("arquivos.ini")));
     }
 
     // Opens the test folders to another user: everything readable, the temp folder
@@ -120,6 +161,9 @@ private slots:
     void cleanup() {
         // A folder made read-only by a test must be removable again.
         QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Names that are not UTF-8 go by their bytes.
+        std::error_code erro;
+        std::filesystem::remove_all(QFile::encodeName(m_dir->path()).toStdString(), erro);
         m_dir.reset();
     }
 
@@ -433,6 +477,172 @@ private slots:
         QCOMPARE(retrato(m_programa).keys(),
                  (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
                               QStringLiteral("kova"), QStringLiteral("outro.txt")}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // A name in the pending update that its journal could not hold as one line (a
+    // control character, bytes that are not UTF-8): "x\nN\toutro.txt" would read as
+    // two lines, and the recovery after a kill would delete "outro.txt", a program
+    // file the update never named. The run is refused before its first change: killed
+    // after its first rename, then run again, nothing has changed and no journal was
+    // written.
+    void nomeQueNaoCabeNumaLinhaERecusado_data() {
+        QTest::addColumn<QByteArray>("nome"); // the bytes of its name under the temp folder
+        QTest::newRow("quebra de linha") << QByteArray("x\nN\toutro.txt");
+        QTest::newRow("retorno de carro") << QByteArray("x\rN\toutro.txt");
+        QTest::newRow("tabulação") << QByteArray("x\toutro.txt");
+        QTest::newRow("DEL") << QByteArray("x\x7fy.txt");
+        QTest::newRow("pasta com controle") << QByteArray("pasta\x01/leia.txt");
+        QTest::newRow("UTF-8 inválido") << QByteArray("kova\xff.txt");
+    }
+
+    void nomeQueNaoCabeNumaLinhaERecusado() {
+        QFETCH(QByteArray, nome);
+        pendente();
+        instalado();
+        gravaBruto(m_temp, nome, "do pacote");
+        const auto antes = retrato(m_programa);
+
+        executaMortoApos1();
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+
+        pedeDeNovo();
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("nome inválido")), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+    }
+
+    // A sub-folder of the program that is a link out of it (Help -> ../compartilhada,
+    // as packaging makes it): the update would write through it, and its recovery
+    // would then refuse its own journal for good. It is refused whole before its first
+    // change, with a message naming the path; killed after its first file and run
+    // again, nothing changes, outside or inside.
+    void pastaLigadaParaForaERecusada() {
+        pendente();
+        instalado();
+        const QString fora = m_dir->path() + QStringLiteral("/compartilhada");
+        QVERIFY(QDir().rename(m_programa + QStringLiteral("Help"), fora));
+        QVERIFY(QFile::link(QStringLiteral("../compartilhada"), m_programa + QStringLiteral("Help")));
+        const auto programaAntes = retrato(m_programa);
+        const auto foraAntes = retrato(fora);
+
+        executaMortoApos1();
+        QCOMPARE(retrato(m_programa), programaAntes);
+        QCOMPARE(retrato(fora), foraAntes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+
+        pedeDeNovo();
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(m_programa + QStringLiteral("Help/KOVA2005.HLP")), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), programaAntes);
+        QCOMPARE(retrato(fora), foraAntes);
+        QCOMPARE(le(fora + QStringLiteral("/KOVA2005.HLP")), QByteArray("ajuda antiga"));
+    }
+
+    // A set-aside entry that is a link to a folder, planted in the program folder: the
+    // journal "A sub" then "N sub/vitima.txt" would put the link back as "sub" and
+    // then delete what lies behind it. A link set aside is put back only while it
+    // leads to a file inside the program folder, and every step checks its own path
+    // when it acts: nothing behind the link goes, and the journal stays.
+    void ligacaoGuardadaNaoERestaurada_data() {
+        QTest::addColumn<bool>("paraFora");
+        QTest::newRow("para uma pasta fora do programa") << true;
+        QTest::newRow("para uma pasta do programa") << false;
+    }
+
+    void ligacaoGuardadaNaoERestaurada() {
+        QFETCH(bool, paraFora);
+        pendente();
+        instalado();
+        const QString pasta =
+            paraFora ? m_dir->path() + QStringLiteral("/fora") : m_programa + QStringLiteral("dentro");
+        grava(pasta + QStringLiteral("/vitima.txt"), "não é da atualização");
+        QVERIFY(QFile::link(pasta, m_programa + QStringLiteral("sub.atualizar-antigo")));
+        const QByteArray diario = "A\tsub\nN\tsub/vitima.txt\n";
+        grava(m_temp + QStringLiteral("atualizar.diario"), diario);
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("sub.atualizar-antigo")), qPrintable(saida));
+        QCOMPARE(le(pasta + QStringLiteral("/vitima.txt")), QByteArray("não é da atualização"));
+        QVERIFY(!QFileInfo(m_programa + QStringLiteral("sub")).isSymLink());
+        QVERIFY(!QFileInfo::exists(m_programa + QStringLiteral("sub")));
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), diario);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa antigo"));
+    }
+
+    // A program file that is a link to a file inside the program folder is set aside
+    // as a link and put back as one: killed after replacing it, then failing on a
+    // folder in a file's place, the run leaves the link as it was.
+    void ligacaoDoProgramaVoltaComoEstava() {
+        pendente();
+        instalado();
+        QVERIFY(QFile::rename(m_programa + QStringLiteral("kova"), m_programa + QStringLiteral("kova.bin")));
+        QVERIFY(QFile::link(QStringLiteral("kova.bin"), m_programa + QStringLiteral("kova")));
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        const auto antes = retrato(m_programa);
+
+        // Help/KOVA2005.HLP is the first rename, kova the second.
+        QCOMPARE(executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("2")}}), -1);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("zz_final.dat")), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QCOMPARE(QFileInfo(m_programa + QStringLiteral("kova")).symLinkTarget(),
+                 QFileInfo(m_programa + QStringLiteral("kova.bin")).absoluteFilePath());
+
+        QVERIFY(QDir(m_programa + QStringLiteral("zz_final.dat")).removeRecursively());
+        pedeDeNovo();
+        QCOMPARE(executa(), 0);
+        QVERIFY(!QFileInfo(m_programa + QStringLiteral("kova")).isSymLink());
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("kova.bin")), QByteArray("programa antigo"));
+    }
+
+    // The sync of the folder a file was renamed into fails (a disk error): the rename
+    // was done, so the file is installed, and the undo puts the old one back instead
+    // of removing its only copy. The folder ends wholly old; once the disk takes the
+    // syncs again, the next run ends it wholly new.
+    void sincronizacaoQueFalhaNaoPerdeOAntigo_data() {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("pasta");
+        QTest::newRow("na pasta do programa") << QStringLiteral("a.txt") << QString();
+        QTest::newRow("numa sub-pasta") << QStringLiteral("Help/KOVA2005.HLP") << QStringLiteral("Help");
+    }
+
+    void sincronizacaoQueFalhaNaoPerdeOAntigo() {
+        QFETCH(QString, arquivo);
+        QFETCH(QString, pasta);
+        instalado();
+        grava(m_programa + QStringLiteral("a.txt"), "a antigo");
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[Arquivos]\r\n");
+        grava(m_temp + QStringLiteral("kova"), "programa novo");
+        grava(m_temp + arquivo, "arquivo novo");
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        const int codigo = executaCom(
+            {{QStringLiteral("LD_PRELOAD"), QStringLiteral(KOVA_FALHA_FSYNC)},
+             {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
+             {QStringLiteral("KOVA_TESTE_FSYNC_FALHA"), QFileInfo(m_programa + pasta).canonicalFilePath()}},
+            &saida);
+        QCOMPARE(codigo, 1);
+        QVERIFY2(saida.contains(m_programa + arquivo), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+
+        pedeDeNovo();
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + arquivo), QByteArray("arquivo novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
         QVERIFY(retrato(m_temp).isEmpty());
     }
 

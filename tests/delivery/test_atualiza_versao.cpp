@@ -1,3 +1,4 @@
+#include "../ziparchive/ZipTestUtil.h"
 #include "Configuracao.h"
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
@@ -478,6 +479,108 @@ private slots:
         QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("kova")), QByteArray("programa novo"));
     }
 
+    // An archive entry named so that the updater's journal could not hold it as one
+    // line ("x\nN\toutro.txt" would read as two, the second deleting a program file
+    // the update never named), or whose name is not UTF-8 though the archive says it
+    // is: the download refuses the archive, with its error message, and nothing is
+    // left in the temp folder.
+    void nomeComControleRecusado_data() {
+        QTest::addColumn<QByteArray>("nome");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("quebra de linha") << QByteArray("x\nN\toutro.txt") << 0;
+        QTest::newRow("retorno de carro") << QByteArray("x\rN\toutro.txt") << 0;
+        QTest::newRow("tabulação") << QByteArray("x\toutro.txt") << 0;
+        QTest::newRow("DEL") << QByteArray("x\x7fy.txt") << 0;
+        QTest::newRow("pasta com controle") << QByteArray("pasta\x01/leia.txt") << 0;
+        QTest::newRow("UTF-8 inválido") << QByteArray("kova\xff.txt") << 0x800;
+    }
+
+    void nomeComControleRecusado() {
+        QFETCH(QByteArray, nome);
+        QFETCH(int, flags);
+        ziptest::ZipBuilder zip;
+        zip.entries << ziptest::ZipEntry("arquivos.ini", "[Arquivos]\r\n")
+                    << ziptest::ZipEntry("kova", "programa novo")
+                    << ziptest::ZipEntry(nome, "do pacote", 8, uint16_t(flags));
+        grava(remota(QStringLiteral("kova_novo.zip")), zip.build());
+        descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{});
+        QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
+    }
+
+    // A description whose archive bears one of the updater's own names: downloaded
+    // under it, the archive would replace the journal kept from an update that could
+    // not be undone, or the fresh marker, and be deleted once unpacked. The name is
+    // refused: the download's error message, and the temp folder as it was.
+    void arquivoComNomeDoAtualizadorRecusado_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("diário") << QStringLiteral("atualizar.diario");
+        QTest::newRow("diário em outra caixa") << QStringLiteral("Atualizar.DIARIO");
+        QTest::newRow("diário em gravação") << QStringLiteral("atualizar.diario.novo");
+        QTest::newRow("marcador") << QStringLiteral("arquivos.ini");
+        QTest::newRow("marcador em maiúsculas") << QStringLiteral("ARQUIVOS.INI");
+        QTest::newRow("marcador de falha") << QStringLiteral("arquivos.ini.falha");
+    }
+
+    void arquivoComNomeDoAtualizadorRecusado() {
+        QFETCH(QString, nome);
+        descricao(m_instalada - 1, m_instalada + 1, nome);
+        pacote(nome);
+        const QByteArray diario = "A\tkova\nN\tnovo.txt\n";
+        grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), diario);
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        confereUnica(*roteiro, MsgErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        QCOMPARE(r.encerrou, 0);
+        QCOMPARE(conteudo(Pastas::DirTemp()), QStringList{QStringLiteral("atualizar.diario")});
+        QCOMPARE(le(Pastas::DirTemp() + QStringLiteral("atualizar.diario")), diario);
+    }
+
+    // The archive named on the server like one of its own entries: downloaded into
+    // the temp folder under that name, it would be replaced by the entry and then
+    // deleted as the archive, and the update would go to the updater without that
+    // file. The archive is refused, with the download's error message.
+    void arquivoComNomeDeUmaEntradaRecusado_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("o programa") << QStringLiteral("kova") << false;
+        // Only an entry at the archive's own place collides.
+        QTest::newRow("o nome de uma entrada de sub-pasta") << QStringLiteral("KOVA2005.HLP") << true;
+    }
+
+    void arquivoComNomeDeUmaEntradaRecusado() {
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        descricao(m_instalada - 1, m_instalada + 1, nome);
+        pacote(nome);
+        ServidorFtpTeste servidor(m_remota->path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        configura(servidor.porta());
+        RoteiroInstalado roteiro;
+
+        const Resultado r = tenta();
+
+        QCOMPARE(roteiro->textos(), QStringList{aceito ? MsgSucesso : MsgErroObter});
+        QCOMPARE(r.encerrou, aceito ? 1 : 0);
+        const QStringList completo{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                                   QStringLiteral("arquivos.ini"), QStringLiteral("kova")};
+        QCOMPARE(conteudo(Pastas::DirTemp()), aceito ? completo : QStringList{});
+    }
+
     void proxyUsaAContaDoProxy() {
         descricao(m_instalada - 1, m_instalada + 1, QStringLiteral("kova_novo.zip"));
         pacote(QStringLiteral("kova_novo.zip"));
@@ -534,6 +637,14 @@ private slots:
         QTest::newRow("ponto") << QStringLiteral(".") << false;
         QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.zip") << false;
         QTest::newRow("dois pontos no meio") << QStringLiteral("a..b.zip") << false;
+        QTest::newRow("diário") << QStringLiteral("atualizar.diario") << false;
+        QTest::newRow("diário em gravação") << QStringLiteral("ATUALIZAR.diario.NOVO") << false;
+        QTest::newRow("marcador") << QStringLiteral("Arquivos.ini") << false;
+        QTest::newRow("marcador de falha") << QStringLiteral("arquivos.ini.falha") << false;
+        QTest::newRow("parecido com o marcador") << QStringLiteral("arquivos.ini.zip") << true;
+        QTest::newRow("tabulação") << QStringLiteral("kova\t.zip") << false;
+        QTest::newRow("quebra de linha") << QStringLiteral("kova\n.zip") << false;
+        QTest::newRow("DEL") << QStringLiteral("kova\x7f.zip") << false;
     }
 
     void nomesAceitos() {

@@ -25,10 +25,22 @@
 //
 // The journal's paths are taken only as plain relative paths that stay inside the
 // program folder, links followed: a journal that names anything else is refused
-// whole, before anything is touched.
+// whole, before anything is touched. An earlier step can change what a later path
+// leads to, so every step checks its own path again, links resolved, when it acts:
+// nothing outside the program folder is ever removed, renamed or written. The same
+// rule holds for an update before its first change: one whose names the journal
+// could not hold one a line (a control character, bytes that are not UTF-8) or that
+// would write through a link out of the program folder is refused whole.
+//
+// A program file that is a link is set aside as a link, and put back by the undo
+// only while it leads to a file inside the program folder: a link set aside that
+// leads anywhere else (a folder, outside) is never restored over a program path.
 //
 // Every rename is synced (the file before it, its folder after it), and so are the
-// folders created and the removals that undo an update, before the journal goes.
+// folders created and the removals that undo an update, before the journal goes. A
+// rename whose folder's sync then fails has still been done: the file counts as
+// installed (or put back), so the undo never removes a set-aside copy it has not put
+// back, and the journal stays until the disk has taken everything.
 //
 // One updater at a time: a run locks the temp folder; a second one exits at once
 // with code 3 and touches nothing. The lock goes with the process, so a killed run
@@ -60,6 +72,7 @@ using ArquivosAtualizacao::Diario;
 using ArquivosAtualizacao::DiarioNovo;
 using ArquivosAtualizacao::Marcador;
 using ArquivosAtualizacao::MarcadorFalha;
+using ArquivosAtualizacao::NomeLegivel;
 const QString SufixoNovo = QStringLiteral(".atualizar-novo");
 const QString SufixoAntigo = QStringLiteral(".atualizar-antigo");
 
@@ -81,14 +94,18 @@ int renomeacoesAte(const char* variavel) {
     return ok ? n : 0;
 }
 
-bool renomeia(const QString& de, const QString& para) {
+// True once renamed and synced. A failure of the folder's sync after the rename is
+// still a failure, but the file has moved: `renomeado` says so.
+bool renomeia(const QString& de, const QString& para, bool* renomeado = nullptr) {
     static int ateMorrer = renomeacoesAte("KOVA_ATUALIZAR_MATA_APOS");
     static int ateParar = renomeacoesAte("KOVA_ATUALIZAR_PARA_APOS");
     std::error_code erro;
-    ReplaceFileSynced(de, para, erro);
+    bool feito = false;
+    ReplaceFileSynced(de, para, erro, feito);
+    if (renomeado) *renomeado = feito;
     if (ateMorrer > 0 && --ateMorrer == 0) std::raise(SIGKILL);
     if (ateParar > 0 && --ateParar == 0) std::raise(SIGSTOP);
-    return !erro;
+    return feito && !erro;
 }
 
 bool sincronizaPasta(const QString& pasta) {
@@ -106,7 +123,38 @@ void remove(const QString& p) {
     std::filesystem::remove(caminho(p), erro);
 }
 
+// A name as a message can show it: each control character as \xNN.
+QString visivel(const QString& nome) {
+    QString r;
+    for (const QChar c : nome) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            r += c;
+    }
+    return r;
+}
+
+// The first name under the folder (its path below it) whose bytes are not UTF-8, or
+// an empty text. Qt's listing leaves such a name out without a word, so it is looked
+// for here by its bytes: an update must not go in without one of its files. A folder
+// that cannot be read through counts as such a name.
+QString nomeNaoUtf8(const QString& pasta) {
+    namespace fs = std::filesystem;
+    const fs::path raiz = caminho(pasta);
+    std::error_code erro;
+    fs::recursive_directory_iterator it(raiz, erro);
+    for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
+        const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
+        if (QFile::encodeName(QFile::decodeName(nome)) != nome)
+            return QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(raiz).native()));
+    }
+    return erro ? pasta : QString();
+}
+
 struct Item {
+    QString rel; // the path under the temp folder and under the program folder
     QString origem;
     QString alvo;
     bool copiado = false;  // alvo + SufixoNovo exists
@@ -124,8 +172,8 @@ public:
 
     bool executa() {
         if (!recupera()) return false;
-        limpaSobras();
         if (!lista()) return false;
+        limpaSobras();
         if (!gravaDiario()) return false;
         for (Item& item : m_itens)
             if (!copia(item)) return desfaz();
@@ -150,7 +198,7 @@ private:
     // path (not empty, not absolute, no "..", in its cleaned form) that stays inside
     // the program folder, with the links on the way followed.
     QString noPrograma(const QString& rel) const {
-        if (rel.isEmpty() || rel.contains(QChar(0)) || rel.contains(QLatin1Char('\\')) ||
+        if (rel.isEmpty() || !NomeLegivel(rel) || rel.contains(QLatin1Char('\\')) ||
             QDir::isAbsolutePath(rel) || QDir::cleanPath(rel) != rel || rel == QLatin1String(".") ||
             rel == QLatin1String("..") || rel.startsWith(QLatin1String("../")))
             return QString();
@@ -160,10 +208,21 @@ private:
         QString pasta = QFileInfo(alvo).absolutePath();
         while (!existe(pasta))
             pasta = QFileInfo(pasta).absolutePath();
-        const QString real = QFileInfo(pasta).canonicalFilePath();
-        if (real.isEmpty() || m_programaReal.isEmpty() || !comBarra(real).startsWith(m_programaReal))
-            return QString();
+        if (!dentro(pasta)) return QString();
         return alvo;
+    }
+
+    // The path, links resolved, is the program folder or lies inside it.
+    bool dentro(const QString& p) const {
+        const QString real = QFileInfo(p).canonicalFilePath();
+        return !real.isEmpty() && !m_programaReal.isEmpty() && comBarra(real).startsWith(m_programaReal);
+    }
+
+    // A link that may stand at a program file's place: it leads to a file inside the
+    // program folder, so no later step can act through it, nor outside.
+    bool ligacaoAceita(const QString& ligacao) const {
+        const QFileInfo info(ligacao);
+        return info.isSymLink() && info.isFile() && dentro(ligacao);
     }
 
     // A killed run's journal: the program folder goes back to what it was before
@@ -185,7 +244,7 @@ private:
         if (utf8.hasError()) return falha(QStringLiteral("diário ilegível: ") + f.fileName());
         struct Passo {
             QChar tipo;
-            QString alvo;
+            QString rel;
         };
         std::vector<Passo> passos;
         int numero = 0;
@@ -196,26 +255,36 @@ private:
             if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
                 (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
                 return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
-            const QString alvo = noPrograma(linha.mid(2));
-            if (alvo.isEmpty())
+            if (noPrograma(linha.mid(2)).isEmpty())
                 return falha(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
                                  .arg(numero) +
-                             linha.mid(2));
-            passos.push_back(Passo{tipo, alvo});
+                             visivel(linha.mid(2)));
+            passos.push_back(Passo{tipo, linha.mid(2)});
         }
         remove(m_temp + DiarioNovo);
         bool ok = true;
         QStringList pastas;
         QSet<QString> tocadas;
         for (const Passo& passo : passos) {
-            const QString& alvo = passo.alvo;
-            tocadas.insert(QFileInfo(alvo).absolutePath());
             if (passo.tipo == QLatin1Char('P')) {
-                pastas.prepend(alvo);
+                pastas.prepend(passo.rel);
                 continue;
             }
+            // What an earlier step did may have changed where this path leads.
+            const QString alvo = noPrograma(passo.rel);
+            if (alvo.isEmpty()) {
+                ok = falha(QStringLiteral("o diário aponta para fora da pasta do programa: ") + passo.rel);
+                continue;
+            }
+            tocadas.insert(QFileInfo(alvo).absolutePath());
             if (passo.tipo == QLatin1Char('A')) {
-                if (existe(alvo + SufixoAntigo) && !renomeia(alvo + SufixoAntigo, alvo)) {
+                const QString antigo = alvo + SufixoAntigo;
+                if (QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo)) {
+                    ok = falha(QStringLiteral("o arquivo guardado é uma ligação para fora do programa: ") +
+                               antigo);
+                    continue;
+                }
+                if (existe(antigo) && !renomeia(antigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
@@ -225,8 +294,17 @@ private:
             }
             remove(alvo + SufixoNovo);
         }
-        for (const QString& pasta : pastas)
+        for (const QString& rel : pastas) {
+            const QString pasta = noPrograma(rel);
+            if (pasta.isEmpty()) {
+                ok = falha(QStringLiteral("o diário aponta para fora da pasta do programa: ") + rel);
+                continue;
+            }
+            // A link in its place is no folder this update made.
+            if (QFileInfo(pasta).isSymLink()) continue;
+            tocadas.insert(QFileInfo(pasta).absolutePath());
             QDir().rmdir(pasta);
+        }
         // What was put back is on the disk before the journal goes.
         for (const QString& pasta : tocadas)
             if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta))
@@ -263,9 +341,12 @@ private:
             f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size() && f.flush();
         f.close();
         std::error_code erro;
-        if (gravado) ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro);
+        bool renomeado = false;
+        if (gravado) ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro, renomeado);
         if (!gravado || erro) {
-            remove(m_temp + DiarioNovo);
+            // Nothing has changed yet: a journal renamed into place but not synced goes too.
+            remove(m_temp + (renomeado ? Diario : DiarioNovo));
+            sincronizaPasta(m_temp);
             return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
         }
         return true;
@@ -286,22 +367,44 @@ private:
     }
 
     bool lista() {
+        const QString naoUtf8 = nomeNaoUtf8(m_temp);
+        if (!naoUtf8.isEmpty())
+            return falha(QStringLiteral("nome inválido na atualização: ") + visivel(naoUtf8));
         QStringList relativos;
         QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
             const QFileInfo info(p);
+            const QString rel = QDir(m_temp).relativeFilePath(p);
+            // Each name becomes one line of the journal.
+            if (!NomeLegivel(rel))
+                return falha(QStringLiteral("nome inválido na atualização: ") + visivel(rel));
             if (info.isSymLink()) return falha(QStringLiteral("link na atualização: ") + p);
             if (!info.isFile()) continue;
-            const QString rel = QDir(m_temp).relativeFilePath(p);
             if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo) continue;
             relativos << rel;
         }
         relativos.sort();
-        for (const QString& rel : relativos)
-            m_itens.push_back(Item{m_temp + rel, m_programa + rel});
+        // Every target obeys the rule the recovery will check the journal with, and a
+        // link in a target's place is one the recovery will put back.
+        for (const QString& rel : relativos) {
+            const QString alvo = noPrograma(rel);
+            if (alvo.isEmpty())
+                return falha(QStringLiteral("a atualização gravaria fora da pasta do programa: ") +
+                             m_programa + rel);
+            if (QFileInfo(alvo).isSymLink() && !ligacaoAceita(alvo))
+                return falha(
+                    QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") + alvo);
+            m_itens.push_back(Item{rel, m_temp + rel, alvo});
+        }
         return true;
+    }
+
+    // The target of an item, checked again as it is acted on.
+    bool confere(const Item& item) {
+        if (noPrograma(item.rel) == item.alvo) return true;
+        return falha(QStringLiteral("o caminho saiu da pasta do programa: ") + item.alvo);
     }
 
     bool criaPasta(const QString& pasta) {
@@ -318,10 +421,12 @@ private:
     }
 
     bool copia(Item& item) {
+        if (!confere(item)) return false;
         const QString pasta = QFileInfo(item.alvo).absolutePath();
         if (!QFileInfo(pasta).isDir() && !criaPasta(pasta))
             return falha(QStringLiteral("não foi possível criar a pasta ") + pasta);
         const QString novo = item.alvo + SufixoNovo;
+        if (!confere(item)) return false;
         remove(novo);
         if (!QFile::copy(item.origem, novo)) return falha(QStringLiteral("não foi possível gravar ") + novo);
         item.copiado = true;
@@ -337,9 +442,13 @@ private:
     // The old file gets a second name first (a link, or a copy where links are
     // refused), then the new one is renamed over it: the name never goes missing.
     bool instala(Item& item) {
+        if (!confere(item)) return false;
         const QFileInfo atual(item.alvo);
         if (atual.isDir() && !atual.isSymLink())
             return falha(QStringLiteral("uma pasta ocupa o lugar do arquivo ") + item.alvo);
+        if (atual.isSymLink() && !ligacaoAceita(item.alvo))
+            return falha(QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") +
+                         item.alvo);
         if (existe(item.alvo)) {
             const QString antigo = item.alvo + SufixoAntigo;
             remove(antigo);
@@ -361,10 +470,15 @@ private:
             }
             item.guardado = true;
         }
-        if (!renomeia(item.alvo + SufixoNovo, item.alvo))
-            return falha(QStringLiteral("não foi possível instalar ") + item.alvo);
-        item.copiado = false;
-        item.instalado = true;
+        bool renomeado = false;
+        const bool instalado = renomeia(item.alvo + SufixoNovo, item.alvo, &renomeado);
+        // Renamed but not synced: the new file stands in the old one's place, which
+        // the undo must put back.
+        if (renomeado) {
+            item.copiado = false;
+            item.instalado = true;
+        }
+        if (!instalado) return falha(QStringLiteral("não foi possível instalar ") + item.alvo);
         return true;
     }
 
@@ -374,16 +488,29 @@ private:
         bool completo = true;
         QSet<QString> tocadas;
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
+            if (noPrograma(it->rel) != it->alvo) {
+                completo = false;
+                continue;
+            }
             tocadas.insert(QFileInfo(it->alvo).absolutePath());
-            if (it->guardado && it->instalado)
-                completo = renomeia(it->alvo + SufixoAntigo, it->alvo) && completo;
+            // The new file has left its copy's name: it stands in the old one's place.
+            const bool noLugar = it->instalado || (it->guardado && !existe(it->alvo + SufixoNovo));
+            const QString antigo = it->alvo + SufixoAntigo;
+            if (it->guardado && noLugar && QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo))
+                completo = false;
+            else if (it->guardado && noLugar)
+                completo = renomeia(antigo, it->alvo) && completo;
             else if (it->guardado)
-                remove(it->alvo + SufixoAntigo);
-            else if (it->instalado)
+                remove(antigo);
+            else if (noLugar)
                 remove(it->alvo);
             if (it->copiado) remove(it->alvo + SufixoNovo);
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
+            if (noPrograma(QDir(m_programa).relativeFilePath(*p)) != *p || QFileInfo(*p).isSymLink()) {
+                completo = false;
+                continue;
+            }
             QDir().rmdir(*p);
             tocadas.insert(QFileInfo(*p).absolutePath());
         }

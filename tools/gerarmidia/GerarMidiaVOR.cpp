@@ -238,8 +238,10 @@ void gravaArquivo(const QString& nome, const QByteArray& bytes) {
     // as a crash or a power cut would stop it there.
     if (qEnvironmentVariableIsSet("KOVA_GERARMIDIA_MATA_ANTES_DE_RENOMEAR")) std::raise(SIGKILL);
     std::error_code e;
-    if (!ReplaceFileSynced(temporario, saida, e)) {
-        QFile::remove(temporario);
+    bool renomeado = false;
+    if (!ReplaceFileSynced(temporario, saida, e, renomeado)) {
+        // Renamed but not synced: the file is in place, its temporary name gone.
+        if (!renomeado) QFile::remove(temporario);
         throw Falha{QStringLiteral("Não foi possível gravar o arquivo de entrega: %1")
                         .arg(QString::fromLocal8Bit(e.message().c_str()))};
     }

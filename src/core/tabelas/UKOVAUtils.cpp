@@ -266,8 +266,10 @@ void copiaBanco(const QString& origem, const QString& destino) {
     for (const QString& s : sufixosCompanheiros())
         QFile::remove(destino + s);
     std::error_code erro;
-    if (!ReplaceFileSynced(temporario, destino, erro)) {
-        QFile::remove(temporario);
+    bool renomeado = false;
+    if (!ReplaceFileSynced(temporario, destino, erro, renomeado)) {
+        // Renamed but not synced: the copy is in place, the temporary name is gone.
+        if (!renomeado) QFile::remove(temporario);
         throw ErroRegra(QString::fromStdString(erro.message()));
     }
 }
@@ -280,9 +282,11 @@ void copiaArquivo(const QString& origem, const QString& destino) {
     std::filesystem::copy_file(QFile::encodeName(origem).toStdString(),
                                QFile::encodeName(temporario).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, erro);
-    if (!erro) ReplaceFileSynced(temporario, destino, erro);
+    bool renomeado = false;
+    if (!erro) ReplaceFileSynced(temporario, destino, erro, renomeado);
     if (erro) {
-        QFile::remove(temporario);
+        // Renamed but not synced: the copy is in place, the temporary name is gone.
+        if (!renomeado) QFile::remove(temporario);
         throw ErroRegra(QString::fromStdString(erro.message()));
     }
 }
@@ -663,7 +667,11 @@ void CopiaTabelasContribuintes(const QString& Origem, const QString& Destino,
     if (novo) {
         anexo.reset();
         std::error_code erro;
-        if (!ReplaceFileSynced(descarte.arquivo, arquivoDestino, erro))
+        bool renomeado = false;
+        const bool gravado = ReplaceFileSynced(descarte.arquivo, arquivoDestino, erro, renomeado);
+        // Once renamed (even when the folder's sync failed) the name to discard is gone.
+        if (renomeado) descarte.ativo = false;
+        if (!gravado)
             throw ErroRegra(QStringLiteral("Não foi possível gravar o banco de dados %1.")
                                 .arg(QDir::toNativeSeparators(arquivoDestino)) +
                             kCR + QString::fromStdString(erro.message()));

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -108,6 +110,14 @@ bool nomeDoAtualizador(const QString& relativo) {
     return false;
 }
 
+// A folder and everything under it (links as links) goes, whatever bytes its names
+// hold: a name that does not decode could not be removed by the name read back.
+void removePasta(const QString& pasta) {
+    std::error_code erro;
+    std::filesystem::remove_all(
+        std::filesystem::path(QFile::encodeName(QDir::cleanPath(pasta)).toStdString()), erro);
+}
+
 void removeArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.exists() && !QFileInfo(caminho).isSymLink()) return;
@@ -119,7 +129,8 @@ void removeArquivo(const QString& caminho) {
 
 bool NomeArquivoAtualizacaoValido(const QString& nome) {
     if (nome.isEmpty() || nome == QLatin1String(".") || nome.contains(QLatin1String(".."))) return false;
-    return !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) && !nome.contains(QChar(0));
+    if (!ArquivosAtualizacao::NomeLegivel(nome) || ArquivosAtualizacao::NomeDoAtualizador(nome)) return false;
+    return !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
 }
 
 void EsvaziaPasta(const QString& Pasta, const QStringList& Manter) {
@@ -145,21 +156,29 @@ QString TF_AtualizaVersao::pastaDescompactacao() {
 bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
     const QString destino = comBarra(QDir::cleanPath(Destino));
     const QString pasta = QDir::cleanPath(Destino) + QStringLiteral(".descompactando/");
-    QDir(pasta).removeRecursively();
+    removePasta(pasta);
     if (!QDir().mkpath(pasta)) return false;
     if (!DescompactaArquivo(Arquivo, pasta)) {
-        QDir(pasta).removeRecursively();
+        removePasta(pasta);
         return false;
     }
 
-    // The updater's own names never come from an archive.
+    // The updater's own names never come from an archive, nor names that its journal
+    // could not hold as one line each (the library decodes a name that is not UTF-8
+    // though the archive says it is into replacement characters), nor the archive's
+    // own name in the destination: the archive, deleted once unpacked, would take that
+    // file with it.
+    const QString proprio = QDir::cleanPath(QFileInfo(Arquivo).absoluteFilePath());
     QDirIterator todas(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
-    while (todas.hasNext())
-        if (nomeDoAtualizador(QDir(pasta).relativeFilePath(todas.next()))) {
-            QDir(pasta).removeRecursively();
+    while (todas.hasNext()) {
+        const QString relativo = QDir(pasta).relativeFilePath(todas.next());
+        if (nomeDoAtualizador(relativo) || !ArquivosAtualizacao::NomeLegivel(relativo) ||
+            QDir::cleanPath(destino + relativo) == proprio) {
+            removePasta(pasta);
             return false;
         }
+    }
 
     // Every file unpacked, the marker last: it tells the next start that the update
     // is complete.
@@ -197,8 +216,9 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
         if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink()) removeArquivo(alvo);
         // Synced: once the marker stands, every file before it is whole on the disk.
         std::error_code erro;
-        if (!ReplaceFileSynced(pasta + rel, alvo, erro)) {
-            if (!QFileInfo::exists(pasta + rel)) movidos << alvo; // moved, not synced
+        bool renomeado = false;
+        if (!ReplaceFileSynced(pasta + rel, alvo, erro, renomeado)) {
+            if (renomeado) movidos << alvo; // moved, not synced
             ok = false;
             break;
         }
@@ -210,7 +230,7 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
         for (auto p = pastasCriadas.crbegin(); p != pastasCriadas.crend(); ++p)
             QDir().rmdir(*p);
     }
-    QDir(pasta).removeRecursively();
+    removePasta(pasta);
     return ok;
 }
 
@@ -317,7 +337,7 @@ void TF_AtualizaVersao::tentativa() {
         QDir().mkpath(pasta);
     else
         EsvaziaPasta(pasta, {ArquivosAtualizacao::Diario});
-    QDir(pastaDescompactacao()).removeRecursively();
+    removePasta(pastaDescompactacao());
 
     ClienteFtp.setHost(Configuracao.ServidorAtualizacao);
     ClienteFtp.setPort(Configuracao.PortaFtp);

@@ -143,8 +143,10 @@ QString gravaSubstituindo(const QString& caminho, const QByteArray& bytes) {
         return motivo;
     }
     std::error_code erro;
-    if (!ReplaceFileSynced(nomeTemporario, caminho, erro)) {
-        ::unlink(temporario.constData());
+    bool renomeado = false;
+    if (!ReplaceFileSynced(nomeTemporario, caminho, erro, renomeado)) {
+        // Renamed but not synced: the receipt is in place, its temporary name gone.
+        if (!renomeado) ::unlink(temporario.constData());
         return QString::fromLocal8Bit(erro.message().c_str());
     }
     return QString();
