@@ -534,7 +534,8 @@ private slots:
     void arquivoComNomeDoAtualizadorRecusado() {
         QFETCH(QString, nome);
         descricao(m_instalada - 1, m_instalada + 1, nome);
-        pacote(nome);
+        pacote(QStringLiteral("kova_novo.zip"));
+        QVERIFY(QFile::rename(remota(QStringLiteral("kova_novo.zip")), remota(nome)));
         const QByteArray diario = "A\tkova\nN\tnovo.txt\n";
         grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), diario);
         ServidorFtpTeste servidor(m_remota->path());
@@ -566,7 +567,9 @@ private slots:
         QFETCH(QString, nome);
         QFETCH(bool, aceito);
         descricao(m_instalada - 1, m_instalada + 1, nome);
-        pacote(nome);
+        // Named by the server alone ("zip" would add ".zip" to a name without one).
+        pacote(QStringLiteral("kova_novo.zip"));
+        QVERIFY(QFile::rename(remota(QStringLiteral("kova_novo.zip")), remota(nome)));
         ServidorFtpTeste servidor(m_remota->path());
         QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
         configura(servidor.porta());
