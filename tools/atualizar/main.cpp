@@ -136,10 +136,10 @@ QString visivel(const QString& nome) {
     return r;
 }
 
-// The first name under the folder (its path below it) whose bytes are not UTF-8, or
-// an empty text. Qt's listing leaves such a name out without a word, so it is looked
-// for here by its bytes: an update must not go in without one of its files. A folder
-// that cannot be read through counts as such a name.
+// Why the folder cannot be taken as it is listed, or an empty text: a name under it
+// whose bytes are not UTF-8 (Qt's listing leaves such a name out without a word, so
+// it is looked for here by its bytes: an update must not go in without one of its
+// files), or a folder under it that cannot be read.
 QString nomeNaoUtf8(const QString& pasta) {
     namespace fs = std::filesystem;
     const fs::path raiz = caminho(pasta);
@@ -148,9 +148,11 @@ QString nomeNaoUtf8(const QString& pasta) {
     for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
         const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
         if (QFile::encodeName(QFile::decodeName(nome)) != nome)
-            return QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(raiz).native()));
+            return QStringLiteral("nome inválido na atualização: ") +
+                   visivel(QFile::decodeName(
+                       QByteArray::fromStdString(it->path().lexically_relative(raiz).native())));
     }
-    return erro ? pasta : QString();
+    return erro ? QStringLiteral("não foi possível ler ") + pasta : QString();
 }
 
 struct Item {
@@ -368,8 +370,7 @@ private:
 
     bool lista() {
         const QString naoUtf8 = nomeNaoUtf8(m_temp);
-        if (!naoUtf8.isEmpty())
-            return falha(QStringLiteral("nome inválido na atualização: ") + visivel(naoUtf8));
+        if (!naoUtf8.isEmpty()) return falha(naoUtf8);
         QStringList relativos;
         QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
