@@ -155,6 +155,8 @@ private slots:
     void copiaSemTabelaNaoToca();
     void fecharExpurga();
     void botoesAbremPastas();
+    void pastaQueNaoAbre_data();
+    void pastaQueNaoAbre();
     void rotinaRecusaListaVazia_data();
     void rotinaRecusaListaVazia();
     void execucaoIgnoraOQueSeFazDurante_data();
@@ -666,6 +668,43 @@ void TestJanelaCopia::botoesAbremPastas() {
     QVERIFY(QFileInfo(Pastas::DirRestauracao()).isDir());
     QVERIFY(j.w.isVisible());
     QCOMPARE(msgs->textos(), QStringList());
+}
+
+// With no program to open folders (no desktop opener), or a folder that cannot be
+// made, each folder button says so and names the folder where the files are.
+void TestJanelaCopia::pastaQueNaoAbre_data() {
+    QTest::addColumn<bool>("restauracao");
+    QTest::addColumn<bool>("bloqueada"); // a plain file stands where the folder goes
+    QTest::newRow("Cópia") << false << false;
+    QTest::newRow("Restaura") << true << false;
+    QTest::newRow("Cópia, pasta impossível") << false << true;
+    QTest::newRow("Restaura, pasta impossível") << true << true;
+}
+
+void TestJanelaCopia::pastaQueNaoAbre() {
+    QFETCH(bool, restauracao);
+    QFETCH(bool, bloqueada);
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    LancadorInstalado lancador;
+    lancador->resultado = false;
+    const QString pasta = restauracao ? Pastas::DirRestauracao() : Pastas::DirSeguranca();
+    QVERIFY(QDir(pasta).removeRecursively());
+    if (bloqueada) {
+        QFile arquivo(QDir::cleanPath(pasta));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    }
+    Janela j;
+    j.clica(restauracao ? j.w.cb_Restaura : j.w.cb_Copia);
+    QCOMPARE(lancador->abertos, bloqueada ? QStringList() : QStringList{pasta});
+    const QString motivo =
+        bloqueada ? QStringLiteral("O caminho especificado não foi encontrado.")
+                  : QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    QCOMPARE(msgs->textos(), QStringList{motivo + QStringLiteral("\r\rPasta: ") +
+                                         QDir::toNativeSeparators(QDir::cleanPath(pasta))});
+    QCOMPARE(msgs->exibidas().first().titulo, QStringLiteral("Erro!"));
+    QCOMPARE(msgs->exibidas().first().icone, Mensagens::Icone::Erro);
+    QVERIFY(j.w.isVisible());
 }
 
 // The backup routine itself, given nobody to back up (whoever calls it), keeps the

@@ -407,13 +407,11 @@ void TF_Copia::fazRestauracao(int modo) {
 }
 
 void TF_Copia::cb_CopiaClick() {
-    QDir().mkpath(Pastas::DirSeguranca());
-    Lancador::abre(Pastas::DirSeguranca());
+    Lancador::abrePasta(Pastas::DirSeguranca());
 }
 
 void TF_Copia::cb_RestauraClick() {
-    QDir().mkpath(Pastas::DirRestauracao());
-    Lancador::abre(Pastas::DirRestauracao());
+    Lancador::abrePasta(Pastas::DirRestauracao());
 }
 
 void MostraCopiaSeguranca(QWidget* dono) {
