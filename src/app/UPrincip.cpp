@@ -64,42 +64,6 @@ QLabel* painel(QWidget* pai, const char* nome, int largura) {
 }
 } // namespace
 
-QString TextoErroAbertura(int codigo) {
-    switch (codigo) {
-    case 2:
-        return QStringLiteral("O arquivo especificado não foi encontrado.");
-    case 3:
-        return QStringLiteral("O caminho especificado não foi encontrado.");
-    case 5:
-        return QStringLiteral(
-            "Somente no Windows 95: o sistema operacional negou o acesso ao arquivo especificado.");
-    case 8:
-        return QStringLiteral(
-            "Somente no Windows 95: não havia memória suficiente para completar a operação.");
-    case 11:
-        return QStringLiteral("O arquivo .EXE é inválido (não Win32 .EXE ou erro na imagem .EXE).");
-    case 26:
-        return QStringLiteral("Ocorreu uma violação de compartilhamento.");
-    case 27:
-        return QStringLiteral("A associação do nome do arquivo está incompleta ou inválida.");
-    case 28:
-        return QStringLiteral("A transação DDE não pôde ser concluída porque o pedido expirou.");
-    case 29:
-        return QStringLiteral("A transação DDE falhou.");
-    case 30:
-        return QStringLiteral(
-            "A transação DDE não pôde ser concluída porque outras transações DDE estavam sendo processadas.");
-    case 31:
-        return QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
-    case 32:
-        return QStringLiteral(
-            "Apenas o Windows 95: a biblioteca de ligação dinâmica especificada não foi encontrada.");
-    default:
-        break;
-    }
-    return {};
-}
-
 TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     F_Princip = this;
     setObjectName(QStringLiteral("F_Princip"));

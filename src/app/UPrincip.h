@@ -85,7 +85,3 @@ private:
 };
 
 extern TF_Princip* F_Princip;
-
-// Text for a failed opening of a help document, by the shell's code; empty when the
-// code has no text.
-QString TextoErroAbertura(int codigo);

@@ -5,6 +5,7 @@
 #include "AmbienteTeste.h"
 #include "ConfiguracaoImpressao.h"
 #include "DestinoPdf.h"
+#include "DialogoArquivo.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
 #include "JanelaTeste.h"
@@ -94,6 +95,37 @@ QStringList cortadosNoDialogo(QDialog& d, QStringList& cabecalhos) {
                             .arg(lateral->viewport()->width());
     }
     return cortados;
+}
+// The types of the rows a file dialog lists, once the folder has listed `linhas`
+// rows; what its type column cuts of the widest is added to `cortados`.
+void tiposDoDialogo(QDialog& d, int linhas, QStringList& tipos, QStringList& cortados) {
+    auto* lista = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(lista);
+    if (!d.isVisible()) d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QAbstractItemModel* m = lista->model();
+    const auto le = [&] {
+        tipos.clear();
+        for (int r = 0; r < m->rowCount(lista->rootIndex()); ++r)
+            tipos << m->index(r, 2, lista->rootIndex()).data().toString();
+        return !tipos.contains(QString()) && tipos.size() == linhas;
+    };
+    QTRY_VERIFY(le());
+    // A cell's text is elided when it is wider than the cell less the item's margins.
+    const int margem = 2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+    QString maior;
+    for (const QString& t : std::as_const(tipos))
+        if (lista->fontMetrics().horizontalAdvance(t) > lista->fontMetrics().horizontalAdvance(maior))
+            maior = t;
+    const int precisa = lista->fontMetrics().horizontalAdvance(maior) + margem;
+    QHeaderView* cabecalho = lista->header();
+    // The rows come in after the dialog is shown: the column follows them.
+    if (!QTest::qWaitFor([&] { return cabecalho->sectionSize(2) >= precisa; }))
+        cortados << QStringLiteral("%1 (%2 em %3)").arg(maior).arg(precisa).arg(cabecalho->sectionSize(2));
+    QApplication::processEvents();
+    if (cabecalho->length() > lista->viewport()->width())
+        cortados
+            << QStringLiteral("lista de %1 em %2").arg(cabecalho->length()).arg(lista->viewport()->width());
 }
 } // namespace
 
@@ -189,6 +221,47 @@ private slots:
         QCOMPARE(cabecalhos.size(), 8);
         QVERIFY2(cabecalhos.contains(QString::fromUtf8("Data de modificação")),
                  qPrintable(cabecalhos.join('|')));
+        QCOMPARE(cortados, QStringList());
+    }
+
+    // The type column writes the types it lists whole: Qt sized it for a short English
+    // type ("mp3Folder") and cut the Portuguese ones ("Doc...xto", "Reg...ivo"). The
+    // transmission's dialog (a folder and a delivery file) and a dialog of the
+    // program without a filter (text, log, PDF, a folder).
+    void colunaTipoCabe() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        const auto grava = [](const QString& caminho, const QByteArray& conteudo) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        };
+        QVERIFY(QDir(Pastas::DirVOR()).mkdir(QStringLiteral("Antigos")));
+        grava(Pastas::DirVOR() + QStringLiteral("KOVA2010051.VOR"), QByteArray());
+        QStringList tiposVor, cortados;
+        GanchoModalTeste modal([&](QDialog& d) {
+            tiposDoDialogo(d, 2, tiposVor, cortados);
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        TF_Princip janela;
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        QCOMPARE(modal.classes, QStringList{QStringLiteral("QFileDialog")});
+
+        QTemporaryDir pasta;
+        QVERIFY(pasta.isValid());
+        QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("Antigos")));
+        grava(pasta.filePath(QStringLiteral("LEIAME.txt")), "Leia-me\n");
+        grava(pasta.filePath(QStringLiteral("kova.log")), "linha\n");
+        grava(pasta.filePath(QStringLiteral("espelho.pdf")), "%PDF-1.4\n");
+        QFileDialog dialogo(nullptr, QStringLiteral("Abrir arquivo"), pasta.path());
+        dialogo.setOption(QFileDialog::DontUseNativeDialog);
+        PreparaDialogoArquivo(dialogo);
+        QStringList tipos;
+        tiposDoDialogo(dialogo, 4, tipos, cortados);
+        tipos.sort();
+        QCOMPARE(tipos, (QStringList{QStringLiteral("Documento PDF"), QStringLiteral("Documento de Texto"),
+                                     QStringLiteral("Pasta"), QStringLiteral("Registro de aplicativo")}));
         QCOMPARE(cortados, QStringList());
     }
 

@@ -1,5 +1,6 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "ErroTeste.h"
 #include "Indexar.h"
 #include "LancadorRegistro.h"
 #include "MensagensRoteiro.h"
@@ -154,6 +155,10 @@ private slots:
     void copiaSemTabelaNaoToca();
     void fecharExpurga();
     void botoesAbremPastas();
+    void pastaQueNaoAbre_data();
+    void pastaQueNaoAbre();
+    void rotinaRecusaListaVazia_data();
+    void rotinaRecusaListaVazia();
     void execucaoIgnoraOQueSeFazDurante_data();
     void execucaoIgnoraOQueSeFazDurante();
 };
@@ -663,6 +668,89 @@ void TestJanelaCopia::botoesAbremPastas() {
     QVERIFY(QFileInfo(Pastas::DirRestauracao()).isDir());
     QVERIFY(j.w.isVisible());
     QCOMPARE(msgs->textos(), QStringList());
+}
+
+// With no program to open folders (no desktop opener), or a folder that cannot be
+// made, each folder button says so and names the folder where the files are.
+void TestJanelaCopia::pastaQueNaoAbre_data() {
+    QTest::addColumn<bool>("restauracao");
+    QTest::addColumn<bool>("bloqueada"); // a plain file stands where the folder goes
+    QTest::newRow("Cópia") << false << false;
+    QTest::newRow("Restaura") << true << false;
+    QTest::newRow("Cópia, pasta impossível") << false << true;
+    QTest::newRow("Restaura, pasta impossível") << true << true;
+}
+
+void TestJanelaCopia::pastaQueNaoAbre() {
+    QFETCH(bool, restauracao);
+    QFETCH(bool, bloqueada);
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    LancadorInstalado lancador;
+    lancador->resultado = false;
+    const QString pasta = restauracao ? Pastas::DirRestauracao() : Pastas::DirSeguranca();
+    QVERIFY(QDir(pasta).removeRecursively());
+    if (bloqueada) {
+        QFile arquivo(QDir::cleanPath(pasta));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    }
+    Janela j;
+    j.clica(restauracao ? j.w.cb_Restaura : j.w.cb_Copia);
+    QCOMPARE(lancador->abertos, bloqueada ? QStringList() : QStringList{pasta});
+    const QString motivo =
+        bloqueada ? QStringLiteral("O caminho especificado não foi encontrado.")
+                  : QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    QCOMPARE(msgs->textos(), QStringList{motivo + QStringLiteral("\r\rPasta: ") +
+                                         QDir::toNativeSeparators(QDir::cleanPath(pasta))});
+    QCOMPARE(msgs->exibidas().first().titulo, QStringLiteral("Erro!"));
+    QCOMPARE(msgs->exibidas().first().icone, Mensagens::Icone::Erro);
+    QVERIFY(j.w.isVisible());
+}
+
+// The backup routine itself, given nobody to back up (whoever calls it), keeps the
+// last good backup whole: its database, the files beside it and the staging folder.
+void TestJanelaCopia::rotinaRecusaListaVazia_data() {
+    QTest::addColumn<QStringList>("inscricoes");
+    QTest::newRow("lista vazia") << QStringList();
+    QTest::newRow("inscrições em branco") << QStringList{QString(), QStringLiteral("            ")};
+}
+
+void TestJanelaCopia::rotinaRecusaListaVazia() {
+    QFETCH(QStringList, inscricoes);
+    AmbienteTeste amb;
+    RoteiroInstalado msgs;
+    fixturaTres(amb);
+    {
+        Janela j;
+        j.clica(j.w.OKBtn);
+    }
+    QCOMPARE(msgs->textos(), QStringList{Sucesso});
+    QFile leiame(Pastas::DirSeguranca() + QStringLiteral("LEIAME.TXT"));
+    QVERIFY(leiame.open(QIODevice::WriteOnly));
+    QVERIFY(leiame.write("Cópia de segurança do KOVA\r\n") > 0);
+    leiame.close();
+    QFile sobra(Pastas::DirSegTmp() + QStringLiteral("sobra.txt"));
+    QVERIFY(sobra.open(QIODevice::WriteOnly));
+    sobra.close();
+    const auto arquivos = [](const QString& caminho) {
+        QMap<QString, QByteArray> r;
+        const QDir pasta(caminho);
+        for (const QString& nome : pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            r.insert(nome, conteudo(pasta.filePath(nome)));
+        return r;
+    };
+    const QMap<QString, QByteArray> anterior = arquivos(Pastas::DirSeguranca());
+    QVERIFY(anterior.contains(QStringLiteral("kova.db")));
+    QVERIFY(anterior.contains(QStringLiteral("LEIAME.TXT")));
+    const QMap<QString, QByteArray> preparo = arquivos(Pastas::DirSegTmp());
+
+    QCOMPARE(mensagemDe([&] { FazCopiaSeguranca(inscricoes); }),
+             QStringLiteral("Não há contribuintes para a Cópia de Segurança.\r"
+                            "A cópia de segurança anterior foi mantida."));
+    QCOMPARE(arquivos(Pastas::DirSeguranca()), anterior);
+    QCOMPARE(arquivos(Pastas::DirSegTmp()), preparo);
+    Leitura seg(Pastas::DirSeguranca());
+    QCOMPARE(seg.conta(QStringLiteral("SITCONTR")), 3);
 }
 
 QTEST_MAIN(TestJanelaCopia)

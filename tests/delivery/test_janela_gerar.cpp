@@ -559,6 +559,47 @@ private slots:
         QVERIFY(!g.w.isVisible());
     }
 
+    // With no program to open folders (no desktop opener), "Arquivos" and the folder
+    // opened after a file is generated without the transmission program say so and
+    // name the folder where the delivery files are.
+    void pastaQueNaoAbre_data() {
+        QTest::addColumn<bool>("gera");
+        QTest::newRow("Arquivos") << false;
+        QTest::newRow("após gerar") << true;
+    }
+    void pastaQueNaoAbre() {
+        QFETCH(bool, gera);
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        lancador->resultado = false;
+        documentos(amb);
+        Ganchos ganchos;
+        Pastas::defineTransmissor(Pastas::DirExe() + QStringLiteral("nao/existe/VOR.EXE"));
+        Janela g;
+        if (gera) {
+            g.mes(Ref);
+            QVERIFY(g.j.clica(QStringLiteral("OKBtn")));
+        } else {
+            QVERIFY(g.j.clica(QStringLiteral("cb_Arquivos")));
+        }
+        QCOMPARE(lancador->abertos, QStringList{Pastas::DirVOR()});
+        QStringList esperadas;
+        if (gera)
+            esperadas << QString::fromUtf8(
+                "Geração do arquivo \"KOVA201807001.VOR\" realizada com sucesso, \rentretanto o VOR não pôde "
+                "ser localizado neste computador, \rproceda a instalação do VOR ou transmita a partir de "
+                "outro computador!");
+        esperadas << QString::fromUtf8("Não existe nenhum aplicativo associado à extensão do nome do arquivo."
+                                       "\r\rPasta: ") +
+                         QDir::toNativeSeparators(QDir::cleanPath(Pastas::DirVOR()));
+        QCOMPARE(roteiro->textos(), esperadas);
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Erro!"));
+        QCOMPARE(roteiro->exibidas().last().icone, Mensagens::Icone::Erro);
+        QCOMPARE(g.w.isVisible(), !gera);
+        QCOMPARE(QFile::exists(Pastas::DirVOR() + QStringLiteral("KOVA201807001.VOR")), gera);
+    }
+
     // A DS declaration of 01/2002 or later is always an error of its own validation.
     void declaracaoDSParaAEntrega() {
         AmbienteTeste amb;

@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,12 @@ void ColocaCopiaSeguranca(const QString& Origem, const QString& Destino, const T
 
 void FazCopiaSeguranca(const QStringList& Inscricoes, const TPassoProgresso& Progresso, int Valor,
                        const std::function<void(const QString&)>& Evento) {
+    // A backup of nobody would put empty tables in place of the last good backup and
+    // drop the files beside it: refused before anything is touched, whoever calls.
+    if (std::all_of(Inscricoes.cbegin(), Inscricoes.cend(),
+                    [](const QString& i) { return i.trimmed().isEmpty(); }))
+        throw ErroRegra(QStringLiteral("Não há contribuintes para a Cópia de Segurança.") + kCR +
+                        QStringLiteral("A cópia de segurança anterior foi mantida."));
     // The staging folder is made and emptied; a failure here shows up in the copy.
     QDir().mkpath(Pastas::DirSegTmp());
     LimpaPasta(Pastas::DirSegTmp());
@@ -400,13 +407,11 @@ void TF_Copia::fazRestauracao(int modo) {
 }
 
 void TF_Copia::cb_CopiaClick() {
-    QDir().mkpath(Pastas::DirSeguranca());
-    Lancador::abre(Pastas::DirSeguranca());
+    Lancador::abrePasta(Pastas::DirSeguranca());
 }
 
 void TF_Copia::cb_RestauraClick() {
-    QDir().mkpath(Pastas::DirRestauracao());
-    Lancador::abre(Pastas::DirRestauracao());
+    Lancador::abrePasta(Pastas::DirRestauracao());
 }
 
 void MostraCopiaSeguranca(QWidget* dono) {

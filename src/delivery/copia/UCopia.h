@@ -86,7 +86,8 @@ void ColocaCopiaSeguranca(const QString& Origem, const QString& Destino,
                           const TPassoProgresso& Progresso = {}, int Valor = 0);
 
 // The backup as the window's OK runs it: segtmp/ emptied, the listed taxpayers' rows
-// copied into it, the finished file put in SEGURANC/, segtmp/ emptied again.
+// copied into it, the finished file put in SEGURANC/, segtmp/ emptied again. A list
+// without any registration raises ErroRegra and touches nothing.
 void FazCopiaSeguranca(const QStringList& Inscricoes, const TPassoProgresso& Progresso = {}, int Valor = 0,
                        const std::function<void(const QString&)>& Evento = {});
 

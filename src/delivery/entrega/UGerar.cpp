@@ -357,8 +357,7 @@ void TF_Gerar::QTPessoaClick() {
 }
 
 void TF_Gerar::cb_ArquivosClick() {
-    QDir().mkpath(Pastas::DirVOR());
-    Lancador::abre(Pastas::DirVOR());
+    Lancador::abrePasta(Pastas::DirVOR());
 }
 
 void TF_Gerar::AvancaGeracao() {

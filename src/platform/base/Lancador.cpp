@@ -1,6 +1,10 @@
 #include "Lancador.h"
 
+#include "Mensagens.h"
+
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -21,6 +25,19 @@ bool Lancador::abre(const QString& caminho) {
     return atual().abreCaminho(caminho);
 }
 
+bool Lancador::abrePasta(const QString& pasta) {
+    int codigo = 0;
+    if (!QDir().mkpath(pasta) || !QFileInfo(pasta).isDir())
+        codigo = 3;
+    else if (!abre(pasta))
+        codigo = 31;
+    if (codigo == 0) return true;
+    Mensagens::mostra(TextoErroAbertura(codigo) + QStringLiteral("\r\rPasta: ") +
+                          QDir::toNativeSeparators(QDir::cleanPath(QDir(pasta).absolutePath())),
+                      QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+    return false;
+}
+
 std::unique_ptr<Lancador> Lancador::instala(std::unique_ptr<Lancador> novo) {
     auto anterior = std::move(servico());
     servico() = novo ? std::move(novo) : std::make_unique<LancadorSistema>();
@@ -37,4 +54,40 @@ bool LancadorSistema::iniciaPrograma(const QString& programa, const QStringList&
 
 bool LancadorSistema::abreCaminho(const QString& caminho) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+}
+
+QString TextoErroAbertura(int codigo) {
+    switch (codigo) {
+    case 2:
+        return QStringLiteral("O arquivo especificado não foi encontrado.");
+    case 3:
+        return QStringLiteral("O caminho especificado não foi encontrado.");
+    case 5:
+        return QStringLiteral(
+            "Somente no Windows 95: o sistema operacional negou o acesso ao arquivo especificado.");
+    case 8:
+        return QStringLiteral(
+            "Somente no Windows 95: não havia memória suficiente para completar a operação.");
+    case 11:
+        return QStringLiteral("O arquivo .EXE é inválido (não Win32 .EXE ou erro na imagem .EXE).");
+    case 26:
+        return QStringLiteral("Ocorreu uma violação de compartilhamento.");
+    case 27:
+        return QStringLiteral("A associação do nome do arquivo está incompleta ou inválida.");
+    case 28:
+        return QStringLiteral("A transação DDE não pôde ser concluída porque o pedido expirou.");
+    case 29:
+        return QStringLiteral("A transação DDE falhou.");
+    case 30:
+        return QStringLiteral(
+            "A transação DDE não pôde ser concluída porque outras transações DDE estavam sendo processadas.");
+    case 31:
+        return QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    case 32:
+        return QStringLiteral(
+            "Apenas o Windows 95: a biblioteca de ligação dinâmica especificada não foi encontrada.");
+    default:
+        break;
+    }
+    return {};
 }

@@ -13,6 +13,11 @@ public:
     static bool inicia(const QString& programa, const QStringList& argumentos = {});
     // Opens a document or a folder with the desktop's default program.
     static bool abre(const QString& caminho);
+    // Opens a folder of the program's (created when missing) for the person to find
+    // its files. A button that opens a folder never does nothing: when the folder
+    // cannot be made or no program opens it, a message says so and names the folder.
+    // False then.
+    static bool abrePasta(const QString& pasta);
 
     static std::unique_ptr<Lancador> instala(std::unique_ptr<Lancador> novo);
     static Lancador& atual();
@@ -21,6 +26,11 @@ protected:
     virtual bool iniciaPrograma(const QString& programa, const QStringList& argumentos) = 0;
     virtual bool abreCaminho(const QString& caminho) = 0;
 };
+
+// The text for a file or folder that could not be opened, by the launch error code
+// (2 file not found, 3 path not found, 31 no program associated, ...); empty for a
+// code without text.
+QString TextoErroAbertura(int codigo);
 
 class LancadorSistema : public Lancador {
 protected:

@@ -16,8 +16,10 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -79,21 +81,77 @@ int larguraLateral(QListView& lateral) {
     return largura + 2 * lateral.frameWidth() + 2 * lateral.spacing();
 }
 
+// The widest cell of the type column among the rows shown ("Documento de Texto",
+// "Registro de aplicativo"), each distinct text measured once.
+int larguraTipos(QTreeView& lista) {
+    QAbstractItemModel* modelo = lista.model();
+    if (!modelo) return 0;
+    const QModelIndex raiz = lista.rootIndex();
+    QSet<QString> vistos;
+    int largura = 0;
+    for (int r = 0; r < modelo->rowCount(raiz); ++r) {
+        const QModelIndex i = modelo->index(r, 2, raiz);
+        const QString texto = i.data().toString();
+        if (texto.isEmpty() || vistos.contains(texto)) continue;
+        vistos.insert(texto);
+        largura = std::max(largura, lista.sizeHintForIndex(i).width());
+    }
+    return largura;
+}
+
 // When the dialog is shown, it grows (up to the screen's width) until its list shows
 // every column without scrolling sideways and its sidebar every place's name whole.
 // The widths Qt restores from its own settings, or the user dragged, count as they are.
+// Qt sizes the type column for a short English type ("mp3Folder"): the Portuguese
+// descriptions were cut ("Doc...xto"). The folder's rows come after the dialog is
+// shown, in batches: each time they change, the type column widens to its widest text
+// (it never narrows, and a width the user dragged stays until a wider text comes) and
+// the dialog grows with it.
 class AjusteLarguraDialogo : public QObject {
 public:
-    AjusteLarguraDialogo(QFileDialog& dialogo, QTreeView& lista) : QObject(&dialogo), m_lista(&lista) {
+    AjusteLarguraDialogo(QFileDialog& dialogo, QTreeView& lista)
+        : QObject(&dialogo), m_dialogo(&dialogo), m_lista(&lista) {
         m_lateral = dialogo.findChild<QListView*>(QStringLiteral("sidebar"));
         m_divisor = dialogo.findChild<QSplitter*>(QStringLiteral("splitter"));
         dialogo.installEventFilter(this);
+        m_tipos.setSingleShot(true);
+        m_tipos.setInterval(0);
+        connect(&m_tipos, &QTimer::timeout, this, &AjusteLarguraDialogo::ajustaTipos);
+        if (QAbstractItemModel* modelo = lista.model()) {
+            const auto agenda = [this] { m_tipos.start(); };
+            connect(modelo, &QAbstractItemModel::rowsInserted, this, agenda);
+            connect(modelo, &QAbstractItemModel::dataChanged, this, agenda);
+            connect(modelo, &QAbstractItemModel::layoutChanged, this, agenda);
+            connect(modelo, &QAbstractItemModel::modelReset, this, agenda);
+        }
     }
 
     bool eventFilter(QObject* objeto, QEvent* evento) override {
         if (evento->type() != QEvent::Show || !m_lista) return false;
-        auto* dialogo = static_cast<QWidget*>(objeto);
         alargaColunas(*m_lista);
+        alargaTipos();
+        ajustaDialogo(*static_cast<QWidget*>(objeto));
+        return false;
+    }
+
+private:
+    // The type column as wide as its widest text; true when it grew.
+    bool alargaTipos() {
+        const int largura = larguraTipos(*m_lista);
+        if (largura <= m_larguraTipos) return false;
+        m_larguraTipos = largura;
+        QHeaderView* cabecalho = m_lista->header();
+        if (cabecalho->count() <= 2 || cabecalho->sectionSize(2) >= largura) return false;
+        cabecalho->resizeSection(2, largura);
+        return true;
+    }
+
+    void ajustaTipos() {
+        if (!m_lista || !m_dialogo) return;
+        if (alargaTipos() && m_dialogo->isVisible()) ajustaDialogo(*m_dialogo);
+    }
+
+    void ajustaDialogo(QWidget& dialogo) {
         const int necessaria = m_lista->header()->length() + 2 * m_lista->frameWidth() +
                                m_lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_lista);
         const int falta = std::max(0, necessaria - m_lista->width());
@@ -101,11 +159,11 @@ public:
                                 m_divisor->indexOf(m_lateral) >= 0 && m_divisor->count() == 2;
         const int lateral = comLateral ? larguraLateral(*m_lateral) : 0;
         const int faltaLateral = comLateral ? std::max(0, lateral - m_lateral->width()) : 0;
-        if (falta + faltaLateral == 0) return false;
-        int largura = dialogo->width() + falta + faltaLateral;
-        if (const QScreen* tela = dialogo->screen())
+        if (falta + faltaLateral == 0) return;
+        int largura = dialogo.width() + falta + faltaLateral;
+        if (const QScreen* tela = dialogo.screen())
             largura = std::min(largura, tela->availableGeometry().width());
-        dialogo->resize(largura, dialogo->height());
+        dialogo.resize(largura, dialogo.height());
         if (faltaLateral > 0) {
             // The room added for the sidebar goes to it, the rest stays with the list.
             const int i = m_divisor->indexOf(m_lateral);
@@ -115,13 +173,14 @@ public:
             tamanhos[1 - i] = total - tamanhos[i];
             m_divisor->setSizes(tamanhos);
         }
-        return false;
     }
 
-private:
+    QPointer<QWidget> m_dialogo;
     QPointer<QTreeView> m_lista;
     QPointer<QListView> m_lateral;
     QPointer<QSplitter> m_divisor;
+    QTimer m_tipos;
+    int m_larguraTipos = 0;
 };
 
 } // namespace
