@@ -878,6 +878,49 @@ private slots:
                      "modificação deverá ser efetuada no referido item."));
         QVERIFY(gancho.classes.isEmpty());
     }
+    // A line without certificates shows an empty grid and a navigator without
+    // insert: typing into the grid starts the first certificate with what is typed,
+    // and "Fechar" stores it.
+    void primeiroCertificadoDigitadoNaGradeVazia() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("E"), 10, QStringLiteral("VIT"));
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QStringList vistos;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& w = dynamic_cast<TF_Certific&>(dlg);
+            JanelaTeste(w).mostra();
+            if (!w.t_Certific->isEmpty() || w.DBGrid1->model()->rowCount() != 0)
+                vistos << QStringLiteral("linhas");
+            if (w.DBNavigator1->button(RecordNavigator::Button::Insert)->isVisible())
+                vistos << QStringLiteral("inserir");
+            if (!QTest::qWaitFor([&] { return w.DBGrid1->hasFocus(); })) vistos << QStringLiteral("sem foco");
+            auto digita = [](const QString& texto) {
+                for (const QChar c : texto)
+                    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            };
+            digita(QStringLiteral("1234563"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            digita(QStringLiteral("10"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            vistos << QString::number(w.DBGrid1->model()->rowCount())
+                   << JanelaTeste::celula(*w.DBGrid1, 0, QStringLiteral("NRCERTIFIC"))
+                   << JanelaTeste::celula(*w.DBGrid1, 0, QStringLiteral("VLCERTIFIC"));
+            w.OKBtn->click();
+            return w.result();
+        });
+        vaiPara(1, QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes, QStringList{QStringLiteral("TF_Certific")});
+        QCOMPARE(vistos,
+                 (QStringList{QStringLiteral("1"), QStringLiteral("1234563"), QStringLiteral("10,00")}));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+        QCOMPARE(
+            d.amb.conta(QStringLiteral("CERTIFIC"),
+                        QStringLiteral("NRCERTIFIC = '1234563' AND VLCERTIFIC = 10 AND STMOVIMENT = 'E'")),
+            1);
+        QCOMPARE(linhas()[QStringLiteral("calc_VLCertific")].asFloat(), 10.0);
+    }
 };
 
 QTEST_MAIN(TestJanelaCafe)

@@ -834,6 +834,53 @@ private slots:
         w.CB_Cancelar->click();
         QVERIFY(!dm.NotificaLiminares.habilitada);
     }
+    // An empty "Data Cassação", in a new injunction as in a stored one, lets Tab
+    // move on to "Observações", where what is typed next goes; the injunction is
+    // stored without the date.
+    void cassacaoVaziaSaiComTab_data() {
+        QTest::addColumn<bool>("nova");
+        QTest::newRow("gravada") << false;
+        QTest::newRow("nova") << true;
+    }
+    void cassacaoVaziaSaiComTab() {
+        QFETCH(bool, nova);
+        Cena c;
+        TDMDia_MRESC dm;
+        Tfrm_MRESCLiminares w;
+        w.InicializaLiminares(dm);
+        QVERIFY(JanelaTeste(w).mostra());
+        w.cb_contrib->setCurrentIndex(0);
+        emit w.cb_contrib->activated(0);
+        Dataset& l = *dm.q_MRESCLim();
+        DataGrid& g = *w.DBGrid_MRESCLim;
+        const QString numero = nova ? QStringLiteral("L-900") : QStringLiteral("L-100");
+        QVERIFY(l.locate(QStringLiteral("NRLIMINAR"), {QStringLiteral("L-100")}));
+        if (nova) {
+            w.DBNavigator_Lim->click(RecordNavigator::Button::Insert);
+            QCOMPARE(l.state(), Dataset::State::Insert);
+            l[QStringLiteral("TPAMBITO")].setValue(QStringLiteral("E"));
+            l[QStringLiteral("NRLIMINAR")].setValue(numero);
+            l[QStringLiteral("DTCONCESS")].setValue(QDate(2007, 1, 5));
+        }
+        const int linha = l.currentRow();
+        vaiPara(g, linha, QStringLiteral("DTCASSACAO"));
+        QTest::keyClick(&g, Qt::Key_F2);
+        auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(ed && g.isAncestorOf(ed));
+        QCOMPARE(ed->displayText(), QStringLiteral("__/__/____"));
+        QTest::keyClick(ed, Qt::Key_Tab);
+        QTRY_COMPARE(g.selectedField()->name(), QStringLiteral("DSOBSERV"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sem data"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(l[QStringLiteral("DSOBSERV")].asString(), QStringLiteral("sem data"));
+        l.post();
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+        QCOMPARE(c.amb.conta(QStringLiteral("LIMMRESC"),
+                             QStringLiteral("NRLIMINAR = ? AND DTCASSACAO IS NULL AND DSOBSERV = ?"),
+                             {numero, QStringLiteral("sem data")}),
+                 1);
+        w.CB_Cancelar->click();
+    }
 };
 
 QTEST_MAIN(TestMRESCJanelas)

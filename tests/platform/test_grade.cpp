@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -172,6 +173,89 @@ struct JanelaGrade {
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
     double valor(int linha) const {
         return ds.valueAt(linha, ds.fieldIndex(QStringLiteral("VLCREDITO"))).toDouble();
+    }
+};
+
+// Injunctions as their window keeps them: a number, an optional date whose mask
+// requires the year ("!99/99/0000;1;_"), read by its own handler, and a note.
+struct JanelaDatas {
+    Dataset ds;
+    QWidget w;
+    DataGrid* grade = new DataGrid(&w);
+    QLineEdit* outro = new QLineEdit(&w);
+
+    JanelaDatas() {
+        ds.setMemory();
+        ds.addField({QStringLiteral("NRLIMINAR"), ColumnType::Text, 12}).setLabel(QStringLiteral("Número"));
+        FieldDef data(QStringLiteral("DTCASSACAO"), ColumnType::Date);
+        data.label = QStringLiteral("Data Cassação");
+        data.displayFormat = QStringLiteral("dd/MM/yyyy");
+        data.editMask = QStringLiteral("!99/99/0000;1;_");
+        data.onSetText = [](Field& f, const QString& t) {
+            if (t.trimmed().isEmpty() || !t.contains(QRegularExpression(QStringLiteral("\\d")))) {
+                f.clear();
+                return;
+            }
+            auto parte = [&](int inicio, int tamanho) {
+                return (QStringLiteral("0") + t.mid(inicio, tamanho).trimmed()).toInt();
+            };
+            const QDate d(parte(6, 4), parte(3, 2), parte(0, 2));
+            if (!d.isValid() || t.mid(6, 4).trimmed().isEmpty())
+                throw ErroRegra(QStringLiteral("Data inválida."));
+            f.setValue(d);
+        };
+        ds.addField(data);
+        ds.addField({QStringLiteral("DSOBSERV"), ColumnType::Text, 200})
+            .setLabel(QStringLiteral("Observações"));
+        ds.createDataSet();
+        for (const char* numero : {"L-1", "L-2", "L-3"}) {
+            ds.append();
+            ds.field(QStringLiteral("NRLIMINAR")).setValue(QString::fromLatin1(numero));
+            ds.post();
+        }
+        ds.first();
+        grade->setDataset(&ds);
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(grade);
+        layout->addWidget(outro);
+        w.resize(600, 300);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    QWidget* alvo() const { return QApplication::focusWidget() ? QApplication::focusWidget() : grade; }
+    QLineEdit* editor() const {
+        auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return e && grade->isAncestorOf(e) ? e : nullptr;
+    }
+    // Opens the date cell of a row, as a user starting to type in it: a new row is
+    // inserted there and its number typed first, the date cell reached with Tab.
+    void abreData(int linha, bool nova) {
+        grade->setFocus();
+        QTRY_VERIFY(grade->hasFocus());
+        grade->setCurrentIndex(grade->model()->index(linha, 0));
+        QTRY_COMPARE(ds.currentRow(), linha);
+        QApplication::processEvents(); // the grid settles on the row, as between two keys
+        if (nova) {
+            QTest::keyClick(grade, Qt::Key_Insert);
+            QCOMPARE(ds.state(), Dataset::State::Insert);
+            for (const char c : {'L', '-', '9'})
+                QTest::keyClick(alvo(), c);
+            QTest::keyClick(alvo(), Qt::Key_Tab);
+        } else {
+            grade->setCurrentIndex(grade->model()->index(linha, 1));
+            QTest::keyClick(grade, Qt::Key_F2);
+        }
+        QTRY_VERIFY(editor());
+        QCOMPARE(grade->currentIndex(), grade->model()->index(linha, 1));
+        QCOMPARE(editor()->displayText(), QStringLiteral("__/__/____"));
+    }
+    // The date a row shows ("" when it holds none).
+    QString data(const QString& numero) const {
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.valueAt(r, QStringLiteral("NRLIMINAR")).toString() == numero)
+                return ds.displayTextAt(r, ds.fieldIndex(QStringLiteral("DTCASSACAO")));
+        return QStringLiteral("sem a linha %1").arg(numero);
     }
 };
 
@@ -859,6 +943,237 @@ private slots:
         j.ds.last();
         QTRY_COMPARE(j.grade->currentIndex().row(), 2);
         QCOMPARE(j.grade->currentIndex().column(), 1);
+    }
+    // An optional date left empty lets every key that leaves a cell move on, in a
+    // new row as in a stored one, and stores nothing: Tab and Shift+Tab open the
+    // next and the previous cell, Enter closes the cell, the arrows change row. The
+    // keyboard stays with the grid: what is typed next lands in its cell.
+    void dataVaziaDeixaACelula_data() {
+        QTest::addColumn<bool>("nova");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("linha");
+        QTest::addColumn<int>("coluna");
+        for (const bool nova : {false, true}) {
+            const char* qual = nova ? "nova" : "gravada";
+            // A new row is inserted before row 1: the rows around it keep their places.
+            QTest::addRow("%s, Tab", qual) << nova << int(Qt::Key_Tab) << 1 << 2;
+            QTest::addRow("%s, Shift+Tab", qual) << nova << int(Qt::Key_Backtab) << 1 << 0;
+            QTest::addRow("%s, Enter", qual) << nova << int(Qt::Key_Return) << 1 << 1;
+            QTest::addRow("%s, Enter do teclado numérico", qual) << nova << int(Qt::Key_Enter) << 1 << 1;
+            QTest::addRow("%s, seta para baixo", qual) << nova << int(Qt::Key_Down) << 2 << 1;
+            QTest::addRow("%s, seta para cima", qual) << nova << int(Qt::Key_Up) << 0 << 1;
+        }
+    }
+    void dataVaziaDeixaACelula() {
+        QFETCH(bool, nova);
+        QFETCH(int, tecla);
+        QFETCH(int, linha);
+        QFETCH(int, coluna);
+        RoteiroInstalado roteiro;
+        JanelaDatas j;
+        j.abreData(1, nova);
+        const QString numero = nova ? QStringLiteral("L-9") : QStringLiteral("L-2");
+        const Qt::KeyboardModifiers mods = tecla == Qt::Key_Backtab ? Qt::ShiftModifier
+                                           : tecla == Qt::Key_Enter ? Qt::KeypadModifier
+                                                                    : Qt::NoModifier;
+        QTest::keyClick(j.alvo(), Qt::Key(tecla), mods);
+        QTRY_COMPARE(j.grade->currentIndex(), j.grade->model()->index(linha, coluna));
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QTRY_VERIFY2(j.grade->hasFocus() || j.editor(),
+                     qPrintable(QStringLiteral("foco em %1")
+                                    .arg(QApplication::focusWidget()
+                                             ? QApplication::focusWidget()->metaObject()->className()
+                                             : "nada")));
+        QCOMPARE(j.data(numero), QString());
+        // An arrow left the row: it is stored, the new one with its number.
+        if (linha != 1) {
+            QCOMPARE(j.ds.state(), Dataset::State::Browse);
+            QCOMPARE(j.ds.recordCount(), nova ? 4 : 3);
+        }
+        QTest::keyClick(j.alvo(), Qt::Key_7);
+        QTRY_VERIFY(j.editor());
+        QVERIFY2(j.editor()->displayText().contains(QLatin1Char('7')), qPrintable(j.editor()->displayText()));
+        QCOMPARE(j.grade->currentIndex(), j.grade->model()->index(linha, coluna));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // A date typed in part is refused by the field with its message, whichever way
+    // the cell is left; the editor stays with what was typed and nothing is stored.
+    void dataEmParteRecusada_data() {
+        QTest::addColumn<int>("tecla"); // 0: the focus goes to another control
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("seta para baixo") << int(Qt::Key_Down);
+        QTest::newRow("outro campo") << 0;
+    }
+    void dataEmParteRecusada() {
+        QFETCH(int, tecla);
+        RoteiroInstalado roteiro;
+        JanelaDatas j;
+        j.abreData(1, false);
+        QTest::keyClicks(j.editor(), QStringLiteral("12"));
+        if (tecla == 0)
+            j.outro->setFocus();
+        else
+            QTest::keyClick(j.alvo(), Qt::Key(tecla),
+                            tecla == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_COMPARE(roteiro->textos(), QStringList{QStringLiteral("Data inválida.")});
+        QTRY_VERIFY(j.editor());
+        QCOMPARE(j.editor()->displayText(), QStringLiteral("12/__/____"));
+        QTRY_COMPARE(j.grade->currentIndex(), j.grade->model()->index(1, 1));
+        QCOMPARE(j.ds.currentRow(), 1);
+        QCOMPARE(j.data(QStringLiteral("L-2")), QString());
+        // Typed whole, it is taken.
+        j.editor()->selectAll();
+        QTest::keyClicks(j.editor(), QStringLiteral("12032007"));
+        QTest::keyClick(j.editor(), Qt::Key_Return);
+        QTRY_COMPARE(j.data(QStringLiteral("L-2")), QStringLiteral("12/03/2007"));
+        QCOMPARE(roteiro->textos().size(), 1);
+    }
+    // A printable key typed into an empty grid whose dataset takes new rows starts
+    // one with what was typed, in its first editable column; a grid that adds no
+    // rows (its options, a read-only dataset) and a key that types nothing start none.
+    void digitaNaGradeVazia_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("comeca");
+        QTest::newRow("letras") << QStringLiteral("letras") << true;
+        QTest::newRow("algarismo") << QStringLiteral("algarismo") << true;
+        QTest::newRow("sem inserção") << QStringLiteral("sem inserção") << false;
+        QTest::newRow("sem edição") << QStringLiteral("sem edição") << false;
+        QTest::newRow("somente leitura") << QStringLiteral("somente leitura") << false;
+        QTest::newRow("Ctrl+letra") << QStringLiteral("Ctrl+letra") << false;
+        QTest::newRow("F5") << QStringLiteral("F5") << false;
+    }
+    void digitaNaGradeVazia() {
+        QFETCH(QString, caso);
+        QFETCH(bool, comeca);
+        RoteiroInstalado roteiro;
+        Dataset ds;
+        ds.setMemory();
+        ds.addField({QStringLiteral("NRORDEM"), ColumnType::Integer}).setLabel(QStringLiteral("Ordem"));
+        ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 20}).setLabel(QStringLiteral("Nome"));
+        ds.createDataSet();
+        ds.onNewRecord = [](Dataset& d) { d.field(QStringLiteral("NRORDEM")).setValue(d.recordCount()); };
+        if (caso == QLatin1String("somente leitura")) ds.setReadOnly(true);
+        QWidget w;
+        auto* grade = new DataGrid(&w);
+        GridColumn ordem{QStringLiteral("NRORDEM")};
+        ordem.readOnly = true;
+        grade->setDataset(&ds, {ordem, GridColumn(QStringLiteral("DSNOME"))});
+        DataGrid::Options o;
+        o.insert = caso != QStringLiteral("sem inserção");
+        o.editing = caso != QStringLiteral("sem edição");
+        grade->setOptions(o);
+        (new QVBoxLayout(&w))->addWidget(grade);
+        w.resize(400, 200);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        grade->setFocus();
+        QTRY_VERIFY(grade->hasFocus());
+        auto alvo = [&]() -> QWidget* {
+            return QApplication::focusWidget() ? QApplication::focusWidget() : grade;
+        };
+        const QString texto =
+            caso == QLatin1String("algarismo") ? QStringLiteral("7 de Maio") : QStringLiteral("Ana");
+        if (caso == QLatin1String("Ctrl+letra"))
+            QTest::keyClick(grade, Qt::Key_A, Qt::ControlModifier);
+        else if (caso == QLatin1String("F5"))
+            QTest::keyClick(grade, Qt::Key_F5);
+        else
+            for (const QChar c : texto)
+                QTest::keyClick(alvo(), c.toLatin1());
+        if (!comeca) {
+            QCOMPARE(ds.recordCount(), 0);
+            QCOMPARE(ds.state(), Dataset::State::Browse);
+            QVERIFY(!grade->isEditingCell());
+            QVERIFY(roteiro->exibidas().isEmpty());
+            return;
+        }
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(grade->model()->rowCount(), 1);
+        QCOMPARE(grade->currentIndex(), grade->model()->index(0, 1));
+        auto* ed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(ed && grade->isAncestorOf(ed));
+        QCOMPARE(ed->text(), texto);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_COMPARE(ds.field(QStringLiteral("DSNOME")).asString(), texto);
+        QCOMPARE(grade->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        ds.post();
+        QCOMPARE(ds.recordCount(), 1);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        // With a row in it, typing edits the row as before: no second row.
+        grade->setCurrentIndex(grade->model()->index(0, 1));
+        QTest::keyClick(grade, Qt::Key_B);
+        QTRY_VERIFY(grade->isEditingCell());
+        QCOMPARE(ds.recordCount(), 1);
+        QCOMPARE(ds.state(), Dataset::State::Edit);
+    }
+
+    // A column whose cells show another text than the one stored (a person's kind
+    // "F"/"J" shown as "Física"/"Jurídica") fits what it shows: the widest shown text
+    // counts wherever its row is, beyond the first rows as in them.
+    void colunaCabeOTextoMostrado_data() {
+        QTest::addColumn<int>("linhas");
+        QTest::newRow("16 linhas") << 16;
+        QTest::newRow("17 linhas") << 17;
+        QTest::newRow("40 linhas") << 40;
+        QTest::newRow("2000 linhas") << 2000;
+    }
+    void colunaCabeOTextoMostrado() {
+        QFETCH(int, linhas);
+        Dataset ds;
+        ds.setMemory();
+        FieldDef tipo(QStringLiteral("TPPESSOA"), ColumnType::Text, 1);
+        tipo.label = QStringLiteral("Tipo");
+        tipo.onGetText = [](Field& f, QString& texto, bool) {
+            const QString v = f.asString();
+            texto = v == QLatin1String("F")   ? QStringLiteral("Física")
+                    : v == QLatin1String("J") ? QStringLiteral("Jurídica")
+                                              : v;
+        };
+        ds.addField(tipo);
+        ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 60}).setLabel(QStringLiteral("Nome"));
+        ds.createDataSet();
+        {
+            Dataset::BatchGuard lote(ds, 1);
+            for (int i = 0; i < linhas; ++i) {
+                ds.append();
+                // The one "J" is the last row: the widest text shown, the shortest stored.
+                ds.field(QStringLiteral("TPPESSOA"))
+                    .setValue(i == linhas - 1 ? QStringLiteral("J") : QStringLiteral("F"));
+                ds.field(QStringLiteral("DSNOME")).setValue(QStringLiteral("Nome %1").arg(i));
+                ds.post();
+            }
+        }
+        ds.first();
+        DataGrid grade;
+        // The kind asks for more than its texts; the name takes what is left. As the
+        // grid narrows, the kind gives way, never below what it shows.
+        GridColumn nome(QStringLiteral("DSNOME"), QStringLiteral("Nome"), 200);
+        nome.fill = true;
+        grade.setDataset(&ds, {GridColumn(QStringLiteral("TPPESSOA"), QStringLiteral("Tipo"), 150), nome});
+        grade.resize(500, 300);
+        grade.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grade));
+        const QString texto = QStringLiteral("Jurídica");
+        QCOMPARE(grade.model()->index(linhas - 1, 0).data().toString(), texto);
+        const int margens =
+            2 * (grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grade) + 1) + 1;
+        const int precisa = grade.fontMetrics().horizontalAdvance(texto) + margens;
+        QTRY_COMPARE(grade.columnWidth(0), 150);
+        bool cedeu = false;
+        for (int largura = 500; largura >= 60; largura -= 2) {
+            grade.resize(largura, 300);
+            QApplication::processEvents();
+            cedeu = cedeu || grade.columnWidth(0) < 150;
+            QVERIFY2(grade.columnWidth(0) >= precisa, qPrintable(QStringLiteral("%1 px < %2 px em %3 px")
+                                                                     .arg(grade.columnWidth(0))
+                                                                     .arg(precisa)
+                                                                     .arg(largura)));
+        }
+        QVERIFY(cedeu);
     }
 };
 

@@ -163,6 +163,55 @@ public:
         return editor;
     }
 
+    // The view writes a line edit's text only when its mask counts it as complete:
+    // an edit whose mask requires some positions ("!99/99/0000" requires the year)
+    // could then be left empty neither with Tab, Shift+Tab nor Enter (the key was
+    // swallowed and the cell kept the keyboard while it stayed shut to it), and a
+    // value typed in part was dropped unwritten when the focus went. A masked cell
+    // is written as every other one, and its field decides: an empty text stores
+    // nothing, a partial one is refused with the field's own message.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<MaskedEdit*>(object);
+        if (!edit || edit->editMask().isEmpty() || edit->hasAcceptableInput())
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Cancel)) return QStyledItemDelegate::eventFilter(object, event);
+            switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                emit commitData(edit);
+                emit closeEditor(edit, key->key() == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+                return true;
+            case Qt::Key_Enter:
+            case Qt::Key_Return:
+                // As for every cell: the edit takes the key first, the cell is written next.
+                QTimer::singleShot(0, edit, [this, edit] {
+                    emit commitData(edit);
+                    emit closeEditor(edit, SubmitModelCache);
+                });
+                return false;
+            default:
+                return false;
+            }
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // The focus went to a part of the editor itself.
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (w == edit) return false;
+            // The application lost the focus: the grid takes it back when the cell
+            // closes, so that it has it when the application is active again.
+            QWidget* parent = edit->parentWidget();
+            const bool backToGrid = !edit->hasFocus() && parent &&
+                                    static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+            emit commitData(edit);
+            emit closeEditor(edit, NoHint);
+            if (backToGrid && parent) parent->setFocus();
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
         if (m_grid.m_editor == editor) m_grid.m_editor = nullptr;
         QStyledItemDelegate::destroyEditor(editor, index);
@@ -662,6 +711,9 @@ void DataGrid::fitOnce() {
 // laying out every row: a number's text is widest at the largest or the smallest
 // value, a date's is the same for every date, and a text is widest among the
 // longest ones; only those few rows are measured, as the view measures a cell.
+// A column whose cells show a text of their own (a field's display handler, a
+// lookup) is measured by the texts it shows, whatever is stored: "F" shown as
+// "Física" is as wide as "Física".
 int DataGrid::measureContent(int column) const {
     Dataset* ds = m_dataset;
     if (!ds || !m_model) return 0;
@@ -670,49 +722,66 @@ int DataGrid::measureContent(int column) const {
     const int index = ds->fieldIndex(f.name());
     if (index < 0 || rows == 0) return 0;
     std::vector<int> candidates;
+    // The rows of the longest distinct texts (in characters): a few of them, as
+    // long texts of one length differ little in width, and a text on many rows
+    // counts once, so that the few a column shows are all measured.
+    auto longest = [&](const auto& textOf) {
+        constexpr size_t poucos = 16;
+        struct Texto {
+            qsizetype tamanho;
+            int linha;
+            QString texto;
+        };
+        const auto maisCurto = [](const Texto& a, const Texto& b) { return a.tamanho > b.tamanho; };
+        std::vector<Texto> longos; // a heap with the shortest of them on top
+        for (int r = 0; r < rows; ++r) {
+            QString t = textOf(r);
+            const qsizetype n = t.size();
+            if (longos.size() == poucos && n <= longos.front().tamanho) continue;
+            if (std::any_of(longos.cbegin(), longos.cend(),
+                            [&](const Texto& x) { return x.tamanho == n && x.texto == t; }))
+                continue;
+            if (longos.size() == poucos) {
+                std::pop_heap(longos.begin(), longos.end(), maisCurto);
+                longos.pop_back();
+            }
+            longos.push_back({n, r, std::move(t)});
+            std::push_heap(longos.begin(), longos.end(), maisCurto);
+        }
+        for (const Texto& x : longos)
+            candidates.push_back(x.linha);
+    };
     try {
-        switch (f.type()) {
-        case ColumnType::Amount:
-        case ColumnType::Integer: {
-            int maior = -1, menor = -1;
-            double vMaior = 0, vMenor = 0;
-            for (int r = 0; r < rows; ++r) {
-                const QVariant v = ds->valueAt(r, index);
-                if (v.isNull()) continue;
-                const double d = v.toDouble();
-                if (maior < 0 || d > vMaior) maior = r, vMaior = d;
-                if (menor < 0 || d < vMenor) menor = r, vMenor = d;
-            }
-            if (maior >= 0) candidates = {maior, menor};
-            break;
-        }
-        case ColumnType::Date:
-        case ColumnType::DateTime: {
-            for (int r = 0; r < rows && candidates.empty(); ++r)
-                if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
-            for (int r = rows - 1; r >= 0 && candidates.size() < 2; --r)
-                if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
-            break;
-        }
-        default: {
-            // The longest texts (in characters); a few of them, as long texts of
-            // one length differ little in width.
-            constexpr size_t poucos = 16;
-            std::vector<std::pair<qsizetype, int>> longos;
-            for (int r = 0; r < rows; ++r) {
-                const qsizetype n = ds->valueAt(r, index).toString().size();
-                if (longos.size() == poucos && n <= longos.front().first) continue;
-                if (longos.size() == poucos) {
-                    std::pop_heap(longos.begin(), longos.end(), std::greater<>());
-                    longos.pop_back();
+        if (f.def().onGetText || !f.isData()) {
+            longest([&](int r) { return ds->displayTextAt(r, index); });
+        } else {
+            switch (f.type()) {
+            case ColumnType::Amount:
+            case ColumnType::Integer: {
+                int maior = -1, menor = -1;
+                double vMaior = 0, vMenor = 0;
+                for (int r = 0; r < rows; ++r) {
+                    const QVariant v = ds->valueAt(r, index);
+                    if (v.isNull()) continue;
+                    const double d = v.toDouble();
+                    if (maior < 0 || d > vMaior) maior = r, vMaior = d;
+                    if (menor < 0 || d < vMenor) menor = r, vMenor = d;
                 }
-                longos.emplace_back(n, r);
-                std::push_heap(longos.begin(), longos.end(), std::greater<>());
+                if (maior >= 0) candidates = {maior, menor};
+                break;
             }
-            for (const auto& [n, r] : longos)
-                candidates.push_back(r);
-            break;
-        }
+            case ColumnType::Date:
+            case ColumnType::DateTime: {
+                for (int r = 0; r < rows && candidates.empty(); ++r)
+                    if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
+                for (int r = rows - 1; r >= 0 && candidates.size() < 2; --r)
+                    if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
+                break;
+            }
+            default:
+                longest([&](int r) { return ds->valueAt(r, index).toString(); });
+                break;
+            }
         }
     } catch (...) {
         excecaoEngolida("largura de coluna de grade");
@@ -1050,6 +1119,15 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
     return QTableView::eventFilter(watched, event);
 }
 
+namespace {
+// A key that types text into a cell (the view opens the cell editor with it).
+bool typesText(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = event.text();
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+} // namespace
+
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     if (runKeyHook(*event)) {
         event->accept();
@@ -1062,6 +1140,24 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
     Dataset& ds = *m_dataset;
     const bool canAdd = m_options.editing && m_options.insert && !ds.readOnly();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Typing into an empty grid starts its first row, as editing an empty table does:
+    // the row is added and the key goes on to its first editable cell.
+    if (canAdd && m_model->rowCount() == 0 && typesText(*event)) {
+        if (!protegido([&] {
+                if (!PendingEdits::flush(ds)) throw Abortar();
+                ds.insert();
+                focusFirstEditableColumn();
+                const QModelIndex at = currentIndex();
+                if (!at.isValid() || !(m_model->flags(at) & Qt::ItemIsEditable)) {
+                    // No cell takes what was typed: no row either.
+                    ds.cancel();
+                    throw Abortar();
+                }
+            })) {
+            event->accept();
+            return;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         if (ds.isEditing()) {
