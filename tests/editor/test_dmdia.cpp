@@ -235,7 +235,9 @@ private slots:
         const QString negativo = QStringLiteral("Os campos não podem ter valores negativos!");
         const QString limite = QStringLiteral("O valor digitado não pode exceder 9.999.999.999,99!");
         const QString casas = QStringLiteral("O número pode ter no máximo duas casas decimais!");
-        for (const auto& [tabela, campo] : campos) {
+        for (const auto& par : campos) {
+            const QString& tabela = par.first;
+            const QString& campo = par.second;
             auto linha = [&](const char* caso, const QString& texto, const QString& mensagem, double valor) {
                 QTest::addRow("%s %s", qPrintable(campo), caso)
                     << tabela << campo << texto << mensagem << valor;

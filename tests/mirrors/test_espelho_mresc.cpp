@@ -192,13 +192,15 @@ QList<int> bordas(const PaginaImpressa& p, int linha, int cw, int lh) {
 // The texts that start in the cell at column `coluna` (left-aligned, 10 pixels in)
 // on lines primeira to ultima, top to bottom.
 QStringList textosDaCelula(const PaginaImpressa& p, int coluna, int primeira, int ultima, int cw, int lh) {
-    QList<const TextoImpresso*> achados;
+    // textos() hands back a copy: the texts found are kept by value, not pointed into it.
+    std::vector<TextoImpresso> achados;
     for (const auto& t : p.textos())
-        if (t.x == coluna * cw + 10 && t.y / lh >= primeira && t.y / lh <= ultima) achados << &t;
-    std::sort(achados.begin(), achados.end(), [](auto* a, auto* b) { return a->y < b->y; });
+        if (t.x == coluna * cw + 10 && t.y / lh >= primeira && t.y / lh <= ultima) achados.push_back(t);
+    std::stable_sort(achados.begin(), achados.end(),
+                     [](const TextoImpresso& a, const TextoImpresso& b) { return a.y < b.y; });
     QStringList r;
-    for (const TextoImpresso* t : achados)
-        r << t->texto;
+    for (const TextoImpresso& t : achados)
+        r << t.texto;
     return r;
 }
 

@@ -38,7 +38,11 @@ QByteArray farRepeatCorpus() {
 
 QByteArray sourceCorpus() {
     QByteArray out;
-    QDir dir(qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/src/ziparchive"));
+    // The library's own sources; run by hand without KOVA_SOURCE_DIR they are found
+    // from this file's folder, never read as an empty corpus.
+    const QString fonte = qEnvironmentVariable("KOVA_SOURCE_DIR");
+    QDir dir(fonte.isEmpty() ? QFINDTESTDATA("../../src/ziparchive")
+                             : fonte + QStringLiteral("/src/ziparchive"));
     for (const QString& name :
          dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
