@@ -172,10 +172,13 @@ private slots:
             m.movimento(Ref, QStringLiteral("E"), ++ordem, Gasolina, v,
                         {{QStringLiteral("NRLIMINAR"), QStringLiteral("L1")}});
         ordem = 0;
-        for (double v : saidas)
-            m.movimento(Ref, QStringLiteral("S"), ++ordem, Gasolina, v,
+        for (double v : saidas) {
+            // Each sale to a consumer of its own, identified by the sale's order.
+            ++ordem;
+            m.movimento(Ref, QStringLiteral("S"), ordem, Gasolina, v,
                         {{QStringLiteral("NRLIMINAR"), QStringLiteral("L1")},
                          {QStringLiteral("NRIDENT"), QString::number(ordem)}});
+        }
         QVERIFY(m.dm->AbreMRESC(Insc, Ref, false));
         QStringList p = m.pendencias();
         p.removeIf([](const QString& l) { return l.contains(QStringLiteral("liminar informada")); });

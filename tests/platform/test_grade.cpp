@@ -129,7 +129,7 @@ struct JanelaGrade {
                 ds.post();
             }
         }
-        ds.onNewRecord = [this](Dataset& d) { d.field(QStringLiteral("NRORDEM")).setValue(d.recordCount()); };
+        ds.onNewRecord = [](Dataset& d) { d.field(QStringLiteral("NRORDEM")).setValue(d.recordCount()); };
         ds.first();
 
         GridColumn cOrdem{QStringLiteral("NRORDEM")};
