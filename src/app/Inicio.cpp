@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -132,14 +133,26 @@ Inicio::Resultado Inicio::executa() {
     // 8. A downloaded update waits: hand over to the updater, which installs the
     //    temp folder's files into the program's folder. The main window is still
     //    created below, so the start-up purge runs all the same.
-    const bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
+    bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
+    //    An updater that cannot be started would end every start here, silently:
+    //    the update is set aside as one the updater refused, and this start goes on.
+    if (atualizacao) {
+        const QString atualizador = Pastas::arquivoDoPrograma(QStringLiteral("atualizar"));
+        if (!Lancador::inicia(atualizador, {Pastas::DirTemp(), Pastas::DirPrograma()})) {
+            const QString falha = Pastas::DirTemp() + ArquivosAtualizacao::MarcadorFalha;
+            QFile::remove(falha);
+            QFile::rename(marcadorAtualizacao(), falha);
+            Mensagens::mostra(QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
+                                  QDir::toNativeSeparators(atualizador) +
+                                  QStringLiteral("\r\rA atualização obtida não foi instalada."),
+                              QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+            atualizacao = false;
+        }
+    }
     //    An update that could neither be installed nor undone left its journal
     //    instead: the program folder may mix files of two versions. The updater
     //    undoes it before it installs the next update; until then every start says so.
-    if (atualizacao)
-        Lancador::inicia(Pastas::arquivoDoPrograma(QStringLiteral("atualizar")),
-                         {Pastas::DirTemp(), Pastas::DirPrograma()});
-    else if (QFileInfo(diarioAtualizacao()).isFile())
+    if (!atualizacao && QFileInfo(diarioAtualizacao()).isFile())
         Mensagens::mostra(MensagemAtualizacaoNaoDesfeita, QStringLiteral("Atenção!"),
                           Mensagens::Icone::Atencao);
 

@@ -431,7 +431,10 @@ void TF_Princip::transmiteArquivo() {
     const QString arquivo = opendlg.selectedFiles().first();
     const QString transmissor = Pastas::Transmissor();
     if (QFileInfo(transmissor).isFile()) {
-        Lancador::inicia(transmissor, {arquivo});
+        if (!Lancador::inicia(transmissor, {arquivo}))
+            Mensagens::mostra(QStringLiteral("Não foi possível iniciar o VOR:\r\r") +
+                                  QDir::toNativeSeparators(transmissor),
+                              QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     } else {
         Mensagens::mostra(
             QStringLiteral("O VOR não pôde ser localizado neste computador, \rproceda a instalação do "

@@ -290,6 +290,39 @@ private slots:
         QVERIFY(modal.classes.isEmpty());
     }
 
+    // An updater that cannot be started: the start goes on normally, says so, and sets
+    // the update aside, so that the next start does not end again for it.
+    void atualizadorQueNaoIniciaNaoImpedeOInicio() {
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        lancador->resultado = false;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        QFile marcador(Pastas::DirTemp() + QStringLiteral("arquivos.ini"));
+        QVERIFY(marcador.open(QIODevice::WriteOnly));
+        marcador.close();
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+            QVERIFY(inicio.principal());
+        }
+        QCOMPARE(lancador->iniciados.size(), 1);
+        const QString atualizador = lancador->iniciados.first().programa;
+        QVERIFY(atualizador.endsWith(QStringLiteral("atualizar")));
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
+                             QDir::toNativeSeparators(atualizador) +
+                             QStringLiteral("\r\rA atualização obtida não foi instalada.")});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        QVERIFY(!QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
+        QVERIFY(QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini.falha")));
+
+        Inicio seguinte;
+        QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
+        QCOMPARE(lancador->iniciados.size(), 1);
+        QCOMPARE(roteiro->textos().size(), 1);
+    }
+
     // The journal of an update that could be neither installed nor undone: every
     // start says so and goes on; a pending update goes to the updater instead, which
     // undoes the journal first.

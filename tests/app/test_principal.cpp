@@ -221,6 +221,14 @@ private slots:
         QCOMPARE(lancador->iniciados.size(), 1);
         QCOMPARE(lancador->iniciados.first().programa, programa);
         QCOMPARE(lancador->iniciados.first().argumentos, QStringList{QFileInfo(vor).absoluteFilePath()});
+
+        // A program that does not start is not passed over in silence.
+        lancador->resultado = false;
+        janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
+        QCOMPARE(lancador->iniciados.size(), 2);
+        QCOMPARE(roteiro->textos().last(),
+                 QStringLiteral("Não foi possível iniciar o VOR:\r\r") + QDir::toNativeSeparators(programa));
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Erro!"));
     }
 
     void abrirPassaODocumentoEscolhido() {

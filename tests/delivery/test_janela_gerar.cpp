@@ -600,6 +600,33 @@ private slots:
         QCOMPARE(QFile::exists(Pastas::DirVOR() + QStringLiteral("KOVA201807001.VOR")), gera);
     }
 
+    // The transmission program is there but does not start: the person is told so.
+    void transmissorQueNaoInicia() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        lancador->resultado = false;
+        documentos(amb);
+        Ganchos ganchos;
+        const QString transmissor = Pastas::DirExe() + QStringLiteral("VOR.EXE");
+        QFile f(transmissor);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Pastas::defineTransmissor(transmissor);
+        roteiro->responde(Mensagens::Resposta::Sim);
+        Janela g;
+        g.mes(Ref);
+        QVERIFY(g.j.clica(QStringLiteral("OKBtn")));
+        QCOMPARE(lancador->iniciados.size(), 1);
+        QCOMPARE(roteiro->textos(),
+                 (QStringList{QString::fromUtf8("Geração do arquivo \"KOVA201807001.VOR\" realizada com "
+                                                "sucesso!\rDeseja transmitir o arquivo agora?"),
+                              QStringLiteral("Não foi possível iniciar o VOR:\r\r") +
+                                  QDir::toNativeSeparators(transmissor)}));
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Erro!"));
+        QCOMPARE(roteiro->exibidas().last().icone, Mensagens::Icone::Erro);
+    }
+
     // A DS declaration of 01/2002 or later is always an error of its own validation.
     void declaracaoDSParaAEntrega() {
         AmbienteTeste amb;

@@ -521,7 +521,10 @@ void TF_Gerar::OKBtnClick() {
                 QStringLiteral("Confirma?"), Mensagens::Botoes::SimNao,
                 Mensagens::Icone::Pergunta) == Mensagens::Resposta::Sim)
             // The full path is the only argument, blanks and all.
-            Lancador::inicia(transmissor, {QDir::toNativeSeparators(arquivo)});
+            if (!Lancador::inicia(transmissor, {QDir::toNativeSeparators(arquivo)}))
+                Mensagens::mostra(QStringLiteral("Não foi possível iniciar o VOR:\r\r") +
+                                      QDir::toNativeSeparators(transmissor),
+                                  QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     } else {
         Mensagens::mostra(
             QStringLiteral("Geração do arquivo ") + nome +
