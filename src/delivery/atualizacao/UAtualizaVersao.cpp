@@ -100,14 +100,13 @@ const QString MensagemErroObter =
     QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
                    "processo novamente ou tente novamente mais tarde.");
 
-// An entry of an update archive at or under one of the updater's own names: the
-// updater would take it for its journal (and obey it) or for its failure marker.
+// An entry of an update archive at or under one of the updater's own names but the
+// marker, which the archive brings: the updater would take it for its journal (and
+// obey it) or for its failure marker.
 bool nomeDoAtualizador(const QString& relativo) {
     const QString primeiro = relativo.section(QLatin1Char('/'), 0, 0);
-    for (const QString& nome :
-         {ArquivosAtualizacao::Diario, ArquivosAtualizacao::DiarioNovo, ArquivosAtualizacao::MarcadorFalha})
-        if (primeiro.compare(nome, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return ArquivosAtualizacao::NomeDoAtualizador(primeiro) &&
+           primeiro.compare(ArquivosAtualizacao::Marcador, Qt::CaseInsensitive) != 0;
 }
 
 // A folder and everything under it (links as links) goes, whatever bytes its names
