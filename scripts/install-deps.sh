@@ -3,7 +3,7 @@
 # and its sanitizer runtime for scripts/sanitize.sh and the fuzzers).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
-PKGS=(build-essential cmake ninja-build ccache clang libclang-rt-dev
+PKGS=(build-essential cmake ninja-build ccache lld clang libclang-rt-dev
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
       libcurl4-openssl-dev
       libsqlite3-dev zlib1g-dev libdeflate-dev libcrypto++-dev libbenchmark-dev
