@@ -53,6 +53,26 @@ function(kova_test_pch NAME LIBS)
   target_precompile_headers(${NAME} REUSE_FROM ${holder})
 endfunction()
 
+# Each test source declares its test class itself and includes its moc output
+# ("test_x.moc"), so moc needs that one file and nothing else. AUTOMOC would follow
+# every include of it to track dependencies and add a unit of its own to the program
+# (empty here, but compiled with the precompiled headers): a few seconds of build per
+# test program for an output that moc makes alone in a few milliseconds.
+function(kova_test_moc NAME)
+  set_target_properties(${NAME} PROPERTIES AUTOMOC OFF)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_moc)
+  foreach(src IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    cmake_path(GET src STEM stem)
+    add_custom_command(OUTPUT ${dir}/${stem}.moc
+      COMMAND Qt6::moc ${src} -o ${dir}/${stem}.moc
+      DEPENDS ${src} Qt6::moc
+      COMMENT "moc ${stem}.cpp" VERBATIM)
+    target_sources(${NAME} PRIVATE ${dir}/${stem}.moc)
+  endforeach()
+  target_include_directories(${NAME} PRIVATE ${dir})
+endfunction()
+
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds])
 # One Qt Test executable, registered in CTest on the offscreen platform. Its label is
 # the name of the folder that declares it (tests/hash: hash), which is how the
@@ -66,6 +86,7 @@ function(add_unit_test NAME)
   add_executable(${NAME} ${ARG_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} Qt6::Test kova_warnings)
   kova_test_pch(${NAME} "${ARG_LIBS}")
+  kova_test_moc(${NAME} ${ARG_SOURCES})
   add_test(NAME ${NAME} COMMAND ${NAME})
   # ENVIRONMENT is a list itself: it gets its own call so it is not flattened.
   set_tests_properties(${NAME} PROPERTIES ENVIRONMENT
