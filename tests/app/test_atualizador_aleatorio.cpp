@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,12 +57,39 @@ constexpr int CasosPadrao = 2000;
 // Names a program folder and an update may hold: the updater's own names and
 // suffixes in several cases, names that differ only in case, the temp folder's
 // name, long names, control characters.
-const std::vector<std::string> Nomes = {
-    "kova", "Kova", "KOVA", "Help", "doc", "a.HLP", "A.hlp", "lib", "x.txt", "sub", "temp", "Temp",
-    "kova.ini", "plugin", "plugin.atualizar-novo", "kova.atualizar-antigo", "KOVA.Atualizar-Antigo",
-    "a.HLP.atualizar-copia", "arquivos.ini", "ARQUIVOS.INI", "arquivos.ini.falha", "atualizar.diario",
-    "Atualizar.Diario", "atualizar.diario.novo", "atualizar.motivo", "..a", ".oculto", "nome com espaço",
-    "ação.txt", std::string(200, 'l'), "x\nN\tkova.ini", "tab\tx", "del\x7f"};
+const std::vector<std::string> Nomes = {"kova",
+                                        "Kova",
+                                        "KOVA",
+                                        "Help",
+                                        "doc",
+                                        "a.HLP",
+                                        "A.hlp",
+                                        "lib",
+                                        "x.txt",
+                                        "sub",
+                                        "temp",
+                                        "Temp",
+                                        "kova.ini",
+                                        "plugin",
+                                        "plugin.atualizar-novo",
+                                        "kova.atualizar-antigo",
+                                        "KOVA.Atualizar-Antigo",
+                                        "a.HLP.atualizar-copia",
+                                        "arquivos.ini",
+                                        "ARQUIVOS.INI",
+                                        "arquivos.ini.falha",
+                                        "atualizar.diario",
+                                        "Atualizar.Diario",
+                                        "atualizar.diario.novo",
+                                        "atualizar.motivo",
+                                        "..a",
+                                        ".oculto",
+                                        "nome com espaço",
+                                        "ação.txt",
+                                        std::string(200, 'l'),
+                                        "x\nN\tkova.ini",
+                                        "tab\tx",
+                                        "del\x7f"};
 
 const std::vector<std::string> Sufixos = {".atualizar-novo", ".atualizar-antigo", ".atualizar-copia"};
 
@@ -114,7 +141,7 @@ bool sob(const std::string& rel, const std::string& pasta) {
 }
 
 struct Atualizacao {
-    std::map<std::string, std::string> arquivos; // path under the temp folder -> bytes
+    std::map<std::string, std::string> arquivos;             // path under the temp folder -> bytes
     std::map<std::string, std::set<std::string>> permitidos; // program path -> new values ("F"+bytes)
 };
 
@@ -155,8 +182,9 @@ private:
                 if (m_semLigacao && m_s.chance(40))
                     ambiente.push_back("KOVA_ATUALIZAR_MATA_NA_COPIA=" + std::to_string(1 + m_s.ate(3)));
                 else
-                    ambiente.push_back("KOVA_ATUALIZAR_MATA_APOS=" +
-                                       std::to_string(1 + m_s.ate(2 * m_atualizacoes.back().arquivos.size() + 6)));
+                    ambiente.push_back(
+                        "KOVA_ATUALIZAR_MATA_APOS=" +
+                        std::to_string(1 + m_s.ate(2 * m_atualizacoes.back().arquivos.size() + 6)));
             }
             const int codigo = roda(ambiente);
             if (std::getenv("KOVA_ALEATORIO_VERBOSO")) {
@@ -261,7 +289,8 @@ private:
                 grava(m_programa / rel, "antigo " + std::to_string(i));
         }
         const auto liga = [&](const fs::path& para, const std::string& nome) {
-            if (!fs::exists(fs::symlink_status(m_programa / nome))) fs::create_symlink(para, m_programa / nome, e);
+            if (!fs::exists(fs::symlink_status(m_programa / nome)))
+                fs::create_symlink(para, m_programa / nome, e);
         };
         if (fs::is_directory(m_programa / "Help") && m_s.chance(50)) liga("Help", "doc");
         if (m_s.chance(30)) liga("kova", "l");
@@ -308,10 +337,11 @@ private:
                 continue;
             // A file named as the journal holds a journal's line, which a run that took
             // it for its own would obey.
-            const std::string dados =
-                rel.filename().string().size() == 16 && strcasecmp(rel.filename().c_str(), "atualizar.diario") == 0
-                    ? "N\tkova.ini\n"
-                    : "novo " + std::to_string(numero) + "." + std::to_string(i) + std::string(m_s.ate(40), 'n');
+            const std::string dados = rel.filename().string().size() == 16 &&
+                                              strcasecmp(rel.filename().c_str(), "atualizar.diario") == 0
+                                          ? "N\tkova.ini\n"
+                                          : "novo " + std::to_string(numero) + "." + std::to_string(i) +
+                                                std::string(m_s.ate(40), 'n');
             if (!grava(m_temp / rel, dados)) continue;
             // A file that became a folder of another entry is no file of the update.
             bool pasta = false;
@@ -331,7 +361,8 @@ private:
             const fs::path p = m_programa / r;
             const fs::path pai = fs::weakly_canonical(p.parent_path(), e);
             const std::string resolvido = (pai / p.filename()).lexically_relative(real).generic_string();
-            if (!resolvido.empty() && resolvido.rfind("..", 0) != 0) a.permitidos[resolvido].insert("F" + dados);
+            if (!resolvido.empty() && resolvido.rfind("..", 0) != 0)
+                a.permitidos[resolvido].insert("F" + dados);
         }
         return a;
     }
@@ -446,10 +477,12 @@ private:
             return std::string();
         }
         if (codigo != 1) return "código inesperado";
-        if (!fs::is_regular_file(m_temp / "arquivos.ini.falha") && !fs::is_directory(m_temp / "arquivos.ini.falha"))
+        if (!fs::is_regular_file(m_temp / "arquivos.ini.falha") &&
+            !fs::is_directory(m_temp / "arquivos.ini.falha"))
             return "a atualização recusada não foi posta de lado";
         if (temDiario()) return std::string(); // not undone: the next run undoes it first
-        if (prog != m_antesPrograma) return "recusada, mas a pasta do programa não voltou ao que era: " + diferenca(prog);
+        if (prog != m_antesPrograma)
+            return "recusada, mas a pasta do programa não voltou ao que era: " + diferenca(prog);
         return std::string();
     }
 
@@ -535,10 +568,10 @@ private slots:
         std::sort(falhas.begin(), falhas.end());
         for (std::size_t i = 0; i < falhas.size() && i < variavel("KOVA_ALEATORIO_MOSTRAR", 20); ++i)
             qWarning("%s", falhas[i].c_str());
-        QVERIFY2(falhas.empty(), qPrintable(QStringLiteral("%1 de %2 casos falharam; o primeiro: ")
-                                                .arg(falhas.size())
-                                                .arg(casos) +
-                                            QString::fromStdString(falhas.empty() ? std::string() : falhas[0])));
+        QVERIFY2(
+            falhas.empty(),
+            qPrintable(QStringLiteral("%1 de %2 casos falharam; o primeiro: ").arg(falhas.size()).arg(casos) +
+                       QString::fromStdString(falhas.empty() ? std::string() : falhas[0])));
     }
 };
 

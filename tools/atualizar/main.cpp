@@ -7,30 +7,40 @@
 // target; only when all copies exist are they renamed over their targets, each in
 // one rename, so that every name of the program folder exists at every moment (a
 // killed run never leaves the program without a file it had). The file replaced is
-// kept for the rollback under a second name, a link made before the rename. A
-// failure at any point puts back what was there, so the program folder is either
-// wholly updated or unchanged.
+// kept for the rollback under a second name, a link made before the rename (or,
+// where a second link is refused, a copy written under a third name, synced, and
+// only then renamed to the second). A failure at any point puts back what was
+// there, so the program folder is either wholly updated or unchanged.
 //
 // Before it touches the program folder a run writes a journal in the temp folder:
 // which files it will replace, which it will add and which folders it will create.
-// The journal goes only when the run has put every new file in place (or has put
-// everything back). A run that finds a journal is one after a killed run: it first
-// puts the program folder back as it was before that run (the kept old files over
-// the new ones, the added files and folders removed), so that no sequence of kills
-// and failures leaves the program half updated. Afterwards the temp folder is
+// Once every new file is in place the journal gets a last line "F"; then the kept
+// old files go, and the journal last (it goes too once everything is put back). A
+// run that finds a journal is one after a killed run: with "F" it completes that
+// run (the kept old files go); without, it first puts the program folder back as it
+// was before that run (the kept old files over the new ones, the added files and
+// folders removed), so that no sequence of kills and failures leaves the program
+// half updated. Afterwards the temp folder is
 // emptied, the marker last. When the update cannot be installed the marker is
-// renamed to "arquivos.ini.falha" (the program then starts normally) and the exit
-// code is 1; a journal that could not be undone stays for the next run, which
-// undoes it before anything else.
+// renamed to "arquivos.ini.falha" (the program then starts normally), the reason is
+// written to "atualizar.motivo" for the next start to say, and the exit code is 1;
+// a journal that could not be undone stays for the next run, which undoes it
+// before anything else. A run never ends with 0 while the marker is still there.
 //
 // The journal's paths are taken only as plain relative paths that stay inside the
 // program folder, links followed: a journal that names anything else is refused
 // whole, before anything is touched. An earlier step can change what a later path
 // leads to, so every step checks its own path again, links resolved, when it acts:
 // nothing outside the program folder is ever removed, renamed or written. The same
-// rule holds for an update before its first change: one whose names the journal
-// could not hold one a line (a control character, bytes that are not UTF-8) or that
-// would write through a link out of the program folder is refused whole.
+// rule holds for an update before its first change, checked as a whole plan: it is
+// refused whole when its marker is no file, a path holds one of the updater's names
+// (in any component and any case: the names the copies kept beside a target take
+// are the updater's alone, and the clean-up goes by the journal's lines, never by a
+// search for those names), the journal could not hold a name on one line (a
+// control character, bytes that are not UTF-8), a target leads out of the program
+// folder through a link or into the updater's temp folder, two entries reach one
+// file, or a program file already bears a name the updater would keep beside a
+// target.
 //
 // A program file that is a link is set aside as a link, and put back by the undo
 // only while it leads to a file inside the program folder: a link set aside that
