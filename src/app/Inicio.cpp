@@ -149,6 +149,21 @@ Inicio::Resultado Inicio::executa() {
             atualizacao = false;
         }
     }
+    //    The updater refused or undid the update obtained: this start says so once,
+    //    with the updater's own reason.
+    if (!atualizacao) {
+        const QString motivo = Pastas::DirTemp() + ArquivosAtualizacao::Motivo;
+        const QFileInfo info(motivo);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile f(motivo);
+            const QString texto =
+                f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).trimmed() : QString();
+            f.close();
+            QFile::remove(motivo);
+            Mensagens::mostra(QStringLiteral("A atualização obtida não foi instalada:\r\r") + texto,
+                              QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
+        }
+    }
     //    An update that could neither be installed nor undone left its journal
     //    instead: the program folder may mix files of two versions. The updater
     //    undoes it before it installs the next update; until then every start says so.

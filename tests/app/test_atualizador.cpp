@@ -102,6 +102,14 @@ class TestAtualizador : public QObject {
         QVERIFY2(codigo == -1 || codigo == 1, qPrintable(QString::number(codigo)));
     }
 
+    // The reason a refused run keeps for the next start is the one it gave.
+    static void confereMotivo(const QString& saida, const QByteArray& motivo) {
+        QVERIFY(!motivo.isEmpty());
+        QCOMPARE(QStringLiteral("atualização não instalada: ") + QString::fromUtf8(motivo) +
+                     QLatin1Char('\n'),
+                 saida);
+    }
+
     // The update asked for again, as a new download leaves the marker.
     void pedeDeNovo() {
         QVERIFY(QFile::rename(m_temp + QStringLiteral("arquivos.ini.falha"),
@@ -216,10 +224,13 @@ private slots:
         QVERIFY(executa(&saida, caso == 2 && geteuid() == 0) > 0);
         QVERIFY(!saida.isEmpty());
         QCOMPARE(retrato(m_programa), programaAntes);
-        // The marker is set aside, so the next start runs the program; the rest stays.
+        // The marker is set aside, so the next start runs the program, and the reason
+        // is kept for it to say; the rest stays.
         tempAntes.insert(QStringLiteral("arquivos.ini.falha"),
                          tempAntes.take(QStringLiteral("arquivos.ini")));
-        QCOMPARE(retrato(m_temp), tempAntes);
+        auto tempDepois = retrato(m_temp);
+        confereMotivo(saida, tempDepois.take(QStringLiteral("atualizar.motivo")));
+        QCOMPARE(tempDepois, tempAntes);
     }
 
     // The updater killed right after each of its renames (the program file among
@@ -312,7 +323,10 @@ private slots:
         QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
         tempAntes.insert(QStringLiteral("arquivos.ini.falha"),
                          tempAntes.take(QStringLiteral("arquivos.ini")));
-        QCOMPARE(retrato(m_temp), tempAntes);
+        auto tempDepois = retrato(m_temp);
+        confereMotivo(saida, tempDepois.take(QStringLiteral("atualizar.motivo")));
+        QCOMPARE(tempDepois, tempAntes);
+        QVERIFY(QFile::remove(m_temp + QStringLiteral("atualizar.motivo")));
 
         // The obstacle goes and the update is asked for again.
         QVERIFY(QDir(m_programa + QStringLiteral("zz_final.dat")).removeRecursively());
@@ -369,7 +383,9 @@ private slots:
         QVERIFY(saida.contains(QStringLiteral("diário")));
         antes.insert(QStringLiteral("raiz/temp/arquivos.ini.falha"),
                      antes.take(QStringLiteral("raiz/temp/arquivos.ini")));
-        QCOMPARE(retrato(m_dir->path()), antes);
+        auto depois = retrato(m_dir->path());
+        confereMotivo(saida, depois.take(QStringLiteral("raiz/temp/atualizar.motivo")));
+        QCOMPARE(depois, antes);
         QVERIFY(QFileInfo::exists(fora + QStringLiteral("vazia")));
     }
 
@@ -643,6 +659,197 @@ private slots:
         QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
         QCOMPARE(le(m_programa + arquivo), QByteArray("arquivo novo"));
         QCOMPARE(le(m_programa + QStringLiteral("outro.txt")), QByteArray("fica como está"));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // A marker that is a folder could never be removed once the update is in, and
+    // every start would hand over to the updater again: it is set aside, nothing is
+    // installed, the run does not end with 0, and the reason is kept.
+    void marcadorQueNaoEArquivoEPostoDeLado() {
+        pendente();
+        instalado();
+        QVERIFY(QFile::remove(m_temp + QStringLiteral("arquivos.ini")));
+        grava(m_temp + QStringLiteral("arquivos.ini/x"), "dentro do marcador");
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("o marcador da atualização não é um arquivo")),
+                 qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(QFileInfo(m_temp + QStringLiteral("arquivos.ini.falha")).isDir());
+        confereMotivo(saida, le(m_temp + QStringLiteral("atualizar.motivo")));
+    }
+
+    // The updater's names are its own, in any component and any case: an update that
+    // brings one is refused whole before its first change (run with a kill after its
+    // third rename and then with an update that cannot go in, the program is the old
+    // one); a program file under one of them is never taken for the updater's, and
+    // one beside a target refuses the update rather than being lost.
+    void nomesDoAtualizadorSaoSeus_data() {
+        QTest::addColumn<QStringList>("pacote");   // more files of the update
+        QTest::addColumn<QStringList>("programa"); // more files of the program
+        QTest::addColumn<bool>("instala");
+        QTest::newRow("cópia posta de lado no pacote")
+            << QStringList{QStringLiteral("kova.atualizar-antigo")} << QStringList{} << false;
+        QTest::newRow("cópia nova noutra caixa numa sub-pasta")
+            << QStringList{QStringLiteral("Help/KOVA2005.HLP.Atualizar-Novo")} << QStringList{} << false;
+        QTest::newRow("diário numa sub-pasta")
+            << QStringList{QStringLiteral("novo/atualizar.diario")} << QStringList{} << false;
+        QTest::newRow("marcador noutra caixa numa sub-pasta")
+            << QStringList{QStringLiteral("novo/ARQUIVOS.INI")} << QStringList{} << false;
+        QTest::newRow("pasta com sufixo")
+            << QStringList{QStringLiteral("lib.atualizar-copia/x.so")} << QStringList{} << false;
+        QTest::newRow("arquivos do programa com sufixo, não nomeados")
+            << QStringList{}
+            << QStringList{QStringLiteral("plugin.atualizar-novo"),
+                           QStringLiteral("lib/x.so.atualizar-antigo")}
+            << true;
+        QTest::newRow("arquivo do programa com sufixo ao lado de um alvo")
+            << QStringList{} << QStringList{QStringLiteral("kova.atualizar-antigo")} << false;
+    }
+
+    void nomesDoAtualizadorSaoSeus() {
+        QFETCH(QStringList, pacote);
+        QFETCH(QStringList, programa);
+        QFETCH(bool, instala);
+        pendente();
+        instalado();
+        for (const QString& p : pacote)
+            grava(m_temp + p, "do pacote " + p.toUtf8());
+        for (const QString& p : programa)
+            grava(m_programa + p, "do programa " + p.toUtf8());
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        if (instala) {
+            QCOMPARE(executa(&saida), 0);
+            QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+            for (const QString& p : programa)
+                QCOMPARE(le(m_programa + p), "do programa " + p.toUtf8());
+            QVERIFY(retrato(m_temp).isEmpty());
+            return;
+        }
+        // Help/KOVA2005.HLP, kova and then the third name would be in place.
+        QCOMPARE(executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("3")}}, &saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("nome reservado ao atualizador")), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        pedeDeNovo();
+        // What makes the update fail: a folder where its last file goes.
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        QCOMPARE(executa(&saida), 1);
+        auto depois = retrato(m_programa);
+        QCOMPARE(depois.take(QStringLiteral("zz_final.dat/dentro")), QByteArray("<pasta>"));
+        QCOMPARE(depois.take(QStringLiteral("zz_final.dat")), QByteArray("<pasta>"));
+        QCOMPARE(depois, antes);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa antigo"));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+    }
+
+    // Two paths to one file (a link of the program folder, doc -> Help) are one
+    // target: an update that names both is refused whole before its first change.
+    void doisCaminhosParaUmArquivoSaoUmAlvo() {
+        pendente();
+        instalado();
+        QVERIFY(QFile::link(QStringLiteral("Help"), m_programa + QStringLiteral("doc")));
+        grava(m_temp + QStringLiteral("doc/KOVA2005.HLP"), "ajuda pelo link");
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("levam ao mesmo arquivo do programa: Help/KOVA2005.HLP e "
+                                               "doc/KOVA2005.HLP")),
+                 qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda antiga"));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+    }
+
+    // Where the work root is the program folder, the updater's temp folder lies in it.
+    // Nothing is installed into it, by its name or through a link: installed over the
+    // live journal, a line of the update's would be obeyed after a kill.
+    void nadaEInstaladoNaPastaTemporaria_data() {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QByteArray>("dados");
+        QTest::addColumn<int>("morte"); // the rename the first run is killed after
+        QTest::newRow("o diário vivo")
+            << QStringLiteral("temp/atualizar.diario") << QByteArray("N\tkova.ini\n") << 4;
+        QTest::newRow("um arquivo em temp") << QStringLiteral("temp/x.txt") << QByteArray("x") << 9;
+        QTest::newRow("por um link para temp") << QStringLiteral("t/x.txt") << QByteArray("x") << 9;
+        QTest::newRow("a própria pasta temp") << QStringLiteral("t") << QByteArray("x") << 9;
+    }
+
+    void nadaEInstaladoNaPastaTemporaria() {
+        QFETCH(QString, entrada);
+        QFETCH(QByteArray, dados);
+        QFETCH(int, morte);
+        m_temp = m_programa + QStringLiteral("temp/");
+        QVERIFY(QDir().mkpath(m_temp));
+        pendente();
+        instalado();
+        grava(m_programa + QStringLiteral("kova.ini"), "[Novidades]\r\n");
+        QVERIFY(QFile::link(QStringLiteral("temp"), m_programa + QStringLiteral("t")));
+        grava(m_temp + entrada, dados);
+        const auto semTemp = [this] {
+            auto r = retrato(m_programa);
+            for (const QString& k : r.keys())
+                if (k.startsWith(QStringLiteral("temp/"))) r.remove(k);
+            return r;
+        };
+        const auto antes = semTemp();
+
+        const int codigo = executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QString::number(morte)}});
+        QVERIFY2(codigo == -1 || codigo == 1, qPrintable(QString::number(codigo)));
+        if (QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha"))) pedeDeNovo();
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("pasta temporária do atualizador")) ||
+                     saida.contains(QStringLiteral("nome reservado")),
+                 qPrintable(saida));
+        QCOMPARE(semTemp(), antes);
+        QCOMPARE(le(m_programa + QStringLiteral("kova.ini")), QByteArray("[Novidades]\r\n"));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+    }
+
+    // Where a second link to a file is refused, the old file is copied aside: killed
+    // half-way through that copy and then run with an update that cannot go in, the
+    // next run leaves the program whole (a partial copy is never put back); once the
+    // update can go in, it does, and nothing set aside is left.
+    void copiaPostaDeLadoEInteiraOuNenhuma() {
+        pendente();
+        instalado();
+        QByteArray programa(1 << 20, 'p');
+        for (int i = 0; i < programa.size(); i += 4096)
+            programa[i] = char('a' + (i / 4096) % 26);
+        grava(m_programa + QStringLiteral("kova"), programa);
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        const auto antes = retrato(m_programa);
+        const QMap<QString, QString> semLigacao{
+            {QStringLiteral("KOVA_ATUALIZAR_SEM_LIGACAO"), QStringLiteral("1")}};
+
+        // Help/KOVA2005.HLP is copied first, kova second.
+        auto morte = semLigacao;
+        morte.insert(QStringLiteral("KOVA_ATUALIZAR_MATA_NA_COPIA"), QStringLiteral("2"));
+        QCOMPARE(executaCom(morte), -1);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), programa);
+        QString saida;
+        QCOMPARE(executaCom(semLigacao, &saida), 1);
+        QVERIFY2(saida.contains(QStringLiteral("zz_final.dat")), qPrintable(saida));
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+
+        QVERIFY(QDir(m_programa + QStringLiteral("zz_final.dat")).removeRecursively());
+        pedeDeNovo();
+        QCOMPARE(executaCom(semLigacao), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
+                              QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt"),
+                              QStringLiteral("zz_final.dat")}));
         QVERIFY(retrato(m_temp).isEmpty());
     }
 

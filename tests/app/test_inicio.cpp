@@ -323,6 +323,41 @@ private slots:
         QCOMPARE(roteiro->textos().size(), 1);
     }
 
+    // The updater refused or undid the update obtained and left its reason: the next
+    // start says so once, with that reason, and goes on; the start after it says
+    // nothing more.
+    void atualizacaoRecusadaDitaUmaVez() {
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        for (const auto& [nome, dados] :
+             {std::pair{QStringLiteral("arquivos.ini.falha"), QByteArray("[Arquivos]\r\n")},
+              std::pair{QStringLiteral("atualizar.motivo"),
+                        QByteArray("uma pasta ocupa o lugar do arquivo /programa/ação.dat")}}) {
+            QFile f(Pastas::DirTemp() + nome);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(dados);
+        }
+        {
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+            QVERIFY(inicio.principal());
+        }
+        QVERIFY(lancador->iniciados.isEmpty());
+        QCOMPARE(roteiro->textos(),
+                 QStringList{QStringLiteral("A atualização obtida não foi instalada:\r\r"
+                                            "uma pasta ocupa o lugar do arquivo /programa/ação.dat")});
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção!"));
+        QCOMPARE(int(roteiro->exibidas().first().icone), int(Mensagens::Icone::Atencao));
+        QVERIFY(modal.classes.isEmpty());
+
+        Inicio seguinte;
+        QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
+        QCOMPARE(roteiro->textos().size(), 1);
+        QVERIFY(lancador->iniciados.isEmpty());
+    }
+
     // The journal of an update that could be neither installed nor undone: every
     // start says so and goes on; a pending update goes to the updater instead, which
     // undoes the journal first.

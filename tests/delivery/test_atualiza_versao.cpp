@@ -429,12 +429,26 @@ private slots:
         QTest::newRow("diário em gravação") << QStringLiteral("atualizar.diario.novo");
         QTest::newRow("marcador de falha") << QStringLiteral("arquivos.ini.falha");
         QTest::newRow("diário em maiúsculas") << QStringLiteral("ATUALIZAR.DIARIO");
+        // Under any component, in any case, and the names kept beside program files.
+        QTest::newRow("diário numa sub-pasta") << QStringLiteral("Help/Atualizar.Diario");
+        QTest::newRow("pasta com o nome do diário") << QStringLiteral("atualizar.diario/kova");
+        QTest::newRow("motivo da falha") << QStringLiteral("atualizar.motivo");
+        QTest::newRow("cópia posta de lado") << QStringLiteral("kova.atualizar-antigo");
+        QTest::newRow("cópia nova em maiúsculas") << QStringLiteral("Help/KOVA2005.HLP.ATUALIZAR-NOVO");
+        QTest::newRow("cópia em gravação") << QStringLiteral("kova.atualizar-copia");
+        QTest::newRow("pasta com sufixo") << QStringLiteral("lib.atualizar-antigo/x.so");
+        // The marker as anything but a file at the top: the updater could never remove
+        // it, and every start would hand over to it again.
+        QTest::newRow("marcador como pasta") << QStringLiteral("arquivos.ini/x");
+        QTest::newRow("marcador em outra caixa") << QStringLiteral("Arquivos.INI");
+        QTest::newRow("marcador numa sub-pasta") << QStringLiteral("Help/arquivos.ini");
     }
 
     void recusaNomesDoAtualizador() {
         QFETCH(QString, nome);
         QTemporaryDir origem;
-        const QStringList nomes{QStringLiteral("arquivos.ini"), QStringLiteral("kova"), nome};
+        QStringList nomes{QStringLiteral("arquivos.ini"), QStringLiteral("kova"), nome};
+        if (nome.startsWith(QStringLiteral("arquivos.ini/"))) nomes.removeFirst();
         for (const QString& n : nomes)
             grava(origem.filePath(n), "N\t../fora.txt\n");
         QProcess zip;
@@ -450,6 +464,76 @@ private slots:
         QCOMPARE(conteudo(destino), antes);
         QCOMPARE(le(destino + QStringLiteral("atualizar.diario")), QByteArray("A\tkova\n"));
         QVERIFY(!QFileInfo::exists(TF_AtualizaVersao::pastaDescompactacao()));
+    }
+
+    // Where the temp folder lies in the program folder, an archive entry that would be
+    // installed into it (by its name, or through a link of the program folder) is
+    // refused: the updater would refuse it, so the download is no success.
+    void recusaEntradaParaAPastaTemporaria_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("pela pasta temp") << QStringLiteral("temp/x.txt") << false;
+        QTest::newRow("a pasta temp em sub-pasta") << QStringLiteral("temp/sub/x.txt") << false;
+        QTest::newRow("por um link para temp") << QStringLiteral("t/x.txt") << false;
+        QTest::newRow("fora de temp") << QStringLiteral("Help/x.txt") << true;
+    }
+
+    void recusaEntradaParaAPastaTemporaria() {
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        QTemporaryDir origem;
+        const QStringList nomes{QStringLiteral("arquivos.ini"), QStringLiteral("kova"), nome};
+        for (const QString& n : nomes)
+            grava(origem.filePath(n), "novo");
+        QProcess zip;
+        zip.setWorkingDirectory(origem.path());
+        zip.start(QStringLiteral("zip"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("atualiza.zip")} + nomes);
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        // The work root is the program folder: the temp folder is <programa>/temp/.
+        const QString programa = m_raiz->path() + QStringLiteral("/");
+        const QString destino = Pastas::DirTemp();
+        QCOMPARE(destino, programa + QStringLiteral("temp/"));
+        QVERIFY(QFile::link(QStringLiteral("temp"), programa + QStringLiteral("t")));
+        grava(destino + QStringLiteral("atualizar.diario"), "A\tkova\n");
+
+        QCOMPARE(DescompactaAtualizacao(origem.filePath(QStringLiteral("atualiza.zip")), destino, programa),
+                 aceito);
+        if (aceito) {
+            QCOMPARE(le(destino + nome), QByteArray("novo"));
+        } else {
+            QCOMPARE(conteudo(destino), QStringList{QStringLiteral("atualizar.diario")});
+        }
+        QCOMPARE(le(destino + QStringLiteral("atualizar.diario")), QByteArray("A\tkova\n"));
+    }
+
+    // Emptying the temp folder removes a link planted there as a link: the read-only
+    // file it leads to, outside, stays read-only and whole.
+    void esvaziarNaoMexeNoQueOLinkAponta_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("no alto da pasta") << QStringLiteral("plantado");
+        QTest::newRow("numa sub-pasta") << QStringLiteral("sub/plantado");
+    }
+
+    void esvaziarNaoMexeNoQueOLinkAponta() {
+        QFETCH(QString, link);
+        QTemporaryDir fora;
+        const QString alvo = fora.filePath(QStringLiteral("somente-leitura.txt"));
+        grava(alvo, "de outro lugar");
+        const auto leitura = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(alvo, leitura));
+        const QString pasta = Pastas::DirTemp();
+        QVERIFY(QDir().mkpath(QFileInfo(pasta + link).absolutePath()));
+        QVERIFY(QFile::link(alvo, pasta + link));
+
+        EsvaziaPasta(pasta);
+
+        // The bits of the file itself (the "user" ones say what this user may do).
+        const auto doArquivo = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        QCOMPARE(QFile::permissions(alvo) & ~doArquivo, leitura);
+        QCOMPARE(le(alvo), QByteArray("de outro lugar"));
+        QVERIFY(!QFileInfo(pasta + link).isSymLink());
+        QCOMPARE(conteudo(pasta), QStringList{});
     }
 
     // The journal of an update that could not be undone survives the next download,

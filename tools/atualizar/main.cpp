@@ -7,30 +7,40 @@
 // target; only when all copies exist are they renamed over their targets, each in
 // one rename, so that every name of the program folder exists at every moment (a
 // killed run never leaves the program without a file it had). The file replaced is
-// kept for the rollback under a second name, a link made before the rename. A
-// failure at any point puts back what was there, so the program folder is either
-// wholly updated or unchanged.
+// kept for the rollback under a second name, a link made before the rename (or,
+// where a second link is refused, a copy written under a third name, synced, and
+// only then renamed to the second). A failure at any point puts back what was
+// there, so the program folder is either wholly updated or unchanged.
 //
 // Before it touches the program folder a run writes a journal in the temp folder:
 // which files it will replace, which it will add and which folders it will create.
-// The journal goes only when the run has put every new file in place (or has put
-// everything back). A run that finds a journal is one after a killed run: it first
-// puts the program folder back as it was before that run (the kept old files over
-// the new ones, the added files and folders removed), so that no sequence of kills
-// and failures leaves the program half updated. Afterwards the temp folder is
+// Once every new file is in place the journal gets a last line "F"; then the kept
+// old files go, and the journal last (it goes too once everything is put back). A
+// run that finds a journal is one after a killed run: with "F" it completes that
+// run (the kept old files go); without, it first puts the program folder back as it
+// was before that run (the kept old files over the new ones, the added files and
+// folders removed), so that no sequence of kills and failures leaves the program
+// half updated. Afterwards the temp folder is
 // emptied, the marker last. When the update cannot be installed the marker is
-// renamed to "arquivos.ini.falha" (the program then starts normally) and the exit
-// code is 1; a journal that could not be undone stays for the next run, which
-// undoes it before anything else.
+// renamed to "arquivos.ini.falha" (the program then starts normally), the reason is
+// written to "atualizar.motivo" for the next start to say, and the exit code is 1;
+// a journal that could not be undone stays for the next run, which undoes it
+// before anything else. A run never ends with 0 while the marker is still there.
 //
 // The journal's paths are taken only as plain relative paths that stay inside the
 // program folder, links followed: a journal that names anything else is refused
 // whole, before anything is touched. An earlier step can change what a later path
 // leads to, so every step checks its own path again, links resolved, when it acts:
 // nothing outside the program folder is ever removed, renamed or written. The same
-// rule holds for an update before its first change: one whose names the journal
-// could not hold one a line (a control character, bytes that are not UTF-8) or that
-// would write through a link out of the program folder is refused whole.
+// rule holds for an update before its first change, checked as a whole plan: it is
+// refused whole when its marker is no file, a path holds one of the updater's names
+// (in any component and any case: the names the copies kept beside a target take
+// are the updater's alone, and the clean-up goes by the journal's lines, never by a
+// search for those names), the journal could not hold a name on one line (a
+// control character, bytes that are not UTF-8), a target leads out of the program
+// folder through a link or into the updater's temp folder, two entries reach one
+// file, or a program file already bears a name the updater would keep beside a
+// target.
 //
 // A program file that is a link is set aside as a link, and put back by the undo
 // only while it leads to a file inside the program folder: a link set aside that
@@ -53,10 +63,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -64,6 +77,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +86,11 @@ using ArquivosAtualizacao::Diario;
 using ArquivosAtualizacao::DiarioNovo;
 using ArquivosAtualizacao::Marcador;
 using ArquivosAtualizacao::MarcadorFalha;
+using ArquivosAtualizacao::Motivo;
 using ArquivosAtualizacao::NomeLegivel;
-const QString SufixoNovo = QStringLiteral(".atualizar-novo");
-const QString SufixoAntigo = QStringLiteral(".atualizar-antigo");
+using ArquivosAtualizacao::SufixoAntigo;
+using ArquivosAtualizacao::SufixoCopia;
+using ArquivosAtualizacao::SufixoNovo;
 
 QString comBarra(const QString& pasta) {
     const QString p = QDir::cleanPath(QDir(pasta).absolutePath());
@@ -88,6 +104,9 @@ std::filesystem::path caminho(const QString& p) {
 // Test hooks: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth
 // rename, as a crash or a power cut would stop it there; KOVA_ATUALIZAR_PARA_APOS=N
 // stops it there until it is told to go on (SIGCONT), as a slow run would stand.
+// KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to a file, as another file
+// system or protected hard links do, and KOVA_ATUALIZAR_MATA_NA_COPIA=N kills the
+// updater half-way through the Nth copy it then writes instead.
 int renomeacoesAte(const char* variavel) {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(variavel, &ok);
@@ -121,6 +140,62 @@ bool existe(const QString& p) {
 void remove(const QString& p) {
     std::error_code erro;
     std::filesystem::remove(caminho(p), erro);
+}
+
+// A file or a folder with all it holds; a link goes as a link, and nothing it leads
+// to is touched (no permission is changed on the way).
+void removeTudo(const QString& p) {
+    std::error_code erro;
+    std::filesystem::remove_all(caminho(p), erro);
+}
+
+// A whole copy of a file under a new name, on the disk before it returns: a copy
+// cut short (a kill, a full disk) is never taken for a whole one, since only the
+// caller gives it the name that counts. The copy keeps the file's permissions.
+bool copiaSincronizada(const QString& de, const QString& para) {
+    static int ateMorrer = renomeacoesAte("KOVA_ATUALIZAR_MATA_NA_COPIA");
+    const bool morre = ateMorrer > 0 && --ateMorrer == 0;
+    const int origem = ::open(QFile::encodeName(de).constData(), O_RDONLY | O_CLOEXEC);
+    if (origem < 0) return false;
+    struct stat info {};
+    if (::fstat(origem, &info) != 0) {
+        ::close(origem);
+        return false;
+    }
+    const int destino = ::open(QFile::encodeName(para).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                               info.st_mode & 07777);
+    if (destino < 0) {
+        ::close(origem);
+        return false;
+    }
+    bool ok = ::fchmod(destino, info.st_mode & 07777) == 0;
+    char bloco[65536];
+    off_t escritos = 0;
+    while (ok) {
+        // Killed by the hook: half the file written, the rest never.
+        const off_t metade = info.st_size / 2;
+        const size_t quer = morre && escritos < metade
+                                ? size_t(std::min<off_t>(off_t(sizeof bloco), metade - escritos))
+                                : sizeof bloco;
+        const ssize_t lidos = ::read(origem, bloco, quer);
+        if (lidos < 0 && errno == EINTR) continue;
+        if (lidos <= 0) {
+            ok = lidos == 0;
+            break;
+        }
+        for (ssize_t feito = 0; ok && feito < lidos;) {
+            const ssize_t n = ::write(destino, bloco + feito, size_t(lidos - feito));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) feito += n;
+        }
+        escritos += lidos;
+        if (morre && escritos >= metade) std::raise(SIGKILL);
+    }
+    ok = ok && ::fsync(destino) == 0;
+    ok = (::close(destino) == 0) && ok;
+    ::close(origem);
+    return ok;
 }
 
 // A name as a message can show it: each control character as \xNN.
@@ -164,6 +239,13 @@ struct Item {
     bool instalado = false;
 };
 
+// A line of the journal: P a folder the run created, A a file it replaced, N a file
+// it added.
+struct Passo {
+    QChar tipo;
+    QString rel;
+};
+
 class Instalacao {
 public:
     Instalacao(QString temp, QString programa)
@@ -174,18 +256,28 @@ public:
 
     bool executa() {
         if (!recupera()) return false;
+        // A marker that is no file (a folder, a link) could not be removed once the
+        // update is in: every start would hand over to the updater again.
+        const QFileInfo marcador(m_temp + Marcador);
+        if (marcador.isSymLink() || !marcador.isFile())
+            return falha(QStringLiteral("o marcador da atualização não é um arquivo: ") + m_temp + Marcador);
         if (!lista()) return false;
-        limpaSobras();
         if (!gravaDiario()) return false;
         for (Item& item : m_itens)
             if (!copia(item)) return desfaz();
         for (Item& item : m_itens)
             if (!instala(item)) return desfaz();
-        // Every new file is in place: from here on the update is done, and what was
-        // set aside is no longer needed.
-        removeDiario();
-        for (const Item& item : m_itens)
+        // Every new file is in place: the journal says so before what was set aside
+        // goes, so that a run killed from here on completes the update, not undoes it.
+        if (!gravaDiario(true)) return desfaz();
+        QSet<QString> tocadas;
+        for (const Item& item : m_itens) {
             if (item.guardado) remove(item.alvo + SufixoAntigo);
+            tocadas.insert(QFileInfo(item.alvo).absolutePath());
+        }
+        for (const QString& pasta : tocadas)
+            sincronizaPasta(pasta);
+        removeDiario();
         return true;
     }
     const QString& erro() const { return m_erro; }
@@ -211,8 +303,14 @@ private:
         while (!existe(pasta))
             pasta = QFileInfo(pasta).absolutePath();
         if (!dentro(pasta)) return QString();
+        // The updater's own temp folder is no place of the program's, whatever leads
+        // into it (the journal, the marker, the update itself).
+        if (naTemp(alvo)) return QString();
         return alvo;
     }
+
+    // The path, links resolved, is the temp folder or lies in it.
+    bool naTemp(const QString& p) const { return ArquivosAtualizacao::DentroDe(p, m_temp); }
 
     // The path, links resolved, is the program folder or lies inside it.
     bool dentro(const QString& p) const {
@@ -244,15 +342,19 @@ private:
         const QString texto = utf8.decode(f.readAll());
         f.close();
         if (utf8.hasError()) return falha(QStringLiteral("diário ilegível: ") + f.fileName());
-        struct Passo {
-            QChar tipo;
-            QString rel;
-        };
         std::vector<Passo> passos;
         int numero = 0;
+        bool concluido = false;
         for (const QString& linha : texto.split(QLatin1Char('\n'))) {
             ++numero;
             if (linha.isEmpty()) continue;
+            // The last line of a run that put every new file in place.
+            if (linha == QLatin1String("F") && !concluido) {
+                concluido = true;
+                continue;
+            }
+            if (concluido)
+                return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
             const QChar tipo = linha.at(0);
             if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
                 (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
@@ -264,6 +366,7 @@ private:
             passos.push_back(Passo{tipo, linha.mid(2)});
         }
         remove(m_temp + DiarioNovo);
+        if (concluido) return concluiRecuperado(passos);
         bool ok = true;
         QStringList pastas;
         QSet<QString> tocadas;
@@ -295,6 +398,7 @@ private:
                 if (info.isSymLink() || info.isFile()) remove(alvo);
             }
             remove(alvo + SufixoNovo);
+            remove(alvo + SufixoCopia);
         }
         for (const QString& rel : pastas) {
             const QString pasta = noPrograma(rel);
@@ -320,9 +424,54 @@ private:
         sincronizaPasta(m_temp);
     }
 
+    // A killed run had put every new file in place: what it set aside goes, then
+    // its journal. The update stays installed.
+    bool concluiRecuperado(const std::vector<Passo>& passos) {
+        QSet<QString> tocadas;
+        for (const Passo& passo : passos) {
+            if (passo.tipo == QLatin1Char('P')) continue;
+            const QString alvo = noPrograma(passo.rel);
+            if (alvo.isEmpty()) continue;
+            if (passo.tipo == QLatin1Char('A')) remove(alvo + SufixoAntigo);
+            remove(alvo + SufixoNovo);
+            remove(alvo + SufixoCopia);
+            tocadas.insert(QFileInfo(alvo).absolutePath());
+        }
+        for (const QString& pasta : tocadas)
+            if (QFileInfo(pasta).isDir()) sincronizaPasta(pasta);
+        removeDiario();
+        return true;
+    }
+
     // Before the first change: the journal of what this run will do, forced to disk
-    // and put in place in one rename.
-    bool gravaDiario() {
+    // and put in place in one rename. Once every new file is in place, the same
+    // journal with a last line "F" says that the update is done.
+    bool gravaDiario(bool concluido = false) {
+        if (concluido) {
+            QFile f(m_temp + DiarioNovo);
+            const QByteArray texto = m_textoDiario + "F\n";
+            const bool gravado = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                                 f.write(texto) == texto.size() && f.flush();
+            f.close();
+            bool renomeado = false;
+            if (!gravado || !renomeia(m_temp + DiarioNovo, m_temp + Diario, &renomeado)) {
+                remove(m_temp + DiarioNovo);
+                // The undo that follows must not find a journal that says "done".
+                if (renomeado) {
+                    QFile antes(m_temp + DiarioNovo);
+                    std::error_code erro;
+                    bool outro = false;
+                    if (antes.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                        antes.write(m_textoDiario) == m_textoDiario.size() && antes.flush()) {
+                        antes.close();
+                        ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro, outro);
+                    }
+                    remove(m_temp + DiarioNovo);
+                }
+                return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
+            }
+            return true;
+        }
         QByteArray texto;
         QSet<QString> pastas;
         for (const Item& item : m_itens) {
@@ -338,6 +487,7 @@ private:
             texto += (existe(item.alvo) ? "A\t" : "N\t") +
                      QDir(m_programa).relativeFilePath(item.alvo).toUtf8() + '\n';
         }
+        m_textoDiario = texto;
         QFile f(m_temp + DiarioNovo);
         const bool gravado =
             f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size() && f.flush();
@@ -354,20 +504,6 @@ private:
         return true;
     }
 
-    // What a run that completed set aside (the files it replaced, once every new one
-    // was in place) goes before this run starts.
-    void limpaSobras() {
-        QStringList sobras;
-        QDirIterator it(m_programa, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString p = it.next();
-            if (p.endsWith(SufixoAntigo) || p.endsWith(SufixoNovo)) sobras << p;
-        }
-        for (const QString& p : sobras)
-            remove(p);
-    }
-
     bool lista() {
         const QString naoUtf8 = nomeNaoUtf8(m_temp);
         if (!naoUtf8.isEmpty()) return falha(naoUtf8);
@@ -381,22 +517,50 @@ private:
             // Each name becomes one line of the journal.
             if (!NomeLegivel(rel))
                 return falha(QStringLiteral("nome inválido na atualização: ") + visivel(rel));
+            // The updater's own files, spelt as it spells them, at the top.
+            if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo ||
+                rel == Motivo)
+                continue;
+            // Anything else under one of its names, in any component and any case,
+            // would be taken for one of its files: the journal, a set-aside copy.
+            if (ArquivosAtualizacao::CaminhoDoAtualizador(rel))
+                return falha(QStringLiteral("nome reservado ao atualizador na atualização: ") + rel);
             if (info.isSymLink()) return falha(QStringLiteral("link na atualização: ") + p);
             if (!info.isFile()) continue;
-            if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo) continue;
             relativos << rel;
         }
         relativos.sort();
-        // Every target obeys the rule the recovery will check the journal with, and a
-        // link in a target's place is one the recovery will put back.
+        // The whole plan is checked before its first change. Every target obeys the
+        // rule the recovery will check the journal with, a link in a target's place is
+        // one the recovery will put back, no two entries reach one file, and the
+        // names the updater keeps beside a target are free (a program file under one
+        // of them would be taken for the updater's own and lost).
+        QHash<QString, QString> reais;
         for (const QString& rel : relativos) {
-            const QString alvo = noPrograma(rel);
-            if (alvo.isEmpty())
-                return falha(QStringLiteral("a atualização gravaria fora da pasta do programa: ") +
-                             m_programa + rel);
+            const QString alvo = m_programa + rel;
+            if (naTemp(alvo))
+                return falha(QStringLiteral("a atualização gravaria na pasta temporária do atualizador: ") +
+                             alvo);
+            if (noPrograma(rel).isEmpty())
+                return falha(QStringLiteral("a atualização gravaria fora da pasta do programa: ") + alvo);
             if (QFileInfo(alvo).isSymLink() && !ligacaoAceita(alvo))
                 return falha(
                     QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") + alvo);
+            // A link at the target's own place is replaced, not followed: the folder
+            // above it is what is resolved.
+            const QString real = ArquivosAtualizacao::CaminhoReal(QFileInfo(alvo).absolutePath()) +
+                                 QLatin1Char('/') + QFileInfo(alvo).fileName();
+            const auto outro = reais.constFind(real);
+            if (outro != reais.cend())
+                return falha(
+                    QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") +
+                    *outro + QStringLiteral(" e ") + rel);
+            reais.insert(real, rel);
+            for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
+                if (existe(alvo + sufixo))
+                    return falha(
+                        QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +
+                        alvo + sufixo);
             m_itens.push_back(Item{rel, m_temp + rel, alvo});
         }
         return true;
@@ -456,14 +620,24 @@ private:
             std::error_code erro;
             if (atual.isSymLink())
                 std::filesystem::copy_symlink(caminho(item.alvo), caminho(antigo), erro);
+            else if (semLigacao)
+                erro = std::make_error_code(std::errc::operation_not_permitted);
             else
                 std::filesystem::create_hard_link(caminho(item.alvo), caminho(antigo), erro);
             if (erro && !atual.isSymLink()) {
-                erro.clear();
-                std::filesystem::copy_file(caminho(item.alvo), caminho(antigo), erro);
-                if (!erro)
-                    std::filesystem::permissions(
-                        caminho(antigo), std::filesystem::status(caminho(item.alvo)).permissions(), erro);
+                // Where a second link is refused the old file is copied, under a name
+                // of its own until the copy is whole on the disk: the undo never puts
+                // back a copy cut short.
+                const QString copia = item.alvo + SufixoCopia;
+                remove(copia);
+                const bool copiado = copiaSincronizada(item.alvo, copia);
+                bool renomeado = false;
+                if (copiado) erro.clear();
+                if (!copiado || !renomeia(copia, antigo, &renomeado)) {
+                    remove(copia);
+                    if (renomeado) remove(antigo);
+                    return falha(QStringLiteral("não foi possível guardar ") + item.alvo);
+                }
             }
             if (erro) {
                 remove(antigo);
@@ -506,6 +680,7 @@ private:
             else if (noLugar)
                 remove(it->alvo);
             if (it->copiado) remove(it->alvo + SufixoNovo);
+            remove(it->alvo + SufixoCopia);
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
             if (noPrograma(QDir(m_programa).relativeFilePath(*p)) != *p || QFileInfo(*p).isSymLink()) {
@@ -528,6 +703,8 @@ private:
     std::vector<Item> m_itens;
     QStringList m_pastasCriadas;
     QString m_erro;
+    QByteArray m_textoDiario; // the journal as this run wrote it
+    const bool semLigacao = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_SEM_LIGACAO") == 1;
 };
 
 // Empties the temp folder; the marker goes last, once everything else is gone.
@@ -536,13 +713,19 @@ void esvazia(const QString& temp) {
         QDir(temp).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entradas) {
         if (info.fileName() == Marcador) continue;
-        if (info.isDir() && !info.isSymLink())
-            QDir(info.filePath()).removeRecursively();
-        else
-            remove(info.filePath());
+        removeTudo(info.filePath());
     }
     remove(temp + Marcador);
     sincronizaPasta(temp);
+}
+
+// Why the update was not installed, for the next start to say.
+void gravaMotivo(const QString& temp, const QString& motivo) {
+    QSaveFile f(temp + Motivo);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(motivo.toUtf8());
+        f.commit();
+    }
 }
 
 } // namespace
@@ -574,11 +757,17 @@ int main(int argc, char** argv) {
     Instalacao instalacao(temp, programa);
     if (!instalacao.executa()) {
         err << "atualização não instalada: " << instalacao.erro() << "\n";
+        gravaMotivo(temp, instalacao.erro());
         // The marker is set aside so that the program starts again normally.
-        remove(temp + MarcadorFalha);
+        removeTudo(temp + MarcadorFalha);
         renomeia(temp + Marcador, temp + MarcadorFalha);
         return 1;
     }
     esvazia(temp);
+    // A marker still there would send every start to the updater again.
+    if (existe(temp + Marcador)) {
+        err << "atualização instalada, mas não foi possível remover " << temp << Marcador << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -100,15 +100,6 @@ const QString MensagemErroObter =
     QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
                    "processo novamente ou tente novamente mais tarde.");
 
-// An entry of an update archive at or under one of the updater's own names but the
-// marker, which the archive brings: the updater would take it for its journal (and
-// obey it) or for its failure marker.
-bool nomeDoAtualizador(const QString& relativo) {
-    const QString primeiro = relativo.section(QLatin1Char('/'), 0, 0);
-    return ArquivosAtualizacao::NomeDoAtualizador(primeiro) &&
-           primeiro.compare(ArquivosAtualizacao::Marcador, Qt::CaseInsensitive) != 0;
-}
-
 // A folder and everything under it (links as links) goes, whatever bytes its names
 // hold: a name that does not decode could not be removed by the name read back.
 void removePasta(const QString& pasta) {
@@ -117,9 +108,16 @@ void removePasta(const QString& pasta) {
         std::filesystem::path(QFile::encodeName(QDir::cleanPath(pasta)).toStdString()), erro);
 }
 
+// A link goes as a link: nothing it leads to is touched, its permissions neither.
 void removeArquivo(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (info.isSymLink()) {
+        std::error_code erro;
+        std::filesystem::remove(std::filesystem::path(QFile::encodeName(caminho).toStdString()), erro);
+        return;
+    }
     QFile f(caminho);
-    if (!f.exists() && !QFileInfo(caminho).isSymLink()) return;
+    if (!f.exists()) return;
     f.setPermissions(f.permissions() | QFile::WriteOwner);
     f.remove();
 }
@@ -142,7 +140,7 @@ void EsvaziaPasta(const QString& Pasta, const QStringList& Manter) {
         if (Manter.contains(info.fileName()) && info.isFile() && !info.isSymLink()) continue;
         // A link goes itself, never what it points at.
         if (info.isDir() && !info.isSymLink())
-            QDir(info.filePath()).removeRecursively();
+            removePasta(info.filePath());
         else
             removeArquivo(info.filePath());
     }
@@ -152,7 +150,7 @@ QString TF_AtualizaVersao::pastaDescompactacao() {
     return QDir::cleanPath(Pastas::DirTemp()) + QStringLiteral(".descompactando/");
 }
 
-bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
+bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino, const QString& Programa) {
     const QString destino = comBarra(QDir::cleanPath(Destino));
     const QString pasta = QDir::cleanPath(Destino) + QStringLiteral(".descompactando/");
     removePasta(pasta);
@@ -162,18 +160,26 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino) {
         return false;
     }
 
-    // The updater's own names never come from an archive, nor names that its journal
-    // could not hold as one line each (the library decodes a name that is not UTF-8
-    // though the archive says it is into replacement characters), nor the archive's
-    // own name in the destination: the archive, deleted once unpacked, would take that
-    // file with it.
+    // The updater's own names never come from an archive (in any component and any
+    // case; the marker only as a file at the top), nor names that its journal could
+    // not hold as one line each (the library decodes a name that is not UTF-8 though
+    // the archive says it is into replacement characters), nor the archive's own name
+    // in the destination: the archive, deleted once unpacked, would take that file
+    // with it. Where the destination lies in the program folder, no file may be
+    // installed into it: the updater refuses such an update, so it is no success here.
     const QString proprio = QDir::cleanPath(QFileInfo(Arquivo).absoluteFilePath());
+    const QString programa = Programa.isEmpty() ? QString() : comBarra(QDir::cleanPath(Programa));
     QDirIterator todas(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
     while (todas.hasNext()) {
-        const QString relativo = QDir(pasta).relativeFilePath(todas.next());
-        if (nomeDoAtualizador(relativo) || !ArquivosAtualizacao::NomeLegivel(relativo) ||
-            QDir::cleanPath(destino + relativo) == proprio) {
+        const QString caminho = todas.next();
+        const QString relativo = QDir(pasta).relativeFilePath(caminho);
+        const QFileInfo info(caminho);
+        const bool marcadorMau = relativo == NomeMarcador && (info.isSymLink() || !info.isFile());
+        const bool naTemp = !programa.isEmpty() && info.isFile() && !info.isSymLink() &&
+                            ArquivosAtualizacao::DentroDe(programa + relativo, destino);
+        if (ArquivosAtualizacao::CaminhoDoAtualizador(relativo) || marcadorMau || naTemp ||
+            !ArquivosAtualizacao::NomeLegivel(relativo) || QDir::cleanPath(destino + relativo) == proprio) {
             removePasta(pasta);
             return false;
         }
@@ -419,7 +425,8 @@ void TF_AtualizaVersao::tentativa() {
         mostraPasso(QStringLiteral("Verificando e descompactando os arquivos de aplicativo"));
         if (nomeValido) {
             const QString arquivo = pasta + descricao.arquivo;
-            descompactado = QFileInfo(arquivo).isFile() && DescompactaAtualizacao(arquivo, pasta);
+            descompactado =
+                QFileInfo(arquivo).isFile() && DescompactaAtualizacao(arquivo, pasta, Pastas::DirPrograma());
             removeArquivo(arquivo);
         }
         if (descompactado) {

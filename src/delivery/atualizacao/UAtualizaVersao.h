@@ -71,10 +71,13 @@ bool NomeArquivoAtualizacaoValido(const QString& nome);
 
 // Unpacks the archive into a folder of its own beside Destino and moves the files
 // into Destino only when the whole archive extracted, the marker "arquivos.ini"
-// last. An archive that brings one of the updater's own names (its journal, its
-// failure marker) is refused. On any failure everything unpacked is removed and
+// last. An archive the updater would refuse by its rules is refused here: one of
+// its own names in any component and any case, the marker as anything but a file,
+// and, given the program folder the updater installs into (Programa), a file that
+// would land in Destino itself. On any failure everything unpacked is removed and
 // Destino keeps what it had.
-bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino);
+bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino,
+                            const QString& Programa = QString());
 
 // Removes every file and sub-folder of the folder (links are removed, never
 // followed) except the plain files named in Manter; the folder itself stays.
