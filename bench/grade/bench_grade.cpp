@@ -7,7 +7,8 @@
 // the same way, paints the same cells, and fits nothing. Each side's min, median
 // and max over five interleaved repetitions and the ratio of the medians (ours /
 // reference) are printed at the end, then, for the grid, 50,000 rows against 100
-// (a post or a resize costs about as much at any size: the goal is 1.5x at most).
+// (a post or a resize costs about as much at any size: the goal is 1.5x at most),
+// by the wall clock and by the processor time.
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -193,8 +194,8 @@ int main(int argc, char** argv) {
     auto nome = [](const char* bm, int linhas, int colunas) {
         return std::string(bm) + "/linhas:" + std::to_string(linhas) + "/colunas:" + std::to_string(colunas);
     };
-    auto cada = [&](const std::string& run, int vezes) {
-        std::vector<double> t = reporter.tempos(run);
+    auto cada = [&](const std::string& run, int vezes, bool cpu = false) {
+        std::vector<double> t = cpu ? reporter.temposCpu(run) : reporter.tempos(run);
         for (double& x : t)
             x /= vezes; // per post or resize
         return t;
@@ -212,14 +213,17 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Processor time too: on a busy machine the wall clock also counts the waits.
     const int menor = kTamanhos[0], maior = std::end(kTamanhos)[-1];
     std::printf("\nThe grid at %d rows against %d rows:\n", maior, menor);
     for (int c : {Simples, Exibicao, Consulta})
         for (auto [bm, vezes] :
              {std::pair{"BM_PostaGrade", kPosts}, std::pair{"BM_RedimensionaGrade", kResizes}})
-            bancada::imprimeComparacao(nome(bm, maior, c) + " / " + nome(bm, menor, c) + ", wall clock, each",
-                                       cada(nome(bm, maior, c), vezes), cada(nome(bm, menor, c), vezes), "ms",
-                                       "goal <= 1.5x");
+            for (const bool cpu : {false, true})
+                bancada::imprimeComparacao(nome(bm, maior, c) + " / " + nome(bm, menor, c) +
+                                               (cpu ? ", processor time, each" : ", wall clock, each"),
+                                           cada(nome(bm, maior, c), vezes, cpu),
+                                           cada(nome(bm, menor, c), vezes, cpu), "ms", "goal <= 1.5x");
     benchmark::Shutdown();
     return 0;
 }

@@ -570,6 +570,7 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         PendingEdits::remove(this);
         m_dataset = nullptr;
         m_captions.clear();
+        m_content.clear();
     }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::headerDataChanged, this,
                                     [this](Qt::Orientation o, int, int) {
