@@ -943,15 +943,17 @@ int DataGrid::measureRow(int row, int column) const {
 }
 
 // The rows changed, came or went: only those are read again. A change across many
-// rows (every row's text, as when a lookup's rows were read again) drops what the
-// columns kept; they are read again when next needed.
+// rows or all of them (every row's text, as when a lookup's rows were read again)
+// drops what the columns kept; they are read again when next needed, after the
+// rows on screen were painted (and their calculated values worked out) once.
 void DataGrid::rowsChangedAt(int first, int last, int firstColumn, int lastColumn) {
     if (!m_dataset || !m_model) return;
     const int rows = m_model->rowCount();
     for (int c = std::max(firstColumn, 0); c <= lastColumn && size_t(c) < m_content.size(); ++c) {
         std::unique_ptr<ColumnContent>& content = m_content[size_t(c)];
         if (!content) continue;
-        if (content->rows() != rows || first < 0 || last >= rows || last - first >= 64)
+        if (content->rows() != rows || first < 0 || last >= rows || last - first >= 64 ||
+            (first == 0 && last == rows - 1))
             content.reset();
         else
             content->change(*m_dataset, first, last);
