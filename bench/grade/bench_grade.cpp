@@ -1,10 +1,14 @@
 // The cost of fitting a grid's columns to the values its rows hold: a row edited
 // and posted (the grid fits again once the row shows its new value), and the grid
-// resized (it fits its new width), at 100, 1,000 and 10,000 rows. The reference
-// is a plain QTableView over the same dataset model, in the same run: it posts
-// and resizes the same way, paints the same cells, and fits nothing. Each side's
-// min, median and max over five interleaved repetitions and the ratio of the
-// medians (ours / reference) are printed at the end.
+// resized (it fits its new width), at 100, 1,000, 10,000 and 50,000 rows, with
+// plain columns only, and with a column whose text comes from a display handler or
+// from a lookup (the posted row changes that text too). The reference is a plain
+// QTableView over the same dataset model, in the same run: it posts and resizes
+// the same way, paints the same cells, and fits nothing. Each side's min, median
+// and max over five interleaved repetitions and the ratio of the medians (ours /
+// reference) are printed at the end, then, for the grid, 50,000 rows against 100
+// (a post or a resize costs about as much at any size: the goal is 1.5x at most),
+// by the wall clock and by the processor time.
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -21,17 +25,45 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 constexpr int kPosts = 20;
 constexpr int kResizes = 20;
 
+constexpr int kTamanhos[] = {100, 1000, 10000, 50000};
+
+// The columns beside the plain ones.
+enum Colunas { Simples, Exibicao, Consulta };
+const char* const kNomesColunas[] = {"plain columns", "a display handler's column", "a lookup column"};
+
 // A line table: a description, three amounts and a date; the widest amount sits in
-// the last row, beyond what a sample of the first rows would see.
+// the last row, beyond what a sample of the first rows would see. With a display
+// handler or a lookup, a situation code shown as its description.
 struct Linhas {
+    Dataset situacoes;
     Dataset ds;
-    explicit Linhas(int n) {
+    Colunas colunas;
+    static QString codigo(int i) { return QString::number(i % 6); }
+    static QString descricao(const QString& codigo) {
+        static const QString textos[] = {QStringLiteral("Normal"),       QStringLiteral("Cancelada"),
+                                         QStringLiteral("Extemporânea"), QStringLiteral("Complementar"),
+                                         QStringLiteral("Denegada"),     QStringLiteral("Inutilizada")};
+        return textos[codigo.toInt() % 6];
+    }
+    Linhas(int n, Colunas c) : colunas(c) {
+        situacoes.setMemory();
+        situacoes.addField({QStringLiteral("CDSITUACAO"), ColumnType::Text, 2});
+        situacoes.addField({QStringLiteral("DSSITUACAO"), ColumnType::Text, 30});
+        situacoes.createDataSet();
+        for (int i = 0; i < 6; ++i) {
+            situacoes.append();
+            situacoes["CDSITUACAO"].setValue(codigo(i));
+            situacoes["DSSITUACAO"].setValue(codigo(i) + QStringLiteral(" - ") + descricao(codigo(i)));
+            situacoes.post();
+        }
         ds.setMemory();
         ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 40});
         for (const char* nome : {"VLCONTABIL", "VLBASE", "VLIMPOSTO"}) {
@@ -42,6 +74,20 @@ struct Linhas {
         FieldDef data(QStringLiteral("DTNOTA"), ColumnType::Date);
         data.displayFormat = QStringLiteral("dd/MM/yyyy");
         ds.addField(data);
+        if (c == Exibicao) {
+            FieldDef situacao(QStringLiteral("CDSITUACAO"), ColumnType::Text, 2);
+            situacao.onGetText = [](Field& f, QString& texto, bool exibicao) {
+                if (exibicao) texto = f.asString() + QStringLiteral(" - ") + descricao(f.asString());
+            };
+            ds.addField(situacao);
+        } else if (c == Consulta) {
+            ds.addField({QStringLiteral("CDSITUACAO"), ColumnType::Text, 2}).setVisible(false);
+            FieldDef situacao(QStringLiteral("DSSITUACAO"), ColumnType::Text, 30, FieldKind::Lookup);
+            situacao.lookupDataset = &situacoes;
+            situacao.keyFields = QStringLiteral("CDSITUACAO");
+            situacao.lookupResultField = QStringLiteral("DSSITUACAO");
+            ds.addField(situacao);
+        }
         ds.createDataSet();
         Dataset::BatchGuard lote(ds, 1);
         for (int i = 0; i < n; ++i) {
@@ -51,6 +97,7 @@ struct Linhas {
             ds["VLBASE"].setValue(i * 0.25);
             ds["VLIMPOSTO"].setValue(i * 0.17);
             ds["DTNOTA"].setValue(QDate(2007, 3, 1).addDays(i % 28));
+            if (c != Simples) ds["CDSITUACAO"].setValue(codigo(i));
             ds.post();
         }
         ds.first();
@@ -60,6 +107,7 @@ struct Linhas {
         ds.setRecNo(1 + (i * 7) % ds.recordCount());
         ds.edit();
         ds["VLBASE"].setValue(double(i));
+        if (colunas != Simples) ds["CDSITUACAO"].setValue(codigo(i));
         ds.post();
     }
 };
@@ -71,7 +119,7 @@ void mostra(QTableView& v) {
 }
 
 void BM_PostaGrade(benchmark::State& state) {
-    Linhas l(int(state.range(0)));
+    Linhas l(int(state.range(0)), Colunas(state.range(1)));
     DataGrid grade;
     grade.setDataset(&l.ds);
     mostra(grade);
@@ -84,7 +132,7 @@ void BM_PostaGrade(benchmark::State& state) {
 }
 
 void BM_PostaReferencia(benchmark::State& state) {
-    Linhas l(int(state.range(0)));
+    Linhas l(int(state.range(0)), Colunas(state.range(1)));
     DatasetModel modelo(l.ds);
     QTableView vista;
     vista.setModel(&modelo);
@@ -98,7 +146,7 @@ void BM_PostaReferencia(benchmark::State& state) {
 }
 
 void BM_RedimensionaGrade(benchmark::State& state) {
-    Linhas l(int(state.range(0)));
+    Linhas l(int(state.range(0)), Colunas(state.range(1)));
     DataGrid grade;
     grade.setDataset(&l.ds);
     mostra(grade);
@@ -111,7 +159,7 @@ void BM_RedimensionaGrade(benchmark::State& state) {
 }
 
 void BM_RedimensionaReferencia(benchmark::State& state) {
-    Linhas l(int(state.range(0)));
+    Linhas l(int(state.range(0)), Colunas(state.range(1)));
     DatasetModel modelo(l.ds);
     QTableView vista;
     vista.setModel(&modelo);
@@ -124,10 +172,17 @@ void BM_RedimensionaReferencia(benchmark::State& state) {
         }
 }
 
-BENCHMARK(BM_PostaGrade)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostaReferencia)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedimensionaGrade)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedimensionaReferencia)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void tamanhos(benchmark::internal::Benchmark* b) {
+    for (int c : {Simples, Exibicao, Consulta})
+        for (int n : kTamanhos)
+            b->Args({n, c});
+    b->ArgNames({"linhas", "colunas"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PostaGrade)->Apply(tamanhos);
+BENCHMARK(BM_PostaReferencia)->Apply(tamanhos);
+BENCHMARK(BM_RedimensionaGrade)->Apply(tamanhos);
+BENCHMARK(BM_RedimensionaReferencia)->Apply(tamanhos);
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,20 +191,39 @@ int main(int argc, char** argv) {
     bancada::inicializa(argc, argv, 5, true);
     bancada::ReporterRepeticoes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto compara = [&](const std::string& nosso, const std::string& ref, int vezes) {
-        const std::string titulo = nosso + " / " + ref;
-        std::vector<double> a = reporter.tempos(nosso), b = reporter.tempos(ref);
-        for (std::vector<double>* v : {&a, &b})
-            for (double& t : *v)
-                t /= vezes; // per post or resize
-        bancada::imprimeComparacao(titulo + ", wall clock, each", a, b, "ms");
+    auto nome = [](const char* bm, int linhas, int colunas) {
+        return std::string(bm) + "/linhas:" + std::to_string(linhas) + "/colunas:" + std::to_string(colunas);
+    };
+    auto cada = [&](const std::string& run, int vezes, bool cpu = false) {
+        std::vector<double> t = cpu ? reporter.temposCpu(run) : reporter.tempos(run);
+        for (double& x : t)
+            x /= vezes; // per post or resize
+        return t;
     };
     std::printf("\nA grid fitting its columns against a plain QTableView over the same model:\n");
-    for (const char* n : {"100", "1000", "10000"}) {
-        compara(std::string("BM_PostaGrade/") + n, std::string("BM_PostaReferencia/") + n, kPosts);
-        compara(std::string("BM_RedimensionaGrade/") + n, std::string("BM_RedimensionaReferencia/") + n,
-                kResizes);
+    for (int c : {Simples, Exibicao, Consulta}) {
+        std::printf("\nWith %s:\n", kNomesColunas[c]);
+        for (int n : kTamanhos) {
+            for (auto [nosso, ref, vezes] :
+                 {std::tuple{"BM_PostaGrade", "BM_PostaReferencia", kPosts},
+                  std::tuple{"BM_RedimensionaGrade", "BM_RedimensionaReferencia", kResizes}}) {
+                const std::string a = nome(nosso, n, c), b = nome(ref, n, c);
+                bancada::imprimeComparacao(a + " / " + b + ", wall clock, each", cada(a, vezes),
+                                           cada(b, vezes), "ms");
+            }
+        }
     }
+    // Processor time too: on a busy machine the wall clock also counts the waits.
+    const int menor = kTamanhos[0], maior = std::end(kTamanhos)[-1];
+    std::printf("\nThe grid at %d rows against %d rows:\n", maior, menor);
+    for (int c : {Simples, Exibicao, Consulta})
+        for (auto [bm, vezes] :
+             {std::pair{"BM_PostaGrade", kPosts}, std::pair{"BM_RedimensionaGrade", kResizes}})
+            for (const bool cpu : {false, true})
+                bancada::imprimeComparacao(nome(bm, maior, c) + " / " + nome(bm, menor, c) +
+                                               (cpu ? ", processor time, each" : ", wall clock, each"),
+                                           cada(nome(bm, maior, c), vezes, cpu),
+                                           cada(nome(bm, menor, c), vezes, cpu), "ms", "goal <= 1.5x");
     benchmark::Shutdown();
     return 0;
 }

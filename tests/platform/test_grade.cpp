@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTest>
@@ -71,6 +73,11 @@ int fimDoTexto(QTableView& grade, const QModelIndex& celula) {
                 return x * r.width() / img.width();
         }
     return -1;
+}
+
+// The width the view itself measures for a column over the rows on screen.
+int textosPedem(const QAbstractItemView& grade, int coluna) {
+    return grade.sizeHintForColumn(coluna);
 }
 } // namespace
 
@@ -256,6 +263,93 @@ struct JanelaDatas {
             if (ds.valueAt(r, QStringLiteral("NRLIMINAR")).toString() == numero)
                 return ds.displayTextAt(r, ds.fieldIndex(QStringLiteral("DTCASSACAO")));
         return QStringLiteral("sem a linha %1").arg(numero);
+    }
+};
+
+// Lines with a situation code shown as its description (a display handler), a
+// rate looked up by its code (a lookup) and an amount: three columns whose widths
+// come from the texts their rows show. The display handlers note every row whose
+// text they format.
+struct LinhasComTextos {
+    Dataset aliquotas;
+    Dataset ds;
+    QSet<int> formatadas; // NRLINHA of the rows formatted since last cleared
+    explicit LinhasComTextos(int linhas) {
+        aliquotas.setMemory();
+        aliquotas.addField({QStringLiteral("CDALIQ"), ColumnType::Integer});
+        FieldDef taxa(QStringLiteral("VLALIQ"), ColumnType::Amount);
+        taxa.displayFormat = QStringLiteral("#,##0.00");
+        aliquotas.addField(taxa);
+        aliquotas.createDataSet();
+        for (const auto& [cd, vl] : {std::pair{1, 7.0}, std::pair{2, 12.0}, std::pair{3, 123456789.25}}) {
+            aliquotas.append();
+            aliquotas.field(QStringLiteral("CDALIQ")).setValue(cd);
+            aliquotas.field(QStringLiteral("VLALIQ")).setValue(vl);
+            aliquotas.post();
+        }
+        ds.setMemory();
+        ds.addField({QStringLiteral("NRLINHA"), ColumnType::Integer}).setLabel(QStringLiteral("N"));
+        auto anota = [this](Field& f) {
+            formatadas.insert(f.dataset().field(QStringLiteral("NRLINHA")).asInteger());
+        };
+        FieldDef situacao(QStringLiteral("CDSIT"), ColumnType::Integer);
+        situacao.label = QStringLiteral("S");
+        situacao.onGetText = [anota](Field& f, QString& texto, bool exibicao) {
+            if (!exibicao) return;
+            anota(f);
+            texto = f.asInteger() == 9 ? QStringLiteral("9 - Extemporânea, com crédito do imposto")
+                                       : QStringLiteral("%1 - Normal").arg(f.asInteger());
+        };
+        ds.addField(situacao);
+        FieldDef total(QStringLiteral("VLTOTAL"), ColumnType::Amount);
+        total.label = QStringLiteral("V");
+        total.displayFormat = QStringLiteral("#,##0.00");
+        ds.addField(total);
+        ds.addField({QStringLiteral("CDALIQ"), ColumnType::Integer}).setVisible(false);
+        FieldDef aliquota(QStringLiteral("VLALIQ_LK"), ColumnType::Amount, 0, FieldKind::Lookup);
+        aliquota.label = QStringLiteral("A");
+        aliquota.displayFormat = QStringLiteral("#,##0.00");
+        aliquota.lookupDataset = &aliquotas;
+        aliquota.keyFields = QStringLiteral("CDALIQ");
+        aliquota.lookupKeyFields = QStringLiteral("CDALIQ");
+        aliquota.lookupResultField = QStringLiteral("VLALIQ");
+        aliquota.onGetText = [anota](Field& f, QString& texto, bool exibicao) {
+            if (exibicao) anota(f);
+            (void)texto;
+        };
+        ds.addField(aliquota);
+        ds.createDataSet();
+        Dataset::BatchGuard lote(ds, 1);
+        for (int i = 0; i < linhas; ++i) {
+            ds.append();
+            ds.field(QStringLiteral("NRLINHA")).setValue(i);
+            poe(QStringLiteral("CDSIT"), false);
+            poe(QStringLiteral("VLTOTAL"), false);
+            poe(QStringLiteral("VLALIQ_LK"), false);
+            ds.post();
+        }
+    }
+    // Gives the current row (in edit) a wide or a short text in a column.
+    void poe(const QString& coluna, bool largo) {
+        if (coluna == QLatin1String("CDSIT"))
+            ds.field(coluna).setValue(largo ? 9 : 1);
+        else if (coluna == QLatin1String("VLTOTAL"))
+            ds.field(coluna).setValue(largo ? 987654321.5 : 3.0);
+        else
+            ds.field(QStringLiteral("CDALIQ")).setValue(largo ? 3 : 1);
+    }
+    void mudaLinha(int linha, const QString& coluna, bool largo) {
+        ds.setRecNo(linha + 1);
+        ds.edit();
+        poe(coluna, largo);
+        ds.post();
+    }
+    // Columns asking for less than their texts: each is as wide as they need.
+    std::vector<GridColumn> colunas() const {
+        return {GridColumn(QStringLiteral("NRLINHA"), QString(), 10),
+                GridColumn(QStringLiteral("CDSIT"), QString(), 10),
+                GridColumn(QStringLiteral("VLTOTAL"), QString(), 10),
+                GridColumn(QStringLiteral("VLALIQ_LK"), QString(), 10)};
     }
 };
 
@@ -1055,7 +1149,7 @@ private slots:
         ds.addField({QStringLiteral("DSNOME"), ColumnType::Text, 20}).setLabel(QStringLiteral("Nome"));
         ds.createDataSet();
         ds.onNewRecord = [](Dataset& d) { d.field(QStringLiteral("NRORDEM")).setValue(d.recordCount()); };
-        if (caso == QLatin1String("somente leitura")) ds.setReadOnly(true);
+        if (caso == QStringLiteral("somente leitura")) ds.setReadOnly(true);
         QWidget w;
         auto* grade = new DataGrid(&w);
         GridColumn ordem{QStringLiteral("NRORDEM")};
@@ -1076,10 +1170,10 @@ private slots:
             return QApplication::focusWidget() ? QApplication::focusWidget() : grade;
         };
         const QString texto =
-            caso == QLatin1String("algarismo") ? QStringLiteral("7 de Maio") : QStringLiteral("Ana");
-        if (caso == QLatin1String("Ctrl+letra"))
+            caso == QStringLiteral("algarismo") ? QStringLiteral("7 de Maio") : QStringLiteral("Ana");
+        if (caso == QStringLiteral("Ctrl+letra"))
             QTest::keyClick(grade, Qt::Key_A, Qt::ControlModifier);
-        else if (caso == QLatin1String("F5"))
+        else if (caso == QStringLiteral("F5"))
             QTest::keyClick(grade, Qt::Key_F5);
         else
             for (const QChar c : texto)
@@ -1174,6 +1268,191 @@ private slots:
                                                                      .arg(largura)));
         }
         QVERIFY(cedeu);
+    }
+
+    // A post reads again only the row it changed: the other rows' texts are not
+    // formatted anew to fit the columns (only those on screen, to paint them), and
+    // the column still takes the new text's width.
+    void postaFormataSoALinhaMudada_data() {
+        QTest::addColumn<QString>("coluna");
+        QTest::newRow("tratador de exibição") << QStringLiteral("CDSIT");
+        QTest::newRow("consulta") << QStringLiteral("VLALIQ_LK");
+    }
+    void postaFormataSoALinhaMudada() {
+        QFETCH(QString, coluna);
+        constexpr int linhas = 2000;
+        LinhasComTextos l(linhas);
+        l.ds.first();
+        DataGrid grade;
+        grade.setDataset(&l.ds, l.colunas());
+        grade.resize(600, 200);
+        grade.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grade));
+        QApplication::processEvents();
+        const int c = grade.datasetModel()->columnOf(coluna);
+        const int antes = grade.columnWidth(c);
+        QCOMPARE(antes, textosPedem(grade, c));
+        auto naTela = [&] {
+            QSet<int> r;
+            const int de = std::max(0, grade.rowAt(0));
+            int ate = grade.rowAt(grade.viewport()->height() - 1);
+            if (ate < 0) ate = linhas - 1;
+            for (int i = de; i <= ate; ++i)
+                r.insert(i);
+            return r;
+        };
+        for (const int linha : {1500, 700, 1999}) {
+            const QSet<int> vistas = naTela();
+            l.formatadas.clear();
+            l.mudaLinha(linha, coluna, linha == 1999);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            QSet<int> esperadas = vistas + naTela();
+            esperadas.insert(linha);
+            QVERIFY2(esperadas.contains(l.formatadas),
+                     qPrintable(QStringLiteral("%1 linhas formatadas ao postar a linha %2")
+                                    .arg(l.formatadas.size())
+                                    .arg(linha)));
+        }
+        // The last post gave its row the widest text: the column fits it.
+        QTRY_VERIFY(grade.columnWidth(c) > antes);
+        QCOMPARE(grade.columnWidth(c), textosPedem(grade, c));
+    }
+
+    // A row a post moves to its place in the table's order takes its text along: the
+    // widest one, moved and then edited shorter, no longer holds the column wide.
+    void colunaSegueALinhaMovida() {
+        RoteiroInstalado roteiro;
+        AmbienteTeste amb;
+        QVERIFY(amb.valido());
+        for (const auto& [ref, valor] : {std::pair{"200601", 1.5}, std::pair{"200602", 123456789.5},
+                                         std::pair{"200603", 2.0}, std::pair{"200604", 3.0}})
+            amb.insere(QStringLiteral("UFIR"), {{QStringLiteral("AAMMREF"), QString::fromLatin1(ref)},
+                                                {QStringLiteral("VLUFIR"), valor}});
+        Dataset ufir;
+        ufir.setDatabase(amb.db());
+        ufir.setTableName(QStringLiteral("UFIR"));
+        ufir.field(QStringLiteral("AAMMREF")).setLabel(QStringLiteral("R"));
+        ufir.field(QStringLiteral("VLUFIR"))
+            .setDisplayFormat(QStringLiteral("#,##0.00"))
+            .setLabel(QStringLiteral("V"));
+        ufir.open();
+        DataGrid grade;
+        grade.setDataset(&ufir, {GridColumn(QStringLiteral("AAMMREF"), QString(), 10),
+                                 GridColumn(QStringLiteral("VLUFIR"), QString(), 10)});
+        grade.resize(400, 300);
+        grade.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grade));
+        QApplication::processEvents();
+        const int antes = grade.columnWidth(1);
+        QCOMPARE(antes, textosPedem(grade, 1));
+        QSignalSpy movida(&ufir, &Dataset::rowMoved);
+        ufir.setRecNo(2);
+        ufir.edit();
+        ufir.field(QStringLiteral("AAMMREF")).setValue(QStringLiteral("200612"));
+        ufir.post();
+        QCOMPARE(movida.count(), 1);
+        QCOMPARE(ufir.currentRow(), 3);
+        QApplication::processEvents();
+        QCOMPARE(grade.columnWidth(1), antes);
+        ufir.edit();
+        ufir.field(QStringLiteral("VLUFIR")).setValue(1.0);
+        ufir.post();
+        QApplication::processEvents();
+        QCOMPARE(grade.columnWidth(1), textosPedem(grade, 1));
+        QVERIFY(grade.columnWidth(1) < antes);
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // A column is as wide as the widest text its rows show after any change: a row
+    // put in, edited or deleted, the widest one's included (two rows as wide keep the
+    // width until both are gone), and a lookup whose rows changed.
+    void colunaSegueALinhaMaisLarga_data() {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QString>("caso");
+        for (const char* c : {"CDSIT", "VLALIQ_LK", "VLTOTAL"})
+            for (const char* caso : {"inserida", "excluída", "encurtada", "alargada", "duas"})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(c), QString::fromUtf8(caso))))
+                    << QString::fromLatin1(c) << QString::fromUtf8(caso);
+        QTest::newRow("VLALIQ_LK consulta mudada")
+            << QStringLiteral("VLALIQ_LK") << QStringLiteral("consulta");
+    }
+    void colunaSegueALinhaMaisLarga() {
+        QFETCH(QString, coluna);
+        QFETCH(QString, caso);
+        RoteiroInstalado roteiro;
+        LinhasComTextos l(6);
+        // The rows start short, or with one or two wide ones.
+        const std::vector<int> largas =
+            caso == QStringLiteral("duas") ? std::vector<int>{1, 4}
+            : caso == QStringLiteral("excluída") || caso == QStringLiteral("encurtada") ? std::vector<int>{2}
+                                                                                        : std::vector<int>{};
+        for (int r : largas)
+            l.mudaLinha(r, coluna, true);
+        l.ds.first();
+        DataGrid grade;
+        grade.setDataset(&l.ds, l.colunas());
+        DataGrid::Options o;
+        o.confirmDelete = false;
+        grade.setOptions(o);
+        grade.resize(700, 400);
+        grade.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grade));
+        QApplication::processEvents();
+        const int c = grade.datasetModel()->columnOf(coluna);
+        // Every row is on screen: the view's own measure of the column covers them all.
+        QCOMPARE(grade.rowAt(grade.viewport()->height() - 1), -1);
+        const int antes = grade.columnWidth(c);
+        QCOMPARE(antes, textosPedem(grade, c));
+        auto confere = [&](const char* passo) {
+            QApplication::processEvents();
+            QVERIFY2(grade.columnWidth(c) == textosPedem(grade, c),
+                     qPrintable(QStringLiteral("%1: %2 px, os textos pedem %3 px")
+                                    .arg(QString::fromUtf8(passo))
+                                    .arg(grade.columnWidth(c))
+                                    .arg(textosPedem(grade, c))));
+        };
+        if (caso == QStringLiteral("inserida")) {
+            l.ds.append();
+            l.ds.field(QStringLiteral("NRLINHA")).setValue(6);
+            l.poe(coluna, true);
+            l.ds.post();
+            confere("inserida");
+            QVERIFY(grade.columnWidth(c) > antes);
+        } else if (caso == QStringLiteral("excluída")) {
+            l.ds.setRecNo(3);
+            grade.deleteRecord();
+            QCOMPARE(l.ds.recordCount(), 5);
+            confere("excluída");
+            QVERIFY(grade.columnWidth(c) < antes);
+        } else if (caso == QStringLiteral("encurtada")) {
+            l.mudaLinha(2, coluna, false);
+            confere("encurtada");
+            QVERIFY(grade.columnWidth(c) < antes);
+        } else if (caso == QStringLiteral("alargada")) {
+            l.mudaLinha(4, coluna, true);
+            confere("alargada");
+            QVERIFY(grade.columnWidth(c) > antes);
+        } else if (caso == QStringLiteral("duas")) {
+            l.ds.setRecNo(2);
+            grade.deleteRecord();
+            confere("uma das duas excluída");
+            QCOMPARE(grade.columnWidth(c), antes);
+            l.mudaLinha(3, coluna, false); // the other one, moved up a row
+            confere("a outra encurtada");
+            QVERIFY(grade.columnWidth(c) < antes);
+        } else {
+            // Every rate read anew: the rows that show the first one show it wider.
+            l.aliquotas.first();
+            l.aliquotas.edit();
+            l.aliquotas.field(QStringLiteral("VLALIQ")).setValue(7654321.0);
+            l.aliquotas.post();
+            QCOMPARE(grade.model()->index(0, c).data().toString(), QStringLiteral("7.654.321,00"));
+            confere("consulta mudada");
+            QVERIFY(grade.columnWidth(c) > antes);
+        }
+        QVERIFY(roteiro->exibidas().isEmpty());
     }
 };
 

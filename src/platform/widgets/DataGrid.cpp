@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -22,9 +24,13 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QtNumeric>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <map>
+#include <utility>
 
 namespace {
 // The picture of a cell editor's "…" button: a small raised button with the
@@ -319,9 +325,203 @@ void DataGrid::fixIndicatorWidth() {
     h->setFixedWidth(largura);
 }
 
+// What one column's rows show, kept row by row so that a change reads only the rows
+// it touched, found from the values without laying out every row: a number's text
+// is widest at the largest or the smallest value, a date's is the same for every
+// date, and a text is widest among the longest ones. Each row keeps its key (its
+// text, or its value) and the keys are counted in order, so the few that decide the
+// width are at hand after any insert, edit or delete, the widest one's included.
+// Each of those few is measured once, on a row that shows it, as the view measures
+// a cell. A column whose cells show a text of their own (a field's display handler,
+// a lookup) is kept by the texts it shows, whatever is stored: "F" shown as
+// "Física" is as wide as "Física".
+class DataGrid::ColumnContent {
+public:
+    ColumnContent(const Dataset& ds, const Field& f, int index) : m_index(index) {
+        if (f.def().onGetText || !f.isData()) {
+            m_kind = Kind::Shown;
+            // Calculated values that depend on more than their row are worked out
+            // again when that changes, without a word to the grid: read again then.
+            if (f.kind() == FieldKind::Calculated && ds.calcStamp) m_stamp = ds.calcStamp();
+        } else {
+            switch (f.type()) {
+            case ColumnType::Amount:
+            case ColumnType::Integer:
+                m_kind = Kind::Number;
+                break;
+            case ColumnType::Date:
+                m_kind = Kind::Date;
+                break;
+            case ColumnType::DateTime:
+                m_kind = Kind::DateTime;
+                break;
+            default:
+                m_kind = Kind::Stored;
+                break;
+            }
+        }
+    }
+
+    int rows() const { return int(isText() ? m_texts.size() : m_values.size()); }
+    // Whether the texts may have changed with nothing said to the grid.
+    bool stale(const Dataset& ds) const {
+        return m_stamp.isValid() && ds.calcStamp && ds.calcStamp() != m_stamp;
+    }
+
+    void read(const Dataset& ds, int rows) {
+        m_texts.clear();
+        m_values.clear();
+        m_byText.clear();
+        m_byValue.clear();
+        insert(ds, 0, rows - 1);
+    }
+    // Rows first to last were put in (the dataset holds them already).
+    void insert(const Dataset& ds, int first, int last) {
+        const size_t n = size_t(last - first + 1);
+        if (isText())
+            m_texts.insert(m_texts.begin() + first, n, QString());
+        else
+            m_values.insert(m_values.begin() + first, n, qQNaN());
+        for (int r = first; r <= last; ++r)
+            load(ds, r);
+    }
+    void remove(int first, int last) {
+        for (int r = first; r <= last; ++r)
+            unload(r);
+        if (isText())
+            m_texts.erase(m_texts.begin() + first, m_texts.begin() + last + 1);
+        else
+            m_values.erase(m_values.begin() + first, m_values.begin() + last + 1);
+    }
+    void change(const Dataset& ds, int first, int last) {
+        for (int r = first; r <= last; ++r) {
+            unload(r);
+            load(ds, r);
+        }
+    }
+    // Rows first to last went before row `to` (counted before the move).
+    void move(int first, int last, int to) {
+        auto roda = [&](auto& v) {
+            if (to > last)
+                std::rotate(v.begin() + first, v.begin() + last + 1, v.begin() + to);
+            else if (to < first)
+                std::rotate(v.begin() + to, v.begin() + first, v.begin() + last + 1);
+        };
+        if (isText())
+            roda(m_texts);
+        else
+            roda(m_values);
+    }
+    // A new font or style: every key is measured again when asked for.
+    void forgetWidths() {
+        for (auto& chave : m_byText)
+            chave.second.width = -1;
+        for (auto& chave : m_byValue)
+            chave.second.width = -1;
+    }
+
+    // The width of the widest of the keys that decide it, measured (once each) by
+    // `measure` on a row that shows it; 0 without any.
+    int width(const std::function<int(int row)>& measure) {
+        int largura = 0;
+        auto mede = [&](Entry& e, auto&& showsIt) {
+            if (e.width < 0) {
+                int row = e.hint >= 0 && e.hint < rows() && showsIt(e.hint) ? e.hint : -1;
+                for (int r = 0; r < rows() && row < 0; ++r)
+                    if (showsIt(r)) row = r;
+                e.hint = row;
+                e.width = row >= 0 ? measure(row) : 0;
+            }
+            largura = std::max(largura, e.width);
+        };
+        if (isText()) {
+            // The longest distinct texts (in characters): a few of them, as long texts
+            // of one length differ little in width, and a text on many rows counts
+            // once, so that the few a column shows are all measured.
+            constexpr int poucos = 16;
+            int vez = 0;
+            for (auto it = m_byText.begin(); it != m_byText.end() && vez++ < poucos; ++it) {
+                const QString& texto = it->first.second;
+                mede(it->second, [&](int r) { return m_texts[size_t(r)] == texto; });
+            }
+        } else if (!m_byValue.empty()) {
+            for (auto* it : {&*m_byValue.begin(), &*m_byValue.rbegin()}) {
+                const double v = it->first;
+                mede(it->second, [&](int r) { return m_values[size_t(r)] == v; });
+            }
+        }
+        return largura;
+    }
+
+private:
+    enum class Kind { Shown, Stored, Number, Date, DateTime };
+    struct Entry {
+        int rows = 0;   // how many rows show the key
+        int width = -1; // measured; -1: not yet
+        int hint = -1;  // a row that showed it (checked before it is used)
+    };
+    bool isText() const { return m_kind == Kind::Shown || m_kind == Kind::Stored; }
+
+    void load(const Dataset& ds, int r) {
+        try {
+            switch (m_kind) {
+            case Kind::Shown:
+                m_texts[size_t(r)] = ds.displayTextAt(r, m_index);
+                break;
+            case Kind::Stored:
+                m_texts[size_t(r)] = ds.valueAt(r, m_index).toString();
+                break;
+            default: {
+                const QVariant v = ds.valueAt(r, m_index);
+                m_values[size_t(r)] = v.isNull()                 ? qQNaN()
+                                      : m_kind == Kind::Date     ? double(v.toDate().toJulianDay())
+                                      : m_kind == Kind::DateTime ? double(v.toDateTime().toMSecsSinceEpoch())
+                                                                 : v.toDouble();
+                break;
+            }
+            }
+        } catch (...) {
+            excecaoEngolida("largura de coluna de grade");
+        }
+        count(r, +1);
+    }
+    void unload(int r) { count(r, -1); }
+    void count(int r, int delta) {
+        auto conta = [&](auto& mapa, auto&& chave) {
+            if (delta > 0) {
+                Entry& e = mapa[chave];
+                ++e.rows;
+                e.hint = r;
+            } else if (auto it = mapa.find(chave); it != mapa.end() && --it->second.rows <= 0) {
+                mapa.erase(it);
+            }
+        };
+        if (isText()) {
+            const QString& t = m_texts[size_t(r)];
+            conta(m_byText, std::pair{t.size(), t});
+        } else if (const double v = m_values[size_t(r)]; !qIsNaN(v)) {
+            conta(m_byValue, v);
+        }
+    }
+
+    Kind m_kind = Kind::Stored;
+    int m_index;
+    QVariant m_stamp;
+    std::vector<QString> m_texts; // per row, for texts
+    std::vector<double> m_values; // per row, for numbers and dates (NaN: empty)
+    // How many rows show each key: the longest texts first; numbers in order.
+    std::map<std::pair<qsizetype, QString>, Entry, std::greater<>> m_byText;
+    std::map<double, Entry> m_byValue;
+};
+
 void DataGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fixIndicatorWidth();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fixIndicatorWidth();
+        // The texts measure otherwise now.
+        for (const std::unique_ptr<ColumnContent>& content : m_content)
+            if (content) content->forgetWidths();
+    }
 }
 
 DataGrid::~DataGrid() {
@@ -370,6 +570,7 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         PendingEdits::remove(this);
         m_dataset = nullptr;
         m_captions.clear();
+        m_content.clear();
     }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::headerDataChanged, this,
                                     [this](Qt::Orientation o, int, int) {
@@ -386,17 +587,27 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
             connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) { updateCaptions(); }));
     m_connections.push_back(
         connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, [this] { updateCaptions(); }));
-    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
-        if (m_rowCaption) updateCaptions();
-        m_content.clear();
-        fitLater();
-    }));
-    // The texts shown decide how far a column may give way: new rows fit again.
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        m_connections.push_back(connect(m_model.get(), signal, this, [this](const QModelIndex&, int, int) {
-            m_content.clear();
-            fitLater();
-        }));
+    // The texts shown decide how far a column may give way: changed and new rows
+    // fit again.
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+                                    [this](const QModelIndex& from, const QModelIndex& to) {
+                                        if (m_rowCaption) updateCaptions();
+                                        rowsChangedAt(from.row(), to.row(), from.column(), to.column());
+                                        fitLater();
+                                    }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::rowsInserted, this,
+                                    [this](const QModelIndex&, int first, int last) {
+                                        rowsInsertedAt(first, last);
+                                        fitLater();
+                                    }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this,
+                                    [this](const QModelIndex&, int first, int last) {
+                                        rowsRemovedAt(first, last);
+                                        fitLater();
+                                    }));
+    m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::rowsMoved, this,
+                                    [this](const QModelIndex&, int first, int last, const QModelIndex&,
+                                           int to) { rowsMovedAt(first, last, to); }));
     m_connections.push_back(connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         m_content.clear();
         fitLater();
@@ -632,13 +843,8 @@ void DataGrid::fitOnce() {
         if (!isColumnHidden(c)) shown.push_back(c);
     const int available = viewport()->width();
     const int least = horizontalHeader()->minimumSectionSize();
-    // The texts the rows show, measured only when needed and kept until the rows
-    // change: a resize measures nothing.
-    if (m_content.size() != size_t(n)) m_content.assign(size_t(n), -1);
-    auto contentWidth = [&](int c) {
-        if (m_content[size_t(c)] < 0) m_content[size_t(c)] = measureContent(c);
-        return m_content[size_t(c)];
-    };
+    // The texts the rows show are read only when needed and kept row by row: a
+    // resize reads and measures nothing, a change only the rows it touched.
     // The header makes no section narrower than its least size.
     for (int& w : width)
         w = std::max(w, least);
@@ -707,93 +913,85 @@ void DataGrid::fitOnce() {
         if (columnWidth(c) != width[size_t(c)]) setColumnWidth(c, width[size_t(c)]);
 }
 
-// The width the widest value of a column needs, found from the values without
-// laying out every row: a number's text is widest at the largest or the smallest
-// value, a date's is the same for every date, and a text is widest among the
-// longest ones; only those few rows are measured, as the view measures a cell.
-// A column whose cells show a text of their own (a field's display handler, a
-// lookup) is measured by the texts it shows, whatever is stored: "F" shown as
-// "Física" is as wide as "Física".
-int DataGrid::measureContent(int column) const {
+// The width the widest value of a column needs (with the grid line), read from the
+// dataset only for the rows not kept yet.
+int DataGrid::contentWidth(int column) {
     Dataset* ds = m_dataset;
     if (!ds || !m_model) return 0;
     const int rows = m_model->rowCount();
+    if (m_content.size() != size_t(m_model->columnCount())) {
+        m_content.clear();
+        m_content.resize(size_t(m_model->columnCount()));
+    }
     const Field& f = m_model->fieldAt(column);
     const int index = ds->fieldIndex(f.name());
     if (index < 0 || rows == 0) return 0;
-    std::vector<int> candidates;
-    // The rows of the longest distinct texts (in characters): a few of them, as
-    // long texts of one length differ little in width, and a text on many rows
-    // counts once, so that the few a column shows are all measured.
-    auto longest = [&](const auto& textOf) {
-        constexpr size_t poucos = 16;
-        struct Texto {
-            qsizetype tamanho;
-            int linha;
-            QString texto;
-        };
-        const auto maisCurto = [](const Texto& a, const Texto& b) { return a.tamanho > b.tamanho; };
-        std::vector<Texto> longos; // a heap with the shortest of them on top
-        for (int r = 0; r < rows; ++r) {
-            QString t = textOf(r);
-            const qsizetype n = t.size();
-            if (longos.size() == poucos && n <= longos.front().tamanho) continue;
-            if (std::any_of(longos.cbegin(), longos.cend(),
-                            [&](const Texto& x) { return x.tamanho == n && x.texto == t; }))
-                continue;
-            if (longos.size() == poucos) {
-                std::pop_heap(longos.begin(), longos.end(), maisCurto);
-                longos.pop_back();
-            }
-            longos.push_back({n, r, std::move(t)});
-            std::push_heap(longos.begin(), longos.end(), maisCurto);
-        }
-        for (const Texto& x : longos)
-            candidates.push_back(x.linha);
-    };
-    try {
-        if (f.def().onGetText || !f.isData()) {
-            longest([&](int r) { return ds->displayTextAt(r, index); });
-        } else {
-            switch (f.type()) {
-            case ColumnType::Amount:
-            case ColumnType::Integer: {
-                int maior = -1, menor = -1;
-                double vMaior = 0, vMenor = 0;
-                for (int r = 0; r < rows; ++r) {
-                    const QVariant v = ds->valueAt(r, index);
-                    if (v.isNull()) continue;
-                    const double d = v.toDouble();
-                    if (maior < 0 || d > vMaior) maior = r, vMaior = d;
-                    if (menor < 0 || d < vMenor) menor = r, vMenor = d;
-                }
-                if (maior >= 0) candidates = {maior, menor};
-                break;
-            }
-            case ColumnType::Date:
-            case ColumnType::DateTime: {
-                for (int r = 0; r < rows && candidates.empty(); ++r)
-                    if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
-                for (int r = rows - 1; r >= 0 && candidates.size() < 2; --r)
-                    if (!ds->valueAt(r, index).isNull()) candidates.push_back(r);
-                break;
-            }
-            default:
-                longest([&](int r) { return ds->valueAt(r, index).toString(); });
-                break;
-            }
-        }
-    } catch (...) {
-        excecaoEngolida("largura de coluna de grade");
+    std::unique_ptr<ColumnContent>& content = m_content[size_t(column)];
+    if (!content || content->rows() != rows || content->stale(*ds)) {
+        content = std::make_unique<ColumnContent>(*ds, f, index);
+        content->read(*ds, rows);
     }
-    int largura = 0;
+    return content->width([&](int r) { return measureRow(r, column); }) + (showGrid() ? 1 : 0);
+}
+
+// The width one cell asks for, as the view measures it.
+int DataGrid::measureRow(int row, int column) const {
     QStyleOptionViewItem opcao;
     initViewItemOption(&opcao);
-    for (int r : candidates) {
-        const QModelIndex i = m_model->index(r, column);
-        largura = std::max(largura, itemDelegateForIndex(i)->sizeHint(opcao, i).width());
+    const QModelIndex i = m_model->index(row, column);
+    return itemDelegateForIndex(i)->sizeHint(opcao, i).width();
+}
+
+// The rows changed, came or went: only those are read again. A change across many
+// rows or all of them (every row's text, as when a lookup's rows were read again)
+// drops what the columns kept; they are read again when next needed, after the
+// rows on screen were painted (and their calculated values worked out) once.
+void DataGrid::rowsChangedAt(int first, int last, int firstColumn, int lastColumn) {
+    if (!m_dataset || !m_model) return;
+    const int rows = m_model->rowCount();
+    for (int c = std::max(firstColumn, 0); c <= lastColumn && size_t(c) < m_content.size(); ++c) {
+        std::unique_ptr<ColumnContent>& content = m_content[size_t(c)];
+        if (!content) continue;
+        if (content->rows() != rows || first < 0 || last >= rows || last - first >= 64 ||
+            (first == 0 && last == rows - 1))
+            content.reset();
+        else
+            content->change(*m_dataset, first, last);
     }
-    return largura + (showGrid() ? 1 : 0);
+}
+
+void DataGrid::rowsInsertedAt(int first, int last) {
+    if (!m_dataset || !m_model) return;
+    const int rows = m_model->rowCount();
+    for (std::unique_ptr<ColumnContent>& content : m_content) {
+        if (!content) continue;
+        if (content->rows() + last - first + 1 != rows || first < 0 || last >= rows || last - first >= 64)
+            content.reset();
+        else
+            content->insert(*m_dataset, first, last);
+    }
+}
+
+void DataGrid::rowsRemovedAt(int first, int last) {
+    if (!m_model) return;
+    const int rows = m_model->rowCount();
+    for (std::unique_ptr<ColumnContent>& content : m_content) {
+        if (!content) continue;
+        if (content->rows() - (last - first + 1) != rows || first < 0 || last >= content->rows())
+            content.reset();
+        else
+            content->remove(first, last);
+    }
+}
+
+void DataGrid::rowsMovedAt(int first, int last, int to) {
+    for (std::unique_ptr<ColumnContent>& content : m_content) {
+        if (!content) continue;
+        if (first < 0 || last >= content->rows() || to < 0 || to > content->rows())
+            content.reset();
+        else
+            content->move(first, last, to);
+    }
 }
 
 void DataGrid::fitLater() {

@@ -143,7 +143,12 @@ private:
     void fitColumns();
     void fitOnce();
     void fitLater();
-    int measureContent(int column) const;
+    int contentWidth(int column);
+    int measureRow(int row, int column) const;
+    void rowsChangedAt(int first, int last, int firstColumn, int lastColumn);
+    void rowsInsertedAt(int first, int last);
+    void rowsRemovedAt(int first, int last);
+    void rowsMovedAt(int first, int last, int to);
     int titleWidth(int column) const;
     void applyHidden();
     void updateCaptions();
@@ -170,7 +175,9 @@ private:
     std::function<QString(const Dataset&)> m_rowCaption;
     std::vector<QString> m_captions; // per row; empty without captions
     std::vector<int> m_natural;      // per column: the width it asks for
-    std::vector<int> m_content;      // per column: its widest value's width (-1: unknown)
+    // Per column: what its rows show, kept row by row (null: not read yet).
+    class ColumnContent;
+    std::vector<std::unique_ptr<ColumnContent>> m_content;
     bool m_fitting = false;
     bool m_refit = false;
     bool m_fitQueued = false;
