@@ -11,6 +11,7 @@
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
+#include "Modal.h"
 #include "RecordNavigator.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -835,6 +836,52 @@ private slots:
         w2.InicializaEstabelecimentos(vazio);
         QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("TPPESSOA")).readOnly);
         QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("NRIDENT")).readOnly);
+    }
+
+    // A new establishment with a wrong CNPJ, typed cell by cell: Tab out of the UF
+    // drop-down posts the row, and its refusal is said once.
+    void cnpjInvalidoDitoUmaVez() {
+        Cena c;
+        TDMDia_MRESC dm;
+        Tfrm_MRESCEstabelecimentos w;
+        w.InicializaEstabelecimentos(dm);
+        int mensagens = -1, linhaDaGrade = -1, linhaDoConjunto = -2;
+        bool inserindo = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& e = como<Tfrm_MRESCEstabelecimentos>(d);
+            e.show();
+            if (!QTest::qWaitForWindowActive(&e)) return int(QDialog::Rejected);
+            DataGrid& g = *e.DBGrid_MRESCEstab;
+            g.setFocus();
+            e.DBNavigator1->click(RecordNavigator::Button::Insert);
+            g.setCurrentIndex(g.model()->index(g.currentIndex().row(),
+                                               g.datasetModel()->columnOf(QStringLiteral("NRIDENT"))));
+            const auto digita = [](const QString& texto) {
+                for (QChar ch : texto)
+                    QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            };
+            digita(QStringLiteral("11222333000100"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            digita(QStringLiteral("POSTO NOVO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+            QApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            // What the grid defers to after the key (its row following the dataset).
+            QApplication::processEvents();
+            QApplication::processEvents();
+            mensagens = int(c.roteiro->textos().count(QStringLiteral("Número do CNPJ inválido.")));
+            linhaDaGrade = g.currentIndex().row();
+            linhaDoConjunto = dm.t_MRESCEstab()->currentRow();
+            inserindo = dm.t_MRESCEstab()->state() == Dataset::State::Insert;
+            dm.t_MRESCEstab()->cancel();
+            return int(QDialog::Rejected);
+        });
+        executaModal(w);
+        QCOMPARE(mensagens, 1);
+        // The refused row stays in insertion, the grid on it.
+        QVERIFY(inserindo);
+        QCOMPARE(linhaDaGrade, linhaDoConjunto);
     }
 
     void liminares() {

@@ -851,6 +851,7 @@ void DataGrid::syncLater() {
 
 bool DataGrid::prepareEdit(int row) {
     if (!m_dataset) return false;
+    if (row == m_refusedMoveRow && m_dataset->currentRow() != row) return false;
     return protegido([&] {
         if (m_dataset->currentRow() != row) moveDatasetTo(row);
         if (m_dataset->currentRow() != row) throw Abortar();
@@ -906,8 +907,13 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         }
         return;
     }
-    if (current.isValid() && current.row() != m_dataset->currentRow())
-        protegido([&] { moveDatasetTo(current.row()); });
+    if (current.isValid() && current.row() != m_dataset->currentRow() &&
+        !protegido([&] { moveDatasetTo(current.row()); })) {
+        // Tab out of a row's last cell moves and then opens the next cell's editor,
+        // which would post the refused row again and say the same refusal twice.
+        m_refusedMoveRow = current.row();
+        QTimer::singleShot(0, this, [this] { m_refusedMoveRow = -1; });
+    }
     m_inCurrentChanged = false;
     if (current.isValid() && current.row() != m_dataset->currentRow()) syncLater();
     if (current.column() != previous.column() || !previous.isValid()) columnChanged(current.column());
