@@ -508,6 +508,11 @@ void DataGrid::setColumnFill(const QString& fieldName) {
     applyWidths();
 }
 
+void DataGrid::setColumnLeastWidth(const QString& fieldName, int width) {
+    column(fieldName).leastWidth = width;
+    applyWidths();
+}
+
 void DataGrid::applyHidden() {
     if (!m_model) return;
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -639,9 +644,10 @@ void DataGrid::fitOnce() {
         if (m_content[size_t(c)] < 0) m_content[size_t(c)] = measureContent(c);
         return m_content[size_t(c)];
     };
-    // The header makes no section narrower than its least size.
-    for (int& w : width)
-        w = std::max(w, least);
+    // The header makes no section narrower than its least size, nor the grid a
+    // column narrower than the width it keeps.
+    for (int c = 0; c < n; ++c)
+        width[size_t(c)] = std::max({width[size_t(c)], least, m_model->column(c).leastWidth});
     std::vector<int> fills, others;
     for (int c : shown)
         (m_model->column(c).fill ? fills : others).push_back(c);
@@ -678,7 +684,7 @@ void DataGrid::fitOnce() {
         if (!fills.empty()) {
             std::vector<int> floor(size_t(n), 0);
             for (int c : fills)
-                floor[size_t(c)] = std::max(titleWidth(c), least);
+                floor[size_t(c)] = std::max({titleWidth(c), least, m_model->column(c).leastWidth});
             const int rest = -excess;
             if (rest >= sum(fills, floor)) {
                 // Each its title, and what is left in proportion to what they ask.
@@ -694,7 +700,8 @@ void DataGrid::fitOnce() {
         if (excess > 0) {
             std::vector<int> slack(size_t(n), 0);
             for (int c : others) {
-                const int floor = std::max({titleWidth(c), contentWidth(c), least});
+                const int floor =
+                    std::max({titleWidth(c), contentWidth(c), least, m_model->column(c).leastWidth});
                 slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
             }
             // Only when that makes the whole grid fit: a grid that scrolls anyway

@@ -68,6 +68,8 @@ public:
     // when there is room.
     void setColumnWidth(const QString& fieldName, int width);
     void setColumnFill(const QString& fieldName);
+    // See GridColumn::leastWidth.
+    void setColumnLeastWidth(const QString& fieldName, int width);
     using QTableView::setColumnWidth;
 
     // Caption rows: the text returned for a row (its fields read it) is shown in a
