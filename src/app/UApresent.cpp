@@ -2,6 +2,9 @@
 
 #include "UVersao.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -39,4 +42,31 @@ TF_Apresent::TF_Apresent(QWidget* parent)
     }
     adjustSize();
     if (auto* tela = QGuiApplication::primaryScreen()) move(tela->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+TF_Apresent::~TF_Apresent() {
+    qApp->removeEventFilter(this);
+}
+
+void TF_Apresent::closeEvent(QCloseEvent* evento) {
+    // Closed for good: a dialog that closes later does not bring it back.
+    qApp->removeEventFilter(this);
+    m_dialogos.clear();
+    QWidget::closeEvent(evento);
+}
+
+bool TF_Apresent::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() != QEvent::Show && evento->type() != QEvent::Hide)
+        return QWidget::eventFilter(objeto, evento);
+    auto* dialogo = qobject_cast<QDialog*>(objeto);
+    if (!dialogo || !dialogo->isWindow()) return QWidget::eventFilter(objeto, evento);
+    m_dialogos.removeAll(nullptr);
+    if (evento->type() == QEvent::Show) {
+        if (!m_dialogos.contains(dialogo)) m_dialogos.append(dialogo);
+        hide();
+    } else if (m_dialogos.removeAll(dialogo) > 0 && m_dialogos.isEmpty()) {
+        show();
+    }
+    return QWidget::eventFilter(objeto, evento);
 }

@@ -424,7 +424,7 @@ void TF_Princip::transmiteArquivo() {
     opendlg.setObjectName(QStringLiteral("opendlg"));
     opendlg.setFileMode(QFileDialog::ExistingFile);
     opendlg.setOption(QFileDialog::DontUseNativeDialog);
-    PreparaDialogoArquivo(opendlg);
+    PreparaDialogoArquivo(opendlg, {{QStringLiteral("vor"), QStringLiteral("Arquivo VOR")}});
     // The list of file types names the filter only: "Arquivos VOR".
     opendlg.setOption(QFileDialog::HideNameFilterDetails);
     if (executaModal(opendlg) != QDialog::Accepted || opendlg.selectedFiles().isEmpty()) return;

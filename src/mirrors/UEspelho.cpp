@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -67,6 +69,48 @@ std::unique_ptr<Dataset> tabela(const QString& nome, const QString& filtro, cons
 QString semEspacos(const MaskedEdit* campo) {
     return RemoveEspacos(campo->textoMascara());
 }
+
+// The titles of a list whose lines are columns of characters in a fixed-pitch font:
+// each title stands over the first character of its column, wherever the list lies.
+class TitulosColunas : public QWidget {
+public:
+    TitulosColunas(QListWidget& lista, const QList<QPair<const char*, int>>& titulos, QWidget* parent)
+        : QWidget(parent), m_lista(lista) {
+        for (const auto& [texto, coluna] : titulos) {
+            auto* l = new QLabel(QString::fromUtf8(texto), this);
+            l->adjustSize();
+            m_titulos.append({l, coluna});
+            setMinimumHeight(std::max(minimumHeight(), l->height()));
+        }
+        m_lista.installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        posiciona();
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == &m_lista && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+                              e->type() == QEvent::Show || e->type() == QEvent::FontChange))
+            posiciona();
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    void posiciona() {
+        // A line's text starts past the list's frame and the margin an item keeps.
+        const int margem = m_lista.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &m_lista) + 1;
+        const int inicio = m_lista.viewport()->mapTo(window(), QPoint(0, 0)).x() -
+                           mapTo(window(), QPoint(0, 0)).x() + margem;
+        const QFontMetrics fm(m_lista.font());
+        for (const auto& [rotulo, coluna] : m_titulos)
+            rotulo->move(inicio + fm.horizontalAdvance(QString(coluna, QLatin1Char(' '))), 0);
+    }
+
+    QListWidget& m_lista;
+    QList<QPair<QLabel*, int>> m_titulos;
+};
 } // namespace
 
 TF_Espelho::TF_Espelho(QWidget* parent) : QDialog(parent) {
@@ -129,15 +173,13 @@ TF_Espelho::TF_Espelho(QWidget* parent) : QDialog(parent) {
     l->addWidget(rb_Periodo);
     linha(new QLabel(QStringLiteral("Mês de Referência :"), this), me_MMAARef);
     l->addWidget(rb_Contr);
-    linha(new QLabel(QStringLiteral("Insc. Estadual"), this),
-          new QLabel(QStringLiteral("Razão Social"), this));
+    // A line of either list is the registration in a column of 14 characters, then
+    // the name, or the reference (7) and, two blanks after it, the document's kind.
+    l->addWidget(new TitulosColunas(*lb_Contr, {{"Insc. Estadual", 0}, {"Razão Social", 14}}, this));
     l->addWidget(lb_Contr);
     l->addWidget(rb_Doc);
     linha(new QLabel(QStringLiteral("Mês de Referência :"), this), me_RefDoc);
-    auto* titulos = new QHBoxLayout;
-    for (const char* t : {"Insc. Estadual", "Mês Ref.", "Tipo"})
-        titulos->addWidget(new QLabel(QString::fromUtf8(t), this));
-    l->addLayout(titulos);
+    l->addWidget(new TitulosColunas(*lb_Doc, {{"Insc. Estadual", 0}, {"Mês Ref.", 14}, {"Tipo", 23}}, this));
     l->addWidget(lb_Doc);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(config);

@@ -311,7 +311,10 @@ void EspelhoDIA::ImprimeQuadroE() {
     m_pg.fonte(7, false);
     TParametros parametros;
     MontaParametrosInscricao(0, m_inscricao, m_referencia, parametros);
-    int linha = 111;
+    // One title a line down the box; a title that would stand on its bottom edge (and
+    // under "F) Resumo das operações" below it) goes on in a second column instead.
+    constexpr int primeiraLinha = 111, ultimaLinha = 129, segundaColuna = 100;
+    int linha = primeiraLinha, coluna = 2;
     for (const TInfoEspTable& secao : SecoesDetalhe()) {
         TFiltroSQL filtro;
         SubstituiParametros(secao.Filtro, parametros, filtro);
@@ -325,7 +328,11 @@ void EspelhoDIA::ImprimeQuadroE() {
                             QStringLiteral("\r") + textoExcecao(e));
         }
         if (total > 0) {
-            m_pg.texto(2, linha, QStringLiteral(" - ") + secao.Titulo);
+            if (linha > ultimaLinha) {
+                linha = primeiraLinha;
+                coluna = segundaColuna;
+            }
+            m_pg.texto(coluna, linha, QStringLiteral(" - ") + secao.Titulo);
             linha += 2;
         }
     }

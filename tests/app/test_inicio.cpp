@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "DialogoRealTeste.h"
 #include "GanchoModalTeste.h"
 #include "Inicio.h"
 #include "LancadorRegistro.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -356,6 +358,39 @@ private slots:
         QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
         QCOMPARE(roteiro->textos().size(), 1);
         QVERIFY(lancador->iniciados.isEmpty());
+    }
+
+    // The real message box of the start-up stands above the splash window, which stays
+    // on top of every other window: the splash steps aside while the message is shown
+    // and the message is seen whole.
+    void mensagemDeInicioSobreAApresentacao() {
+        LancadorInstalado lancador;
+        lancador->resultado = false;
+        GanchoModalTeste modal;
+        auto anterior = Mensagens::instala(std::make_unique<MensagensCaixa>());
+        Pastas::InicializaPastas(m_dir->path());
+        QFile marcador(Pastas::DirTemp() + QStringLiteral("arquivos.ini"));
+        QVERIFY(marcador.open(QIODevice::WriteOnly));
+        marcador.close();
+        QString texto;
+        bool apresentacaoVisivel = true, houveApresentacao = false;
+        {
+            RespondeDialogoReal responde(true, [&](QDialog& d) {
+                if (auto* caixa = qobject_cast<QMessageBox*>(&d)) texto = caixa->text();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("F_Apresent")) {
+                        houveApresentacao = true;
+                        apresentacaoVisivel = w->isVisible();
+                    }
+            });
+            Inicio inicio;
+            QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+            QCOMPARE(responde.classes, QStringList{QStringLiteral("QMessageBox")});
+        }
+        Mensagens::instala(std::move(anterior));
+        QVERIFY(texto.startsWith(QStringLiteral("Não foi possível iniciar o atualizador do programa:")));
+        QVERIFY(houveApresentacao);
+        QVERIFY(!apresentacaoVisivel);
     }
 
     // The journal of an update that could be neither installed nor undone: every

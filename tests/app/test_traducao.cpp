@@ -247,6 +247,10 @@ private slots:
         TF_Princip janela;
         janela.acao(QStringLiteral("TransmitirVOR1"))->trigger();
         QCOMPARE(modal.classes, QStringList{QStringLiteral("QFileDialog")});
+        // A delivery file goes by the program's name for it, whatever the system calls
+        // its extension.
+        tiposVor.sort();
+        QCOMPARE(tiposVor, (QStringList{QStringLiteral("Arquivo VOR"), QStringLiteral("Pasta")}));
 
         QTemporaryDir pasta;
         QVERIFY(pasta.isValid());

@@ -11,6 +11,7 @@
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
+#include "Modal.h"
 #include "RecordNavigator.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -642,9 +643,8 @@ private slots:
         QVERIFY(ativa);
         QCOMPARE(mensagens,
                  (QStringList{QString::fromUtf8("Para a opção Exterior não é necessário detalhamento.."),
-                              QString::fromUtf8("Nenhum registro encontrado. Certifique-se de que existem "
-                                                "estabelecimentos registrados no menu \"Documento\", grupo "
-                                                "\"Combustível\", item \"Manter Estabelecimentos\"."),
+                              QString::fromUtf8("Nenhum estabelecimento registrado corresponde à razão "
+                                                "social informada."),
                               QStringLiteral("Selecione um Fornecedor para prosseguir.")}));
         QCOMPARE(resultadoAntesDoOk, 0);
         QVERIFY(visivelAposRecusa);
@@ -658,6 +658,62 @@ private slots:
         QCOMPARE(f.lb_NomeRazaoSocial->text(), QStringLiteral("Nome:"));
         QVERIFY(f.ed_NomeRazaoSocial->text().isEmpty());
         QVERIFY(!f.q_Pessoa->isActive());
+    }
+
+    // A partial CNPJ or name typed finds the establishments whose identification or
+    // name holds it; a search that finds none says whether none matches or none of
+    // the kind is registered at all.
+    void pesquisaDePessoaParcial_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("encontrados");
+        QTest::addColumn<QString>("mensagem");
+        const QString nenhumCnpj =
+            QString::fromUtf8("Nenhum estabelecimento registrado corresponde ao CNPJ informado.");
+        const QString nenhumRegistrado = QString::fromUtf8(
+            "Nenhum registro encontrado. Certifique-se de que existem estabelecimentos registrados no menu "
+            "\"Documento\", grupo \"Combustível\", item \"Manter Estabelecimentos\".");
+        QTest::newRow("cnpj inteiro") << "J" << Cnpj << QString() << 1 << QString();
+        QTest::newRow("começo do cnpj") << "J" << QStringLiteral("11222") << QString() << 1 << QString();
+        QTest::newRow("raiz do cnpj") << "J" << QStringLiteral("11222333") << QString() << 1 << QString();
+        QTest::newRow("dois dígitos") << "J" << QStringLiteral("11") << QString() << 2 << QString();
+        QTest::newRow("cnpj de ninguém") << "J" << QStringLiteral("99") << QString() << 0 << nenhumCnpj;
+        QTest::newRow("começo do nome") << "J" << QString() << QStringLiteral("DISTRIB") << 2 << QString();
+        QTest::newRow("nome de ninguém")
+            << "J" << QString() << QStringLiteral("NADA") << 0
+            << QString::fromUtf8("Nenhum estabelecimento registrado corresponde à razão social informada.");
+        QTest::newRow("física sem registro")
+            << "F" << QStringLiteral("111") << QString() << 0 << nenhumRegistrado;
+    }
+    void pesquisaDePessoaParcial() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, nome);
+        QFETCH(int, encontrados);
+        QFETCH(QString, mensagem);
+        Cena c;
+        c.amb.insere(QStringLiteral("ESTABMRESC"), linha({{"TPPESSOA", QStringLiteral("J")},
+                                                          {"NRIDENT", QStringLiteral("11444777000161")},
+                                                          {"DSRAZAOSOC", QStringLiteral("DISTRIBUIDORA B")},
+                                                          {"CDUF", QStringLiteral("SP")}}));
+        Tf_ConsPessoa f;
+        int registros = -1;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& p = como<Tf_ConsPessoa>(d);
+            p.show();
+            if (!QTest::qWaitForWindowActive(&p)) return int(QDialog::Rejected);
+            QLineEdit* e = cnpj.isEmpty() ? static_cast<QLineEdit*>(p.ed_NomeRazaoSocial) : p.ed_CPFCNPJ;
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_Home);
+            QTest::keyClicks(QApplication::focusWidget(), cnpj.isEmpty() ? nome : cnpj);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+            registros = p.q_Pessoa->isActive() ? p.q_Pessoa->recordCount() : -1;
+            return int(QDialog::Rejected);
+        });
+        f.AbrePesquisaPessoa(QStringLiteral("Fornecedor"), QString(), true, true, false, tipo);
+        QCOMPARE(registros, encontrados);
+        QCOMPARE(c.roteiro->textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
     }
 
     void pesquisaDeLiminar() {
@@ -780,6 +836,52 @@ private slots:
         w2.InicializaEstabelecimentos(vazio);
         QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("TPPESSOA")).readOnly);
         QVERIFY(!w2.DBGrid_MRESCEstab->column(QStringLiteral("NRIDENT")).readOnly);
+    }
+
+    // A new establishment with a wrong CNPJ, typed cell by cell: Tab out of the UF
+    // drop-down posts the row, and its refusal is said once.
+    void cnpjInvalidoDitoUmaVez() {
+        Cena c;
+        TDMDia_MRESC dm;
+        Tfrm_MRESCEstabelecimentos w;
+        w.InicializaEstabelecimentos(dm);
+        int mensagens = -1, linhaDaGrade = -1, linhaDoConjunto = -2;
+        bool inserindo = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto& e = como<Tfrm_MRESCEstabelecimentos>(d);
+            e.show();
+            if (!QTest::qWaitForWindowActive(&e)) return int(QDialog::Rejected);
+            DataGrid& g = *e.DBGrid_MRESCEstab;
+            g.setFocus();
+            e.DBNavigator1->click(RecordNavigator::Button::Insert);
+            g.setCurrentIndex(g.model()->index(g.currentIndex().row(),
+                                               g.datasetModel()->columnOf(QStringLiteral("NRIDENT"))));
+            const auto digita = [](const QString& texto) {
+                for (QChar ch : texto)
+                    QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            };
+            digita(QStringLiteral("11222333000100"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            digita(QStringLiteral("POSTO NOVO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+            QApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            // What the grid defers to after the key (its row following the dataset).
+            QApplication::processEvents();
+            QApplication::processEvents();
+            mensagens = int(c.roteiro->textos().count(QStringLiteral("Número do CNPJ inválido.")));
+            linhaDaGrade = g.currentIndex().row();
+            linhaDoConjunto = dm.t_MRESCEstab()->currentRow();
+            inserindo = dm.t_MRESCEstab()->state() == Dataset::State::Insert;
+            dm.t_MRESCEstab()->cancel();
+            return int(QDialog::Rejected);
+        });
+        executaModal(w);
+        QCOMPARE(mensagens, 1);
+        // The refused row stays in insertion, the grid on it.
+        QVERIFY(inserindo);
+        QCOMPARE(linhaDaGrade, linhaDoConjunto);
     }
 
     void liminares() {

@@ -7,6 +7,7 @@
 #include "Erros.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
+#include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
 #include "Relogio.h"
@@ -19,12 +20,15 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
 namespace {
+int editsMedidos = 0;
 const QString Insc = QStringLiteral("081.234.56-7");
 const QString Ref = QStringLiteral("03/2007");
 
@@ -51,13 +55,22 @@ struct Cena {
                                                  {QStringLiteral("DSCOMBUST"), QStringLiteral("GASOLINA C")},
                                                  {QStringLiteral("DSUNIDADE"), QStringLiteral("LITRO")},
                                                  {QStringLiteral("VLMARGDIF"), 10.0}});
-        amb.insere(QStringLiteral("MVMRESC"), {{QStringLiteral("NRINSCEST"), Insc},
-                                               {QStringLiteral("DTREF"), Ref},
-                                               {QStringLiteral("TPMOVIMENT"), QStringLiteral("E")},
-                                               {QStringLiteral("NRORDEM"), 1},
-                                               {QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
-                                               {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")},
-                                               {QStringLiteral("NRVOLUME"), 10.0}});
+        amb.insere(QStringLiteral("MVMRESC"),
+                   {{QStringLiteral("NRINSCEST"), Insc},
+                    {QStringLiteral("DTREF"), Ref},
+                    {QStringLiteral("TPMOVIMENT"), QStringLiteral("E")},
+                    {QStringLiteral("NRORDEM"), 1},
+                    {QStringLiteral("CDCOMBUST"), QStringLiteral("01")},
+                    {QStringLiteral("DTINICOMB"), QStringLiteral("2000-01-01")},
+                    {QStringLiteral("NRVOLUME"), 10.0},
+                    {QStringLiteral("TPPESSOA"), QStringLiteral("J")},
+                    {QStringLiteral("TPCONS"), QStringLiteral("J")},
+                    {QStringLiteral("NRIDENT"), QStringLiteral("11222333000181")}});
+        amb.insere(QStringLiteral("ESTABMRESC"),
+                   {{QStringLiteral("TPPESSOA"), QStringLiteral("J")},
+                    {QStringLiteral("NRIDENT"), QStringLiteral("11222333000181")},
+                    {QStringLiteral("DSRAZAOSOC"), QStringLiteral("DISTRIBUIDORA A")},
+                    {QStringLiteral("CDUF"), QStringLiteral("SP")}});
     }
     ~Cena() {
         if (F_Dia || DMDia) protegido([] { FechaDocumento(); });
@@ -95,6 +108,77 @@ void titulosCabem(DataGrid& g) {
                 qPrintable(
                     QStringLiteral("%1: \"%2\" in %3 px").arg(g.objectName(), linha).arg(g.columnWidth(c))));
     }
+}
+
+// The room a line edit leaves for its text: its contents less its text margins and
+// the margin it keeps on each side, as it lays its text out (the cursor takes one
+// pixel more).
+int larguraTextoEdit(const QLineEdit& e) {
+    QStyleOptionFrame opcao;
+    opcao.initFrom(&e);
+    opcao.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, &e) : 0;
+    opcao.midLineWidth = 0;
+    opcao.state |= QStyle::State_Sunken;
+    opcao.features = QStyleOptionFrame::None;
+    const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &opcao, &e);
+    return r.width() - e.textMargins().left() - e.textMargins().right() - 2 * 2 - 1;
+}
+
+// The widest text an edit of the document's pages shows: an amount (right-aligned)
+// of ten integer digits with its sign, or a date; other texts scroll as typed.
+QString maisLargo(const QLineEdit& e) {
+    if (auto* m = qobject_cast<const MaskedEdit*>(&e);
+        m && m->editMask().classic().startsWith(QLatin1String("!99/99/9999")))
+        return QStringLiteral("00/00/0000");
+    if (e.alignment() & Qt::AlignRight) return QStringLiteral("-0.000.000.000,00");
+    return QString();
+}
+
+// Every amount and date edit shown on a page can write its widest value whole.
+QStringList editsCortados(QWidget& pagina) {
+    QStringList cortados;
+    for (QLineEdit* e : pagina.findChildren<QLineEdit*>()) {
+        if (!e->isVisible()) continue;
+        // A grid's cell editor lives only while a cell is typed into.
+        if (qobject_cast<QAbstractItemView*>(e->parentWidget() ? e->parentWidget()->parentWidget() : nullptr))
+            continue;
+        const QString texto = maisLargo(*e);
+        if (texto.isEmpty()) continue;
+        ++editsMedidos;
+        const int precisa = e->fontMetrics().horizontalAdvance(texto);
+        if (precisa > larguraTextoEdit(*e))
+            cortados << QStringLiteral("%1: \"%2\" (%3 px) in %4 px")
+                            .arg(e->objectName(), texto)
+                            .arg(precisa)
+                            .arg(larguraTextoEdit(*e));
+    }
+    return cortados;
+}
+
+// The first characters of every text a grid of the page shows (a CNPJ's eighteen, a
+// CFOP line's code and first words) stand whole in their cells; a longer text may be
+// elided after them.
+QStringList textosCortados(QWidget& pagina) {
+    QStringList cortados;
+    for (DataGrid* g : pagina.findChildren<DataGrid*>()) {
+        if (!g->isVisible() || !g->datasetModel()) continue;
+        QAbstractItemModel* m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (g->isColumnHidden(c)) continue;
+            for (int r = 0; r < std::min(m->rowCount(), 3); ++r) {
+                const QString texto = m->index(r, c).data().toString().left(18);
+                if (texto.isEmpty()) continue;
+                ++editsMedidos;
+                const int precisa = g->fontMetrics().horizontalAdvance(texto) + margensCelula(*g);
+                if (precisa > g->columnWidth(c))
+                    cortados << QStringLiteral("%1: \"%2\" (%3 px) in %4 px")
+                                    .arg(g->objectName(), texto)
+                                    .arg(precisa)
+                                    .arg(g->columnWidth(c));
+            }
+        }
+    }
+    return cortados;
 }
 
 // Every text of a table fits its cell in the font it is drawn in (cells spanning
@@ -159,6 +243,69 @@ private slots:
         }
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
+
+    // At the size the main window opens and at the smallest it can be made, every
+    // amount and date of every page of the document shows whole.
+    void camposCabem_data() {
+        QTest::addColumn<int>("pagina");
+        const struct {
+            const char* nome;
+            TF_Dia::Pagina pagina;
+        } paginas[] = {{"quadro A", TF_Dia::pgQuadroA},
+                       {"quadro B", TF_Dia::pgQuadroB},
+                       {"quadro C", TF_Dia::pgQuadroC},
+                       {"quadros D e E", TF_Dia::pgQuadroDeE},
+                       {"entradas", TF_Dia::pgEntradas},
+                       {"saídas", TF_Dia::pgSaidas},
+                       {"totais", TF_Dia::pgTotais},
+                       {"energia", TF_Dia::pgEnergiaEletrica},
+                       {"transportes", TF_Dia::pgTransportes},
+                       {"comunicação", TF_Dia::pgComunicacao},
+                       {"mudança de município", TF_Dia::pgMudancaMunicipio},
+                       {"valor adicionado", TF_Dia::pgValorAdicionadoMunicipio},
+                       {"GI/ICMS entradas", TF_Dia::pgGiIcmsEntradas},
+                       {"GI/ICMS saídas", TF_Dia::pgGiIcmsSaidas},
+                       {"estoque", TF_Dia::pgEstoque},
+                       {"opção de regime", TF_Dia::pgOpcRegimeApuracao},
+                       {"movimento do mês", TF_Dia::pgMovimentoMes},
+                       {"detalhamento", TF_Dia::pgDetalhamento},
+                       {"café", TF_Dia::pgCafe},
+                       {"mapa, movimento", TF_Dia::pgMRESCMovimento},
+                       {"mapa, totais", TF_Dia::pgMRESCTotais}};
+        for (const auto& p : paginas)
+            QTest::newRow(p.nome) << int(p.pagina);
+    }
+    void camposCabem() {
+        QFETCH(int, pagina);
+        Cena c;
+        QVERIFY(c.abre());
+        c.mw.resize(900, 640);
+        // The page first shown: no other page built asks the window for its room.
+        F_Dia->MostraPaginaNavegacao(TF_Dia::Pagina(pagina));
+        QWidget* p = F_Dia->pc->currentWidget();
+        QVERIFY(p);
+        QApplication::processEvents();
+        const auto confere = [&](const QString& tamanho) {
+            QApplication::processEvents();
+            QStringList cortados = editsCortados(*p) + textosCortados(*p);
+            if (pagina == TF_Dia::pgCafe) {
+                F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeResumo);
+                QApplication::processEvents();
+                cortados << editsCortados(*p) << textosCortados(*p);
+                F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeMovimento);
+            }
+            QVERIFY2(cortados.isEmpty(),
+                     qPrintable(tamanho + QStringLiteral(": ") + cortados.join(QStringLiteral("; "))));
+        };
+        c.mw.grab().save(QStringLiteral("/tmp/w95b-fotos/p%1-900.png").arg(pagina));
+        confere(QStringLiteral("900×640"));
+        // The smallest the window can be made.
+        c.mw.resize(1, 1);
+        c.mw.grab().save(QStringLiteral("/tmp/w95b-fotos/p%1-min.png").arg(pagina));
+        confere(QStringLiteral("%1×%2").arg(c.mw.width()).arg(c.mw.height()));
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+    void cleanupTestCase() { QVERIFY(editsMedidos > 0); }
 
     // The fuel map's order shows its five digits whole, in a font larger than the
     // test's own too.

@@ -138,6 +138,7 @@ private slots:
     void campos17e18ComoGravados();
     void totalQuadroBZero();
     void quadroE();
+    void quadroECheio();
     void cabecalho();
     void apresentacaoDesconhecida();
     void optanteRegimeOrdinario();
@@ -397,6 +398,65 @@ void TestEspelhoDIA::quadroE() {
     QCOMPARE(secoes, (QStringList{QStringLiteral("111  - Detalhamento Energia Elétrica"),
                                   QStringLiteral("113  - Detalhamento Créditos Acumulados"),
                                   QStringLiteral("115  - Opção para Regime Especial: Não")}));
+}
+
+// With every section holding data the box lists eleven titles: the last one goes on
+// in a second column rather than on the box's bottom edge and under "F) Resumo das
+// operações"; the other ten keep their rows.
+void TestEspelhoDIA::quadroECheio() {
+    m_env->adicionaDocumento(Insc, Ref, 0, 0, {{"IC_CAMPO49", "S"}});
+    const QList<QPair<const char*, QVariantMap>> tabelas{
+        {"DETENERGIA", {{"CDMUNICIP", "00001"}, {"VLDISTRIB", 1.0}}},
+        {"DETTRANSP", {{"CDMUNICIP", "00001"}, {"VLSERVICOS", 1.0}}},
+        {"DETCOMUNIC", {{"CDMUNICIP", "00001"}, {"VLSERVICOS", 1.0}}},
+        {"DMCAS", {{"VLREINCORP", 1.0}}},
+        {"DETMUDANCA", {{"CDCFOP_I", 5101}, {"VLCONTABIL", 1.0}}},
+        {"DETVLADICIONADO", {{"CDMUNICIP", "00001"}, {"VLMERCADORIAS", 1.0}}},
+        {"GIICMS", {{"SGLOCAL", "SP"}, {"TIPO", "E"}, {"VLCONTABIL", 1.0}}},
+        {"ESTOQUE", {{"VLESTINI", 1.0}}}};
+    for (auto [tabela, campos] : tabelas) {
+        campos.insert(QStringLiteral("NRINSCEST"), Insc);
+        campos.insert(QStringLiteral("DTREF"), Ref);
+        m_env->insere(QString::fromLatin1(tabela), campos);
+    }
+    m_env->insere(QStringLiteral("DECCAFE"), {{"NRINSCEST", Insc}, {"AAMMREF", "201003"}});
+    m_env->insere(QStringLiteral("MRESC"), {{"NRINSCEST", Insc}, {"DTREF", Ref}});
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    const PaginaImpressa& p = e.pagina();
+    QStringList secoes;
+    std::vector<TextoImpresso> titulos;
+    for (const auto& t : p.textos())
+        if (t.texto.startsWith(QLatin1String(" - "))) {
+            secoes << QStringLiteral("%1 %2 %3").arg(t.x / HU).arg(t.y / HV).arg(t.texto);
+            titulos.push_back(t);
+        }
+    QStringList esperadas;
+    const QStringList nomes{QStringLiteral("Detalhamento Energia Elétrica"),
+                            QStringLiteral("Detalhamento de Transportes"),
+                            QStringLiteral("Detalhamento de Comunicações"),
+                            QStringLiteral("Detalhamento Créditos Acumulados"),
+                            QStringLiteral("Mudança de Município"),
+                            QStringLiteral("Valor Adicionado por Município"),
+                            QStringLiteral("GI/ICMS"),
+                            QStringLiteral("Estoque"),
+                            QStringLiteral("Movimento do Café Crú"),
+                            QStringLiteral("Detalhamento Mapa Resumo Combustível")};
+    for (int i = 0; i < nomes.size(); ++i)
+        esperadas << QStringLiteral("2 %1  - %2").arg(111 + 2 * i).arg(nomes[i]);
+    esperadas << QStringLiteral("100 111  - Opção para Regime Especial: Sim");
+    QCOMPARE(secoes, esperadas);
+    // Every title lies inside the box and clear of every other text of the page.
+    const QRect caixa(QPoint(0, 110 * HV), QPoint(200 * HU, 131 * HV));
+    for (const TextoImpresso& t : titulos) {
+        const QRect r(t.x, t.y, t.largura, t.altura);
+        QVERIFY2(caixa.contains(r), qPrintable(t.texto));
+        for (const auto& outro : p.textos())
+            if (&outro != &t && outro.texto != t.texto)
+                QVERIFY2(!r.intersects(QRect(outro.x, outro.y, outro.largura, outro.altura)),
+                         qPrintable(t.texto + QStringLiteral(" / ") + outro.texto));
+    }
 }
 
 void TestEspelhoDIA::cabecalho() {

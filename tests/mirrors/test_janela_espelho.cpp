@@ -17,11 +17,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +73,8 @@ private slots:
     void referenciaMes();
     void saiDeRefDocInvalida();
     void linhasDaLista();
+    void titulosSobreSuasColunas_data();
+    void titulosSobreSuasColunas();
     void semRegimesListaVazia();
     void porMesLimpaSelecao();
     void okPorMes();
@@ -197,6 +202,67 @@ void TestJanelaEspelho::linhasDaLista() {
     QCOMPARE(ds.Referencia, QStringLiteral("02/2010"));
     QCOMPARE(ds.Tipo, 2);
     QCOMPARE(d.f.DocumentosEspelho().size(), size_t(6));
+}
+
+// Each title of a list stands over the first character of its column, and ends
+// before the next column starts.
+void TestJanelaEspelho::titulosSobreSuasColunas_data() {
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<QStringList>("titulos");
+    QTest::addColumn<QStringList>("inicios");
+    QTest::newRow("documentos") << QStringLiteral("lb_Doc")
+                                << QStringList{QStringLiteral("Insc. Estadual"), QStringLiteral("Mês Ref."),
+                                               QStringLiteral("Tipo")}
+                                << QStringList{A, QStringLiteral("03/2010"), QStringLiteral("KOVA")};
+    QTest::newRow("contribuintes") << QStringLiteral("lb_Contr")
+                                   << QStringList{QStringLiteral("Insc. Estadual"),
+                                                  QStringLiteral("Razão Social")}
+                                   << QStringList{A, QStringLiteral("ALFA")};
+}
+
+void TestJanelaEspelho::titulosSobreSuasColunas() {
+    QFETCH(QString, lista);
+    QFETCH(QStringList, titulos);
+    QFETCH(QStringList, inicios);
+    m_env->adicionaDocumento(A, QStringLiteral("03/2010"), 0, 0);
+    Dialogo d;
+    QVERIFY(d.j.mostra());
+    auto* l = d.f.findChild<QListWidget*>(lista);
+    QVERIFY(l);
+    QListWidgetItem* item = l->item(0);
+    QVERIFY(item);
+    const QString texto = item->text();
+    const QFontMetrics fm(l->font());
+    const int margem = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+    const int x0 = l->viewport()->mapTo(&d.f, l->visualItemRect(item).topLeft()).x() + margem;
+    QList<QLabel*> rotulos;
+    for (const QString& t : titulos) {
+        QLabel* achado = nullptr;
+        for (QLabel* r : d.f.findChildren<QLabel*>())
+            if (r->text() == t && r->isVisible() &&
+                r->mapTo(&d.f, QPoint(0, 0)).y() < l->mapTo(&d.f, QPoint(0, 0)).y() &&
+                (!achado || r->mapTo(&d.f, QPoint(0, 0)).y() > achado->mapTo(&d.f, QPoint(0, 0)).y()))
+                achado = r;
+        QVERIFY2(achado, qPrintable(t));
+        rotulos << achado;
+    }
+    for (int k = 0; k < titulos.size(); ++k) {
+        const int coluna = int(texto.indexOf(inicios[k]));
+        QVERIFY(coluna >= 0);
+        const int x = x0 + fm.horizontalAdvance(texto.left(coluna));
+        const QRect r(rotulos[k]->mapTo(&d.f, QPoint(0, 0)), rotulos[k]->size());
+        const int margemTexto = rotulos[k]->contentsRect().left();
+        QVERIFY2(
+            qAbs(r.left() + margemTexto - x) <= 1,
+            qPrintable(QStringLiteral("%1 at %2, its column at %3").arg(titulos[k]).arg(r.left()).arg(x)));
+        if (k + 1 < titulos.size()) {
+            const int proxima = x0 + fm.horizontalAdvance(texto.left(texto.indexOf(inicios[k + 1])));
+            QVERIFY2(r.left() + rotulos[k]->fontMetrics().horizontalAdvance(titulos[k]) < proxima,
+                     qPrintable(titulos[k]));
+        }
+        // Right above its list.
+        QVERIFY(l->mapTo(&d.f, QPoint(0, 0)).y() - (r.bottom() + 1) < 10);
+    }
 }
 
 void TestJanelaEspelho::semRegimesListaVazia() {

@@ -1,6 +1,7 @@
 // TF_Dia: the accumulated-credit pages (the month's statement and the detail of the
 // transferred, received and used items) and the stock page. Each is built when
 // first shown; the data module holds their rules.
+#include "LarguraColunas.h"
 #include "UDia.h"
 #include "UReferencia.h"
 
@@ -141,6 +142,7 @@ void TF_Dia::tabMovimentoMesShow() {
                     if (campo == QLatin1String("VLRECTRANS"))
                         edit->installEventFilter(new AoSair(edit, [this] { DBEdit48Exit(); }));
                     m_binder->bind(edit, c, campo);
+                    AlargaEditAoTexto(*edit, TextoValorMaisLargo());
                     if (l.calculada) trava(edit);
                     grade->addWidget(edit, linha, 1);
                     ++linha;
@@ -321,6 +323,7 @@ void TF_Dia::tabEstoqueShow() {
                 edit->setObjectName(QString::fromLatin1(l.edit));
                 edit->installEventFilter(new TopicoAjuda(edit, l.topico));
                 m_binder->bind(edit, *dm->t_Estoque, QString::fromLatin1(l.campo));
+                AlargaEditAoTexto(*edit, TextoValorMaisLargo());
                 grade->addWidget(rotulo, linha, 0);
                 grade->addWidget(edit, linha, 1);
                 ++linha;

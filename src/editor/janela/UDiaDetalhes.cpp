@@ -2,6 +2,7 @@
 // value added. Each lists every municipality of the home state; a value typed into a
 // cell is written at once by the data module, and the footer compares the detail
 // with the summary of operations.
+#include "LarguraColunas.h"
 #include "UDia.h"
 
 #include "DataGrid.h"
@@ -34,6 +35,7 @@ QLineEdit* rodape(QWidget* pai, const char* nome) {
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     ed->setPalette(p);
     ed->setMinimumWidth(120);
+    AlargaEditAoTexto(*ed, TextoValorMaisLargo());
     return ed;
 }
 

@@ -202,6 +202,10 @@ void TF_Dia::constroiLinhas(bool saidas) {
     grade->setColumnTitle(CampoDescricao, QStringLiteral("CFOP"));
     // The description takes what the amounts leave, so every amount stays in view.
     grade->setColumnFill(CampoDescricao);
+    // However narrow the page, about thirty characters of the description show (the
+    // grid scrolls sideways rather than cut it to its first letters).
+    grade->setColumnLeastWidth(CampoDescricao,
+                               LarguraCelula(*grade, 30 * grade->fontMetrics().averageCharWidth()));
     grade->setCellEditable([this](const Field& f) { return CelulaLinhaEditavel(f); });
     grade->setCellColor([this](const Field& f) { return CorCelulaLinha(f); });
     // The scope's caption above the first line of each scope.

@@ -5,6 +5,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "LarguraColunas.h"
 #include "PainelTitulo.h"
 #include "RecordNavigator.h"
 #include "UConsLiminar.h"
@@ -82,6 +83,10 @@ void TF_Dia::constroiPaginasMRESC() {
         // The counterpart's identification and name take what the other columns
         // leave; a long one shows whole in its tooltip.
         ident.fill = true;
+        // The identification shows whole however narrow the page: the grid scrolls
+        // sideways rather than cut it.
+        ident.leastWidth = LarguraCelula(
+            *grade, grade->fontMetrics().horizontalAdvance(QStringLiteral("00.000.000/0000-00 - ")));
         GridColumn liminar = coluna("NRLIMINAR", QStringLiteral("Liminar"), 160);
         liminar.followFieldVisibility = false;
         liminar.onEditButton = [this, g] { DBGrid_MVMRESC_EntradaEditButtonClick(*g); };

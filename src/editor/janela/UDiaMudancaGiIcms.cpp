@@ -1,6 +1,7 @@
 // TF_Dia: the change-of-municipality page (one value per CFOP group of the month,
 // under the captions of the six groups) and the two GI/ICMS pages (one row of
 // amounts per state, with the column totals below).
+#include "LarguraColunas.h"
 #include "UDia.h"
 #include "UReferencia.h"
 
@@ -268,6 +269,9 @@ void TF_Dia::constroiGiIcms(bool entradas) {
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignRight);
         caixas.push_back(e);
+        // The column keeps the room its total needs (the grid scrolls sideways
+        // rather than cut the total's first digits).
+        g->setColumnLeastWidth(QString::fromLatin1(c.campo), LarguraEdit(*e, TextoValorMaisLargo()));
     };
     if (entradas)
         for (const ColunaGiIcms& c : ColunasEntradas)

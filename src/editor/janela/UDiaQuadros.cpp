@@ -10,6 +10,7 @@
 #include "Erros.h"
 #include "FieldBinder.h"
 #include "IncCombo.h"
+#include "LarguraColunas.h"
 #include "MaskedEdit.h"
 #include "PainelTitulo.h"
 #include "UComandLinhas.h"
@@ -238,6 +239,7 @@ void montaLinhas(TF_Dia& janela, FieldBinder& binder, QWidget* pai, QGridLayout*
         QLineEdit* vl = novoEdit(pai, l.edit);
         binder.bind(vl, *janela.T_DIA, QString::fromLatin1(l.campo));
         vl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        AlargaEditAoTexto(*vl, TextoValorMaisLargo());
         if (l.calculado) trava(vl);
         rot->setBuddy(vl);
         grade->addWidget(vl, r, 2);
@@ -336,16 +338,19 @@ void TF_Dia::constroiQuadroDeE(QWidget* p) {
         auto* vencimento = new MaskedEdit(grupoD);
         vencimento->setObjectName(QString::fromLatin1(s.data));
         m_binder->bind(vencimento, *T_DIA, QStringLiteral("DTVENC") + sufixo);
+        AlargaEditAoTexto(*vencimento, TextoDataMaisLarga());
         g->addWidget(vencimento, i + 1, 2);
         QLineEdit* valor = novoEdit(grupoD, s.valor);
         valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_binder->bind(valor, *T_DIA, QStringLiteral("VLVENC") + sufixo);
+        AlargaEditAoTexto(*valor, TextoValorMaisLargo());
         g->addWidget(valor, i + 1, 3);
     }
     g->addWidget(new QLabel(QStringLiteral("Total do ICMS a Recolher - 51"), grupoD), 9, 0, 1, 3,
                  Qt::AlignRight);
     QLineEdit* total = novoEdit(grupoD, "DBEdit41");
     m_binder->bind(total, *T_DIA, QStringLiteral("VLTOTICMS"));
+    AlargaEditAoTexto(*total, TextoValorMaisLargo());
     trava(total);
     g->addWidget(total, 9, 3);
     g->setColumnStretch(1, 3);

@@ -1,5 +1,6 @@
 #include "UConsPessoa.h"
 
+#include "Banco.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Erros.h"
@@ -190,15 +191,32 @@ void Tf_ConsPessoa::cb_LocalizarClick() {
         return;
     }
     q_Pessoa->close();
-    q_Pessoa->setParam(QStringLiteral("rtv_NRIDENT"),
-                       QLatin1Char('%') + ed_CPFCNPJ->valor() + QLatin1Char('%'));
+    // The mask keeps a blank for every digit not typed: a partial number searches by
+    // the digits typed, a blank between them standing for any one digit.
+    QString ident = ed_CPFCNPJ->valor();
+    while (ident.endsWith(QLatin1Char(' ')))
+        ident.chop(1);
+    ident.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString tipo = rb_Fisica->isChecked() ? QStringLiteral("F") : QStringLiteral("J");
+    q_Pessoa->setParam(QStringLiteral("rtv_NRIDENT"), QLatin1Char('%') + ident + QLatin1Char('%'));
     q_Pessoa->setParam(QStringLiteral("rtv_DSRAZAOSOC"),
                        QLatin1Char('%') + ed_NomeRazaoSocial->text() + QLatin1Char('%'));
-    q_Pessoa->setParam(QStringLiteral("rtv_TPPESSOA"),
-                       rb_Fisica->isChecked() ? QStringLiteral("F") : QStringLiteral("J"));
+    q_Pessoa->setParam(QStringLiteral("rtv_TPPESSOA"), tipo);
     q_Pessoa->field(QStringLiteral("NRIDENT")).setEditMask(ed_CPFCNPJ->editMask().classic());
     q_Pessoa->open();
-    if (q_Pessoa->isEmpty())
+    if (!q_Pessoa->isEmpty()) return;
+    // Establishments of the kind exist, and none matches the filter typed.
+    if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ESTABMRESC WHERE TPPESSOA = ?"), {tipo}).toInt() >
+        0) {
+        const bool fisica = tipo == QLatin1String("F");
+        QString filtro;
+        if (!ident.isEmpty())
+            filtro = fisica ? QStringLiteral("ao CPF informado") : QStringLiteral("ao CNPJ informado");
+        else
+            filtro =
+                fisica ? QStringLiteral("ao nome informado") : QString::fromUtf8("à razão social informada");
+        informa(QStringLiteral("Nenhum estabelecimento registrado corresponde ") + filtro + QLatin1Char('.'));
+    } else
         informa(QString::fromUtf8("Nenhum registro encontrado. Certifique-se de que existem estabelecimentos "
                                   "registrados no menu \"Documento\", grupo \"Combustível\", item \"Manter "
                                   "Estabelecimentos\"."));

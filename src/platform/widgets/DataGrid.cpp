@@ -719,6 +719,11 @@ void DataGrid::setColumnFill(const QString& fieldName) {
     applyWidths();
 }
 
+void DataGrid::setColumnLeastWidth(const QString& fieldName, int width) {
+    column(fieldName).leastWidth = width;
+    applyWidths();
+}
+
 void DataGrid::applyHidden() {
     if (!m_model) return;
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -845,9 +850,10 @@ void DataGrid::fitOnce() {
     const int least = horizontalHeader()->minimumSectionSize();
     // The texts the rows show are read only when needed and kept row by row: a
     // resize reads and measures nothing, a change only the rows it touched.
-    // The header makes no section narrower than its least size.
-    for (int& w : width)
-        w = std::max(w, least);
+    // The header makes no section narrower than its least size, nor the grid a
+    // column narrower than the width it keeps.
+    for (int c = 0; c < n; ++c)
+        width[size_t(c)] = std::max({width[size_t(c)], least, m_model->column(c).leastWidth});
     std::vector<int> fills, others;
     for (int c : shown)
         (m_model->column(c).fill ? fills : others).push_back(c);
@@ -884,7 +890,7 @@ void DataGrid::fitOnce() {
         if (!fills.empty()) {
             std::vector<int> floor(size_t(n), 0);
             for (int c : fills)
-                floor[size_t(c)] = std::max(titleWidth(c), least);
+                floor[size_t(c)] = std::max({titleWidth(c), least, m_model->column(c).leastWidth});
             const int rest = -excess;
             if (rest >= sum(fills, floor)) {
                 // Each its title, and what is left in proportion to what they ask.
@@ -900,7 +906,8 @@ void DataGrid::fitOnce() {
         if (excess > 0) {
             std::vector<int> slack(size_t(n), 0);
             for (int c : others) {
-                const int floor = std::max({titleWidth(c), contentWidth(c), least});
+                const int floor =
+                    std::max({titleWidth(c), contentWidth(c), least, m_model->column(c).leastWidth});
                 slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
             }
             // Only when that makes the whole grid fit: a grid that scrolls anyway
@@ -1049,6 +1056,7 @@ void DataGrid::syncLater() {
 
 bool DataGrid::prepareEdit(int row) {
     if (!m_dataset) return false;
+    if (row == m_refusedMoveRow && m_dataset->currentRow() != row) return false;
     return protegido([&] {
         if (m_dataset->currentRow() != row) moveDatasetTo(row);
         if (m_dataset->currentRow() != row) throw Abortar();
@@ -1104,8 +1112,13 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         }
         return;
     }
-    if (current.isValid() && current.row() != m_dataset->currentRow())
-        protegido([&] { moveDatasetTo(current.row()); });
+    if (current.isValid() && current.row() != m_dataset->currentRow() &&
+        !protegido([&] { moveDatasetTo(current.row()); })) {
+        // Tab out of a row's last cell moves and then opens the next cell's editor,
+        // which would post the refused row again and say the same refusal twice.
+        m_refusedMoveRow = current.row();
+        QTimer::singleShot(0, this, [this] { m_refusedMoveRow = -1; });
+    }
     m_inCurrentChanged = false;
     if (current.isValid() && current.row() != m_dataset->currentRow()) syncLater();
     if (current.column() != previous.column() || !previous.isValid()) columnChanged(current.column());

@@ -68,6 +68,8 @@ public:
     // when there is room.
     void setColumnWidth(const QString& fieldName, int width);
     void setColumnFill(const QString& fieldName);
+    // See GridColumn::leastWidth.
+    void setColumnLeastWidth(const QString& fieldName, int width);
     using QTableView::setColumnWidth;
 
     // Caption rows: the text returned for a row (its fields read it) is shown in a
@@ -168,6 +170,9 @@ private:
     QString m_refusedText;
     bool m_committing = false;
     bool m_commitFailed = false;
+    // The row a move was just refused for (its message shown): the editor the view
+    // opens there next, in the same user action, does not try the move again.
+    int m_refusedMoveRow = -1;
     bool m_syncing = false;
     bool m_inCurrentChanged = false;
     bool m_syncQueued = false;

@@ -31,6 +31,10 @@ struct GridColumn {
     // Takes the width the other columns leave in the grid (its long texts elided,
     // each cell's whole text as its tooltip).
     bool fill = false;
+    // Pixels the column never goes below, however narrow the grid (it scrolls
+    // sideways instead): room for a part of a long text that must always show (a
+    // fill column's identification) or for a total drawn under the column.
+    int leastWidth = 0;
     QColor color;          // background of every cell; invalid: the grid's own
     bool readOnly = false; // never edited in the grid
     int helpTopic = 0;     // help topic while this column is selected; 0: the grid's

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -28,9 +29,15 @@ namespace {
 
 // The dialog's list through the program's locale: the size and date columns of
 // Qt's file model are formatted with the system locale.
+// A file of a kind the program names itself shows that name in the type column, not
+// the system's description of whatever else shares its extension.
 class ModeloArquivosLocal : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    ModeloArquivosLocal(const QHash<QString, QString>& tiposProprios, QObject* pai)
+        : QIdentityProxyModel(pai) {
+        for (auto i = tiposProprios.cbegin(); i != tiposProprios.cend(); ++i)
+            m_tiposProprios.insert(i.key().toLower(), i.value());
+    }
 
     QVariant data(const QModelIndex& indice, int papel) const override {
         auto* arquivos = qobject_cast<QFileSystemModel*>(sourceModel());
@@ -41,6 +48,12 @@ public:
         case 1:
             if (arquivos->isDir(origem)) break;
             return QLocale().formattedDataSize(arquivos->size(origem));
+        case 2: {
+            if (m_tiposProprios.isEmpty() || arquivos->isDir(origem)) break;
+            const auto proprio = m_tiposProprios.constFind(arquivos->fileInfo(origem).suffix().toLower());
+            if (proprio != m_tiposProprios.cend()) return *proprio;
+            break;
+        }
         case 3: {
             const QDateTime quando = arquivos->lastModified(origem);
             if (!quando.isValid()) break;
@@ -51,6 +64,9 @@ public:
         }
         return QIdentityProxyModel::data(indice, papel);
     }
+
+private:
+    QHash<QString, QString> m_tiposProprios; // by extension, in lower case
 };
 
 // Qt sizes the columns of the dialog's detail list for English heads and dates
@@ -185,8 +201,8 @@ private:
 
 } // namespace
 
-void PreparaDialogoArquivo(QFileDialog& dialogo) {
-    dialogo.setProxyModel(new ModeloArquivosLocal(&dialogo));
+void PreparaDialogoArquivo(QFileDialog& dialogo, const QHash<QString, QString>& tiposProprios) {
+    dialogo.setProxyModel(new ModeloArquivosLocal(tiposProprios, &dialogo));
     if (auto* lista = dialogo.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         alargaColunas(*lista);
         new AjusteLarguraDialogo(dialogo, *lista);
