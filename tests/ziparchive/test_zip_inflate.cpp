@@ -1,6 +1,9 @@
 // The Deflate decoder against zlib: streams from every level and strategy over
 // several corpora decode to the original, damaged streams are refused exactly
-// when zlib refuses them, and crafted streams hit each error.
+// when zlib refuses them, and crafted streams hit each error. Every case runs
+// twice: with the decoder compiled for any x86-64 forced, and with the one the
+// processor takes (the BMI2 one where it has the shifts), so that a machine
+// with BMI2 still checks the path the others run.
 
 #include "ZipTestUtil.h"
 
@@ -132,6 +135,18 @@ QByteArray dynamicBlock(int distLen, bool useMatch)
 class TestZipInflate : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("generic");
+        QTest::newRow("generic") << true;
+        QTest::newRow("processor's") << false;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, generic);
+        ForceGenericInflate(generic);
+        if (generic) QVERIFY(!InflateUsesBmi2());
+    }
+    void cleanupTestCase() { ForceGenericInflate(false); }
+
     void zlibStreams_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("level");
