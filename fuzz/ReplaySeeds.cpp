@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(arquivos.begin(), arquivos.end());
-    if (arquivos.empty()) {
+    const bool algumExigido =
+        std::any_of(arquivos.begin(), arquivos.end(), [](const Seed& s) { return s.mustGiveOutput; });
+    if (arquivos.empty() || (exigeSaida && !algumExigido)) {
         std::fprintf(stderr, "no seeds given\n");
         return 1;
     }
