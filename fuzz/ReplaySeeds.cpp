@@ -4,6 +4,11 @@
 // and CTest replays the committed seeds, so a target that stops building, or a
 // seed that makes it fail (a crash, an abort, a sanitizer report in the
 // sanitized build), is seen by the ordinary test run.
+//
+// The files named after --require-output must each give output: the target
+// reports the bytes an input decoded to (KovaFuzzLastOutput), and a seed that
+// stops before its first byte fails the replay. Seeds meant to reach a decoder
+// are kept from quietly turning into inputs it refuses at once.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +22,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+extern "C" uint64_t KovaFuzzLastOutput() __attribute__((weak));
 
 int main(int argc, char** argv) {
     // A target may keep the arguments (a QCoreApplication keeps a reference to
@@ -24,31 +30,59 @@ int main(int argc, char** argv) {
     static int argcFixo = argc;
     static char** argvFixo = argv;
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argcFixo, &argvFixo);
-    std::vector<std::filesystem::path> arquivos;
+    struct Seed {
+        std::filesystem::path path;
+        bool mustGiveOutput;
+        bool operator<(const Seed& o) const { return path < o.path; }
+    };
+    std::vector<Seed> arquivos;
+    bool exigeSaida = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--require-output") {
+            if (!KovaFuzzLastOutput) {
+                std::fprintf(stderr, "--require-output: this target does not report its output\n");
+                return 1;
+            }
+            exigeSaida = true;
+            continue;
+        }
         const std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             for (const auto& e : std::filesystem::directory_iterator(p))
-                if (e.is_regular_file()) arquivos.push_back(e.path());
+                if (e.is_regular_file()) arquivos.push_back({e.path(), exigeSaida});
         } else if (std::filesystem::is_regular_file(p)) {
-            arquivos.push_back(p);
+            arquivos.push_back({p, exigeSaida});
         } else {
             std::fprintf(stderr, "seed not found: %s\n", argv[i]);
             return 1;
         }
     }
     std::sort(arquivos.begin(), arquivos.end());
-    if (arquivos.empty()) {
+    const bool algumExigido =
+        std::any_of(arquivos.begin(), arquivos.end(), [](const Seed& s) { return s.mustGiveOutput; });
+    if (arquivos.empty() || (exigeSaida && !algumExigido)) {
         std::fprintf(stderr, "no seeds given\n");
         return 1;
     }
+    std::size_t semSaida = 0;
     for (const auto& a : arquivos) {
-        std::ifstream f(a, std::ios::binary);
+        std::ifstream f(a.path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::printf("%s (%zu bytes)\n", a.string().c_str(), bytes.size());
+        std::printf("%s (%zu bytes)", a.path.string().c_str(), bytes.size());
         std::fflush(stdout);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (KovaFuzzLastOutput)
+            std::printf(": %llu bytes out", static_cast<unsigned long long>(KovaFuzzLastOutput()));
+        std::printf("\n");
+        if (a.mustGiveOutput && KovaFuzzLastOutput() == 0) {
+            std::printf("  FAIL: a seed that must decode gave no output\n");
+            ++semSaida;
+        }
     }
     std::printf("%zu seeds replayed\n", arquivos.size());
+    if (semSaida > 0) {
+        std::fprintf(stderr, "%zu seeds gave no output\n", semSaida);
+        return 1;
+    }
     return 0;
 }

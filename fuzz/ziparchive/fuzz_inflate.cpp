@@ -1,6 +1,8 @@
 // libFuzzer target for the Deflate decoder. Each input is decoded through a
-// sink and in place into a buffer, and checked against zlib: both must accept
-// exactly the streams zlib accepts, with zlib's output.
+// sink and in place into a buffer, and once more through the decoder compiled
+// for any x86-64 (a machine with BMI2 otherwise runs only the other one), and
+// checked against zlib: each must accept exactly the streams zlib accepts, with
+// zlib's output.
 // Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=65536.
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (tooBig) return 0; // beyond the comparison buffer
 
     static TInflater inflater; // reused, as a run starts from a clean state
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 4; ++way) {
+        ForceGenericInflate(way == 3);
         bool ok = true;
         std::vector<uint8_t> got;
         try {
@@ -71,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 got.assign(place.begin(), place.begin() + std::ptrdiff_t(n));
             } else {
                 TMemorySink sink(got, kCap);
-                if (way == 0) {
+                if (way == 0 || way == 3) {
                     TMemorySource src(data, size);
                     inflater.Run(src, sink);
                 } else {
@@ -83,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (e.Code != 25109 && e.Code != 25138 && e.Code != 25247 && e.Code != 25139) std::abort();
             ok = false;
         }
+        ForceGenericInflate(false);
         if (ok != zok || (ok && got != ref)) std::abort();
     }
     return 0;

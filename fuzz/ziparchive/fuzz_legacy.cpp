@@ -3,10 +3,14 @@
 // declared size; the rest is the packed stream. Any outcome but a clean end
 // or a TInflateError with one of the library's messages is a finding, and so
 // is output beyond the declared size.
-// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=4096.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with
+// -max_len=16384: a shrunk stream fills its table of 8192 codes and clears it only
+// after about 12 KB.
 //
-// Seeds: the streams of ../shared/fixtures/legacy-zip/ behind the three bytes
-// (the archives' entry data, the raw .bin streams).
+// Seeds: seeds_legacy holds a stream of each method and parameter set that decodes
+// under the method its first byte picks (written by make_seeds_legacy.py; the
+// replay in CTest requires output from each), seeds_legacy_refused inputs the
+// target refuses.
 
 #include "zarExplode.h"
 #include "zarGbls.h"
@@ -27,9 +31,17 @@ public:
     uint64_t Total = 0;
 };
 
+uint64_t g_lastOutput = 0;
+
 } // namespace
 
+// For the seed replay: the bytes the last input decoded to.
+extern "C" uint64_t KovaFuzzLastOutput() {
+    return g_lastOutput;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    g_lastOutput = 0;
     if (size < 3) return 0;
     const unsigned pick = data[0];
     const uint64_t declared = uint64_t(data[1]) | uint64_t(data[2]) << 8;
@@ -50,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (ZarMessage(e.Code).isEmpty()) std::abort();
     }
     if (out.Total > declared * 16) std::abort();
+    g_lastOutput = out.Total;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -330,11 +331,25 @@ std::size_t TInflater::RunInto(TInflateSource& source, uint8_t* out, std::size_t
 // write is checked exactly ("careful").
 bool TInflater::Decode(TInflateSource& source, TInflateSink* sink, uint8_t* direct, std::size_t capacity,
                        std::size_t& produced) {
+    if (InflateUsesBmi2()) return DecodeBmi2(source, sink, direct, capacity, produced);
+    return DecodeGeneric(source, sink, direct, capacity, produced);
+}
+
+namespace {
+std::atomic<bool> g_forceGeneric{false};
+} // namespace
+
+void ForceGenericInflate(bool on) {
+    g_forceGeneric.store(on, std::memory_order_relaxed);
+}
+
+bool InflateUsesBmi2() {
 #if KOVA_INFLATE_BMI2
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2) return DecodeBmi2(source, sink, direct, capacity, produced);
+    return bmi2 && !g_forceGeneric.load(std::memory_order_relaxed);
+#else
+    return false;
 #endif
-    return DecodeGeneric(source, sink, direct, capacity, produced);
 }
 
 bool TInflater::DecodeGeneric(TInflateSource& source, TInflateSink* sink, uint8_t* direct,

@@ -65,5 +65,12 @@ private:
     uint64_t m_totalOut = 0;
 };
 
+// The decoder is compiled twice, for any x86-64 and for processors with the BMI2
+// shifts; a run takes the second where the processor has them. Forcing the first
+// everywhere lets the tests check both on one machine; off by default.
+void ForceGenericInflate(bool on);
+// Whether a run now takes the BMI2 decoder.
+bool InflateUsesBmi2();
+
 // Memory to memory, for tests and tools: false with the error code on failure.
 bool InflateBuffer(const uint8_t* data, std::size_t n, std::vector<uint8_t>& out, int* errorCode = nullptr);

@@ -1,11 +1,16 @@
 // The Deflate decoder against zlib: streams from every level and strategy over
 // several corpora decode to the original, damaged streams are refused exactly
-// when zlib refuses them, and crafted streams hit each error.
+// when zlib refuses them, and crafted streams hit each error. Every stream is
+// decoded twice: with the decoder compiled for any x86-64 forced, and with the
+// one the processor takes (the BMI2 one where it has the shifts), so that a
+// machine with BMI2 still checks the path the others run; zlib's work is done
+// once for both.
 
 #include "ZipTestUtil.h"
 
 #include "zarGbls.h"
 #include "zarInflate.h"
+#include "zarMemory.h"
 
 #include <QTest>
 
@@ -42,12 +47,68 @@ bool zlibInflate(const QByteArray& in, QByteArray& out) {
     return r == Z_STREAM_END;
 }
 
+// The two compiled decoders; a case runs on each in turn.
+struct Path {
+    const char* name;
+    bool generic;
+};
+constexpr Path kPaths[] = {{"generic", true}, {"processor's", false}};
+
+// Forces the decoder for any x86-64 while it lives (or not, for the other path).
+class OnPath {
+public:
+    explicit OnPath(const Path& p) { ForceGenericInflate(p.generic); }
+    ~OnPath() { ForceGenericInflate(false); }
+    OnPath(const OnPath&) = delete;
+    OnPath& operator=(const OnPath&) = delete;
+};
+
+// One decoder serves every stream, as a run starts from a clean state: a new one
+// per stream (its 300 KB window) would cost the sanitized build most of this test.
 bool ours(const QByteArray& in, QByteArray& out, int* code = nullptr) {
+    static TInflater inflater;
     std::vector<uint8_t> v;
-    const bool ok =
-        InflateBuffer(reinterpret_cast<const uint8_t*>(in.constData()), size_t(in.size()), v, code);
+    TMemorySource src(reinterpret_cast<const uint8_t*>(in.constData()), size_t(in.size()));
+    TMemorySink sink(v);
+    int got = 0;
+    try {
+        inflater.Run(src, sink);
+    } catch (const TInflateError& e) {
+        got = e.Code;
+    }
+    if (code) *code = got;
     out = QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
-    return ok;
+    return got == 0;
+}
+
+// In place into a buffer of exactly the right size; one byte less is refused.
+void runInPlace(const QByteArray& packed, const QByteArray& data, const Path& path) {
+    struct Once : TInflateSource {
+        const QByteArray& d;
+        bool given = false;
+        explicit Once(const QByteArray& b) : d(b) {}
+        size_t Next(const uint8_t*& p) override {
+            if (given) return 0;
+            given = true;
+            p = reinterpret_cast<const uint8_t*>(d.constData());
+            return size_t(d.size());
+        }
+    };
+    QByteArray place(data.size(), '\x55');
+    static TInflater inflater;
+    Once src(packed);
+    QCOMPARE(inflater.RunInto(src, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size())),
+             size_t(data.size()));
+    QVERIFY2(place == data, path.name);
+    if (!data.isEmpty()) {
+        Once again(packed);
+        try {
+            inflater.RunInto(again, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size() - 1));
+            QFAIL(path.name);
+        } catch (const TInflateError& e) {
+            QCOMPARE(e.Code, 25139);
+        }
+    }
 }
 
 // Least-significant-bit-first writer; Huffman codes go most significant bit first.
@@ -132,6 +193,15 @@ QByteArray dynamicBlock(int distLen, bool useMatch)
 class TestZipInflate : public QObject {
     Q_OBJECT
 private slots:
+    void forcingTheGenericPath() {
+        const bool bmi2 = InflateUsesBmi2();
+        {
+            OnPath on(kPaths[0]);
+            QVERIFY(!InflateUsesBmi2());
+        }
+        QCOMPARE(InflateUsesBmi2(), bmi2);
+    }
+
     void zlibStreams_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("level");
@@ -161,39 +231,16 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, strategy);
         const QByteArray packed = deflateRaw(data, level, strategy);
-        QByteArray out;
-        int code = -1;
-        QVERIFY(ours(packed, out, &code));
-        QCOMPARE(code, 0);
-        QCOMPARE(out.size(), data.size());
-        QVERIFY(out == data);
-
-        // In place into a buffer of exactly the right size; one byte less is refused.
-        struct Once : TInflateSource {
-            const QByteArray& d;
-            bool given = false;
-            explicit Once(const QByteArray& b) : d(b) {}
-            size_t Next(const uint8_t*& p) override {
-                if (given) return 0;
-                given = true;
-                p = reinterpret_cast<const uint8_t*>(d.constData());
-                return size_t(d.size());
-            }
-        };
-        QByteArray place(data.size(), '\x55');
-        TInflater inflater;
-        Once src(packed);
-        QCOMPARE(inflater.RunInto(src, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size())),
-                 size_t(data.size()));
-        QVERIFY(place == data);
-        if (!data.isEmpty()) {
-            Once again(packed);
-            try {
-                inflater.RunInto(again, reinterpret_cast<uint8_t*>(place.data()), size_t(place.size() - 1));
-                QFAIL("no error");
-            } catch (const TInflateError& e) {
-                QCOMPARE(e.Code, 25139);
-            }
+        for (const Path& path : kPaths) {
+            OnPath on(path);
+            QByteArray out;
+            int code = -1;
+            QVERIFY2(ours(packed, out, &code), path.name);
+            QCOMPARE(code, 0);
+            QCOMPARE(out.size(), data.size());
+            QVERIFY2(out == data, path.name);
+            runInPlace(packed, data, path);
+            if (QTest::currentTestFailed()) return;
         }
     }
 
@@ -201,9 +248,13 @@ private slots:
         const QByteArray data = ziptest::textCorpus(100000, 9) + ziptest::tableCorpus(50000, 4);
         for (int wb = 9; wb <= 15; wb += 3)
             for (int mem = 1; mem <= 9; mem += 4) {
-                QByteArray out;
-                QVERIFY(ours(deflateRaw(data, 9, Z_DEFAULT_STRATEGY, wb, mem), out));
-                QVERIFY(out == data);
+                const QByteArray packed = deflateRaw(data, 9, Z_DEFAULT_STRATEGY, wb, mem);
+                for (const Path& path : kPaths) {
+                    OnPath on(path);
+                    QByteArray out;
+                    QVERIFY2(ours(packed, out), path.name);
+                    QVERIFY2(out == data, path.name);
+                }
             }
     }
 
@@ -218,14 +269,15 @@ private slots:
             for (int k = 0; k < flips; ++k)
                 packed[int(rng() % uint32_t(packed.size()))] ^= char(1u << (rng() % 8));
             if (it % 3 == 0) packed.truncate(int(rng() % uint32_t(packed.size())));
-            QByteArray zout, mout;
+            QByteArray zout;
             const bool zok = zlibInflate(packed, zout);
-            const bool mok = ours(packed, mout);
-            QCOMPARE(mok, zok);
-            if (zok)
-                QVERIFY(mout == zout);
-            else
-                ++refused;
+            for (const Path& path : kPaths) {
+                OnPath on(path);
+                QByteArray mout;
+                QVERIFY2(ours(packed, mout) == zok, path.name);
+                if (zok) QVERIFY2(mout == zout, path.name);
+            }
+            if (!zok) ++refused;
         }
         QVERIFY(refused > 1000);
     }
@@ -341,13 +393,26 @@ private slots:
         QFETCH(QByteArray, stream);
         QFETCH(int, code);
         QFETCH(QByteArray, output);
-        QByteArray out, zout;
-        int got = -1;
-        const bool ok = ours(stream, out, &got);
-        QCOMPARE(got, code);
-        QCOMPARE(ok, code == 0);
-        if (ok) QCOMPARE(out, output);
-        QCOMPARE(zlibInflate(stream, zout), ok);
+        QByteArray zout;
+        QCOMPARE(zlibInflate(stream, zout), code == 0);
+        for (const Path& path : kPaths) {
+            OnPath on(path);
+            QByteArray out;
+            int got = -1;
+            const bool ok = ours(stream, out, &got);
+            QVERIFY2(got == code, path.name);
+            QCOMPARE(ok, code == 0);
+            if (ok) QVERIFY2(out == output, path.name);
+            // The same through the memory-to-memory entry point.
+            std::vector<uint8_t> v;
+            int viaBuffer = -1;
+            QCOMPARE(InflateBuffer(reinterpret_cast<const uint8_t*>(stream.constData()),
+                                   size_t(stream.size()), v, &viaBuffer),
+                     ok);
+            QCOMPARE(viaBuffer, code);
+            if (ok)
+                QCOMPARE(QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())), output);
+        }
     }
 
     // A dynamic block without any distance code is accepted while no match needs one.
@@ -379,22 +444,30 @@ private slots:
         w.code(0, 1);
         w.code(1, 1); // 'a', 'a', end
         const QByteArray stream = w.done();
-        QByteArray out, zout;
+        QByteArray zout;
         QVERIFY(zlibInflate(stream, zout));
-        QVERIFY(ours(stream, out));
-        QCOMPARE(out, QByteArray("aa"));
-        QCOMPARE(zout, out);
+        QCOMPARE(zout, QByteArray("aa"));
+        for (const Path& path : kPaths) {
+            OnPath on(path);
+            QByteArray out;
+            QVERIFY2(ours(stream, out), path.name);
+            QCOMPARE(out, zout);
+        }
     }
 
     void crc32OfLargeOutput() {
         // A million 'a' through the decoder and the checksum, compared with zlib.
         const QByteArray data(1000000, 'a');
-        QByteArray out;
-        QVERIFY(ours(deflateRaw(data, 6, Z_DEFAULT_STRATEGY), out));
-        uint32_t crc = 0xFFFFFFFFu;
-        UpdateCRC32(out.constData(), out.size(), crc);
-        QCOMPARE(crc ^ 0xFFFFFFFFu,
-                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))));
+        const QByteArray packed = deflateRaw(data, 6, Z_DEFAULT_STRATEGY);
+        for (const Path& path : kPaths) {
+            OnPath on(path);
+            QByteArray out;
+            QVERIFY2(ours(packed, out), path.name);
+            uint32_t crc = 0xFFFFFFFFu;
+            UpdateCRC32(out.constData(), out.size(), crc);
+            QCOMPARE(crc ^ 0xFFFFFFFFu,
+                     uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))));
+        }
     }
 };
 
