@@ -1150,6 +1150,9 @@ bool typesText(const QKeyEvent& event) {
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
     if ((action != MoveNext && action != MovePrevious) || !m_model || !m_options.editing) return next;
+    // A grid that acts when a column is entered (a window opened from a column that
+    // takes no typing) keeps every column on Tab's way.
+    if (onColumnChanged) return next;
     const int cells = m_model->rowCount() * m_model->columnCount();
     QModelIndex at = next;
     for (int n = 0; at.isValid() && n < cells; ++n) {
