@@ -178,10 +178,13 @@ void TF_Princip::montaMenus() {
     novaAcao(comb, QStringLiteral("ManterLiminares1"), QStringLiteral("Manter Liminares"));
     novaAcao(doc, QStringLiteral("Consultar1"),
              QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."));
+    // Each item of a menu has a letter of its own: the detailed mirror goes by "D" (the
+    // summary one keeps "M") and the validation by "P" (the delivery file keeps "V");
+    // the captions' words stay as they are.
     novaAcao(doc, QStringLiteral("EspelhoDetalhado1"),
-             QStringLiteral("E&mitir Espelho Detalhado das Declarações..."));
+             QStringLiteral("Emitir Espelho &Detalhado das Declarações..."));
     novaAcao(doc, QStringLiteral("Espelho1"), QStringLiteral("E&mitir Espelho das Declarações..."));
-    novaAcao(doc, QStringLiteral("VerificarPendencias1"), QStringLiteral("&Verificar Pendências..."));
+    novaAcao(doc, QStringLiteral("VerificarPendencias1"), QStringLiteral("Verificar &Pendências..."));
     novaAcao(doc, QStringLiteral("GerarVOR1"), QStringLiteral("Gerar Arquivo &VOR para transmissão..."));
     novaAcao(doc, QStringLiteral("TransmitirVOR1"), QStringLiteral("Transmitir Arquivo VOR..."));
     doc->addSeparator();
@@ -461,9 +464,7 @@ void TF_Princip::abreDocumentoAjuda(const QString& relativo) {
 void TF_Princip::abreManual(const QString& relativo) {
     const QString caminho = Pastas::arquivoDoPrograma(relativo);
     Ajuda::defineArquivo(caminho);
-    if (!Ajuda::abreConteudo())
-        Mensagens::mostra(TextoErroAbertura(2) + QStringLiteral("\r\r") + Ajuda::localizacao(caminho),
-                          QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+    Ajuda::abreConteudoOuAvisa();
     // The default help file comes back only while a document window exists.
     RestauraArquivoAjuda();
 }

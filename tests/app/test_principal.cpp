@@ -7,6 +7,7 @@
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "Indexar.h"
+#include "JanelaTeste.h"
 #include "LancadorRegistro.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
@@ -24,6 +25,7 @@
 #include <QSqlQuery>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -41,6 +44,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 class TestPrincipal : public QObject {
     Q_OBJECT
@@ -90,9 +95,9 @@ private slots:
                  (QStringList{QStringLiteral("&Abrir..."), QStringLiteral("&Eliminar"),
                               QStringLiteral("&Fechar"), QStringLiteral("Combustível"),
                               QStringLiteral("&Consultar/Excluir Documentos por Contribuinte..."),
-                              QStringLiteral("E&mitir Espelho Detalhado das Declarações..."),
+                              QStringLiteral("Emitir Espelho &Detalhado das Declarações..."),
                               QStringLiteral("E&mitir Espelho das Declarações..."),
-                              QStringLiteral("&Verificar Pendências..."),
+                              QStringLiteral("Verificar &Pendências..."),
                               QStringLiteral("Gerar Arquivo &VOR para transmissão..."),
                               QStringLiteral("Transmitir Arquivo VOR..."), QStringLiteral("-"),
                               QStringLiteral("&Sair")}));
@@ -113,6 +118,41 @@ private slots:
                 QStringLiteral("-"), QStringLiteral("Manual Decl. Movimento Café..."), QStringLiteral("-"),
                 QStringLiteral("Importar Documentos..."), QStringLiteral("-"), QStringLiteral("Sobre...")}));
         QCOMPARE(textosMenu(menus[3]->menu(), true).size(), 10);
+    }
+
+    // Within one menu no two shown items share their letter: each letter reaches one
+    // item. "D" opens the detailed mirror, "M" the summary one.
+    void letrasDosMenusDistintas() {
+        AmbienteTeste amb;
+        TF_Princip janela;
+        std::function<void(QMenu*)> confere = [&](QMenu* menu) {
+            QMap<QChar, QString> letras;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QKeySequence letra = QKeySequence::mnemonic(a->text());
+                if (!letra.isEmpty()) {
+                    const QChar c = QChar(letra[0].key()).toUpper();
+                    QVERIFY2(
+                        !letras.contains(c),
+                        qPrintable(QStringLiteral("%1: \"%2\" e \"%3\"").arg(c, letras.value(c), a->text())));
+                    letras.insert(c, a->text());
+                }
+                if (a->menu()) confere(a->menu());
+            }
+        };
+        for (QAction* m : janela.menuBar()->actions())
+            if (m->menu()) confere(m->menu());
+
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal([](QDialog&) { return int(QDialog::Rejected); });
+        QVERIFY(JanelaTeste(janela).mostra());
+        for (const Qt::Key letra : {Qt::Key_D, Qt::Key_M}) {
+            QTest::keyClick(&janela, Qt::Key_D, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), letra);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        QCOMPARE(modal.classes.count(QStringLiteral("TF_Espelho")), 2);
     }
 
     // The bar's buttons never hold the keyboard focus: keys typed into a page cannot

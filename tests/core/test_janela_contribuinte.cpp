@@ -421,6 +421,32 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
     }
 
+    // Enter presses the button that has the focus, as Space does; typed in a field it
+    // presses nothing (neither button is the dialog's default).
+    void enterNoBotaoComFoco() {
+        AmbienteTeste amb;
+        adicionaMunicipios(amb);
+        RoteiroInstalado roteiro;
+        bool fechou = false;
+        GanchoModalTeste gancho([&](QDialog& d) {
+            return conduz(d, [&](TF_Cont& f) {
+                f.DBEdit2->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QVERIFY(roteiro->textos().isEmpty());
+                f.BC_Ok->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QCOMPARE(roteiro->textos(), QStringList{S("Informe Produtor ou Contribuinte!")});
+                QVERIFY(f.isVisible());
+                f.BitBtn1->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+                fechou = !f.isVisible();
+            });
+        });
+        QVERIFY(!CadastraContribuinte(nullptr));
+        QVERIFY(fechou);
+        QCOMPARE(amb.conta(QStringLiteral("SITCONTR")), 0);
+    }
+
     // The activity is required only while the CNPJ edit is filled (no item is
     // chosen only for a producer's row, set by the program).
     void atividadeExigidaComCnpj() {

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
+#include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "Relogio.h"
@@ -13,6 +14,7 @@
 #include "UNovoDoc.h"
 #include "UTipoDoc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -316,6 +318,36 @@ private slots:
             const QRect r = t.DB_Grade->visualRect(t.DB_Grade->datasetModel()->index(1, 1));
             QTest::mouseClick(t.DB_Grade->viewport(), Qt::LeftButton, {}, r.center());
             QTest::keyClick(t.DB_Grade, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        };
+        executaLista(l);
+        QCOMPARE(roteiro.classes(), (QStringList{"TF_NovoDoc", "TF_TipoDoc"}));
+        QCOMPARE(inscricao, CONTRIBUINTE);
+    }
+    // The list does not hold the keyboard: Tab goes from it to the buttons in the
+    // order they stand, Enter presses the one that has the focus, Shift+Tab goes back.
+    void tabSaiDaListaParaOsBotoes() {
+        contribuinte();
+        produtor();
+        Roteiro roteiro;
+        TF_NovoDoc l;
+        QStringList caminho;
+        QString inscricao;
+        roteiro.tipoDoc = [&](TF_TipoDoc& t) { inscricao = t.Inscricao; };
+        roteiro.lista = [&](TF_NovoDoc& t) {
+            QVERIFY(JanelaTeste(t).mostra());
+            t.DB_Grade->setFocus();
+            t.DB_Grade->setCurrentIndex(t.DB_Grade->datasetModel()->index(1, 0));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), t.BC_Cancel);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), t.DB_Grade);
+            for (int i = 0; i < 6 && QApplication::focusWidget() != t.CB_Ok; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                caminho << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(caminho, (QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "CB_Ok"}));
+            QCOMPARE(t.T_Contribuinte->currentRow(), 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         };
         executaLista(l);
         QCOMPARE(roteiro.classes(), (QStringList{"TF_NovoDoc", "TF_TipoDoc"}));

@@ -1,6 +1,7 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "DataGrid.h"
+#include "Dataset.h"
 #include "ErroTeste.h"
 #include "Field.h"
 #include "GanchoModalTeste.h"
@@ -197,6 +198,43 @@ private slots:
         QTest::keyClicks(ed, QStringLiteral("042006"));
         j.enter();
         QCOMPARE(j.w.t_Ufir.field(QStringLiteral("AAMMREF")).asString(), QStringLiteral("200604"));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // "Novo" and "Excluir" by keyboard: Ctrl+Tab leaves the grid (where Tab walks
+    // the cells) for "Novo", Tab goes on to "Excluir", and Enter presses the button
+    // that has the focus; Ctrl+Shift+Tab goes back into the grid.
+    void novoEExcluiPeloTeclado() {
+        RoteiroInstalado roteiro;
+        vrte(QStringLiteral("200601"), 1.5);
+        vrte(QStringLiteral("200602"), 1.6);
+        Janela j;
+        j.w.Grade->setCurrentIndex(j.modelo()->index(0, 0));
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        tecla(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), j.w.Grade);
+        tecla(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), j.w.cb_Novo);
+        tecla(Qt::Key_Return);
+        QCOMPARE(j.w.t_Ufir.state(), Dataset::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), j.w.Grade);
+        QCOMPARE(j.w.Grade->currentIndex().row(), 2);
+        tecla(Qt::Key_Escape);
+        QTRY_COMPARE(j.modelo()->rowCount(), 2);
+
+        j.w.Grade->setCurrentIndex(j.modelo()->index(0, 0));
+        tecla(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), j.w.cb_Novo);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), j.w.cb_Exclui);
+        tecla(Qt::Key_Return);
+        QCOMPARE(m_amb->conta(QStringLiteral("UFIR")), 1);
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), j.w.cb_Novo);
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), j.w.Grade);
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 

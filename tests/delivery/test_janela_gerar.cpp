@@ -398,9 +398,41 @@ private slots:
         QVERIFY(!QFile::exists(ArquivoRecibo()));
         QVERIFY(QDir(Pastas::DirVOR()).entryList(QDir::Files).isEmpty());
         QVERIFY(arquivosEntrega().isEmpty());
-        // The close box is refused after errors.
+        // Outside a run the close box is Cancelar, after errors too: nothing more is done.
         g.w.close();
-        QVERIFY(g.w.isVisible());
+        QVERIFY(!g.w.isVisible());
+        QCOMPARE(g.w.result(), int(QDialog::Rejected));
+        QCOMPARE(roteiro->textos().size(), 2);
+        QVERIFY(arquivosEntrega().isEmpty());
+    }
+
+    // The close box outside a run closes the window as Cancelar does: before any
+    // run (the close check alone would keep it open, saying nothing), with or
+    // without a month listed.
+    void caixaFecharForaDaExecucao_data() {
+        QTest::addColumn<QString>("mes");
+        QTest::newRow("sem mês") << QString();
+        QTest::newRow("mês listado") << Ref;
+    }
+    void caixaFecharForaDaExecucao() {
+        QFETCH(QString, mes);
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        documentos(amb);
+        Ganchos ganchos;
+        Janela g;
+        if (!mes.isEmpty()) {
+            g.mes(mes);
+            QCOMPARE(g.w.InscEst->count(), 5);
+        }
+        CancelaGeracao = false;
+        g.w.close();
+        QVERIFY(!g.w.isVisible());
+        QCOMPARE(g.w.result(), int(QDialog::Rejected));
+        QVERIFY(CancelaGeracao);
+        QVERIFY(ganchos.validados.isEmpty());
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QVERIFY(arquivosEntrega().isEmpty());
     }
 
     void entregaCompleta() {

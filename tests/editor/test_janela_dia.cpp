@@ -6,6 +6,7 @@
 #include "ErroTeste.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
+#include "Lancador.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -13,7 +14,9 @@
 #include "UDia.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -272,6 +275,61 @@ private slots:
         QCOMPARE(a.janela.tv_opcoes->currentItem()->text(0), QStringLiteral("Quadro B"));
         QCOMPARE(a.janela.pc->currentWidget(), a.janela.tabQuadroB);
         QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // The document opens with the keyboard in the section tree: the arrows choose
+    // sections at once. In "E) Observações" Tab goes on to the next control and
+    // Shift+Tab comes back, and no tab is stored; F1, with the help file missing,
+    // says so as the Help menu's manuals do.
+    void tecladoNoDocumentoAberto() {
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        GanchosPrincipal principal;
+        const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
+        amb.adicionaDocumento(Insc, ref);
+        QMainWindow mw;
+        mw.resize(900, 640);
+        mw.show();
+        QApplication::setActiveWindow(&mw);
+        QVERIFY(QTest::qWaitForWindowActive(&mw));
+        QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref), 0));
+        QTRY_COMPARE(QApplication::focusWidget(), F_Dia->tv_opcoes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(F_Dia->pc->currentWidget(), F_Dia->tabQuadroA);
+
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroDeE);
+        auto* memo = F_Dia->findChild<QPlainTextEdit*>(QStringLiteral("DBMemo1"));
+        QVERIFY(memo);
+        memo->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), memo);
+        QTest::keyClicks(memo, QStringLiteral("PAGO"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != memo);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("PAGO"));
+        // Shift+Tab goes to the control before it, and Tab from there comes back.
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != memo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), memo);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("PAGO"));
+        // A tab pasted in is a blank, as a line break is.
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(QStringLiteral("\tEM DIA"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(F_Dia->T_DIA->field(QStringLiteral("DSOBSER")).asString(), QStringLiteral("PAGO EM DIA"));
+        QVERIFY(roteiro->exibidas().isEmpty());
+
+        F_Dia->tv_opcoes->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        memo->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        const QString falta =
+            TextoErroAbertura(2) + QStringLiteral("\r\r") + Ajuda::localizacao(Ajuda::arquivo());
+        QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
+        QCOMPARE(roteiro->textos(), (QStringList{falta, falta}));
+        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
     }
 
     void paginaMostradaRodaSeuTratador() {

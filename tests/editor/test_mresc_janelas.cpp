@@ -421,6 +421,63 @@ private slots:
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }
 
+    // Tab from the supplier passes over its state to the volume, which takes what is
+    // typed next; the searches of the "…" buttons open with the keyboard in their
+    // filter, so the first digits typed there are its own.
+    void tabEPesquisasComOTecladoNoLugar_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("filtro");
+        QTest::newRow("fornecedor") << "NRIDENT"
+                                    << "ed_CPFCNPJ";
+        QTest::newRow("liminar") << "NRLIMINAR"
+                                 << "ed_numero";
+    }
+    void tabEPesquisasComOTecladoNoLugar() {
+        QFETCH(QString, campo);
+        QFETCH(QString, filtro);
+        Cena c;
+        c.movimento("E", 1, QStringLiteral("J"), Cnpj);
+        c.mw.resize(1366, 881);
+        QVERIFY(c.abre());
+        DataGrid& g = *F_Dia->DBGrid_MVMRESC_Entrada;
+        Dataset& ds = *F_Dia->MRESCEditor->t_MRESCMV_Entrada;
+        QApplication::setActiveWindow(&c.mw);
+        QVERIFY(QTest::qWaitForWindowActive(&c.mw));
+
+        vaiPara(g, 0, QStringLiteral("NRIDENT"));
+        QTest::keyClick(&g, Qt::Key_Tab);
+        QCOMPARE(g.selectedColumn(), g.datasetModel()->columnOf(QStringLiteral("NRVOLUME")));
+        for (const Qt::Key k : {Qt::Key_1, Qt::Key_2, Qt::Key_Tab})
+            QTest::keyClick(QApplication::focusWidget(), k);
+        QCOMPARE(ds.field(QStringLiteral("NRVOLUME")).asFloat(), 12.0);
+        QCOMPARE(g.selectedColumn(), g.datasetModel()->columnOf(QStringLiteral("NRLIMINAR")));
+
+        QString foco;
+        QString digitado;
+        RespondeDialogoReal resposta(false, [&](QDialog& d) {
+            foco = QApplication::focusWidget()->objectName();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1122"));
+            if (auto* f = qobject_cast<Tf_ConsPessoa*>(&d)) digitado = f->ed_CPFCNPJ->valor();
+            if (auto* l = qobject_cast<Tf_ConsLiminar*>(&d)) digitado = l->ed_numero->text();
+        });
+        vaiPara(g, 0, campo);
+        QTest::keyClick(&g, Qt::Key_F2);
+        QTRY_VERIFY(g.isEditingCell());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QToolButton* botao = nullptr;
+        for (QToolButton* b : editor->findChildren<QToolButton*>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("botaoEdicao"))
+                botao = b;
+        QVERIFY(botao);
+        QTRY_VERIFY(botao->isVisible());
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QCOMPARE(resposta.classes.size(), 1);
+        QCOMPARE(foco, filtro);
+        QVERIFY2(digitado.startsWith(QStringLiteral("1122")), qPrintable(digitado));
+        QVERIFY(c.roteiro->exibidas().isEmpty());
+    }
+
     // A counterpart whose identification and name pass the description's 50
     // characters shows their start, and the row is stored.
     void fornecedorDeNomeLongo() {

@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -181,6 +182,55 @@ struct JanelaGrade {
     double valor(int linha) const {
         return ds.valueAt(linha, ds.fieldIndex(QStringLiteral("VLCREDITO"))).toDouble();
     }
+};
+
+// A grid between two buttons, as in a window: a code, a description that cannot be
+// typed into (a lookup's text, a unit) and an amount.
+struct JanelaTab {
+    Dataset ds;
+    QWidget w;
+    QPushButton* antes = new QPushButton(QStringLiteral("Antes"), &w);
+    DataGrid* grade = new DataGrid(&w);
+    QPushButton* depois = new QPushButton(QStringLiteral("Depois"), &w);
+
+    explicit JanelaTab(bool edita) {
+        ds.setMemory();
+        ds.addField({QStringLiteral("CDCODIGO"), ColumnType::Text, 4}).setLabel(QStringLiteral("Código"));
+        ds.addField({QStringLiteral("DSUNIDADE"), ColumnType::Text, 10}).setLabel(QStringLiteral("Unidade"));
+        ds.addField({QStringLiteral("NRVOLUME"), ColumnType::Text, 10}).setLabel(QStringLiteral("Volume"));
+        ds.createDataSet();
+        for (const char* codigo : {"A1", "B2"}) {
+            ds.append();
+            ds.field(QStringLiteral("CDCODIGO")).setValue(QString::fromLatin1(codigo));
+            ds.field(QStringLiteral("DSUNIDADE")).setValue(QStringLiteral("Litro"));
+            ds.post();
+        }
+        ds.first();
+        DataGrid::Options o;
+        o.editing = edita;
+        o.insert = edita;
+        o.remove = edita;
+        grade->setOptions(o);
+        GridColumn unidade(QStringLiteral("DSUNIDADE"));
+        unidade.readOnly = true;
+        grade->setDataset(
+            &ds, {GridColumn(QStringLiteral("CDCODIGO")), unidade, GridColumn(QStringLiteral("NRVOLUME"))});
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(antes);
+        layout->addWidget(grade);
+        layout->addWidget(depois);
+        w.resize(500, 300);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        grade->setFocus();
+        QTRY_VERIFY(grade->hasFocus());
+    }
+    QWidget* foco() const { return QApplication::focusWidget(); }
+    void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(foco() ? foco() : grade, k, m);
+    }
+    QString volume(int linha) const { return ds.valueAt(linha, QStringLiteral("NRVOLUME")).toString(); }
 };
 
 // Injunctions as their window keeps them: a number, an optional date whose mask
@@ -1124,6 +1174,95 @@ private slots:
         QTest::keyClick(j.editor(), Qt::Key_Return);
         QTRY_COMPARE(j.data(QStringLiteral("L-2")), QStringLiteral("12/03/2007"));
         QCOMPARE(roteiro->textos().size(), 1);
+    }
+    // Tab walks the cells that can be typed into: a volume typed after a Tab from the
+    // code goes into the volume, not into the unit beside it (which would drop it);
+    // from the last cell of a row Tab goes on to the next row's first such cell, and
+    // Shift+Tab comes back the same way.
+    void tabPassaPelasColunasSemDigitacao() {
+        RoteiroInstalado roteiro;
+        JanelaTab j(true);
+        j.grade->setCurrentIndex(j.grade->model()->index(0, 0));
+        j.tecla(Qt::Key_Tab);
+        QCOMPARE(j.grade->currentIndex(), j.grade->model()->index(0, 2));
+        for (const char c : {'1', '5'})
+            j.tecla(Qt::Key(c));
+        j.tecla(Qt::Key_Tab);
+        QCOMPARE(j.volume(0), QStringLiteral("15"));
+        QTRY_COMPARE(j.grade->currentIndex(), j.grade->model()->index(1, 0));
+        j.tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(j.grade->currentIndex(), j.grade->model()->index(0, 2));
+        j.tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(j.grade->currentIndex(), j.grade->model()->index(0, 0));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+    // A grid does not hold the keyboard: one that only lists lets Tab go to the next
+    // control and Shift+Tab to the one before; one where Tab walks the cells lets go
+    // with Ctrl+Tab and Ctrl+Shift+Tab, writing the cell being typed first.
+    void gradeNaoPrendeOTeclado_data() {
+        QTest::addColumn<bool>("edita");
+        QTest::addColumn<bool>("digitando");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<bool>("paraDepois");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("lista, Tab") << false << false << int(Qt::Key_Tab) << 0 << true;
+        QTest::newRow("lista, Shift+Tab")
+            << false << false << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("edição, Ctrl+Tab") << true << false << int(Qt::Key_Tab) << ctrl << true;
+        QTest::newRow("edição, Ctrl+Shift+Tab")
+            << true << false << int(Qt::Key_Backtab) << ctrlShift << false;
+        QTest::newRow("digitando, Ctrl+Tab") << true << true << int(Qt::Key_Tab) << ctrl << true;
+        QTest::newRow("digitando, Ctrl+Shift+Tab")
+            << true << true << int(Qt::Key_Backtab) << ctrlShift << false;
+    }
+    void gradeNaoPrendeOTeclado() {
+        QFETCH(bool, edita);
+        QFETCH(bool, digitando);
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(bool, paraDepois);
+        RoteiroInstalado roteiro;
+        JanelaTab j(edita);
+        j.grade->setCurrentIndex(j.grade->model()->index(1, 2));
+        if (digitando) {
+            j.tecla(Qt::Key_7);
+            QVERIFY(j.grade->isEditingCell());
+        }
+        j.tecla(Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        QTRY_COMPARE(j.foco(), paraDepois ? j.depois : j.antes);
+        QVERIFY(!j.grade->isEditingCell());
+        QCOMPARE(j.volume(1), digitando ? QStringLiteral("7") : QString());
+        // And back into the grid, on the same cell.
+        j.tecla(paraDepois ? Qt::Key_Backtab : Qt::Key_Tab, paraDepois ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_COMPARE(j.foco(), j.grade);
+        QCOMPARE(j.grade->currentIndex(), j.grade->model()->index(1, 2));
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+    // A cell that refused its text keeps the keyboard across a visit to another
+    // window: back in the window, what is typed goes into the cell.
+    void celulaRecusadaTemOTecladoAoVoltar() {
+        RoteiroInstalado roteiro;
+        JanelaDatas j;
+        j.abreData(1, false);
+        QTest::keyClicks(j.editor(), QStringLiteral("12"));
+        QTest::keyClick(j.editor(), Qt::Key_Tab);
+        QTRY_COMPARE(roteiro->textos(), QStringList{QStringLiteral("Data inválida.")});
+        QTRY_VERIFY(j.editor());
+        QWidget outra;
+        outra.resize(200, 100);
+        outra.show();
+        QApplication::setActiveWindow(&outra);
+        QVERIFY(QTest::qWaitForWindowActive(&outra));
+        QApplication::setActiveWindow(&j.w);
+        QVERIFY(QTest::qWaitForWindowActive(&j.w));
+        QTRY_VERIFY(j.editor());
+        QCOMPARE(j.editor()->displayText(), QStringLiteral("12/__/____"));
+        QCOMPARE(j.grade->currentIndex(), j.grade->model()->index(1, 1));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("032007"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(j.data(QStringLiteral("L-2")), QStringLiteral("12/03/2007"));
     }
     // A printable key typed into an empty grid whose dataset takes new rows starts
     // one with what was typed, in its first editable column; a grid that adds no

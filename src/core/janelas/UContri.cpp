@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -219,9 +220,12 @@ TF_Cont::TF_Cont(QWidget* dono) : QDialog(dono) {
     BC_Ok->setObjectName(QStringLiteral("BC_Ok"));
     BitBtn1 = new QPushButton(QStringLiteral("Cancelar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    // Neither button answers Enter: OK runs only when clicked.
+    // Neither button is the dialog's default: Enter typed in a field presses nothing.
+    // A button that has the focus answers Enter as it answers Space.
     BC_Ok->setAutoDefault(false);
     BitBtn1->setAutoDefault(false);
+    BC_Ok->installEventFilter(this);
+    BitBtn1->installEventFilter(this);
 
     // Layout.
     auto* grade = new QGridLayout;
@@ -468,6 +472,14 @@ void TF_Cont::showEvent(QShowEvent* evento) {
 }
 
 bool TF_Cont::eventFilter(QObject* objeto, QEvent* evento) {
+    if ((objeto == BC_Ok || objeto == BitBtn1) && evento->type() == QEvent::KeyPress) {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
+            (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            static_cast<QPushButton*>(objeto)->click();
+            return true;
+        }
+    }
     auto* edit = qobject_cast<MaskedEdit*>(objeto);
     if (!edit) return QDialog::eventFilter(objeto, evento);
     switch (evento->type()) {

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 TF_NovoDoc* F_NovoDoc = nullptr;
 
 namespace {
@@ -25,7 +27,8 @@ namespace {
 QPushButton* novoBotao(QWidget* pai, const char* nome, const QString& texto) {
     auto* b = new QPushButton(texto, pai);
     b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
+    // The button that has the focus answers Enter (Enter in the list is the list's own).
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -92,6 +95,10 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent) {
     layout->addWidget(gb_Contribuintes);
     layout->addLayout(botoes);
     resize(640, 400);
+    // Tab leaves the list for the buttons in the order they stand.
+    QWidget* const ordem[] = {DB_Grade, BitBtn1, BitBtn2, BitBtn3, CB_Ok, BC_Cancel};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
 
     connect(CB_Ok, &QPushButton::clicked, this, protege([this] { CB_OkClick(); }));
     connect(BC_Cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -234,10 +234,10 @@ void TF_Gerar::closeEvent(QCloseEvent* evento) {
         DialogoOcupado::closeEvent(evento);
         return;
     }
-    if (FormCloseQuery())
-        evento->accept();
-    else
-        evento->ignore();
+    // Outside a run the close box is Cancelar: the window's own close check would keep
+    // it open, with no word said, until a first run has allowed it.
+    reject();
+    evento->accept();
 }
 
 void TF_Gerar::reject() {

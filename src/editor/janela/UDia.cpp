@@ -397,6 +397,15 @@ void TF_Dia::selecaoMudou(QTreeWidgetItem* atual, QTreeWidgetItem* anterior) {
 // ---------------------------------------------------------------------------
 // Navigation
 
+void TF_Dia::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_F1 && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        evento->accept();
+        protegido([] { Ajuda::abreConteudoOuAvisa(); });
+        return;
+    }
+    QWidget::keyPressEvent(evento);
+}
+
 bool TF_Dia::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == tv_opcoes) {
         if (evento->type() == QEvent::KeyRelease) {

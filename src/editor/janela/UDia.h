@@ -416,6 +416,9 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // F1 that no control took: the current help file's contents (the grids set the
+    // topic of their column first), or what stands in the way.
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     QWidget* novaPagina(const char* nome);

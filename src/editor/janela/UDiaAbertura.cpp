@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSqlQuery>
+#include <QTreeWidget>
 
 #include <memory>
 #include <optional>
@@ -563,5 +564,7 @@ bool AbreDocumentoNoEditor(QMainWindow* principal, const ResultadoAbrirDocumento
     }
     if (!aberto) fechaSemGravar();
     RestauraArquivoAjuda();
+    // The keyboard starts in the section tree: the arrows choose a section at once.
+    if (F_Dia == janela) janela->tv_opcoes->setFocus(Qt::OtherFocusReason);
     return aberto;
 }

@@ -360,6 +360,9 @@ void TF_Dia::constroiQuadroDeE(QWidget* p) {
     auto* le = new QVBoxLayout(grupoE);
     auto* memo = new QPlainTextEdit(grupoE);
     memo->setObjectName(QStringLiteral("DBMemo1"));
+    // Tab goes on to the next control (Shift+Tab back), as in every other field: the
+    // observations are one paragraph of plain words.
+    memo->setTabChangesFocus(true);
     memo->installEventFilter(this);
     m_binder->bind(memo, *T_DIA, QStringLiteral("DSOBSER"));
     le->addWidget(memo);

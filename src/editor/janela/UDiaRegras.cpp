@@ -56,7 +56,11 @@ void TF_Dia::ligaRegrasCampos() {
     };
     T_DIA->field(QStringLiteral("DSOBSER")).def().onSetText = [](Field& campo, const QString& texto) {
         QString t = texto;
-        t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // One paragraph of words: line breaks and tabs (pasted ones too) are blanks.
+        t.replace(QLatin1String("\r\n"), QLatin1String(" "))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\t'), QLatin1Char(' '));
         campo.setValue(t.left(TamanhoObservacoes));
     };
     T_DIA->field(QStringLiteral("DIATIPO")).def().onSetText = [this](Field& campo, const QString& texto) {

@@ -133,6 +133,11 @@ Tf_ConsLiminar::Tf_ConsLiminar(QWidget* parent) : QDialog(parent) {
 
 Tf_ConsLiminar::~Tf_ConsLiminar() = default;
 
+void Tf_ConsLiminar::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    ed_numero->setFocus();
+}
+
 void Tf_ConsLiminar::fechaResultado() {
     if (q_Master) q_Master->close();
 }

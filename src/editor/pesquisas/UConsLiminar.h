@@ -44,6 +44,11 @@ public:
     void cb_LocalizarClick();
     void cb_OkClick();
 
+protected:
+    // The window opens with the keyboard in the number filter, so the first digits
+    // typed are its own.
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void fechaResultado();
     QString m_NrInscEst;

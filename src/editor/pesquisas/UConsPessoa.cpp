@@ -149,6 +149,15 @@ int Tf_ConsPessoa::AbrePesquisaPessoa(const QString& Titulo, const QString& CpfC
     return executaModal(*this);
 }
 
+void Tf_ConsPessoa::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    if (ed_CPFCNPJ->isEnabled())
+        ed_CPFCNPJ->setFocus();
+    else
+        for (QRadioButton* b : {rb_Fisica, rb_Juridica, rb_Exterior})
+            if (b->isChecked()) b->setFocus();
+}
+
 void Tf_ConsPessoa::AtualizaFiltrosPessoa() {
     const QString tituloAnterior = q_Pessoa->field(QStringLiteral("NRIDENT")).label();
     if (rb_Exterior->isChecked()) {

@@ -47,4 +47,9 @@ public:
     void AtualizaFiltrosPessoa();
     void cb_LocalizarClick();
     void cb_OkClick();
+
+protected:
+    // The window opens with the keyboard in the identification filter, so the first
+    // digits typed are its own.
+    void showEvent(QShowEvent* evento) override;
 };

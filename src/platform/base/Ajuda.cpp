@@ -1,6 +1,7 @@
 #include "Ajuda.h"
 
 #include "Lancador.h"
+#include "Mensagens.h"
 #include "Pastas.h"
 
 #include <QDir>
@@ -33,6 +34,12 @@ bool Ajuda::abreDocumento(const QString& relativo) {
 bool Ajuda::abreConteudo() {
     if (arquivoAtual.isEmpty() || !QFileInfo::exists(arquivoAtual)) return false;
     return Lancador::abre(arquivoAtual);
+}
+
+void Ajuda::abreConteudoOuAvisa() {
+    if (abreConteudo()) return;
+    Mensagens::mostra(TextoErroAbertura(2) + QStringLiteral("\r\r") + localizacao(arquivoAtual),
+                      QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
 QString Ajuda::localizacao(const QString& caminho) {

@@ -177,6 +177,27 @@ public:
     // is written as every other one, and its field decides: an empty text stores
     // nothing, a partial one is refused with the field's own message.
     bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && m_grid.leaveByKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+        // The application lost the focus (another program, another of its windows):
+        // the cell is written as when it is left, and the keyboard is where the user
+        // left it when the window is active again: in the cell when it refused its
+        // text (its editor stays open with that text), else in the grid.
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            auto* editor = qobject_cast<QWidget*>(object);
+            if (editor && !editor->hasFocus() && editor != m_grid.m_heldEditor) {
+                const QPointer<QWidget> guarda(editor);
+                QWidget* parent = editor->parentWidget();
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                if (guarda && guarda == m_grid.m_editor)
+                    guarda->setFocus(Qt::OtherFocusReason);
+                else if (parent)
+                    parent->setFocus();
+                return false;
+            }
+        }
         auto* edit = qobject_cast<MaskedEdit*>(object);
         if (!edit || edit->editMask().isEmpty() || edit->hasAcceptableInput())
             return QStyledItemDelegate::eventFilter(object, event);
@@ -205,14 +226,8 @@ public:
             // The focus went to a part of the editor itself.
             for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
                 if (w == edit) return false;
-            // The application lost the focus: the grid takes it back when the cell
-            // closes, so that it has it when the application is active again.
-            QWidget* parent = edit->parentWidget();
-            const bool backToGrid = !edit->hasFocus() && parent &&
-                                    static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
             emit commitData(edit);
             emit closeEditor(edit, NoHint);
-            if (backToGrid && parent) parent->setFocus();
             return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -637,7 +652,8 @@ Dataset* DataGrid::dataset() const {
 
 void DataGrid::setOptions(const Options& options) {
     m_options = options;
-    setTabKeyNavigation(options.tabs);
+    // A grid that only lists does not hold Tab: its cells take nothing typed.
+    setTabKeyNavigation(options.tabs && options.editing);
     if (m_model) m_model->setEditable(options.editing);
     setEditTriggers(options.editing ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                        QAbstractItemView::EditKeyPressed)
@@ -1339,8 +1355,65 @@ bool typesText(const QKeyEvent& event) {
 }
 } // namespace
 
+// Tab in an editing grid goes to the next cell that can be typed into: a read-only
+// column (a unit, a state, a calculated text) would take the keys typed after the Tab
+// and drop them. A grid with no such cell walks them all.
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if ((action != MoveNext && action != MovePrevious) || !m_model || !m_options.editing) return next;
+    // A grid that acts when a column is entered (a window opened from a column that
+    // takes no typing) keeps every column on Tab's way.
+    if (onColumnChanged) return next;
+    const int cells = m_model->rowCount() * m_model->columnCount();
+    QModelIndex at = next;
+    for (int n = 0; at.isValid() && n < cells; ++n) {
+        if (m_model->flags(at) & Qt::ItemIsEditable) return at;
+        at = tabStep(at, action == MoveNext);
+    }
+    return next;
+}
+
+// The visible cell after (or before) a cell, in the order the columns are shown,
+// row after row; past the last row it starts again at the first, as Tab does.
+QModelIndex DataGrid::tabStep(const QModelIndex& at, bool forward) const {
+    const QHeaderView* h = horizontalHeader();
+    const int columns = m_model->columnCount();
+    const int rows = m_model->rowCount();
+    if (columns == 0 || rows == 0) return {};
+    int row = at.row();
+    int visual = h->visualIndex(at.column());
+    for (int n = 0; n < columns; ++n) {
+        visual += forward ? 1 : -1;
+        if (visual >= columns) {
+            visual = 0;
+            row = row + 1 < rows ? row + 1 : 0;
+        } else if (visual < 0) {
+            visual = columns - 1;
+            row = row > 0 ? row - 1 : rows - 1;
+        }
+        const int logical = h->logicalIndex(visual);
+        if (!isColumnHidden(logical)) return m_model->index(row, logical);
+    }
+    return {};
+}
+
+bool DataGrid::leaveByKey(const QKeyEvent& event) {
+    const auto mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    if (event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab) return false;
+    const bool forward = event.key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+    if (!commitEditor()) return true;
+    // The window's own order, not the grid's cells.
+    QWidget::focusNextPrevChild(forward);
+    return true;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     if (runKeyHook(*event)) {
+        event->accept();
+        return;
+    }
+    if (leaveByKey(*event)) {
         event->accept();
         return;
     }

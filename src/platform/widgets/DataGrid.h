@@ -18,7 +18,9 @@ class QKeyEvent;
 // left; Esc closes the cell editor, a second Esc cancels the row;
 // Insert, Ctrl+Delete and the down arrow on the last row insert, delete and append
 // when the options allow. A refused cell keeps its editor open with the typed text.
-// Every handler runs inside protegido.
+// Tab walks the cells that can be typed into; Ctrl+Tab and Ctrl+Shift+Tab leave the
+// grid for the next and the previous control (a grid that only lists leaves with Tab
+// itself). Every handler runs inside protegido.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
         bool insert = true;        // Insert and the down arrow on the last row add rows
         bool remove = true;        // Ctrl+Delete deletes the row
         bool confirmDelete = true; // "Excluir o registro?" titled "Confirma?" first
-        bool tabs = true;          // Tab moves between cells
+        bool tabs = true;          // Tab moves between cells (of an editing grid)
     };
 
     explicit DataGrid(QWidget* parent = nullptr);
@@ -110,6 +112,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -121,6 +124,10 @@ protected:
 private:
     friend class GridDelegate;
     bool runKeyHook(QKeyEvent& event);
+    // Ctrl+Tab (forward) or Ctrl+Shift+Tab: the cell is written and the focus leaves
+    // the grid; a refused cell keeps it. True when the key was one of them.
+    bool leaveByKey(const QKeyEvent& event);
+    QModelIndex tabStep(const QModelIndex& at, bool forward) const;
     void runEditButton(QWidget* editor, const QPersistentModelIndex& at);
     void afterHeldEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& at, bool changed);
     // Keeps an editor open (neither written nor closed when it loses the focus)
