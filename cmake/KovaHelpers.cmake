@@ -122,17 +122,31 @@ function(kova_folder_tests)
   endforeach()
 endfunction()
 
+# The Qt headers that the units of the libraries of windows include most. Under clang,
+# most of such a unit's compile time is spent reading them, and a precompiled header
+# (read lazily, a few tens of megabytes) cuts it by about 40%. gcc restores its whole
+# precompiled header (over a hundred megabytes) into every unit, which costs a small
+# unit more than it saves: under gcc the libraries compile without one, which also
+# keeps the normal build checking that each unit includes what it uses.
+option(KOVA_LIB_PCH "Precompile the Qt headers of the libraries (clang only)" ON)
+set(KOVA_QT_PCH_HEADERS
+  <QString> <QStringList> <QVariant> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo>
+  <QSqlDatabase> <QSqlQuery> <QApplication> <QWidget> <QDialog> <QLabel> <QPushButton>
+  <QLineEdit> <QVBoxLayout> <QHBoxLayout> <QTableView> <functional> <memory> <vector>)
+
 # kova_library(TARGET ALIAS name SOURCES file... INCLUDES folder...
-#              [PUBLIC lib...] [PRIVATE lib...])
+#              [PUBLIC lib...] [PRIVATE lib...] [PCH header...])
 # One library in one call: the STATIC library TARGET of SOURCES, its ALIAS (the
 # name the other targets link), its INCLUDES made PUBLIC, the shared warnings
 # (kova_warnings, linked PRIVATE) and its PUBLIC and PRIVATE links. A relative
 # include folder is taken under the library's own folder ("." is that folder). A
 # library lists only its own folders: what its units and its users may include is
 # its own headers and those its links publish, which is how the layers hold.
-# ALIAS, SOURCES and INCLUDES are required, and an unknown argument is an error.
+# PCH names the headers to precompile for the library's units under clang
+# (KOVA_QT_PCH_HEADERS for a library of windows). ALIAS, SOURCES and INCLUDES are
+# required, and an unknown argument is an error.
 function(kova_library TARGET)
-  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;INCLUDES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;INCLUDES;PUBLIC;PRIVATE;PCH" ${ARGN})
   if(NOT ARG_ALIAS OR NOT ARG_SOURCES OR NOT ARG_INCLUDES OR ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kova_library(${TARGET}): ALIAS, SOURCES and INCLUDES are needed "
                         "(unexpected: ${ARG_UNPARSED_ARGUMENTS})")
@@ -147,4 +161,7 @@ function(kova_library TARGET)
   endforeach()
   target_include_directories(${TARGET} PUBLIC ${dirs})
   target_link_libraries(${TARGET} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kova_warnings)
+  if(ARG_PCH AND KOVA_LIB_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(${TARGET} PRIVATE ${ARG_PCH})
+  endif()
 endfunction()
