@@ -11,6 +11,7 @@
 #include "UComandDocumento.h"
 #include "UConsult.h"
 #include "UDMDia.h"
+#include "UData.h"
 #include "UDia.h"
 #include "UEsquema.h"
 #include "UGlobal.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -314,6 +316,50 @@ private slots:
         QCOMPARE(janela.RazSoc->text(), QStringLiteral("COMERCIO TESTE LTDA"));
         QCOMPARE(janela.P_DTRef->text(), QStringLiteral("03/2006"));
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+    }
+
+    // The date confirmation of a late document cancelled: nothing opens, and the
+    // main window is the active one again, with a focus, so its menus answer the
+    // keyboard (Alt+D opens "Documento").
+    void dataCanceladaDevolveAJanelaPrincipal() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+        amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 0, 2);
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (qobject_cast<TF_Data*>(&d)) {
+                // The date confirmation, shown and cancelled.
+                d.show();
+                if (!QTest::qWaitForWindowActive(&d)) return int(QDialog::Accepted);
+                return int(QDialog::Rejected);
+            }
+            if (!consulta) return int(QDialog::Rejected); // the news of the start
+            TF_Consult& c = *consulta;
+            c.show();
+            if (!QTest::qWaitForWindowActive(&c)) return int(QDialog::Rejected);
+            escolhe(c, Insc);
+            duploClique(c, 0);
+            return c.result();
+        });
+        TF_Princip janela;
+        QVERIFY(JanelaTeste(janela).mostra());
+        QApplication::processEvents();
+        modal.classes.clear();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_Consult"), QStringLiteral("TF_Data")}));
+        QVERIFY(!F_Dia);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&janela));
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco && foco->window() == &janela);
+        // Alt+D, as the keyboard sends it, opens "Documento".
+        QTest::keyClick(foco, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu->title(), QStringLiteral("&Documento"));
+        menu->close();
     }
 
     // The energy taxpayer's letter is its own, not the one the last document left.
