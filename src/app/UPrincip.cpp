@@ -36,6 +36,7 @@
 #include "UVersao.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -257,6 +258,12 @@ void TF_Princip::montaMenus() {
     // The documents of one taxpayer; one of them opens as "Abrir..." opens it, with
     // the tree on the Regime Normal root.
     defineComando(QStringLiteral("Consultar1"), Fechamento::SeAberto, [this] {
+        // The window back with the keyboard however it ends: the refused opening
+        // (a cancelled date confirmation) closes two dialogs and leaves no focus.
+        struct Retoma {
+            TF_Princip* janela;
+            ~Retoma() { janela->retomaTeclado(); }
+        } retoma{this};
         MostraConsulta(this, [this](const ResultadoAbrirDocumento& r) {
             mostraDocumento(r.Inscricao, r.RazaoSocial);
             return AbreDocumentoNoEditor(this, r, 0);
@@ -402,6 +409,12 @@ void TF_Princip::showEvent(QShowEvent* e) {
             emit inicioConcluido();
         },
         Qt::QueuedConnection);
+}
+
+void TF_Princip::retomaTeclado() {
+    if (!isVisible() || QApplication::activeModalWidget()) return;
+    if (QApplication::activeWindow() != this) activateWindow();
+    if (!focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
 void TF_Princip::mostraNovidades() {

@@ -65,6 +65,10 @@ private:
     void montaMenus();
     void executaComando(const QString& nome);
     void mostraNovidades();
+    // After dialogs that went without leaving a window active (or a focus in this
+    // one), this window takes the activation and the keyboard back, so its menus
+    // answer their letters.
+    void retomaTeclado();
     void transmiteArquivo();
     void abreDocumentoAjuda(const QString& relativo);
     void abreManual(const QString& relativo);

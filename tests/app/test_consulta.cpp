@@ -11,6 +11,7 @@
 #include "UComandDocumento.h"
 #include "UConsult.h"
 #include "UDMDia.h"
+#include "UData.h"
 #include "UDia.h"
 #include "UEsquema.h"
 #include "UGlobal.h"
@@ -19,11 +20,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -314,6 +318,117 @@ private slots:
         QCOMPARE(janela.RazSoc->text(), QStringLiteral("COMERCIO TESTE LTDA"));
         QCOMPARE(janela.P_DTRef->text(), QStringLiteral("03/2006"));
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+    }
+
+    // The date confirmation of a late document cancelled: nothing opens, and the
+    // main window is the active one again, with a focus, so its menus answer the
+    // keyboard (Alt+D opens "Documento").
+    void dataCanceladaDevolveAJanelaPrincipal() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+        amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 0, 2);
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        GanchoModalTeste modal([&](QDialog& d) {
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (qobject_cast<TF_Data*>(&d)) {
+                // The date confirmation, shown and cancelled.
+                d.show();
+                if (!QTest::qWaitForWindowActive(&d)) return int(QDialog::Accepted);
+                return int(QDialog::Rejected);
+            }
+            if (!consulta) return int(QDialog::Rejected); // the news of the start
+            TF_Consult& c = *consulta;
+            c.show();
+            if (!QTest::qWaitForWindowActive(&c)) return int(QDialog::Rejected);
+            escolhe(c, Insc);
+            duploClique(c, 0);
+            return c.result();
+        });
+        TF_Princip janela;
+        QVERIFY(JanelaTeste(janela).mostra());
+        QApplication::processEvents();
+        modal.classes.clear();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(modal.classes, (QStringList{QStringLiteral("TF_Consult"), QStringLiteral("TF_Data")}));
+        QVERIFY(!F_Dia);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&janela));
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco && foco->window() == &janela);
+        // Alt+D, as the keyboard sends it, opens "Documento".
+        QTest::keyClick(foco, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu->title(), QStringLiteral("&Documento"));
+        menu->close();
+    }
+
+    // The same through the real modal loops: the list's double click opens the date
+    // confirmation inside its own loop. Each dialog is answered by a watcher of its
+    // own (a watcher busy in the list's double click cannot answer the dialog opened
+    // from it); any dialog still open after a while is closed, so the test fails
+    // rather than hangs.
+    void dataCanceladaDevolveAJanelaPrincipalComDialogosReais() {
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+        amb.adicionaDocumento(Insc, QStringLiteral("03/2006"), 0, 2);
+        insereReferenciasAbertura(amb.db(), QStringLiteral("03/2006"));
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        {
+            GanchoModalTeste novidades; // the news of the start, rejected
+            QVERIFY(JanelaTeste(janela).mostra());
+            QApplication::processEvents();
+        }
+        QStringList respondidos;
+        auto vigia = [&](QTimer& t, auto classe, std::function<void(QDialog&)> fn) {
+            t.setInterval(5);
+            QObject::connect(&t, &QTimer::timeout, &t, [&t, &respondidos, classe, fn] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!d || !d->isVisible() || !classe(d)) return;
+                QWidget* foco = QApplication::focusWidget();
+                if (!foco || (foco != d && !d->isAncestorOf(foco))) return;
+                t.stop();
+                respondidos << QString::fromLatin1(d->metaObject()->className());
+                fn(*d);
+            });
+            t.start();
+        };
+        QTimer vigiaConsulta, vigiaData;
+        vigia(
+            vigiaConsulta, [](QDialog* d) { return qobject_cast<TF_Consult*>(d) != nullptr; },
+            [](QDialog& d) {
+                auto& c = static_cast<TF_Consult&>(d);
+                escolhe(c, Insc);
+                duploClique(c, 0);
+                if (c.isVisible()) c.reject();
+            });
+        vigia(
+            vigiaData, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
+            [](QDialog& d) { static_cast<TF_Data&>(d).btn_cancelar->click(); });
+        bool esgotado = false;
+        QTimer limite;
+        limite.setInterval(20000);
+        QObject::connect(&limite, &QTimer::timeout, &limite, [&] {
+            esgotado = true;
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        limite.start();
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        limite.stop();
+        QVERIFY(!esgotado);
+        QCOMPARE(respondidos, (QStringList{QStringLiteral("TF_Consult"), QStringLiteral("TF_Data")}));
+        QVERIFY(!F_Dia);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&janela));
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco && foco->window() == &janela);
+        QTest::keyClick(foco, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QCOMPARE(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title(),
+                 QStringLiteral("&Documento"));
+        QApplication::activePopupWidget()->close();
     }
 
     // The energy taxpayer's letter is its own, not the one the last document left.
