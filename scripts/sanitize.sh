@@ -5,8 +5,9 @@
 # CI has 2 cores and 45 minutes for the whole of .ci/run, starting with no compiler
 # cache. What keeps this run inside that: clang, which builds it faster than gcc; -O1,
 # all the sanitizers need; line tables only for debug information (-g1), enough for a
-# finding's stack to name file and line while compiling and linking much less; and no
-# benchmarks.
+# finding's stack to name file and line while compiling and linking much less; the
+# libraries' Qt headers precompiled (which pays under clang); and neither the
+# benchmarks nor the program itself, which no test runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${KOVA_SANITIZE_BUILD_DIR:-build-asan}
