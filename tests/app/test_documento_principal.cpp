@@ -10,6 +10,7 @@
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
+#include "Mensagens.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -24,11 +25,15 @@
 #include "UPrincip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -262,6 +267,102 @@ private slots:
         QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
         QVERIFY(!F_Dia);
         QCOMPARE(amb.conta(QStringLiteral("ESTOQUE")), 1);
+    }
+
+    // A coffee line whose first cell is still being typed, and the document closed by
+    // the keyboard (Alt+D, F) or by the window's close button: the line is refused with
+    // its message in a real box, not dropped with what was typed, and the keyboard is
+    // back on the line, so Esc cancels it and the document then closes.
+    void fecharRecusadoDevolveOTecladoALinha_data() {
+        QTest::addColumn<bool>("pelaBarra");
+        QTest::newRow("Alt+D, F") << true;
+        QTest::newRow("botão fechar da janela") << false;
+    }
+    void fecharRecusadoDevolveOTecladoALinha() {
+        QFETCH(bool, pelaBarra);
+        AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), QStringLiteral("01/2008"));
+        GanchosDocumentoGuardados ganchos;
+        amb.adicionaDocumento(Insc, QStringLiteral("01/2008"));
+        struct CaixasReais {
+            std::unique_ptr<Mensagens> anterior = Mensagens::instala(std::make_unique<MensagensCaixa>());
+            ~CaixasReais() { Mensagens::instala(std::move(anterior)); }
+        } caixas;
+        TF_Princip janela;
+        {
+            GanchoModalTeste novidades; // the news of the start, rejected
+            QVERIFY(JanelaTeste(janela).mostra());
+            QApplication::processEvents();
+        }
+        ResultadoAbrirDocumento r = documento();
+        r.Referencia = QStringLiteral("01/2008");
+        r.SecoesEspeciais = QStringLiteral("D");
+        janela.abreNoEditor(r);
+        QVERIFY(F_Dia);
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgCafe);
+        DataGrid* g = F_Dia->dbg_Cafe;
+        Dataset& linhas = *DMDia->t_MovCAFE;
+        g->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        // Keys go where a keyboard sends them: the open menu, else the focus.
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QWidget* alvo = QApplication::activePopupWidget();
+            if (!alvo) alvo = QApplication::focusWidget();
+            QVERIFY2(alvo, "nenhum widget recebe o teclado");
+            QTest::keyClick(alvo, k, m);
+            QApplication::processEvents();
+        };
+        tecla(Qt::Key_1);
+        tecla(Qt::Key_2);
+        tecla(Qt::Key_3);
+        QCOMPARE(linhas.state(), Dataset::State::Insert);
+        QVERIFY(!linhas.modified()); // "123" is still in the cell editor
+
+        QStringList caixasVistas;
+        QTimer vigia;
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, &vigia, [&] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* foco = QApplication::focusWidget();
+            if (!caixa || !caixa->isVisible() || !foco || !caixa->isAncestorOf(foco)) return;
+            caixasVistas << caixa->text();
+            QTest::keyClick(foco, Qt::Key_Return);
+        });
+        vigia.start();
+        auto fecha = [&] {
+            if (pelaBarra) {
+                tecla(Qt::Key_D, Qt::AltModifier);
+                QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                tecla(Qt::Key_F);
+            } else {
+                janela.close();
+            }
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QApplication::processEvents();
+        };
+        fecha();
+        QCOMPARE(caixasVistas, QStringList{QStringLiteral("[DMDIA-ERR025]\nPreencha a Data da Nota. Efetue a "
+                                                          "correção ou tecle <Esc> para cancelar a linha")});
+        QVERIFY(F_Dia);
+        QVERIFY(janela.isVisible());
+        QCOMPARE(linhas.state(), Dataset::State::Insert);
+        QCOMPARE(linhas[QStringLiteral("NRNOTA")].asString(), QStringLiteral("123"));
+        // The window manager gives the window under the box its activation back.
+        if (QApplication::activeWindow() != &janela) {
+            janela.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&janela));
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        QCOMPARE(g->currentIndex().row(), linhas.currentRow());
+        tecla(Qt::Key_Escape);
+        QCOMPARE(linhas.state(), Dataset::State::Browse);
+        QCOMPARE(linhas.recordCount(), 0);
+
+        caixasVistas.clear();
+        fecha();
+        QVERIFY(caixasVistas.isEmpty());
+        QVERIFY(!F_Dia);
+        QCOMPARE(amb.conta(QStringLiteral("MOVCAFE")), 0);
     }
 
     // With a document open the fuel windows work on the editor's own map: an

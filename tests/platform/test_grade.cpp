@@ -16,6 +16,9 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -1263,6 +1266,40 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("032007"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(j.data(QStringLiteral("L-2")), QStringLiteral("12/03/2007"));
+    }
+    // Alt and a menu letter only lend the keyboard to the menu bar: the cell being
+    // typed stays open, has the keyboard again when the command runs, and a command
+    // that writes the row writes what was typed. The grid is not left meanwhile.
+    void menuPeloTecladoDevolveACelula() {
+        RoteiroInstalado roteiro;
+        JanelaDatas j;
+        int saidas = 0;
+        j.grade->onExit = [&] { ++saidas; };
+        auto* barra = new QMenuBar(&j.w);
+        j.w.layout()->setMenuBar(barra);
+        barra->show();
+        QWidget* focoNoComando = nullptr;
+        barra->addMenu(QStringLiteral("&Registro"))->addAction(QStringLiteral("&Gravar"), [&] {
+            focoNoComando = QApplication::focusWidget();
+            j.ds.post();
+        });
+        j.grade->setFocus();
+        j.grade->setCurrentIndex(j.grade->datasetModel()->index(0, 2));
+        for (const char c : {'n', 'o', 't', 'a'})
+            QTest::keyClick(j.alvo(), c);
+        const QPointer<QLineEdit> editor = j.editor();
+        QVERIFY(editor);
+        QTest::keyClick(j.alvo(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QVERIFY(editor);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_G);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(focoNoComando, editor.data());
+        QCOMPARE(j.ds.state(), Dataset::State::Browse);
+        QCOMPARE(j.ds.field(QStringLiteral("DSOBSERV")).asString(), QStringLiteral("nota"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(j.grade));
+        QCOMPARE(saidas, 0);
+        QVERIFY(roteiro->exibidas().isEmpty());
     }
     // A printable key typed into an empty grid whose dataset takes new rows starts
     // one with what was typed, in its first editable column; a grid that adds no

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "Erros.h"
 #include "Field.h"
+#include "PendingEdits.h"
 
 #include <cmath>
 
@@ -139,6 +140,10 @@ void TDMDia::GravaAlteracoesDetalhes() {
     marca(lista, 2);
     for (Dataset* ds : lista) {
         if (!ds->isActive() || !ds->isEditing()) continue;
+        // A cell still being typed holds the row's first value: written first, the
+        // row counts as typed in and is posted (or refused and kept) instead of being
+        // dropped with what the user typed.
+        if (!PendingEdits::flush(*ds)) throw Abortar();
         // A new row the user opened but never typed in is dropped, as a grid drops
         // it when left: posting it would stop the closing on its empty fields.
         if (ds->state() == Dataset::State::Insert && !ds->modified())

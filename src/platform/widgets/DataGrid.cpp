@@ -179,6 +179,15 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && m_grid.leaveByKey(*static_cast<QKeyEvent*>(event)))
             return true;
+        // Alt and a menu letter lend the keyboard to the menu bar, which hands it back
+        // to the widget that had it once the menu closes. The cell stays open meanwhile,
+        // as it does for a menu opened with the mouse: closed, it would leave the menu
+        // bar nothing to hand the keyboard back to, and after a command that keeps the
+        // window (a close refused by a message, a dialog) every key would go to the menu
+        // bar and be lost. A command that posts the row writes the cell first.
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason)
+            return false;
         // The application lost the focus (another program, another of its windows):
         // the cell is written as when it is left, and the keyboard is where the user
         // left it when the window is active again: in the cell when it refused its
@@ -1162,7 +1171,8 @@ void DataGrid::focusOutEvent(QFocusEvent* event) {
 // grid either: the focus comes back to it when that window goes, and posting
 // again there would show the same refusal a second time.
 void DataGrid::leftGrid(Qt::FocusReason reason) {
-    if (reason == Qt::ActiveWindowFocusReason) return;
+    // The menu bar only borrows the keyboard (see the cell editor's filter).
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::MenuBarFocusReason) return;
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
     if (m_editor || m_committing || !m_dataset) return;
