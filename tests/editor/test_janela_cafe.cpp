@@ -186,16 +186,17 @@ void confereSeletor(TF_Pesquisa& p, const QStringList& titulos, bool cortada) {
     // Its codes whole, and not much more than the widest of them or its head.
     QVERIFY2(g.columnWidth(codigo) >= maiorCodigo && g.columnWidth(codigo) <= maiorCodigo + 24,
              qPrintable(QStringLiteral("%1 px for %2 px").arg(g.columnWidth(codigo)).arg(maiorCodigo)));
+    const int larguraInicial = g.columnWidth(descricao);
     for (const int maisLarga : {0, 300}) {
         if (maisLarga) {
-            const int antes = g.columnWidth(descricao);
             p.resize(p.width() + maisLarga, p.height());
-            QTRY_COMPARE(g.columnWidth(descricao), antes + maisLarga);
+            QTRY_COMPARE(g.columnWidth(descricao), larguraInicial + maisLarga);
         }
         QCOMPARE(g.columnWidth(codigo) + g.columnWidth(descricao), g.viewport()->width());
     }
+    // A window manager resizes when it gets round to it.
     p.resize(p.width() - 300, p.height());
-    QApplication::processEvents();
+    QTRY_COMPARE(g.columnWidth(descricao), larguraInicial);
     int linhaCortada = -1;
     for (int r = 0; r < m.rowCount() && linhaCortada < 0; ++r)
         if (largura(descricao, r) > g.columnWidth(descricao) - 8) linhaCortada = r;
