@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -1300,6 +1301,26 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(j.grade));
         QCOMPARE(saidas, 0);
         QVERIFY(roteiro->exibidas().isEmpty());
+
+        // Alt, then a click elsewhere instead of a command: the cell is left as on any
+        // move of the focus, its text written.
+        j.grade->setFocus();
+        j.grade->setCurrentIndex(j.grade->datasetModel()->index(1, 2));
+        for (const char c : {'o', 'u', 't', 'r', 'a'})
+            QTest::keyClick(j.alvo(), c);
+        QVERIFY(j.editor());
+        QTest::keyClick(j.alvo(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+        QTest::mouseClick(j.outro, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(j.outro));
+        QCOMPARE(j.ds.currentRow(), 1);
+        QCOMPARE(j.ds.field(QStringLiteral("DSOBSERV")).asString(), QStringLiteral("outra"));
+        const QList<QLineEdit*> celulas = j.grade->findChildren<QLineEdit*>();
+        QVERIFY(std::none_of(celulas.cbegin(), celulas.cend(), [](QLineEdit* e) { return e->isVisible(); }));
+        QCOMPARE(saidas, 1);
     }
     // A printable key typed into an empty grid whose dataset takes new rows starts
     // one with what was typed, in its first editable column; a grid that adds no

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -186,8 +188,10 @@ public:
         // window (a close refused by a message, a dialog) every key would go to the menu
         // bar and be lost. A command that posts the row writes the cell first.
         if (event->type() == QEvent::FocusOut &&
-            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason)
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+            if (auto* editor = qobject_cast<QWidget*>(object)) m_grid.lendToMenuBar(editor);
             return false;
+        }
         // The application lost the focus (another program, another of its windows):
         // the cell is written as when it is left, and the keyboard is where the user
         // left it when the window is active again: in the cell when it refused its
@@ -1180,6 +1184,23 @@ void DataGrid::leftGrid(Qt::FocusReason reason) {
         if (m_dataset->state() == Dataset::State::Insert && !m_dataset->modified()) m_dataset->cancel();
     });
     if (onExit) protegido([&] { onExit(); });
+}
+
+// The menu bar gives the keyboard back to the cell, unless the user took it elsewhere
+// meanwhile (a click after Alt): the cell is then left as on any focus change, its
+// text written (a refused text keeps the cell and the keyboard).
+void DataGrid::lendToMenuBar(QWidget* editor) {
+    const QPointer<QWidget> lent(editor);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(qApp, &QApplication::focusChanged, this, [this, lent, connection](QWidget*, QWidget* now) {
+            if (qobject_cast<QMenuBar*>(now)) return;
+            disconnect(*connection);
+            if (!lent || lent != m_editor || !now || now == lent || lent->isAncestorOf(now)) return;
+            commitData(lent);
+            if (lent) closeEditor(lent, QAbstractItemDelegate::NoHint);
+            if (!m_editor && !hasFocus()) leftGrid(Qt::OtherFocusReason);
+        });
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* event) {

@@ -164,6 +164,7 @@ private:
     int captionHeight() const;
     bool prepareEdit(int row);
     void leftGrid(Qt::FocusReason reason);
+    void lendToMenuBar(QWidget* editor);
 
     std::unique_ptr<DatasetModel> m_model;
     QPointer<Dataset> m_dataset;
