@@ -329,6 +329,15 @@ private slots:
             QTest::keyClick(foco, Qt::Key_Return);
         });
         vigia.start();
+        // A box nobody can answer fails the test instead of hanging it.
+        bool esgotado = false;
+        QTimer limite;
+        limite.setInterval(20000);
+        QObject::connect(&limite, &QTimer::timeout, &limite, [&] {
+            esgotado = true;
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        limite.start();
         auto fecha = [&] {
             if (pelaBarra) {
                 tecla(Qt::Key_D, Qt::AltModifier);
@@ -341,6 +350,7 @@ private slots:
             QApplication::processEvents();
         };
         fecha();
+        QVERIFY(!esgotado);
         QCOMPARE(caixasVistas, QStringList{QStringLiteral("[DMDIA-ERR025]\nPreencha a Data da Nota. Efetue a "
                                                           "correção ou tecle <Esc> para cancelar a linha")});
         QVERIFY(F_Dia);
@@ -360,6 +370,7 @@ private slots:
 
         caixasVistas.clear();
         fecha();
+        QVERIFY(!esgotado);
         QVERIFY(caixasVistas.isEmpty());
         QVERIFY(!F_Dia);
         QCOMPARE(amb.conta(QStringLiteral("MOVCAFE")), 0);
