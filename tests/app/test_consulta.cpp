@@ -3,6 +3,7 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "Configuracao.h"
+#include "DialogoRealTeste.h"
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
@@ -408,17 +409,11 @@ private slots:
         vigia(
             vigiaData, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
             [](QDialog& d) { static_cast<TF_Data&>(d).btn_cancelar->click(); });
-        bool esgotado = false;
-        QTimer limite;
-        limite.setInterval(20000);
-        QObject::connect(&limite, &QTimer::timeout, &limite, [&] {
-            esgotado = true;
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
-        limite.start();
-        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
-        limite.stop();
-        QVERIFY(!esgotado);
+        {
+            const LimiteDeEspera limite;
+            QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+            QVERIFY(!limite.esgotado());
+        }
         QCOMPARE(respondidos, (QStringList{QStringLiteral("TF_Consult"), QStringLiteral("TF_Data")}));
         QVERIFY(!F_Dia);
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&janela));

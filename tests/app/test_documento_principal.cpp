@@ -5,6 +5,7 @@
 #include "Configuracao.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "DialogoRealTeste.h"
 #include "DocumentoPendTeste.h"
 #include "Erros.h"
 #include "GanchoModalTeste.h"
@@ -33,7 +34,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -319,25 +319,10 @@ private slots:
         QVERIFY(!linhas.modified()); // "123" is still in the cell editor
 
         QStringList caixasVistas;
-        QTimer vigia;
-        vigia.setInterval(5);
-        QObject::connect(&vigia, &QTimer::timeout, &vigia, [&] {
-            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QWidget* foco = QApplication::focusWidget();
-            if (!caixa || !caixa->isVisible() || !foco || !caixa->isAncestorOf(foco)) return;
-            caixasVistas << caixa->text();
-            QTest::keyClick(foco, Qt::Key_Return);
+        const RespondeDialogoReal resposta(true, [&](QDialog& d) {
+            if (auto* caixa = qobject_cast<QMessageBox*>(&d)) caixasVistas << caixa->text();
         });
-        vigia.start();
-        // A box nobody can answer fails the test instead of hanging it.
-        bool esgotado = false;
-        QTimer limite;
-        limite.setInterval(20000);
-        QObject::connect(&limite, &QTimer::timeout, &limite, [&] {
-            esgotado = true;
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
-        limite.start();
+        const LimiteDeEspera limite;
         auto fecha = [&] {
             if (pelaBarra) {
                 tecla(Qt::Key_D, Qt::AltModifier);
@@ -350,7 +335,7 @@ private slots:
             QApplication::processEvents();
         };
         fecha();
-        QVERIFY(!esgotado);
+        QVERIFY(!limite.esgotado());
         QCOMPARE(caixasVistas, QStringList{QStringLiteral("[DMDIA-ERR025]\nPreencha a Data da Nota. Efetue a "
                                                           "correção ou tecle <Esc> para cancelar a linha")});
         QVERIFY(F_Dia);
@@ -370,7 +355,7 @@ private slots:
 
         caixasVistas.clear();
         fecha();
-        QVERIFY(!esgotado);
+        QVERIFY(!limite.esgotado());
         QVERIFY(caixasVistas.isEmpty());
         QVERIFY(!F_Dia);
         QCOMPARE(amb.conta(QStringLiteral("MOVCAFE")), 0);

@@ -40,3 +40,23 @@ private:
     QTimer m_vigia;
     QPointer<QDialog> m_respondido;
 };
+
+// Ends a modal loop nobody answers: once the time is up the open dialog is closed and
+// `esgotado()` is true, so a test that would hang fails instead.
+class LimiteDeEspera {
+public:
+    explicit LimiteDeEspera(int ms = 20000) {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(ms);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            m_esgotado = true;
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        m_timer.start();
+    }
+    bool esgotado() const { return m_esgotado; }
+
+private:
+    QTimer m_timer;
+    bool m_esgotado = false;
+};
