@@ -4,8 +4,8 @@
 
 // The program's working folders, computed once at start-up. Every path ends in "/".
 // The work root plays the part of the program folder for everything written; files
-// shipped with the program (help documents, generator library, updater) are read
-// from the program's own folder.
+// shipped with the program are looked for in the program's own folder, and the help
+// documents and the updater then in its share folder and under the work root.
 class Pastas {
 public:
     // Computes the folders from $KOVA_HOME / $KOVA_TABELAS (else the per-user data

@@ -18,9 +18,10 @@ class QKeyEvent;
 // left; Esc closes the cell editor, a second Esc cancels the row;
 // Insert, Ctrl+Delete and the down arrow on the last row insert, delete and append
 // when the options allow. A refused cell keeps its editor open with the typed text.
-// Tab walks the cells that can be typed into; Ctrl+Tab and Ctrl+Shift+Tab leave the
-// grid for the next and the previous control (a grid that only lists leaves with Tab
-// itself). Every handler runs inside protegido.
+// Tab walks the cells that can be typed into (all of them when none can, and in a grid
+// with onColumnChanged, which keeps every column on Tab's way); Ctrl+Tab and
+// Ctrl+Shift+Tab leave the grid for the next and the previous control (a grid that only
+// lists leaves with Tab itself). Every handler runs inside protegido.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
