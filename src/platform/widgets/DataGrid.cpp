@@ -665,8 +665,10 @@ Dataset* DataGrid::dataset() const {
 
 void DataGrid::setOptions(const Options& options) {
     m_options = options;
-    // A grid that only lists does not hold Tab: its cells take nothing typed.
-    setTabKeyNavigation(options.tabs && options.editing);
+    // A grid that only lists does not hold Tab. A grid whose editing is switched off
+    // for the row it stands on keeps it: Tab goes on to the next cell that takes
+    // typing, as from any other row.
+    setTabKeyNavigation(options.tabs);
     if (m_model) m_model->setEditable(options.editing);
     setEditTriggers(options.editing ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                        QAbstractItemView::EditKeyPressed)
@@ -1386,19 +1388,20 @@ bool typesText(const QKeyEvent& event) {
 }
 } // namespace
 
-// Tab in an editing grid goes to the next cell that can be typed into: a read-only
-// column (a unit, a state, a calculated text) would take the keys typed after the Tab
-// and drop them. A grid with no such cell walks them all.
+// Tab goes to the next cell that can be typed into: a read-only column (a unit, a
+// state, a calculated text) or row would take the keys typed after the Tab and drop
+// them. The cells are judged as the grid edits them, also while its editing is
+// switched off for the row it leaves. A grid with no such cell walks them all.
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    if ((action != MoveNext && action != MovePrevious) || !m_model || !m_options.editing) return next;
+    if ((action != MoveNext && action != MovePrevious) || !m_model) return next;
     // A grid that acts when a column is entered (a window opened from a column that
     // takes no typing) keeps every column on Tab's way.
     if (onColumnChanged) return next;
     const int cells = m_model->rowCount() * m_model->columnCount();
     QModelIndex at = next;
     for (int n = 0; at.isValid() && n < cells; ++n) {
-        if (m_model->flags(at) & Qt::ItemIsEditable) return at;
+        if (m_model->takesTyping(at.row(), at.column())) return at;
         at = tabStep(at, action == MoveNext);
     }
     return next;
