@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1190,13 +1191,15 @@ void DataGrid::leftGrid(Qt::FocusReason reason) {
 
 // The menu bar gives the keyboard back to the cell, unless the user took it elsewhere
 // meanwhile (a click after Alt): the cell is then left as on any focus change, its
-// text written (a refused text keeps the cell and the keyboard).
+// text written (a refused text keeps the cell and the keyboard). An open menu whose
+// items are walked with the arrows takes the keyboard too: it is still the menu
+// bar's, and the cell stays open for it to come back to.
 void DataGrid::lendToMenuBar(QWidget* editor) {
     const QPointer<QWidget> lent(editor);
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection =
         connect(qApp, &QApplication::focusChanged, this, [this, lent, connection](QWidget*, QWidget* now) {
-            if (qobject_cast<QMenuBar*>(now)) return;
+            if (qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now)) return;
             disconnect(*connection);
             if (!lent || lent != m_editor || !now || now == lent || lent->isAncestorOf(now)) return;
             commitData(lent);
