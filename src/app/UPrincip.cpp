@@ -242,6 +242,18 @@ void TF_Princip::montaMenus() {
     ajuda->addSeparator();
     novaAcao(ajuda, QStringLiteral("Sobre1"), QStringLiteral("Sobre..."));
 
+    // A menu whose item was once chosen with the arrows keeps itself as the widget to
+    // give the keyboard to, and takes it the moment it opens again, before the menu
+    // bar (Alt and a letter) notes where the keyboard was: the menu bar then has
+    // nothing to hand it back to and keeps it, and after a command that leaves the
+    // window as it was (a refused close) every key goes to the menu bar and is lost.
+    // Each menu opens as the first time, with that memory cleared.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, menu, [menu] {
+            if (QWidget* lembrado = menu->focusWidget(); lembrado && !lembrado->hasFocus())
+                lembrado->clearFocus();
+        });
+
     defineComando(QStringLiteral("Sobre1"), Fechamento::Nao, [this] { sobre(); });
     defineComando(QStringLiteral("Sair1"), Fechamento::Nao, [this] { close(); });
     defineComando(QStringLiteral("Fechar1"), Fechamento::Sempre, [] {});

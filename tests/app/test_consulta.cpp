@@ -271,6 +271,65 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("SITDIA")), 3);
     }
 
+    // The keyboard moves through the window as through any other: Tab from the
+    // taxpayer list to the documents, the buttons and round again, Shift+Tab back, the
+    // arrows choose a document, and Enter on the taxpayer list presses OK. Typed
+    // characters still choose no taxpayer.
+    void tabEEnterSeguemAdiante() {
+        AmbienteTeste amb;
+        insereDocumentos(amb);
+        amb.adicionaContribuinte(Energia, QStringLiteral("ENERGIA TESTE SA"));
+        RoteiroInstalado roteiro;
+        TF_Consult c(nullptr);
+        c.show();
+        QApplication::setActiveWindow(&c);
+        QVERIFY(QTest::qWaitForWindowActive(&c));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.cbx_Contr));
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QWidget* foco = QApplication::focusWidget();
+            QVERIFY2(foco, "nenhum widget recebe o teclado");
+            QTest::keyClick(foco, k, m);
+            QApplication::processEvents();
+        };
+        auto foco = [] { return QApplication::focusWidget(); };
+        tecla(Qt::Key_0);
+        QCOMPARE(c.cbx_Contr->currentIndex(), -1);
+        escolhe(c, Insc);
+
+        const QList<QWidget*> ordem{c.Grade, c.BitBtn1, c.BitBtn2, c.cbx_Contr};
+        for (QWidget* proximo : ordem) {
+            tecla(Qt::Key_Tab);
+            QTRY_COMPARE(foco(), proximo);
+        }
+        for (auto it = ordem.crbegin() + 1; it != ordem.crend(); ++it) {
+            tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_COMPARE(foco(), *it);
+        }
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(foco(), static_cast<QWidget*>(c.cbx_Contr));
+
+        // The list: a row chosen with the arrows, Tab goes on to OK.
+        tecla(Qt::Key_Tab);
+        QTRY_COMPARE(foco(), static_cast<QWidget*>(c.Grade));
+        c.Grade->setCurrentCell(0, 0);
+        tecla(Qt::Key_Down);
+        QCOMPARE(c.Grade->currentRow(), 1); // the DS of 03/2006, which opens nothing
+        tecla(Qt::Key_Tab);
+        QTRY_COMPARE(foco(), static_cast<QWidget*>(c.BitBtn1));
+        QCOMPARE(c.Grade->currentRow(), 1);
+
+        // Enter on the taxpayer list is OK's: the window closes.
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(foco(), static_cast<QWidget*>(c.cbx_Contr));
+        QCOMPARE(c.cbx_Contr->currentData().toString(), Insc);
+        tecla(Qt::Key_Return);
+        QTRY_VERIFY(!c.isVisible());
+        QCOMPARE(c.result(), int(QDialog::Accepted));
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QCOMPARE(amb.conta(QStringLiteral("DIASIMPL")), 1);
+    }
+
     // Through the main window: a DS or producer line opens nothing; a Regime Normal
     // line opens with its stored kind, presentation and sections.
     void abreDocumento() {

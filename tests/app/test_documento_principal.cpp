@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -272,14 +273,23 @@ private slots:
     // A coffee line whose first cell is still being typed, and the document closed by
     // the keyboard (Alt+D, F) or by the window's close button: the line is refused with
     // its message in a real box, not dropped with what was typed, and the keyboard is
-    // back on the line, so Esc cancels it and the document then closes.
+    // back on the line, so Esc cancels it and the document then closes. The same
+    // whatever the menus did before: items walked with the arrows before any document
+    // (a menu that had the keyboard once took it again when it opened, and the menu
+    // bar kept it), or in the same menu on the way to "Fechar".
     void fecharRecusadoDevolveOTecladoALinha_data() {
         QTest::addColumn<bool>("pelaBarra");
-        QTest::newRow("Alt+D, F") << true;
-        QTest::newRow("botão fechar da janela") << false;
+        QTest::addColumn<bool>("menusAntes");
+        QTest::addColumn<bool>("setas");
+        QTest::newRow("Alt+D, F") << true << false << false;
+        QTest::newRow("botão fechar da janela") << false << false << false;
+        QTest::newRow("menus usados antes, Alt+D, F") << true << true << false;
+        QTest::newRow("Alt+D, setas, F") << true << false << true;
     }
     void fecharRecusadoDevolveOTecladoALinha() {
         QFETCH(bool, pelaBarra);
+        QFETCH(bool, menusAntes);
+        QFETCH(bool, setas);
         AmbienteTeste amb;
         insereReferenciasAbertura(amb.db(), QStringLiteral("01/2008"));
         GanchosDocumentoGuardados ganchos;
@@ -294,24 +304,52 @@ private slots:
             QVERIFY(JanelaTeste(janela).mostra());
             QApplication::processEvents();
         }
+        // Keys go where a keyboard sends them: the open menu, else the focus, else the
+        // active window.
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QWidget* alvo = QApplication::activePopupWidget();
+            if (!alvo) alvo = QApplication::focusWidget();
+            if (!alvo) alvo = QApplication::activeWindow();
+            QVERIFY2(alvo, "nenhum widget recebe o teclado");
+            QTest::keyClick(alvo, k, m);
+            QApplication::processEvents();
+        };
+        if (menusAntes) {
+            // Before any document: "Documento", down to "Combustível", its submenu
+            // opened, and all of it closed again with Esc.
+            tecla(Qt::Key_D, Qt::AltModifier);
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+            tecla(Qt::Key_Down);
+            tecla(Qt::Key_Right);
+            QTRY_COMPARE(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title(),
+                         QStringLiteral("Combustível"));
+            for (int i = 0; i < 3; ++i)
+                tecla(Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
         ResultadoAbrirDocumento r = documento();
         r.Referencia = QStringLiteral("01/2008");
         r.SecoesEspeciais = QStringLiteral("D");
         janela.abreNoEditor(r);
         QVERIFY(F_Dia);
-        F_Dia->MostraPaginaNavegacao(TF_Dia::pgCafe);
-        DataGrid* g = F_Dia->dbg_Cafe;
+        DataGrid* g = nullptr;
         Dataset& linhas = *DMDia->t_MovCAFE;
-        g->setFocus();
+        if (menusAntes) {
+            // The section from the tree, which has the keyboard after the opening,
+            // and Tab on to the grid.
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(F_Dia->tv_opcoes));
+            for (int i = 0; i < 40 && F_Dia->paginaAtual() != TF_Dia::pgCafe; ++i)
+                tecla(Qt::Key_Down);
+            QCOMPARE(F_Dia->paginaAtual(), int(TF_Dia::pgCafe));
+            g = F_Dia->dbg_Cafe;
+            for (int i = 0; i < 4 && QApplication::focusWidget() != g; ++i)
+                tecla(Qt::Key_Tab);
+        } else {
+            F_Dia->MostraPaginaNavegacao(TF_Dia::pgCafe);
+            g = F_Dia->dbg_Cafe;
+            g->setFocus();
+        }
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
-        // Keys go where a keyboard sends them: the open menu, else the focus.
-        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-            QWidget* alvo = QApplication::activePopupWidget();
-            if (!alvo) alvo = QApplication::focusWidget();
-            QVERIFY2(alvo, "nenhum widget recebe o teclado");
-            QTest::keyClick(alvo, k, m);
-            QApplication::processEvents();
-        };
         tecla(Qt::Key_1);
         tecla(Qt::Key_2);
         tecla(Qt::Key_3);
@@ -327,6 +365,10 @@ private slots:
             if (pelaBarra) {
                 tecla(Qt::Key_D, Qt::AltModifier);
                 QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                if (setas) {
+                    tecla(Qt::Key_Down);
+                    tecla(Qt::Key_Up);
+                }
                 tecla(Qt::Key_F);
             } else {
                 janela.close();

@@ -427,6 +427,66 @@ private slots:
         QVERIFY(g->options().editing);
     }
 
+    // The home state's row takes nothing typed, yet Tab there goes on through the
+    // grid as from any other row: to the next row's first amount (Shift+Tab to the
+    // row before's last), where what is typed next goes. The keyboard stays on the
+    // page: it never falls into the section tree, whose next arrow would open
+    // another section.
+    void giIcmsTabNoEstadoProprioSegueNaGrade_data() {
+        QTest::addColumn<bool>("entradas");
+        QTest::addColumn<bool>("paraFrente");
+        QTest::newRow("entradas, Tab") << true << true;
+        QTest::newRow("entradas, Shift+Tab") << true << false;
+        QTest::newRow("saídas, Tab") << false << true;
+        QTest::newRow("saídas, Shift+Tab") << false << false;
+    }
+    void giIcmsTabNoEstadoProprioSegueNaGrade() {
+        QFETCH(bool, entradas);
+        QFETCH(bool, paraFrente);
+        Documento d(QStringLiteral("05/2016"));
+        QVERIFY(d.abre());
+        const int pagina = entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas;
+        d.mostra(pagina);
+        DataGrid* g = entradas ? F_Dia->Grade8 : F_Dia->Grade9;
+        Dataset& ds = *g->dataset();
+        const int ov = linhaDe(ds, "SGLOCAL", QStringLiteral("OV"));
+        const int primeira = g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"));
+        const int ultima = g->datasetModel()->columnOf(QStringLiteral("VLOUTRAS2"));
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QWidget* foco = QApplication::focusWidget();
+            QVERIFY2(foco, "nenhum widget recebe o teclado");
+            QTest::keyClick(foco, k, m);
+            QApplication::processEvents();
+        };
+        g->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        g->setCurrentIndex(g->model()->index(0, primeira));
+        QApplication::processEvents();
+        // Down to the home state's row, as a user would.
+        for (int i = 0; i < ov; ++i)
+            tecla(Qt::Key_Down);
+        QCOMPARE(ds["SGLOCAL"].asString(), QStringLiteral("OV"));
+        QVERIFY(!g->options().editing);
+
+        if (paraFrente)
+            tecla(Qt::Key_Tab);
+        else
+            tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        const int linha = paraFrente ? ov + 1 : ov - 1;
+        QCOMPARE(g->currentIndex(), g->model()->index(linha, paraFrente ? primeira : ultima));
+        QTRY_COMPARE(ds.currentRow(), linha);
+        QVERIFY(g->options().editing);
+        tecla(Qt::Key_7);
+        tecla(Qt::Key_Return);
+        const QString campo = paraFrente ? QStringLiteral("VLCONTABIL") : QStringLiteral("VLOUTRAS2");
+        QCOMPARE(ds.valueAt(linha, campo).toDouble(), 7.0);
+        tecla(Qt::Key_Down);
+        QCOMPARE(F_Dia->paginaAtual(), pagina);
+        QVERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
     void giIcmsTotalSegueOValorDigitado() {
         Documento d(QStringLiteral("05/2016"));
         QVERIFY(d.abre());

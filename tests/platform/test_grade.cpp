@@ -214,6 +214,7 @@ struct JanelaTab {
         o.editing = edita;
         o.insert = edita;
         o.remove = edita;
+        o.tabs = edita;
         grade->setOptions(o);
         GridColumn unidade(QStringLiteral("DSUNIDADE"));
         unidade.readOnly = true;

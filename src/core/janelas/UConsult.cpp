@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString TextoNormal = QStringLiteral("KOVA-Regime Normal");
@@ -62,6 +64,9 @@ TF_Consult::TF_Consult(AbridorDocumento abridor, QWidget* parent)
     Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grade->setSelectionMode(QAbstractItemView::SingleSelection);
     Grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Whole rows are chosen: Tab leaves the list for the buttons instead of walking
+    // its cells.
+    Grade->setTabKeyNavigation(false);
     Grade->verticalHeader()->setVisible(false);
     Grade->horizontalHeader()->setStretchLastSection(true);
     Grade->setColumnWidth(0, 90);
@@ -143,12 +148,15 @@ void TF_Consult::showEvent(QShowEvent* event) {
 }
 
 // A taxpayer is chosen from the list only: typed characters and Delete do nothing.
-// Esc also carries a character, but it is the dialog's: it closes the window.
+// The keys that carry a control character are the window's, as in every other one:
+// Tab and Shift+Tab move on, Enter presses the default button, Esc closes.
 bool TF_Consult::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == cbx_Contr && evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        if (tecla->key() == Qt::Key_Escape) return false;
-        if (tecla->key() == Qt::Key_Delete || !tecla->text().isEmpty()) return true;
+        const QString texto = tecla->text();
+        const bool digita = !texto.isEmpty() &&
+                            std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.isPrint(); });
+        if (tecla->key() == Qt::Key_Delete || digita) return true;
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -69,6 +69,7 @@ TF_NovoDoc::TF_NovoDoc(QWidget* parent) : QDialog(parent) {
     opcoes.editing = false;
     opcoes.insert = false;
     opcoes.remove = false;
+    opcoes.tabs = false;
     DB_Grade->setOptions(opcoes);
     DB_Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     DB_Grade->setSelectionMode(QAbstractItemView::SingleSelection);

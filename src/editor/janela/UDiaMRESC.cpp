@@ -124,6 +124,7 @@ void TF_Dia::constroiPaginasMRESC() {
     so.editing = false;
     so.insert = false;
     so.remove = false;
+    so.tabs = false;
     DBGrid_MRESCTotais->setOptions(so);
     DBGrid_MRESCTotais->setHelpTopic(135);
     DBGrid_MRESCTotais->setDataset(m.q_MRESCTotais,

@@ -22,6 +22,7 @@ void preparaGrade(DataGrid& grade, const std::function<void()>& escolhe) {
     so.editing = false;
     so.insert = false;
     so.remove = false;
+    so.tabs = false;
     grade.setOptions(so);
     grade.setSelectionBehavior(QAbstractItemView::SelectRows);
     QObject::connect(&grade, &QAbstractItemView::doubleClicked, &grade, protege(escolhe));

@@ -29,6 +29,7 @@ TF_Pesquisa::TF_Pesquisa(QWidget* parent) : QDialog(parent) {
     o.editing = false;
     o.insert = false;
     o.remove = false;
+    o.tabs = false;
     dbg_Selecao->setOptions(o);
     dbg_Selecao->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbg_Selecao->setSelectionMode(QAbstractItemView::SingleSelection);

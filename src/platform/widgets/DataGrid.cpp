@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -665,8 +666,10 @@ Dataset* DataGrid::dataset() const {
 
 void DataGrid::setOptions(const Options& options) {
     m_options = options;
-    // A grid that only lists does not hold Tab: its cells take nothing typed.
-    setTabKeyNavigation(options.tabs && options.editing);
+    // A grid that only lists does not hold Tab. A grid whose editing is switched off
+    // for the row it stands on keeps it: Tab goes on to the next cell that takes
+    // typing, as from any other row.
+    setTabKeyNavigation(options.tabs);
     if (m_model) m_model->setEditable(options.editing);
     setEditTriggers(options.editing ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                        QAbstractItemView::EditKeyPressed)
@@ -1188,13 +1191,15 @@ void DataGrid::leftGrid(Qt::FocusReason reason) {
 
 // The menu bar gives the keyboard back to the cell, unless the user took it elsewhere
 // meanwhile (a click after Alt): the cell is then left as on any focus change, its
-// text written (a refused text keeps the cell and the keyboard).
+// text written (a refused text keeps the cell and the keyboard). An open menu whose
+// items are walked with the arrows takes the keyboard too: it is still the menu
+// bar's, and the cell stays open for it to come back to.
 void DataGrid::lendToMenuBar(QWidget* editor) {
     const QPointer<QWidget> lent(editor);
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection =
         connect(qApp, &QApplication::focusChanged, this, [this, lent, connection](QWidget*, QWidget* now) {
-            if (qobject_cast<QMenuBar*>(now)) return;
+            if (qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now)) return;
             disconnect(*connection);
             if (!lent || lent != m_editor || !now || now == lent || lent->isAncestorOf(now)) return;
             commitData(lent);
@@ -1386,19 +1391,20 @@ bool typesText(const QKeyEvent& event) {
 }
 } // namespace
 
-// Tab in an editing grid goes to the next cell that can be typed into: a read-only
-// column (a unit, a state, a calculated text) would take the keys typed after the Tab
-// and drop them. A grid with no such cell walks them all.
+// Tab goes to the next cell that can be typed into: a read-only column (a unit, a
+// state, a calculated text) or row would take the keys typed after the Tab and drop
+// them. The cells are judged as the grid edits them, also while its editing is
+// switched off for the row it leaves. A grid with no such cell walks them all.
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    if ((action != MoveNext && action != MovePrevious) || !m_model || !m_options.editing) return next;
+    if ((action != MoveNext && action != MovePrevious) || !m_model) return next;
     // A grid that acts when a column is entered (a window opened from a column that
     // takes no typing) keeps every column on Tab's way.
     if (onColumnChanged) return next;
     const int cells = m_model->rowCount() * m_model->columnCount();
     QModelIndex at = next;
     for (int n = 0; at.isValid() && n < cells; ++n) {
-        if (m_model->flags(at) & Qt::ItemIsEditable) return at;
+        if (m_model->takesTyping(at.row(), at.column())) return at;
         at = tabStep(at, action == MoveNext);
     }
     return next;

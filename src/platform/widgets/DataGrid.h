@@ -18,10 +18,12 @@ class QKeyEvent;
 // left; Esc closes the cell editor, a second Esc cancels the row;
 // Insert, Ctrl+Delete and the down arrow on the last row insert, delete and append
 // when the options allow. A refused cell keeps its editor open with the typed text.
-// Tab walks the cells that can be typed into (all of them when none can, and in a grid
-// with onColumnChanged, which keeps every column on Tab's way); Ctrl+Tab and
-// Ctrl+Shift+Tab leave the grid for the next and the previous control (a grid that only
-// lists leaves with Tab itself). Every handler runs inside protegido.
+// Tab walks the cells that can be typed into (a read-only column or row is passed
+// over, also from a row whose editing is switched off, and a grid with no such cell
+// walks them all; a grid that acts when a column is entered keeps every column on
+// Tab's way); Ctrl+Tab and Ctrl+Shift+Tab
+// leave the grid for the next and the previous control. A grid that only lists
+// (option `tabs` off) leaves with Tab itself. Every handler runs inside protegido.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
         bool insert = true;        // Insert and the down arrow on the last row add rows
         bool remove = true;        // Ctrl+Delete deletes the row
         bool confirmDelete = true; // "Excluir o registro?" titled "Confirma?" first
-        bool tabs = true;          // Tab moves between cells (of an editing grid)
+        bool tabs = true;          // Tab walks the cells; off for a grid that only lists
     };
 
     explicit DataGrid(QWidget* parent = nullptr);

@@ -261,7 +261,11 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 bool DatasetModel::cellIsEditable(int row, int column) const {
-    if (!m_editable || !m_dataset || m_dataset->readOnly()) return false;
+    return m_editable && takesTyping(row, column);
+}
+
+bool DatasetModel::takesTyping(int row, int column) const {
+    if (!m_dataset || m_dataset->readOnly() || column < 0 || column >= columnCount()) return false;
     const GridColumn& c = m_columns[size_t(column)];
     if (c.readOnly) return false;
     const Field& f = fieldAt(column);

@@ -73,6 +73,9 @@ public:
     // Whether the dataset may be edited through the model at all.
     void setEditable(bool editable) { m_editable = editable; }
     bool editable() const { return m_editable; }
+    // Whether a cell takes what is typed while the model is editable: its column,
+    // its field and the per-cell rule decide, whatever setEditable says.
+    bool takesTyping(int row, int column) const;
 
     // Per-cell hooks; the dataset's fields read the cell's row while they run.
     // Colour: an invalid colour keeps the column's. Editable: false locks the cell.
