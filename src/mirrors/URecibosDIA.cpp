@@ -178,12 +178,13 @@ void EspelhoDIA::ImprimeIdentificacao() {
 
 namespace {
 // A quadro's rows: label at the label column, a dotted line under it to the line
-// end, the amount right-aligned at the value column.
+// end, the amount right-aligned at the value column. Amounts print to the cent as
+// stored: a field holds ten integer digits, which the short money format rounds.
 void imprimeLinhas(PaginaGrade& pg, const QList<LinhaQuadro>& linhas, int colunaRotulo, int fimLinha,
                    int colunaValor) {
     for (const LinhaQuadro& l : linhas) {
         pg.fonte(7, l.negrito);
-        pg.rotuloEValor(colunaRotulo, l.linha, l.rotulo, colunaValor, FormataMoeda(l.valor));
+        pg.rotuloEValor(colunaRotulo, l.linha, l.rotulo, colunaValor, FormataMoedaLonga(l.valor));
         pg.linhaPontilhada(colunaRotulo, fimLinha, l.linha + 2, -3);
     }
     pg.negrito(false);
@@ -253,7 +254,7 @@ void EspelhoDIA::ImprimeQuadroB() {
         valor("VLOUTROS20") + valor("VLOUTROS21") + valor("VLOUTROS22") + valor("VLOUTROS23"));
     m_pg.fonte(7, true);
     m_pg.texto(103, 52, QStringLiteral("27 - Total"));
-    const QString textoTotal = FormataMoeda(total);
+    const QString textoTotal = FormataMoedaLonga(total);
     if (!textoTotal.isEmpty()) m_pg.textoDireita(199, 52, textoTotal);
     m_pg.negrito(false);
 }
@@ -296,12 +297,12 @@ void EspelhoDIA::ImprimeQuadroD() {
         if (data.isValid()) m_pg.texto(150, linha, data.toString(QStringLiteral("dd/MM/yyyy")));
         const double v = valor(("VLVENC" + sufixo).constData());
         total += v;
-        const QString textoValor = FormataMoeda(v);
+        const QString textoValor = FormataMoedaLonga(v);
         if (!textoValor.isEmpty()) m_pg.textoDireita(199, linha, textoValor);
     }
     m_pg.negrito(true);
     m_pg.texto(150, 97, QStringLiteral("Total"), 6);
-    const QString textoTotal = FormataMoeda(Formatos::arredondaCentavos(total));
+    const QString textoTotal = FormataMoedaLonga(Formatos::arredondaCentavos(total));
     if (!textoTotal.isEmpty()) m_pg.textoDireita(199, 97, textoTotal, 6);
     m_pg.negrito(false);
 }

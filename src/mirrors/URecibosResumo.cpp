@@ -81,9 +81,11 @@ bool faixaDoGrupo(const Grupo& g, const QString& referencia, int& inicial, int& 
 }
 
 // Amounts right-aligned at the column edges, two pixels to spare; zero prints nothing.
+// Each prints to the cent: a line holds up to ten integer digits and a total of a
+// direction twelve, more than the short money format keeps.
 void escreveValores(const PaginaGrade& pg, int linha, const double (&valores)[5]) {
     for (size_t c = 0; c < Colunas.size(); ++c)
-        pg.textoDireitaColuna(Colunas[c].borda, linha, FormataMoeda(valores[c]),
+        pg.textoDireitaColuna(Colunas[c].borda, linha, FormataMoedaLonga(valores[c]),
                               c == 0 ? 50 : Colunas[c - 1].borda, 0, 2);
 }
 

@@ -697,11 +697,10 @@ void TestJanelaCopia::pastaQueNaoAbre() {
     Janela j;
     j.clica(restauracao ? j.w.cb_Restaura : j.w.cb_Copia);
     QCOMPARE(lancador->abertos, bloqueada ? QStringList() : QStringList{pasta});
-    const QString motivo =
-        bloqueada ? QStringLiteral("O caminho especificado não foi encontrado.")
-                  : QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
-    QCOMPARE(msgs->textos(), QStringList{motivo + QStringLiteral("\r\rPasta: ") +
-                                         QDir::toNativeSeparators(QDir::cleanPath(pasta))});
+    // What became of the folder, and where it is.
+    const QString texto = bloqueada ? QStringLiteral("Não foi possível criar a pasta %1.")
+                                    : QStringLiteral("Não foi possível abrir a pasta %1.");
+    QCOMPARE(msgs->textos(), QStringList{texto.arg(QDir::toNativeSeparators(QDir::cleanPath(pasta)))});
     QCOMPARE(msgs->exibidas().first().titulo, QStringLiteral("Erro!"));
     QCOMPARE(msgs->exibidas().first().icone, Mensagens::Icone::Erro);
     QVERIFY(j.w.isVisible());

@@ -622,9 +622,9 @@ private slots:
                 "Geração do arquivo \"KOVA201807001.VOR\" realizada com sucesso, \rentretanto o VOR não pôde "
                 "ser localizado neste computador, \rproceda a instalação do VOR ou transmita a partir de "
                 "outro computador!");
-        esperadas << QString::fromUtf8("Não existe nenhum aplicativo associado à extensão do nome do arquivo."
-                                       "\r\rPasta: ") +
-                         QDir::toNativeSeparators(QDir::cleanPath(Pastas::DirVOR()));
+        // A folder is no file: the message names the folder that did not open.
+        esperadas << QStringLiteral("Não foi possível abrir a pasta %1.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(Pastas::DirVOR())));
         QCOMPARE(roteiro->textos(), esperadas);
         QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Erro!"));
         QCOMPARE(roteiro->exibidas().last().icone, Mensagens::Icone::Erro);

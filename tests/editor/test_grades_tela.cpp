@@ -266,11 +266,13 @@ private slots:
                     const QModelIndex i = g->datasetModel()->index(r, col);
                     const QString texto = i.data().toString();
                     if (texto.isEmpty()) continue;
+                    const bool cabe =
+                        textos.horizontalAdvance(texto) + margensCelula(*g) <= g->columnWidth(col);
+                    // A long text cut short is whole in its tooltip; one that fits has none.
                     if (longo)
-                        QCOMPARE(i.data(Qt::ToolTipRole).toString(), texto);
+                        QCOMPARE(i.data(Qt::ToolTipRole).toString(), cabe ? QString() : texto);
                     else
-                        QVERIFY2(textos.horizontalAdvance(texto) + margensCelula(*g) <= g->columnWidth(col),
-                                 qPrintable(texto + QStringLiteral(" | ") + onde));
+                        QVERIFY2(cabe, qPrintable(texto + QStringLiteral(" | ") + onde));
                 }
             }
         }

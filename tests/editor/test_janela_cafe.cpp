@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -260,6 +261,37 @@ private slots:
         QCOMPARE(resumo(1, 0), QStringLiteral("Resumo de Operações"));
         QCOMPARE(resumo(13, 0), QStringLiteral("12 - Armazém"));
         QCOMPARE(F_Dia->Panel54->text(), QStringLiteral("Saídas"));
+    }
+
+    // At the size the window opens, the section's title panel stands inside the
+    // window and shows its whole text, on either inner page: no page asks the window
+    // to be wider than it opens.
+    void tituloCabeNaJanela() {
+        Documento d;
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        for (QWidget* interna : {F_Dia->tabCafeMovimento, F_Dia->tabCafeResumo}) {
+            F_Dia->pcCafe->setCurrentWidget(interna);
+            // The layouts settle (a page shown for the first time asks for its room).
+            for (int vez = 0; vez < 3; ++vez) {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
+            }
+            QVERIFY2(F_Dia->minimumSizeHint().width() <= 900,
+                     qPrintable(QString::number(F_Dia->minimumSizeHint().width())));
+            QLabel* titulo = F_Dia->p_TituloCafe;
+            QVERIFY(titulo && titulo->isVisible());
+            QCOMPARE(titulo->text(), QStringLiteral("Movimento Café Crú"));
+            const QRect painel(titulo->mapTo(&d.mw, QPoint(0, 0)), titulo->size());
+            const QRect pagina(F_Dia->pc->mapTo(&d.mw, QPoint(0, 0)), F_Dia->pc->size());
+            QVERIFY2(pagina.contains(painel) && d.mw.rect().contains(painel),
+                     qPrintable(QStringLiteral("painel até %1, página até %2, janela de %3")
+                                    .arg(painel.right())
+                                    .arg(pagina.right())
+                                    .arg(d.mw.width())));
+            QVERIFY(titulo->fontMetrics().horizontalAdvance(titulo->text()) <=
+                    titulo->contentsRect().width());
+        }
     }
 
     // A new declaration starts from the last month's final stock.

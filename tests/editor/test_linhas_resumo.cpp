@@ -9,6 +9,7 @@
 #include "Formatos.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
+#include "LarguraColunas.h"
 #include "Mensagens.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -223,13 +225,16 @@ private slots:
         DataGrid* g = mostraLinhas(saidas);
         QVERIFY(g);
         const int descricao = g->datasetModel()->columnOf(QStringLiteral("DSCFOP"));
-        int valores = 0;
-        for (const char* campo : {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"}) {
-            const int c = g->datasetModel()->columnOf(QString::fromLatin1(campo));
-            QVERIFY(c > descricao);
-            valores += g->columnWidth(c);
-        }
-        QTRY_COMPARE(g->columnWidth(descricao) + valores, g->viewport()->width());
+        // The widths settle once the rows' texts are known.
+        const auto largurasSomadas = [&] {
+            int soma = g->columnWidth(descricao);
+            for (const char* campo : {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
+                soma += g->columnWidth(g->datasetModel()->columnOf(QString::fromLatin1(campo)));
+            return soma;
+        };
+        for (const char* campo : {"VLCONTABIL", "VLBASE", "VLIMPOSTO", "VLISENTOS", "VLOUTROS"})
+            QVERIFY(g->datasetModel()->columnOf(QString::fromLatin1(campo)) > descricao);
+        QTRY_COMPARE(largurasSomadas(), g->viewport()->width());
         QVERIFY2(g->columnWidth(descricao) >= 360, qPrintable(QString::number(g->columnWidth(descricao))));
         QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
         for (int c = 0; c < g->datasetModel()->columnCount(); ++c)
@@ -239,6 +244,98 @@ private slots:
         const QModelIndex i = indice(*g, linha, QStringLiteral("DSCFOP"));
         QCOMPARE(i.data(Qt::ToolTipRole).toString(), longa);
         QVERIFY(g->fontMetrics().horizontalAdvance(longa) > g->columnWidth(descricao));
+    }
+
+    // At the sizes the window opens, the descriptions take the width the amounts
+    // leave, and two lines whose descriptions differ only in their last words read
+    // apart;
+    // a description that is cut is whole in its tooltip, one that fits has none.
+    void descricoesDistintasAoAbrir_data() {
+        QTest::addColumn<int>("largura");
+        QTest::addColumn<bool>("saidas");
+        QTest::addColumn<QStringList>("linhas"); // two alike, a short one, a long one
+        QTest::addColumn<QStringList>("descricoes");
+        const QString longa =
+            QStringLiteral(" ou aquisições de serviços, inclusive as que o texto desta linha "
+                           "descreve com todas as suas palavras");
+        const QStringList entradas{QStringLiteral("1300"), QStringLiteral("1350"), QStringLiteral("1100"),
+                                   QStringLiteral("1900")};
+        const QStringList descricoesEntradas{QStringLiteral("1.300 Aquisições de serviços de comunicação"),
+                                             QStringLiteral("1.350 Aquisições de serviços de transporte"),
+                                             QStringLiteral("1.100 Compras"),
+                                             QStringLiteral("1.900 Outras entradas") + longa};
+        const QStringList saidas{QStringLiteral("5300"), QStringLiteral("5350"), QStringLiteral("5100"),
+                                 QStringLiteral("5900")};
+        const QStringList descricoesSaidas{QStringLiteral("5.300 Prestações de serviços de comunicação"),
+                                           QStringLiteral("5.350 Prestações de serviços de transporte"),
+                                           QStringLiteral("5.100 Vendas"),
+                                           QStringLiteral("5.900 Outras saídas") + longa};
+        for (int largura : {900, 948}) {
+            QTest::addRow("entradas a %d", largura) << largura << false << entradas << descricoesEntradas;
+            QTest::addRow("saídas a %d", largura) << largura << true << saidas << descricoesSaidas;
+        }
+    }
+    void descricoesDistintasAoAbrir() {
+        QFETCH(int, largura);
+        QFETCH(bool, saidas);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, descricoes);
+        Documento d;
+        for (int k = 0; k < linhas.size(); ++k)
+            executa(d.amb.db(), QStringLiteral("UPDATE DEFSCFOP SET DSCFOP = ? WHERE IDSITDIA2 = ?"),
+                    {descricoes[k], linhas[k]});
+        const QString ref = QStringLiteral("06/2006");
+        d.amb.adicionaDocumento(Insc, ref);
+        d.mw.resize(largura, 640);
+        QVERIFY(d.abre(ref));
+        // The largest amount on the short line: its column keeps room for it.
+        executa(d.amb.db(),
+                QStringLiteral("UPDATE SITDIA2 SET VLCONTABIL = ? WHERE CDINSCEST = ? AND DTREF = ?"),
+                {9999999999.99, Insc, ref});
+        DataGrid* g = mostraLinhas(saidas);
+        QVERIFY(g);
+        g->dataset()->refresh();
+        const int descricao = g->datasetModel()->columnOf(QStringLiteral("DSCFOP"));
+        const QStringList campos{QStringLiteral("VLCONTABIL"), QStringLiteral("VLBASE"),
+                                 QStringLiteral("VLIMPOSTO"), QStringLiteral("VLISENTOS"),
+                                 QStringLiteral("VLOUTROS")};
+        const auto largurasSomadas = [&] {
+            int soma = g->columnWidth(descricao);
+            for (const QString& campo : campos)
+                soma += g->columnWidth(g->datasetModel()->columnOf(campo));
+            return soma;
+        };
+        QTRY_COMPARE(largurasSomadas(), g->viewport()->width());
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+        // The amounts keep their titles and the amount shown whole.
+        const QFontMetrics fm = g->fontMetrics();
+        const int margens = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+        const QString valor =
+            JanelaTeste::celula(*g, linhaDoCodigo(*g, linhas[2]), QStringLiteral("VLCONTABIL"));
+        QCOMPARE(valor, QStringLiteral("9.999.999.999,99"));
+        QVERIFY(fm.horizontalAdvance(valor) + margens <=
+                g->columnWidth(g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"))));
+        for (const QString& campo : campos) {
+            const int c = g->datasetModel()->columnOf(campo);
+            const QString titulo = g->datasetModel()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(QFontMetrics(g->horizontalHeader()->font()).horizontalAdvance(titulo) <
+                         g->columnWidth(c),
+                     qPrintable(titulo));
+        }
+        // What each line shows of its description, as the cell elides it.
+        QStringList mostradas;
+        for (const QString& texto : descricoes)
+            mostradas << fm.elidedText(texto, Qt::ElideRight, g->columnWidth(descricao) - margens);
+        // The codes differ; the words after them must too, to tell what the lines are.
+        QVERIFY2(mostradas[0].mid(6) != mostradas[1].mid(6),
+                 qPrintable(mostradas.join(QStringLiteral(" | "))));
+        QCOMPARE(mostradas[2], descricoes[2]);
+        QVERIFY(mostradas[3] != descricoes[3]);
+        for (int k = 0; k < linhas.size(); ++k) {
+            const bool cortada = mostradas[k] != descricoes[k];
+            QCOMPARE(indice(*g, linhas[k], QStringLiteral("DSCFOP")).data(Qt::ToolTipRole).toString(),
+                     cortada ? descricoes[k] : QString());
+        }
     }
 
     // An estimate document, as a table of cells: which are grey and which may be

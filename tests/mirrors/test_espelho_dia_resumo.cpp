@@ -2,20 +2,30 @@
 // form's CFOP page.
 #include "AmbienteTeste.h"
 #include "Canvas.h"
+#include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
+#include "DestinoPdf.h"
+#include "Erros.h"
 #include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
 #include "Pastas.h"
+#include "ProgramasTeste.h"
 #include "ReproducaoImpressao.h"
+#include "SessaoImpressao.h"
 #include "URecibos.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -130,7 +140,7 @@ QStringList celulas(const PaginaImpressa& p, int linha) {
 QStringList celulasEsperadas(const double (&v)[5]) {
     QStringList r;
     for (double x : v)
-        r << FormataMoeda(x);
+        r << FormataMoedaLonga(x);
     return r;
 }
 
@@ -164,6 +174,8 @@ private slots:
     void observacoesSemArquivo();
     void observacoesComMedidasReais();
     void detalhadoDocumentoVazio();
+    void valoresDeDezDigitos();
+    void valoresMaisLongosCabem();
 
 private:
     std::unique_ptr<AmbienteTeste> m_env;
@@ -293,8 +305,8 @@ void TestEspelhoDIAResumo::linhasAusentesEra1() {
         QCOMPARE(d->texto, QStringLiteral("Descrição 1.%1").arg(i));
         QCOMPARE(celulas(cfop, linha), QStringList(5, QString()));
     }
-    QCOMPARE(celulas(cfop, 129), (QStringList{FormataMoeda(40), FormataMoeda(140), FormataMoeda(240),
-                                              FormataMoeda(340), QString()}));
+    QCOMPARE(celulas(cfop, 129), (QStringList{FormataMoedaLonga(40), FormataMoedaLonga(140),
+                                              FormataMoedaLonga(240), FormataMoedaLonga(340), QString()}));
     QCOMPARE(terminaEm(cfop, 49, 139)->texto, QStringLiteral("SubTotal"));
     QCOMPARE(celulas(cfop, 139), celulasEsperadas(grupo6));
 }
@@ -681,6 +693,218 @@ void TestEspelhoDIAResumo::detalhadoDocumentoVazio() {
     // Every row of the table, no amounts and no descriptions.
     QVERIFY(!p.procuraTexto(QStringLiteral("R$")));
     QCOMPARE(linhasHorizontaisCheias(p).last(), 189 + 2);
+}
+
+// The largest amounts a field holds (ten integer digits) print as stored, to the
+// cent, on the main page (quadros A to D and section F) and on the CFOP page.
+void TestEspelhoDIAResumo::valoresDeDezDigitos() {
+    const QString ref = QStringLiteral("01/2004");
+    const QString maior = QStringLiteral("R$ 9.999.999.999,99");
+    const QString umCentavo = QStringLiteral("R$ 1.000.000.000,01");
+    const QString soma = QStringLiteral("R$ 11.000.000.000,00");
+    m_env->adicionaDocumento(Insc, ref, 0, 0,
+                             {{"VLDEBPER", 9999999999.99},
+                              {"VLDEBOUT", 1000000000.01},
+                              {"VLICMSDIF", 9999999999.99},
+                              {"VLAGUA", 1000000000.01},
+                              {"VLVENC40", 9999999999.99},
+                              {"CDVENC40", "1000"}});
+    const QStringList codigos = codigosEra(3);
+    // The first line of the entries of the state and of other states.
+    m_env->insere(QStringLiteral("SITDIA2"), {{"CDINSCEST", Insc},
+                                              {"DTREF", ref},
+                                              {"NRLINHA", codigos[0]},
+                                              {"VLCONTABIL", 9999999999.99},
+                                              {"VLBASE", 1000000000.01}});
+    m_env->insere(
+        QStringLiteral("SITDIA2"),
+        {{"CDINSCEST", Insc}, {"DTREF", ref}, {"NRLINHA", codigos[13]}, {"VLCONTABIL", 1000000000.01}});
+    adicionaDescricoes(*m_env, 3);
+    Documento doc(*m_env, ref);
+    Espelho e;
+    e.imprime(doc.ds, true);
+    const PaginaImpressa& p = e.pagina(0);
+    // Quadros A to D: fields 01 and 03 and their total 06, 19 and its total 27, 28,
+    // and a due-date slot with quadro D's total (6 pixels below its row).
+    const QList<std::tuple<int, int, int, QString>> quadros{
+        {99, 35, 0, maior},  {99, 39, 0, umCentavo}, {99, 45, 0, soma},   {199, 35, 0, maior},
+        {199, 52, 0, maior}, {99, 78, 0, umCentavo}, {199, 81, 0, maior}, {199, 97, 6, maior}};
+    for (const auto& [coluna, linha, dy, texto] : quadros) {
+        const auto t = textoQueTerminaEm(p, coluna * HU, linha * HV + dy);
+        QVERIFY2(t, qPrintable(QStringLiteral("%1, %2").arg(coluna).arg(linha)));
+        QCOMPARE(t->texto, texto);
+    }
+    // Section F: the groups and the entries total.
+    QCOMPARE(celulas(p, 138), (QStringList{maior, umCentavo, QString(), QString(), QString()}));
+    QCOMPARE(celulas(p, 141), (QStringList{umCentavo, QString(), QString(), QString(), QString()}));
+    QCOMPARE(celulas(p, 147), (QStringList{soma, umCentavo, QString(), QString(), QString()}));
+    // The CFOP page: each line, its group's subtotal and the entries total.
+    const PaginaImpressa& cfop = e.pagina(1);
+    QCOMPARE(celulas(cfop, 27), (QStringList{maior, umCentavo, QString(), QString(), QString()}));
+    QCOMPARE(celulas(cfop, 53), (QStringList{maior, umCentavo, QString(), QString(), QString()}));
+    QCOMPARE(celulas(cfop, 57), (QStringList{umCentavo, QString(), QString(), QString(), QString()}));
+    QCOMPARE(celulas(cfop, 81), (QStringList{umCentavo, QString(), QString(), QString(), QString()}));
+    QCOMPARE(celulas(cfop, 105), (QStringList{soma, umCentavo, QString(), QString(), QString()}));
+}
+
+namespace {
+// The memory layout of a PDF print: its page and its text metrics.
+struct DestinoComoPdf : DestinoMemoria {
+    ConfiguracaoImpressao configuracao;
+    DestinoPdf pdf{configuracao};
+    DestinoComoPdf() {
+        retrato = pdf.areaImpressao(Orientacao::Retrato);
+        paisagem = pdf.areaImpressao(Orientacao::Paisagem);
+    }
+    QSize medeTexto(const FonteImpressao& fonte, const QString& texto) const override {
+        return pdf.medeTexto(fonte, texto);
+    }
+};
+
+// What on a page is cut or drawn over: a text shortened with "…", a text that
+// crosses a rule or a box's side beside it, two texts of one row that overlap.
+QStringList sobreposicoes(const PaginaImpressa& p) {
+    QStringList r;
+    const auto textos = p.textos();
+    std::vector<std::array<int, 3>> verticais; // x, y from, y to
+    for (const auto& l : p.linhas())
+        if (l.x1 == l.x2) verticais.push_back({l.x1, std::min(l.y1, l.y2), std::max(l.y1, l.y2)});
+    for (const auto& c : p.retangulos())
+        for (int x : {c.x1, c.x2})
+            verticais.push_back({x, c.y1, c.y2});
+    for (size_t i = 0; i < textos.size(); ++i) {
+        const TextoImpresso& t = textos[i];
+        if (t.texto.contains(QChar(0x2026))) r << QStringLiteral("cortado: ") + t.texto;
+        const int meio = t.y + t.altura / 2;
+        for (const auto& [x, de, ate] : verticais)
+            if (meio >= de && meio <= ate && t.x < x && x < t.x + t.largura)
+                r << QStringLiteral("%1 cruza a linha em x = %2").arg(t.texto).arg(x);
+        for (size_t j = i + 1; j < textos.size(); ++j) {
+            const TextoImpresso& u = textos[j];
+            if (u.y == t.y && u.x < t.x + t.largura && t.x < u.x + u.largura)
+                r << QStringLiteral("%1 sobre %2").arg(t.texto, u.texto);
+        }
+    }
+    return r;
+}
+
+// A document whose every amount is the largest a field holds, on every line: the
+// longest amounts and totals the pages print.
+void documentoNoLimite(const AmbienteTeste& env, const QString& ref) {
+    const double limite = 9999999999.99;
+    QVariantMap campos;
+    for (const char* campo :
+         {"VLDEBPER",   "VLDEBOUT",   "VLESTCRED",  "VLOUTROS04", "VLCREDPER",  "VLCREDOUT",
+          "VLESTDEB",   "VLDEDUC",    "VLOUTROS10", "VLSALDCRED", "VLICMSREC",  "VLMESSEG",
+          "VLICMSDIF",  "VLICMSSUB",  "VLICMSFUND", "VLOUTROS19", "VLOUTROS20", "VLOUTROS21",
+          "VLOUTROS22", "VLOUTROS23", "VLAGUA",     "VLENERG",    "VLTELEF",    "VLALUG",
+          "VLRETIRADA", "VLTRIBFED",  "VLCONTPREV", "VLTRIBMUN",  "VLBRUFOLHA"})
+        campos.insert(QString::fromLatin1(campo), limite);
+    for (int n = 34; n <= 39; ++n) {
+        campos.insert(QStringLiteral("VLOUTROS%1").arg(n), limite);
+        campos.insert(QStringLiteral("DSOUTROS%1").arg(n), QStringLiteral("Despesa %1").arg(n));
+    }
+    for (const char* ds : {"DSOUTROS04", "DSOUTROS10", "DSOUTROS21", "DSOUTROS22", "DSOUTROS23"})
+        campos.insert(QString::fromLatin1(ds), QStringLiteral("Outros"));
+    for (int n = 40; n <= 47; ++n) {
+        campos.insert(QStringLiteral("VLVENC%1").arg(n), limite);
+        campos.insert(QStringLiteral("CDVENC%1").arg(n), QStringLiteral("1%1").arg(n));
+        campos.insert(QStringLiteral("DTVENC%1").arg(n), QStringLiteral("2004-02-%1").arg(n - 30));
+    }
+    env.adicionaDocumento(Insc, ref, 0, 0, campos);
+    env.insere(QStringLiteral("DMCAS"), {{"NRINSCEST", Insc},
+                                         {"DTREF", ref},
+                                         {"VLRECTRANS", limite},
+                                         {"VLSAIEXT", limite},
+                                         {"VLPRESTEXP", limite},
+                                         {"VLOUTCREDG", limite},
+                                         {"VLREINCORP", limite}});
+    env.insere(
+        QStringLiteral("DMCASRCB"),
+        {{"NRINSCEST", Insc}, {"DTREF", ref}, {"NRORDEM", 1}, {"CDNATUREZA", 1}, {"VLRECEBIDO", limite}});
+    for (const QString& codigo : codigosEra(3)) {
+        QVariantMap v{{"CDINSCEST", Insc}, {"DTREF", ref}, {"NRLINHA", codigo}};
+        for (const char* campo : CamposValor)
+            v.insert(QString::fromLatin1(campo), limite);
+        env.insere(QStringLiteral("SITDIA2"), v);
+    }
+    adicionaDescricoes(env, 3);
+}
+
+// Prints the detailed mirror into a PDF file; the failure, if any, is returned.
+QString imprimePdf(Dataset& doc, const QString& arquivo) {
+    ConfiguracaoImpressao configuracao;
+    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+    configuracao.arquivoEscolhido = arquivo;
+    QString falha;
+    SessaoImpressao sessao(std::make_unique<DestinoPdf>(configuracao));
+    try {
+        ImprimeEspelhoDIA(sessao.impressora(), doc, false, true, false);
+    } catch (const ErroRegra& e) {
+        falha = e.mensagem();
+    }
+    sessao.conclui();
+    return falha;
+}
+} // namespace
+
+// The longest amounts, in the fonts and on the page of a PDF print, stand whole in
+// their columns, cross no rule and cover no other text; pdftotext reads every one of
+// a total row apart.
+void TestEspelhoDIAResumo::valoresMaisLongosCabem() {
+    const QString ref = QStringLiteral("01/2004");
+    documentoNoLimite(*m_env, ref);
+    Documento doc(*m_env, ref);
+    DestinoComoPdf destino;
+    {
+        Impressora impressora(destino);
+        ImprimeEspelhoDIA(impressora, doc.ds, false, true, false);
+    }
+    QVERIFY(destino.trabalhos.size() >= 2);
+    const QSize area = destino.retrato;
+    const int hu = area.width() / 200, hv = area.height() / 200;
+    // 34 lines of entries (and of exits) at the limit: twelve integer digits.
+    const QString totalDirecao = QStringLiteral("R$ 339.999.999.999,66");
+    const QString linha = QStringLiteral("R$ 9.999.999.999,99");
+    for (size_t j = 0; j < 2; ++j) {
+        const PaginaImpressa& p = destino.trabalhos[j].paginas.at(0);
+        const QStringList problemas = sobreposicoes(p);
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QStringLiteral("; "))));
+        int valores = 0;
+        for (const auto& t : p.textos())
+            valores += t.texto.startsWith(QStringLiteral("R$ "));
+        QVERIFY(valores >= (j == 0 ? 90 : 380));
+        // The entries and exits totals, in bold, at every amount column's edge.
+        for (const int r : j == 0 ? QList<int>{147, 159} : QList<int>{105, 189})
+            for (const int borda : Bordas) {
+                const auto t = textoQueTerminaEm(p, borda * hu - 2, r * hv);
+                QVERIFY2(t, qPrintable(QStringLiteral("%1, %2").arg(borda).arg(r)));
+                QCOMPARE(t->texto, totalDirecao);
+            }
+    }
+    QCOMPARE(textoQueTerminaEm(destino.trabalhos[1].paginas.at(0), 80 * hu - 2, 27 * hv)->texto, linha);
+    QCOMPARE(textoQueTerminaEm(destino.trabalhos[0].paginas.at(0), 99 * hu, 35 * hv)->texto, linha);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (exigePoppler) QFAIL("pdftotext (poppler-utils) é necessário");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString texto =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
+                                                      QStringLiteral("2"), arquivo, QStringLiteral("-")});
+    const QString valor = QRegularExpression::escape(totalDirecao);
+    const QRegularExpression cincoTotais(
+        QStringLiteral("^\\s*Total( de Entradas| de Saidas)?(\\s+%1){5}\\s*$").arg(valor),
+        QRegularExpression::MultilineOption);
+    int linhasTotais = 0;
+    for (auto m = cincoTotais.globalMatch(texto); m.hasNext(); m.next())
+        ++linhasTotais;
+    QVERIFY2(linhasTotais == 4, qPrintable(texto));
+    QVERIFY(texto.contains(linha));
+    QVERIFY(!texto.contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestEspelhoDIAResumo)

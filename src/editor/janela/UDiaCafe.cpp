@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -205,10 +206,22 @@ void TF_Dia::constroiCafe() {
     Panel54->setAlignment(Qt::AlignCenter);
     Panel54->setStyleSheet(QStringLiteral("color: navy;"));
     Grade->setCellWidget(0, 2, Panel54);
-    auto* lr = new QVBoxLayout(tabCafeResumo);
+    // The summary's table keeps its fixed size; a window narrower than it scrolls
+    // the page instead of being made wider than the screen shows (which pushed the
+    // section's title and the window's right side out of view).
+    auto* rolagem = new QScrollArea(tabCafeResumo);
+    rolagem->setObjectName(QStringLiteral("sb_CafeResumo"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    auto* conteudo = new QWidget;
+    auto* lr = new QVBoxLayout(conteudo);
     lr->addWidget(estoques);
     lr->addWidget(Grade);
     lr->addStretch(1);
+    rolagem->setWidget(conteudo);
+    auto* lp = new QVBoxLayout(tabCafeResumo);
+    lp->setContentsMargins(0, 0, 0, 0);
+    lp->addWidget(rolagem);
 
     connect(pcCafe, &QTabWidget::currentChanged, this, [this](int) {
         protegido([this] {

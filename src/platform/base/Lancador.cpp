@@ -26,15 +26,16 @@ bool Lancador::abre(const QString& caminho) {
 }
 
 bool Lancador::abrePasta(const QString& pasta) {
-    int codigo = 0;
+    // A folder has no extension nor program of its own: the launch error table
+    // speaks of files, so the folder's messages say what became of the folder.
+    const QString nome = QDir::toNativeSeparators(QDir::cleanPath(QDir(pasta).absolutePath()));
+    QString problema;
     if (!QDir().mkpath(pasta) || !QFileInfo(pasta).isDir())
-        codigo = 3;
+        problema = QStringLiteral("Não foi possível criar a pasta %1.").arg(nome);
     else if (!abre(pasta))
-        codigo = 31;
-    if (codigo == 0) return true;
-    Mensagens::mostra(TextoErroAbertura(codigo) + QStringLiteral("\r\rPasta: ") +
-                          QDir::toNativeSeparators(QDir::cleanPath(QDir(pasta).absolutePath())),
-                      QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+        problema = QStringLiteral("Não foi possível abrir a pasta %1.").arg(nome);
+    if (problema.isEmpty()) return true;
+    Mensagens::mostra(problema, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
     return false;
 }
 

@@ -15,8 +15,8 @@ public:
     static bool abre(const QString& caminho);
     // Opens a folder of the program's (created when missing) for the person to find
     // its files. A button that opens a folder never does nothing: when the folder
-    // cannot be made or no program opens it, a message says so and names the folder.
-    // False then.
+    // cannot be made or opened, a message says which and where the folder is
+    // ("Não foi possível abrir a pasta <caminho>."). False then.
     static bool abrePasta(const QString& pasta);
 
     static std::unique_ptr<Lancador> instala(std::unique_ptr<Lancador> novo);
@@ -27,9 +27,9 @@ protected:
     virtual bool abreCaminho(const QString& caminho) = 0;
 };
 
-// The text for a file or folder that could not be opened, by the launch error code
-// (2 file not found, 3 path not found, 31 no program associated, ...); empty for a
-// code without text.
+// The text for a file that could not be opened, by the launch error code (2 file
+// not found, 3 path not found, 31 no program associated, ...); empty for a code
+// without text. A folder has messages of its own (abrePasta).
 QString TextoErroAbertura(int codigo);
 
 class LancadorSistema : public Lancador {

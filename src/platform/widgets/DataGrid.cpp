@@ -581,6 +581,9 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     m_model = std::make_unique<DatasetModel>(*dataset);
     if (!columns.empty()) m_model->setColumns(columns);
     m_model->setEditable(m_options.editing);
+    m_model->cellShowsWhole = [this](const QModelIndex& i) {
+        return measureRow(i.row(), i.column()) + (showGrid() ? 1 : 0) <= columnWidth(i.column());
+    };
     setModel(m_model.get());
     applyWidths();
     applyHidden();
@@ -849,12 +852,14 @@ void DataGrid::applyWidths() {
 }
 
 // Every grid fits its width when it can: the fill columns (long texts, elided with
-// the whole text as a tooltip) take what the others leave, down to their titles;
-// when even that is too wide, the other columns give up the room they keep beyond
-// their title and the texts they show, in proportion to it, if that makes the grid
-// fit. A column is never narrower than its title, so no head is cut and no number
-// shown is cut either; only a grid whose titles and texts alone are wider than it
-// scrolls sideways, its other columns as wide as they ask.
+// the whole text as a tooltip where cut) take what the others leave; when that is
+// less than their texts need whole, the other columns give up the room they keep
+// beyond their title and the texts they show, in proportion to it, for the fill
+// columns to have that much (or as much of it as there is, never less than their
+// titles); when even the fill columns' titles do not fit, the others give up that
+// room as far as it makes the grid fit. A column is never narrower than its title, so no head is cut and no
+// number shown is cut either; only a grid whose titles and texts alone are wider than it scrolls sideways,
+// its other columns as wide as they ask.
 void DataGrid::fitColumns() {
     if (!m_model || m_natural.size() != size_t(m_model->columnCount())) return;
     // New widths may show or hide a scroll bar, which resizes the viewport meanwhile:
@@ -919,29 +924,52 @@ void DataGrid::fitOnce() {
             }
         };
         int excess = sum(others, width) - available;
+        // What the other columns can give up beyond their titles and the texts they
+        // show (read only when the room is short).
+        std::vector<int> slack;
+        auto otherSlack = [&] {
+            if (slack.empty()) {
+                slack.assign(size_t(n), 0);
+                for (int c : others) {
+                    const int floor =
+                        std::max({titleWidth(c), contentWidth(c), least, m_model->column(c).leastWidth});
+                    slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
+                }
+            }
+            return sum(others, slack);
+        };
         if (!fills.empty()) {
-            std::vector<int> floor(size_t(n), 0);
-            for (int c : fills)
+            // A fill column's floor is its title (or its least width); what it wishes
+            // for is its texts whole.
+            std::vector<int> floor(size_t(n), 0), wish(size_t(n), 0);
+            for (int c : fills) {
                 floor[size_t(c)] = std::max({titleWidth(c), least, m_model->column(c).leastWidth});
+                wish[size_t(c)] = std::max(floor[size_t(c)], contentWidth(c));
+            }
             const int rest = -excess;
-            if (rest >= sum(fills, floor)) {
+            if (rest >= sum(fills, wish)) {
                 // Each its title, and what is left in proportion to what they ask.
                 share(fills, m_natural, rest - sum(fills, floor),
                       [&](int c, int w) { width[size_t(c)] = floor[size_t(c)] + w; });
                 excess = 0;
             } else {
+                // Short of room, the long texts come before the others' spare room:
+                // the others give way down to their titles and texts for the fill
+                // columns to show theirs whole (or as much of them as that allows).
+                const int room = std::min(sum(fills, wish), rest + otherSlack());
+                std::vector<int> extra(size_t(n), 0);
+                for (int c : fills)
+                    extra[size_t(c)] = wish[size_t(c)] - floor[size_t(c)];
                 for (int c : fills)
                     width[size_t(c)] = floor[size_t(c)];
+                if (room > sum(fills, floor))
+                    share(fills, extra, room - sum(fills, floor),
+                          [&](int c, int w) { width[size_t(c)] += w; });
                 excess = sum(shown, width) - available;
             }
         }
         if (excess > 0) {
-            std::vector<int> slack(size_t(n), 0);
-            for (int c : others) {
-                const int floor =
-                    std::max({titleWidth(c), contentWidth(c), least, m_model->column(c).leastWidth});
-                slack[size_t(c)] = std::max(0, width[size_t(c)] - floor);
-            }
+            otherSlack();
             // Only when that makes the whole grid fit: a grid that scrolls anyway
             // (one not laid out yet among them) keeps its columns as they ask.
             if (excess <= sum(others, slack))

@@ -67,10 +67,12 @@ public:
     // A column's width in pixels, or the one column that fills the width the others
     // leave (see GridColumn::fill; a grid may give several columns the flag in its
     // column list, and they share that width), shown at once.
-    // The grid fits its width: the fill columns give way first, down to their
-    // titles, then the others down to their titles and the texts they show; only
+    // The grid fits its width: the fill columns give way first, down to the width
+    // their texts need whole, then the others down to their titles and the texts
+    // they show, then the fill columns down to their titles (or least widths); only
     // what is still too wide scrolls sideways. A column's width is what it asks for
-    // when there is room.
+    // when there is room. A fill column's cell that cuts its text shows the whole
+    // text as its tooltip.
     void setColumnWidth(const QString& fieldName, int width);
     void setColumnFill(const QString& fieldName);
     // See GridColumn::leastWidth.

@@ -224,7 +224,12 @@ void DatasetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDa
         excecaoEngolida("célula de grade");
         for (QModelRoleData& r : roleDataSpan)
             r.clearData();
+        return;
     }
+    // Asked once the row is let go of: the view measures the cell through the model.
+    if (cellShowsWhole)
+        for (QModelRoleData& r : roleDataSpan)
+            if (r.role() == Qt::ToolTipRole && r.data().isValid() && cellShowsWhole(index)) r.clearData();
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {

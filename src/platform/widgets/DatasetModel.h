@@ -29,7 +29,7 @@ struct GridColumn {
     bool followFieldVisibility = true;
     int width = 0; // pixels; 0: from the field's display width
     // Takes the width the other columns leave in the grid (its long texts elided,
-    // each cell's whole text as its tooltip).
+    // the whole text as the tooltip of a cell that cuts it).
     bool fill = false;
     // Pixels the column never goes below, however narrow the grid (it scrolls
     // sideways instead): room for a part of a long text that must always show (a
@@ -83,6 +83,9 @@ public:
     std::function<bool(const Field& field)> cellEditable;
     // Background, text colour and weight of a cell; runs after cellColor.
     std::function<void(const Field& field, CellStyle& style)> cellStyle;
+    // Whether a cell shows its whole text, as the view draws it: a fill column's
+    // tooltip holds the whole text only where the cell cuts it (always when unset).
+    std::function<bool(const QModelIndex& index)> cellShowsWhole;
 
     // A column's title; the header shows the change at once.
     void setColumnTitle(int column, const QString& title);
