@@ -278,6 +278,55 @@ private slots:
         QVERIFY(retrato(m_temp).isEmpty());
     }
 
+    // What a run killed between two of its steps leaves, built by hand (a kill
+    // between the second link that sets the old file aside and the rename of the
+    // new one leaves two names of one file): the next run ends with the update in
+    // place and nothing of the updater's left, and a later update of the same file
+    // installs too.
+    void mortoEntreDoisPassosTerminaInstalado_data() {
+        QTest::addColumn<int>("estado");
+        QTest::newRow("cópia nova feita, nada posto de lado") << 0;
+        QTest::newRow("antigo ligado, novo por trocar") << 1;
+        QTest::newRow("cópia do antigo pela metade") << 2;
+        QTest::newRow("cópia do antigo posta de lado") << 3;
+        QTest::newRow("novo no lugar, antigo de lado") << 4;
+        QTest::newRow("arquivo acrescentado no lugar") << 5;
+        QTest::newRow("diário concluído, antigo de lado") << 6;
+    }
+
+    void mortoEntreDoisPassosTerminaInstalado() {
+        QFETCH(int, estado);
+        const QString a = m_programa + QStringLiteral("a.dat");
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "novo");
+        grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        grava(a, estado >= 4 && estado != 5 ? "novo" : "antigo");
+        if (estado != 4 && estado != 6) grava(a + QStringLiteral(".atualizar-novo"), "novo");
+        if (estado == 1)
+            QCOMPARE(::link(QFile::encodeName(a).constData(),
+                            QFile::encodeName(a + QStringLiteral(".atualizar-antigo")).constData()),
+                     0);
+        if (estado == 2) grava(a + QStringLiteral(".atualizar-copia"), "ant");
+        if (estado == 3 || estado == 4 || estado == 6)
+            grava(a + QStringLiteral(".atualizar-antigo"), "antigo");
+        if (estado == 5) grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
+        grava(m_temp + QStringLiteral("atualizar.diario"),
+              QByteArray("A\ta.dat\nN\tb.dat\n") + (estado == 6 ? "F\n" : ""));
+
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "mais novo");
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
     // Runs killed part-way (after some files were replaced, while putting back what
     // a killed run left, while undoing their own work), then a run that fails: a
     // folder stands where the update has a file. The program folder is the old one

@@ -142,6 +142,23 @@ void remove(const QString& p) {
     std::filesystem::remove(caminho(p), erro);
 }
 
+// Removed, or already gone: true once nothing stands under the name. A leftover of
+// the updater's own that stayed would refuse every later update that names its file.
+bool removido(const QString& p) {
+    remove(p);
+    return !existe(p);
+}
+
+// Two names of one file (the second link that sets a file aside): a rename from one
+// to the other does nothing and says it worked, so it cannot put the file back.
+bool mesmoArquivo(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::lstat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // A file or a folder with all it holds; a link goes as a link, and nothing it leads
 // to is touched (no permission is changed on the way).
 void removeTudo(const QString& p) {
@@ -149,12 +166,16 @@ void removeTudo(const QString& p) {
     std::filesystem::remove_all(caminho(p), erro);
 }
 
-// A whole copy of a file under a new name, on the disk before it returns: a copy
-// cut short (a kill, a full disk) is never taken for a whole one, since only the
-// caller gives it the name that counts. The copy keeps the file's permissions.
-bool copiaSincronizada(const QString& de, const QString& para) {
+// A whole copy of a file under a new name (which must be free), on the disk before it
+// returns when `sincroniza` says so: a copy cut short (a kill, a full disk) is never
+// taken for a whole one, since only the caller gives it the name that counts. The
+// copy is written straight under that name, which the journal names, so a kill
+// leaves nothing the recovery does not know of. It keeps the file's permissions.
+// `comGancho`: the copy the test hook KOVA_ATUALIZAR_MATA_NA_COPIA counts.
+bool copiaSincronizada(const QString& de, const QString& para, bool sincroniza = true,
+                       bool comGancho = true) {
     static int ateMorrer = renomeacoesAte("KOVA_ATUALIZAR_MATA_NA_COPIA");
-    const bool morre = ateMorrer > 0 && --ateMorrer == 0;
+    const bool morre = comGancho && ateMorrer > 0 && --ateMorrer == 0;
     const int origem = ::open(QFile::encodeName(de).constData(), O_RDONLY | O_CLOEXEC);
     if (origem < 0) return false;
     struct stat info {};
@@ -162,8 +183,8 @@ bool copiaSincronizada(const QString& de, const QString& para) {
         ::close(origem);
         return false;
     }
-    const int destino = ::open(QFile::encodeName(para).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                               info.st_mode & 07777);
+    const int destino = ::open(QFile::encodeName(para).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777);
     if (destino < 0) {
         ::close(origem);
         return false;
@@ -192,7 +213,7 @@ bool copiaSincronizada(const QString& de, const QString& para) {
         escritos += lidos;
         if (morre && escritos >= metade) std::raise(SIGKILL);
     }
-    ok = ok && ::fsync(destino) == 0;
+    ok = ok && (!sincroniza || ::fsync(destino) == 0);
     ok = (::close(destino) == 0) && ok;
     ::close(origem);
     return ok;
@@ -271,14 +292,18 @@ public:
         // goes, so that a run killed from here on completes the update, not undoes it.
         if (!gravaDiario(true)) return desfaz();
         QSet<QString> tocadas;
+        bool ok = true;
         for (const Item& item : m_itens) {
-            if (item.guardado) remove(item.alvo + SufixoAntigo);
+            if (item.guardado && !removido(item.alvo + SufixoAntigo))
+                ok = falha(QStringLiteral("não foi possível remover ") + item.alvo + SufixoAntigo);
             tocadas.insert(QFileInfo(item.alvo).absolutePath());
         }
         for (const QString& pasta : tocadas)
             sincronizaPasta(pasta);
-        removeDiario();
-        return true;
+        // A set-aside copy that could not go stays named by the journal: the next
+        // run removes it, and no later update is refused for it.
+        if (ok) removeDiario();
+        return ok;
     }
     const QString& erro() const { return m_erro; }
 
@@ -389,7 +414,14 @@ private:
                                antigo);
                     continue;
                 }
-                if (existe(antigo) && !renomeia(antigo, alvo)) {
+                if (mesmoArquivo(antigo, alvo)) {
+                    // Killed between setting the old file aside and the rename of the
+                    // new one: the old file is still in its place, under two names.
+                    if (!removido(antigo)) {
+                        ok = falha(QStringLiteral("não foi possível remover ") + antigo);
+                        continue;
+                    }
+                } else if (existe(antigo) && !renomeia(antigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
@@ -397,8 +429,9 @@ private:
                 const QFileInfo info(alvo);
                 if (info.isSymLink() || info.isFile()) remove(alvo);
             }
-            remove(alvo + SufixoNovo);
-            remove(alvo + SufixoCopia);
+            for (const QString& sufixo : {SufixoNovo, SufixoCopia})
+                if (!removido(alvo + sufixo))
+                    ok = falha(QStringLiteral("não foi possível remover ") + alvo + sufixo);
         }
         for (const QString& rel : pastas) {
             const QString pasta = noPrograma(rel);
@@ -428,19 +461,21 @@ private:
     // its journal. The update stays installed.
     bool concluiRecuperado(const std::vector<Passo>& passos) {
         QSet<QString> tocadas;
+        bool ok = true;
         for (const Passo& passo : passos) {
             if (passo.tipo == QLatin1Char('P')) continue;
             const QString alvo = noPrograma(passo.rel);
             if (alvo.isEmpty()) continue;
-            if (passo.tipo == QLatin1Char('A')) remove(alvo + SufixoAntigo);
-            remove(alvo + SufixoNovo);
-            remove(alvo + SufixoCopia);
+            for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
+                if (!removido(alvo + sufixo))
+                    ok = falha(QStringLiteral("não foi possível remover ") + alvo + sufixo);
             tocadas.insert(QFileInfo(alvo).absolutePath());
         }
         for (const QString& pasta : tocadas)
             if (QFileInfo(pasta).isDir()) sincronizaPasta(pasta);
-        removeDiario();
-        return true;
+        // A leftover that could not go stays named by the journal, for the next run.
+        if (ok) removeDiario();
+        return ok;
     }
 
     // Before the first change: the journal of what this run will do, forced to disk
@@ -593,7 +628,12 @@ private:
         const QString novo = item.alvo + SufixoNovo;
         if (!confere(item)) return false;
         remove(novo);
-        if (!QFile::copy(item.origem, novo)) return falha(QStringLiteral("não foi possível gravar ") + novo);
+        // Written under the name the journal gives it (the rename syncs it): a copy
+        // made elsewhere first would leave a name nobody knows of when killed.
+        if (!copiaSincronizada(item.origem, novo, false, false)) {
+            remove(novo);
+            return falha(QStringLiteral("não foi possível gravar ") + novo);
+        }
         item.copiado = true;
         // A file that replaces another keeps that file's permissions (an unpacked
         // program would otherwise lose its execute bit); a new file keeps its own.
@@ -671,16 +711,18 @@ private:
             // The new file has left its copy's name: it stands in the old one's place.
             const bool noLugar = it->instalado || (it->guardado && !existe(it->alvo + SufixoNovo));
             const QString antigo = it->alvo + SufixoAntigo;
-            if (it->guardado && noLugar && QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo))
+            if (it->guardado && mesmoArquivo(antigo, it->alvo))
+                completo = removido(antigo) && completo;
+            else if (it->guardado && noLugar && QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo))
                 completo = false;
             else if (it->guardado && noLugar)
                 completo = renomeia(antigo, it->alvo) && completo;
             else if (it->guardado)
-                remove(antigo);
+                completo = removido(antigo) && completo;
             else if (noLugar)
                 remove(it->alvo);
-            if (it->copiado) remove(it->alvo + SufixoNovo);
-            remove(it->alvo + SufixoCopia);
+            if (it->copiado) completo = removido(it->alvo + SufixoNovo) && completo;
+            completo = removido(it->alvo + SufixoCopia) && completo;
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
             if (noPrograma(QDir(m_programa).relativeFilePath(*p)) != *p || QFileInfo(*p).isSymLink()) {
