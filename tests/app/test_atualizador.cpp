@@ -292,16 +292,20 @@ private slots:
         QTest::newRow("novo no lugar, antigo de lado") << 4;
         QTest::newRow("arquivo acrescentado no lugar") << 5;
         QTest::newRow("diário concluído, antigo de lado") << 6;
+        QTest::newRow("diário concluído, temp esvaziada") << 7;
+        QTest::newRow("só o marcador ficou") << 8;
     }
 
     void mortoEntreDoisPassosTerminaInstalado() {
         QFETCH(int, estado);
         const QString a = m_programa + QStringLiteral("a.dat");
         grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
-        grava(m_temp + QStringLiteral("a.dat"), "novo");
-        grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        if (estado < 7) {
+            grava(m_temp + QStringLiteral("a.dat"), "novo");
+            grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        }
         grava(a, estado >= 4 && estado != 5 ? "novo" : "antigo");
-        if (estado != 4 && estado != 6) grava(a + QStringLiteral(".atualizar-novo"), "novo");
+        if (estado < 4 || estado == 5) grava(a + QStringLiteral(".atualizar-novo"), "novo");
         if (estado == 1)
             QCOMPARE(::link(QFile::encodeName(a).constData(),
                             QFile::encodeName(a + QStringLiteral(".atualizar-antigo")).constData()),
@@ -309,9 +313,10 @@ private slots:
         if (estado == 2) grava(a + QStringLiteral(".atualizar-copia"), "ant");
         if (estado == 3 || estado == 4 || estado == 6)
             grava(a + QStringLiteral(".atualizar-antigo"), "antigo");
-        if (estado == 5) grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
-        grava(m_temp + QStringLiteral("atualizar.diario"),
-              QByteArray("A\ta.dat\nN\tb.dat\n") + (estado == 6 ? "F\n" : ""));
+        if (estado >= 5) grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
+        if (estado < 8)
+            grava(m_temp + QStringLiteral("atualizar.diario"),
+                  QByteArray("A\ta.dat\nN\tb.dat\n") + (estado >= 6 ? "F\n" : ""));
 
         QString saida;
         QCOMPARE(executa(&saida), 0);
@@ -325,6 +330,25 @@ private slots:
         QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"},
                                                                  {QStringLiteral("b.dat"), "acrescentado"}}));
         QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // A run killed once its journal says the update is complete: the next one only
+    // finishes off. A file whose name leaves no room for its set-aside name (240
+    // characters) goes in as a new file; installed a second time it would have to be
+    // set aside, and that needless pass would refuse an update fully in place.
+    void concluidaSoTermina() {
+        const QString longo(240, QLatin1Char('x'));
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + longo, "novo");
+        // Its rename is the first, the journal's "F" the second.
+        QCOMPARE(executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("2")}}), -1);
+        QVERIFY(le(m_temp + QStringLiteral("atualizar.diario")).endsWith("\nF\n"));
+
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(saida, QString());
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{longo, "novo"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
     // Runs killed part-way (after some files were replaced, while putting back what

@@ -276,7 +276,13 @@ public:
     }
 
     bool executa() {
-        if (!recupera()) return false;
+        bool concluida = false;
+        if (!recupera(concluida)) return false;
+        // A killed run had put the whole update in place, and what it set aside has
+        // gone: what is left is to empty the temp folder. Installing it all again
+        // could only fail where the first pass did not (a set-aside name too long
+        // for the folder) and would then report an update fully in place as refused.
+        if (concluida) return true;
         // A marker that is no file (a folder, a link) could not be removed once the
         // update is in: every start would hand over to the updater again.
         const QFileInfo marcador(m_temp + Marcador);
@@ -300,9 +306,9 @@ public:
         }
         for (const QString& pasta : tocadas)
             sincronizaPasta(pasta);
-        // A set-aside copy that could not go stays named by the journal: the next
-        // run removes it, and no later update is refused for it.
-        if (ok) removeDiario();
+        // The journal stays until the temp folder is empty (`esvazia`): a run killed
+        // from here on only finishes off. A set-aside copy that could not go stays
+        // named by it: the next run removes it, and no later update is refused for it.
         return ok;
     }
     const QString& erro() const { return m_erro; }
@@ -355,7 +361,7 @@ private:
     // next one. False when something cannot be put back (the journal then stays).
     // Every line is checked before the first change: a journal that does not read,
     // or that names anything outside the program folder, is refused whole.
-    bool recupera() {
+    bool recupera(bool& concluida) {
         QFile f(m_temp + Diario);
         if (!f.exists() && !QFileInfo(f.fileName()).isSymLink()) {
             remove(m_temp + DiarioNovo);
@@ -391,7 +397,10 @@ private:
             passos.push_back(Passo{tipo, linha.mid(2)});
         }
         remove(m_temp + DiarioNovo);
-        if (concluido) return concluiRecuperado(passos);
+        if (concluido) {
+            concluida = true;
+            return concluiRecuperado(passos);
+        }
         bool ok = true;
         QStringList pastas;
         QSet<QString> tocadas;
@@ -473,8 +482,8 @@ private:
         }
         for (const QString& pasta : tocadas)
             if (QFileInfo(pasta).isDir()) sincronizaPasta(pasta);
-        // A leftover that could not go stays named by the journal, for the next run.
-        if (ok) removeDiario();
+        // The journal goes with the temp folder's contents; a leftover that could not
+        // go stays named by it, for the next run.
         return ok;
     }
 
@@ -749,14 +758,19 @@ private:
     const bool semLigacao = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_SEM_LIGACAO") == 1;
 };
 
-// Empties the temp folder; the marker goes last, once everything else is gone.
+// Empties the temp folder once the update is in place: its files first, then the
+// journal that says the update is complete (a run killed before it only finishes
+// off), the marker last (a run killed before that finds an empty update).
 void esvazia(const QString& temp) {
     const QFileInfoList entradas =
         QDir(temp).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entradas) {
-        if (info.fileName() == Marcador) continue;
+        if (info.fileName() == Marcador || info.fileName() == Diario) continue;
         removeTudo(info.filePath());
     }
+    sincronizaPasta(temp);
+    if (!removido(temp + Diario)) return;
+    sincronizaPasta(temp);
     remove(temp + Marcador);
     sincronizaPasta(temp);
 }
