@@ -71,6 +71,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <system_error>
@@ -176,10 +177,12 @@ bool copiaSincronizada(const QString& de, const QString& para, bool sincroniza =
                        bool comGancho = true) {
     static int ateMorrer = renomeacoesAte("KOVA_ATUALIZAR_MATA_NA_COPIA");
     const bool morre = comGancho && ateMorrer > 0 && --ateMorrer == 0;
-    const int origem = ::open(QFile::encodeName(de).constData(), O_RDONLY | O_CLOEXEC);
+    // A fifo or a device under the name is refused, never waited on.
+    const int origem =
+        ::open(QFile::encodeName(de).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (origem < 0) return false;
     struct stat info {};
-    if (::fstat(origem, &info) != 0) {
+    if (::fstat(origem, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(origem);
         return false;
     }
@@ -233,15 +236,20 @@ QString visivel(const QString& nome) {
 }
 
 // Why the folder cannot be taken as it is listed, or an empty text: a name under it
-// whose bytes are not UTF-8 (Qt's listing leaves such a name out without a word, so
-// it is looked for here by its bytes: an update must not go in without one of its
-// files), or a folder under it that cannot be read.
-QString nomeNaoUtf8(const QString& pasta) {
+// whose bytes are not UTF-8, or a path under it longer than the system takes (Qt's
+// listing leaves either out without a word, so they are looked for here by their
+// bytes: an update must not go in without one of its files), or a folder under it
+// that cannot be read.
+QString naoListavel(const QString& pasta) {
     namespace fs = std::filesystem;
     const fs::path raiz = caminho(pasta);
     std::error_code erro;
     fs::recursive_directory_iterator it(raiz, erro);
     for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
+        if (it->path().native().size() >= PATH_MAX)
+            return QStringLiteral("caminho longo demais na atualização: ") +
+                   visivel(QFile::decodeName(
+                       QByteArray::fromStdString(it->path().lexically_relative(raiz).native())));
         const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
         if (QFile::encodeName(QFile::decodeName(nome)) != nome)
             return QStringLiteral("nome inválido na atualização: ") +
@@ -349,6 +357,15 @@ private:
         return !real.isEmpty() && !m_programaReal.isEmpty() && comBarra(real).startsWith(m_programaReal);
     }
 
+    // What may stand at a target's place: nothing, a folder (refused when the file
+    // is installed), a file or a link. A fifo or a device there would be opened (set
+    // aside by a copy, synced when put back) and hold the updater for good.
+    static bool arquivoComum(const QString& p) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(p).constData(), &info) != 0) return true;
+        return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode);
+    }
+
     // A link that may stand at a program file's place: it leads to a file inside the
     // program folder, so no later step can act through it, nor outside.
     bool ligacaoAceita(const QString& ligacao) const {
@@ -367,7 +384,9 @@ private:
             remove(m_temp + DiarioNovo);
             return true;
         }
-        if (QFileInfo(f.fileName()).isSymLink() || !f.open(QIODevice::ReadOnly))
+        // A journal that is no file (a fifo would hold the open for good) is not read.
+        if (QFileInfo(f.fileName()).isSymLink() || !QFileInfo(f.fileName()).isFile() ||
+            !f.open(QIODevice::ReadOnly))
             return falha(QStringLiteral("não foi possível ler ") + f.fileName());
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString texto = utf8.decode(f.readAll());
@@ -549,8 +568,8 @@ private:
     }
 
     bool lista() {
-        const QString naoUtf8 = nomeNaoUtf8(m_temp);
-        if (!naoUtf8.isEmpty()) return falha(naoUtf8);
+        const QString naoLido = naoListavel(m_temp);
+        if (!naoLido.isEmpty()) return falha(naoLido);
         QStringList relativos;
         QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
@@ -570,7 +589,10 @@ private:
             if (ArquivosAtualizacao::CaminhoDoAtualizador(rel))
                 return falha(QStringLiteral("nome reservado ao atualizador na atualização: ") + rel);
             if (info.isSymLink()) return falha(QStringLiteral("link na atualização: ") + p);
-            if (!info.isFile()) continue;
+            if (info.isDir()) continue;
+            // A fifo, a device: nothing to install, and never opened.
+            if (!info.isFile())
+                return falha(QStringLiteral("a atualização traz o que não é um arquivo: ") + rel);
             relativos << rel;
         }
         relativos.sort();
@@ -587,6 +609,9 @@ private:
                              alvo);
             if (noPrograma(rel).isEmpty())
                 return falha(QStringLiteral("a atualização gravaria fora da pasta do programa: ") + alvo);
+            if (!arquivoComum(alvo))
+                return falha(QStringLiteral("a atualização substituiria o que não é um arquivo comum: ") +
+                             alvo);
             if (QFileInfo(alvo).isSymLink() && !ligacaoAceita(alvo))
                 return falha(
                     QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") + alvo);
@@ -660,6 +685,9 @@ private:
         const QFileInfo atual(item.alvo);
         if (atual.isDir() && !atual.isSymLink())
             return falha(QStringLiteral("uma pasta ocupa o lugar do arquivo ") + item.alvo);
+        if (!arquivoComum(item.alvo))
+            return falha(QStringLiteral("a atualização substituiria o que não é um arquivo comum: ") +
+                         item.alvo);
         if (atual.isSymLink() && !ligacaoAceita(item.alvo))
             return falha(QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") +
                          item.alvo);
