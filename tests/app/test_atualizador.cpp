@@ -859,6 +859,41 @@ private slots:
         }
     }
 
+    // The reason of a refused update is written under its own name: a link planted
+    // there (to a program file, to a file outside) is replaced by the reason, and what
+    // it led to stays as it was.
+    void motivoNaoEscritoPorUmaLigacao_data() {
+        QTest::addColumn<bool>("paraFora");
+        QTest::newRow("para um arquivo do programa") << false;
+        QTest::newRow("para um arquivo de fora") << true;
+    }
+
+    void motivoNaoEscritoPorUmaLigacao() {
+        QFETCH(bool, paraFora);
+        pendente();
+        instalado();
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        grava(m_programa + QStringLiteral("kova.ini"), "[Config]\r\n");
+        grava(m_dir->path() + QStringLiteral("/fora.txt"), "de fora");
+        const QString alvo =
+            paraFora ? m_dir->path() + QStringLiteral("/fora.txt") : m_programa + QStringLiteral("kova.ini");
+        QVERIFY(QFile::link(alvo, m_temp + QStringLiteral("atualizar.motivo")));
+        const auto antes = retrato(m_dir->path());
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QCOMPARE(le(alvo), paraFora ? QByteArray("de fora") : QByteArray("[Config]\r\n"));
+        const auto depois = retrato(m_dir->path());
+        for (const QString& rel : {QStringLiteral("fora.txt"), QStringLiteral("programa/kova.ini"),
+                                   QStringLiteral("programa/kova")})
+            QCOMPARE(depois.value(rel), antes.value(rel));
+        const QString motivo = m_temp + QStringLiteral("atualizar.motivo");
+        QVERIFY(!QFileInfo(motivo).isSymLink());
+        confereMotivo(saida, le(motivo));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.motivo.novo")));
+    }
+
     // The updater's names are its own, in any component and any case: an update that
     // brings one is refused whole before its first change (run with a kill after its
     // third rename and then with an update that cannot go in, the program is the old

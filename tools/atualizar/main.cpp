@@ -64,7 +64,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextStream>
@@ -88,6 +87,7 @@ using ArquivosAtualizacao::DiarioNovo;
 using ArquivosAtualizacao::Marcador;
 using ArquivosAtualizacao::MarcadorFalha;
 using ArquivosAtualizacao::Motivo;
+using ArquivosAtualizacao::MotivoNovo;
 using ArquivosAtualizacao::NomeLegivel;
 using ArquivosAtualizacao::SufixoAntigo;
 using ArquivosAtualizacao::SufixoCopia;
@@ -582,7 +582,7 @@ private:
                 return falha(QStringLiteral("nome inválido na atualização: ") + visivel(rel));
             // The updater's own files, spelt as it spells them, at the top.
             if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo ||
-                rel == Motivo)
+                rel == Motivo || rel == MotivoNovo)
                 continue;
             // Anything else under one of its names, in any component and any case,
             // would be taken for one of its files: the journal, a set-aside copy.
@@ -803,13 +803,28 @@ void esvazia(const QString& temp) {
     sincronizaPasta(temp);
 }
 
-// Why the update was not installed, for the next start to say.
+// Why the update was not installed, for the next start to say. Written to a new
+// file of its own and renamed over the name: whatever stands there (a link planted
+// to a program file or to one outside) is replaced, never written through.
 void gravaMotivo(const QString& temp, const QString& motivo) {
-    QSaveFile f(temp + Motivo);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(motivo.toUtf8());
-        f.commit();
+    const QString novo = temp + MotivoNovo;
+    remove(novo);
+    const int f = ::open(QFile::encodeName(novo).constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (f < 0) return;
+    const QByteArray texto = motivo.toUtf8();
+    bool ok = true;
+    for (qsizetype feito = 0; ok && feito < texto.size();) {
+        const ssize_t n = ::write(f, texto.constData() + feito, size_t(texto.size() - feito));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) feito += n;
     }
+    ok = (::close(f) == 0) && ok;
+    std::error_code erro;
+    bool renomeado = false;
+    if (ok) ReplaceFileSynced(novo, temp + Motivo, erro, renomeado);
+    if (!renomeado) remove(novo);
 }
 
 } // namespace

@@ -17,6 +17,8 @@ inline const QString MarcadorFalha = QStringLiteral("arquivos.ini.falha");
 // Why the updater could not install the update, one line of text; the next start
 // says it once and removes it.
 inline const QString Motivo = QStringLiteral("atualizar.motivo");
+// The reason being written, before it is renamed over the name (never through it).
+inline const QString MotivoNovo = QStringLiteral("atualizar.motivo.novo");
 // What an updater run changes in the program folder, kept until that run's work is
 // complete or undone: while it stands, the program folder may be half updated.
 inline const QString Diario = QStringLiteral("atualizar.diario");
@@ -33,7 +35,7 @@ inline const QString SufixoCopia = QStringLiteral(".atualizar-copia");
 // One of the updater's names, in any case: one of its files in the temp folder, or a
 // name ending in one of its suffixes.
 inline bool NomeDoAtualizador(const QString& nome) {
-    for (const QString& proprio : {Marcador, MarcadorFalha, Motivo, Diario, DiarioNovo})
+    for (const QString& proprio : {Marcador, MarcadorFalha, Motivo, MotivoNovo, Diario, DiarioNovo})
         if (nome.compare(proprio, Qt::CaseInsensitive) == 0) return true;
     for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
         if (nome.endsWith(sufixo, Qt::CaseInsensitive)) return true;
