@@ -251,6 +251,15 @@ private slots:
                    .arg(v + 2)
                    .toLatin1()
             << MsgNaoPermite << QStringLiteral("Atenção") << int(Mensagens::Icone::Atencao);
+        // Longer than a description can be, with the limit cutting the number of the
+        // version the update brings after its first two digits: not read at all.
+        QByteArray longa = ini(v - 1, v + 1);
+        const QByteArray chave = "atualizacaopara=";
+        const int posicao = longa.indexOf(chave);
+        longa.insert(posicao, ";" + QByteArray(64 * 1024 - 2 - posicao - chave.size() - 3, 'x') + "\r\n");
+        QCOMPARE(longa.indexOf(chave) + chave.size() + 2, 64 * 1024);
+        QTest::newRow("descrição além do limite")
+            << longa << MsgErroObter << QStringLiteral("Erro") << int(Mensagens::Icone::Atencao);
     }
 
     void nadaATrazer() {

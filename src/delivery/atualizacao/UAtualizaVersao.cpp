@@ -45,12 +45,16 @@ struct Descricao {
 
 // Reads section "kova" of an INI file the way the settings files of the platform
 // are read: section and key names ignore case, the first occurrence counts, a value
-// that is not a number gives the default. A missing file gives the defaults.
-Descricao leDescricao(const QString& caminho) {
-    Descricao d;
+// that is not a number gives the default. A missing file gives the defaults. A file
+// longer than a description can be is not read at all (false): read up to the limit,
+// a value cut there would be taken for another.
+bool leDescricao(const QString& caminho, Descricao& d) {
+    d = Descricao();
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return d;
-    const QString texto = Cp1252::decode(f.read(TamanhoMaximoDescricao));
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QByteArray bytes = f.read(TamanhoMaximoDescricao + 1);
+    if (bytes.size() > TamanhoMaximoDescricao) return false;
+    const QString texto = Cp1252::decode(bytes);
     bool naSecao = false;
     bool temVersao = false, temPara = false, temArquivo = false;
     for (QString linha : texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
@@ -83,7 +87,7 @@ Descricao leDescricao(const QString& caminho) {
             temArquivo = true;
         }
     }
-    return d;
+    return true;
 }
 
 QString mensagemSemServidor(const QString& host, int porta) {
@@ -377,7 +381,10 @@ void TF_AtualizaVersao::tentativa() {
             ClienteFtp.download(NomeDescricao, arquivoDescricao, progresso);
         else
             conexaoMantida = false;
-        descricao = leDescricao(arquivoDescricao);
+        if (!leDescricao(arquivoDescricao, descricao)) {
+            descricao.versaoatualizavel = 0;
+            descricaoLida = false;
+        }
     } catch (const FtpError& e) {
         if (e.kind() == FtpError::Kind::ConnectionLost) conexaoMantida = false;
         descricao.versaoatualizavel = 0;
