@@ -96,7 +96,8 @@ QString PlanoAtualizacao::lista(QStringList& relativos) const {
             continue;
         // Anything else under one of its names, in any component and any case,
         // would be taken for one of its files: the journal, a set-aside copy.
-        if (CaminhoDoAtualizador(rel)) return QStringLiteral("nome reservado ao atualizador na atualização: ") + rel;
+        if (CaminhoDoAtualizador(rel))
+            return QStringLiteral("nome reservado ao atualizador na atualização: ") + rel;
         if (info.isSymLink()) return QStringLiteral("link na atualização: ") + p;
         if (info.isDir()) continue;
         // A fifo, a device: nothing to install, and never opened.
@@ -111,7 +112,8 @@ QString PlanoAtualizacao::confere(const QStringList& relativos) const {
     QHash<QString, QString> reais;
     for (const QString& rel : relativos) {
         const QString alvo = m_programa + rel;
-        if (naTemp(alvo)) return QStringLiteral("a atualização gravaria na pasta temporária do atualizador: ") + alvo;
+        if (naTemp(alvo))
+            return QStringLiteral("a atualização gravaria na pasta temporária do atualizador: ") + alvo;
         if (noPrograma(rel).isEmpty())
             return QStringLiteral("a atualização gravaria fora da pasta do programa: ") + alvo;
         if (!alvoAceito(alvo))
@@ -124,13 +126,13 @@ QString PlanoAtualizacao::confere(const QStringList& relativos) const {
             CaminhoReal(QFileInfo(alvo).absolutePath()) + QLatin1Char('/') + QFileInfo(alvo).fileName();
         const auto outro = reais.constFind(real);
         if (outro != reais.cend())
-            return QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") + *outro +
-                   QStringLiteral(" e ") + rel;
+            return QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") +
+                   *outro + QStringLiteral(" e ") + rel;
         reais.insert(real, rel);
         for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
             if (Existe(alvo + sufixo))
-                return QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") + alvo +
-                       sufixo;
+                return QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +
+                       alvo + sufixo;
     }
     return QString();
 }

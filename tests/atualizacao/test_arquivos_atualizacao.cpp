@@ -43,7 +43,8 @@ private slots:
         QTest::newRow("vazia") << QString() << QString();
         QTest::newRow("sem barra") << QStringLiteral("/a/b") << QStringLiteral("/a/b/");
         QTest::newRow("com barra") << QStringLiteral("/a/b/") << QStringLiteral("/a/b/");
-        QTest::newRow("barras repetidas e pontos") << QStringLiteral("/a//c/../b/./") << QStringLiteral("/a/b/");
+        QTest::newRow("barras repetidas e pontos")
+            << QStringLiteral("/a//c/../b/./") << QStringLiteral("/a/b/");
         QTest::newRow("raiz") << QStringLiteral("/") << QStringLiteral("/");
         QTest::newRow("relativa") << QStringLiteral("temp") << QDir::currentPath() + QStringLiteral("/temp/");
     }
@@ -90,8 +91,8 @@ private slots:
         QVERIFY(QFile::link(m_raiz + QStringLiteral("arquivo"), m_raiz + QStringLiteral("ligacao")));
         QCOMPARE(::mkfifo(QFile::encodeName(m_raiz + QStringLiteral("fila")).constData(), 0644), 0);
         QVERIFY(ArquivoComum(m_raiz + QStringLiteral("arquivo")));
-        for (const QString& nome : {QStringLiteral("pasta"), QStringLiteral("ligacao"), QStringLiteral("fila"),
-                                    QStringLiteral("nada")})
+        for (const QString& nome : {QStringLiteral("pasta"), QStringLiteral("ligacao"),
+                                    QStringLiteral("fila"), QStringLiteral("nada")})
             QVERIFY2(!ArquivoComum(m_raiz + nome), qPrintable(nome));
     }
 
@@ -101,8 +102,8 @@ private slots:
         QVERIFY(QFile::link(m_raiz + QStringLiteral("fora/alvo.txt"), m_raiz + QStringLiteral("ligacao")));
         QVERIFY(QFile::link(m_raiz + QStringLiteral("fora"), m_raiz + QStringLiteral("pasta")));
         QVERIFY(QFile::link(m_raiz + QStringLiteral("nenhum"), m_raiz + QStringLiteral("quebrada")));
-        for (const QString& nome : {QStringLiteral("ligacao"), QStringLiteral("pasta"), QStringLiteral("quebrada"),
-                                    QStringLiteral("nunca existiu")}) {
+        for (const QString& nome : {QStringLiteral("ligacao"), QStringLiteral("pasta"),
+                                    QStringLiteral("quebrada"), QStringLiteral("nunca existiu")}) {
             QVERIFY2(Remove(m_raiz + nome), qPrintable(nome));
             QVERIFY(!Existe(m_raiz + nome));
         }
@@ -191,10 +192,13 @@ private slots:
     void confereAlvos_data() {
         QTest::addColumn<QString>("relativo");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("por um link para fora") << QStringLiteral("saida/x.txt") << QStringLiteral("fora da pasta");
-        QTest::newRow("na pasta temporária") << QStringLiteral("temp/x.txt") << QStringLiteral("pasta temporária");
+        QTest::newRow("por um link para fora")
+            << QStringLiteral("saida/x.txt") << QStringLiteral("fora da pasta");
+        QTest::newRow("na pasta temporária")
+            << QStringLiteral("temp/x.txt") << QStringLiteral("pasta temporária");
         QTest::newRow("sobre uma fifo") << QStringLiteral("fila") << QStringLiteral("não é um arquivo comum");
-        QTest::newRow("dois para um") << QStringLiteral("doc/a.txt") << QStringLiteral("levam ao mesmo arquivo");
+        QTest::newRow("dois para um")
+            << QStringLiteral("doc/a.txt") << QStringLiteral("levam ao mesmo arquivo");
         QTest::newRow("nome reservado ao lado")
             << QStringLiteral("b.txt") << QStringLiteral("tem um nome reservado ao atualizador");
     }
