@@ -15,13 +15,14 @@
 // Before it touches the program folder a run writes a journal in the temp folder:
 // which files it will replace, which it will add and which folders it will create.
 // Once every new file is in place the journal gets a last line "F"; then the kept
-// old files go, and the journal last (it goes too once everything is put back). A
-// run that finds a journal is one after a killed run: with "F" it completes that
-// run (the kept old files go); without, it first puts the program folder back as it
-// was before that run (the kept old files over the new ones, the added files and
-// folders removed), so that no sequence of kills and failures leaves the program
-// half updated. Afterwards the temp folder is
-// emptied, the marker last. When the update cannot be installed the marker is
+// old files go, the temp folder is emptied, the journal goes and the marker last
+// (the journal goes too once everything is put back). A run that finds a journal is
+// one after a killed run: with "F" it only finishes that run off (the kept old files
+// go, the temp folder is emptied, exit 0); without, it first puts the program folder
+// back as it was before that run (the kept old files over the new ones, a kept name
+// that is still a second link to its target removed, the added files and folders
+// removed), so that no sequence of kills and failures leaves the program half
+// updated. When the update cannot be installed the marker is
 // renamed to "arquivos.ini.falha" (the program then starts normally), the reason is
 // written to "atualizar.motivo" for the next start to say, and the exit code is 1;
 // a journal that could not be undone stays for the next run, which undoes it
@@ -107,11 +108,14 @@ std::filesystem::path caminho(const QString& p) {
 }
 
 // Test hooks: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth
-// rename, as a crash or a power cut would stop it there; KOVA_ATUALIZAR_PARA_APOS=N
-// stops it there until it is told to go on (SIGCONT), as a slow run would stand.
-// KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to a file, as another file
-// system or protected hard links do, and KOVA_ATUALIZAR_MATA_NA_COPIA=N kills the
-// updater half-way through the Nth copy it then writes instead.
+// rename through `renomeia` (the program folder's renames, the journal's "F" version
+// and the marker set aside; not the journal's first rename, its putting back, nor
+// the reason's), as a crash or a power cut would stop it there;
+// KOVA_ATUALIZAR_PARA_APOS=N stops it there until it is told to go on (SIGCONT), as
+// a slow run would stand. KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to
+// a file, as another file system or protected hard links do, and
+// KOVA_ATUALIZAR_MATA_NA_COPIA=N kills the updater half-way through the Nth copy of
+// an old file it then writes instead.
 int renomeacoesAte(const char* variavel) {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(variavel, &ok);
