@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -505,14 +506,23 @@ int RemoveTempSiblings(const QString& folder, const QString& targetName) {
 }
 
 namespace {
-// Opens the path read-only (a folder too) and forces it to the disk.
+// Opens the path read-only (a folder too) and forces it to the disk. Never waits in
+// the open: a fifo or a device standing under a file's name is refused, not opened
+// for good.
 bool syncPath(const QString& path, int flags, bool folder, std::error_code& error) {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | flags);
+    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     // A file its owner may write but not read is synced through a write handle.
-    if (fd < 0 && errno == EACCES && !folder) fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && !folder)
+        fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        ::close(fd);
         return false;
     }
     int r;
@@ -538,8 +548,12 @@ bool SyncFolder(const QString& folder, std::error_code& error) {
 bool ReplaceFileSynced(const QString& source, const QString& target, std::error_code& error, bool& renamed) {
     error.clear();
     renamed = false;
-    // A link is a name in its folder: the folder sync below covers it.
-    if (!QFileInfo(source).isSymLink() && !SyncFile(source, error)) return false;
+    // Only a file has bytes to sync: a link, a fifo, a device is a name in its folder,
+    // which the folder sync below covers (and a fifo is never opened).
+    struct stat info {};
+    if (::lstat(QFile::encodeName(source).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        !SyncFile(source, error))
+        return false;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(source).toStdString()),
                             std::filesystem::path(QFile::encodeName(target).toStdString()), error);
     if (error) return false;

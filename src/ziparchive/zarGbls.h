@@ -116,7 +116,8 @@ bool IsTempSiblingName(const QString& fileName, const QString& targetName = QStr
 int RemoveTempSiblings(const QString& folder, const QString& targetName = QString());
 
 // Forces a file's bytes (and its size) to the disk; false with the system's reason
-// in `error` when the file cannot be opened or the disk does not take them.
+// in `error` when the file cannot be opened, is no regular file (a fifo is never
+// waited on) or the disk does not take them.
 bool SyncFile(const QString& path, std::error_code& error);
 // Forces a folder's entries (names renamed, created or removed in it) to the disk.
 // A file system that cannot sync a folder at all counts as synced.
@@ -124,7 +125,8 @@ bool SyncFolder(const QString& folder, std::error_code& error);
 // The one way a file written under another name is put in place: its bytes reach
 // the disk first, then it is renamed over the target, then the target's folder is
 // synced, so that after a power cut the target is the old file or the whole new
-// one, never an empty or partial file under the final name. False with the reason
+// one, never an empty or partial file under the final name (a source that is no
+// regular file, a link or a fifo, has no bytes to sync and is only renamed). False with the reason
 // when any step fails. `renamed` tells the two failures apart: false, nothing was
 // renamed (the target is as it was, the source still stands); true, the rename was
 // done and only the folder's sync failed (the target is the new file, the source

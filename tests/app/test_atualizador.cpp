@@ -15,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef KOVA_ATUALIZAR
@@ -61,6 +64,23 @@ class TestAtualizador : public QObject {
         while (it.hasNext()) {
             const QString p = it.next();
             r.insert(QDir(pasta).relativeFilePath(p), QFileInfo(p).isDir() ? QByteArray("<pasta>") : le(p));
+        }
+        return r;
+    }
+
+    // Like retrato, but a fifo is never opened: it maps to "<fifo>".
+    QMap<QString, QByteArray> retratoSemFila(QString pasta = QString()) const {
+        if (pasta.isEmpty()) pasta = m_programa;
+        QMap<QString, QByteArray> r;
+        QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            struct stat info {};
+            if (::lstat(QFile::encodeName(p).constData(), &info) != 0) continue;
+            r.insert(QDir(pasta).relativeFilePath(p), S_ISDIR(info.st_mode)    ? QByteArray("<pasta>")
+                                                      : S_ISFIFO(info.st_mode) ? QByteArray("<fifo>")
+                                                                               : le(p));
         }
         return r;
     }
@@ -276,6 +296,79 @@ private slots:
                               QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
                               QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt")}));
         QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // What a run killed between two of its steps leaves, built by hand (a kill
+    // between the second link that sets the old file aside and the rename of the
+    // new one leaves two names of one file): the next run ends with the update in
+    // place and nothing of the updater's left, and a later update of the same file
+    // installs too.
+    void mortoEntreDoisPassosTerminaInstalado_data() {
+        QTest::addColumn<int>("estado");
+        QTest::newRow("cópia nova feita, nada posto de lado") << 0;
+        QTest::newRow("antigo ligado, novo por trocar") << 1;
+        QTest::newRow("cópia do antigo pela metade") << 2;
+        QTest::newRow("cópia do antigo posta de lado") << 3;
+        QTest::newRow("novo no lugar, antigo de lado") << 4;
+        QTest::newRow("arquivo acrescentado no lugar") << 5;
+        QTest::newRow("diário concluído, antigo de lado") << 6;
+        QTest::newRow("diário concluído, temp esvaziada") << 7;
+        QTest::newRow("só o marcador ficou") << 8;
+    }
+
+    void mortoEntreDoisPassosTerminaInstalado() {
+        QFETCH(int, estado);
+        const QString a = m_programa + QStringLiteral("a.dat");
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        if (estado < 7) {
+            grava(m_temp + QStringLiteral("a.dat"), "novo");
+            grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        }
+        grava(a, estado >= 4 && estado != 5 ? "novo" : "antigo");
+        if (estado < 4 || estado == 5) grava(a + QStringLiteral(".atualizar-novo"), "novo");
+        if (estado == 1)
+            QCOMPARE(::link(QFile::encodeName(a).constData(),
+                            QFile::encodeName(a + QStringLiteral(".atualizar-antigo")).constData()),
+                     0);
+        if (estado == 2) grava(a + QStringLiteral(".atualizar-copia"), "ant");
+        if (estado == 3 || estado == 4 || estado == 6)
+            grava(a + QStringLiteral(".atualizar-antigo"), "antigo");
+        if (estado >= 5) grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
+        if (estado < 8)
+            grava(m_temp + QStringLiteral("atualizar.diario"),
+                  QByteArray("A\ta.dat\nN\tb.dat\n") + (estado >= 6 ? "F\n" : ""));
+
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "mais novo");
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // A run killed once its journal says the update is complete: the next one only
+    // finishes off. A file whose name leaves no room for its set-aside name (240
+    // characters) goes in as a new file; installed a second time it would have to be
+    // set aside, and that needless pass would refuse an update fully in place.
+    void concluidaSoTermina() {
+        const QString longo(240, QLatin1Char('x'));
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + longo, "novo");
+        // Its rename is the first, the journal's "F" the second.
+        QCOMPARE(executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("2")}}), -1);
+        QVERIFY(le(m_temp + QStringLiteral("atualizar.diario")).endsWith("\nF\n"));
+
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(saida, QString());
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{longo, "novo"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
     // Runs killed part-way (after some files were replaced, while putting back what
@@ -680,6 +773,125 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
         QVERIFY(QFileInfo(m_temp + QStringLiteral("arquivos.ini.falha")).isDir());
         confereMotivo(saida, le(m_temp + QStringLiteral("atualizar.motivo")));
+    }
+
+    // Nothing the updater meets may hold it: a fifo is never opened (an open for
+    // reading would wait for a writer for good, with the temp folder locked and the
+    // marker in place, so that no start would run the program again). A fifo as the
+    // marker, as a program file the update replaces (set aside by a link or by a copy;
+    // a file that cannot go in comes last, so the undo puts it back), or in the update
+    // itself, and a file below a path longer than the system takes, which a listing
+    // leaves out without a word: the update is refused with its reason, the marker is
+    // set aside and the program folder stays as it was.
+    void oQueNaoSeAbreERecusado_data() {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("fifo como marcador")
+            << 0 << QStringLiteral("o marcador da atualização não é um arquivo");
+        QTest::newRow("fifo no programa") << 1 << QStringLiteral("não é um arquivo comum: ");
+        QTest::newRow("fifo no programa, sem ligação") << 2 << QStringLiteral("não é um arquivo comum: ");
+        QTest::newRow("fifo na atualização") << 3 << QStringLiteral("não é um arquivo: fila");
+        QTest::newRow("caminho longo demais") << 4 << QStringLiteral("caminho longo demais na atualização: ");
+    }
+
+    void oQueNaoSeAbreERecusado() {
+        QFETCH(int, caso);
+        QFETCH(QString, motivo);
+        pendente();
+        instalado();
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        if (caso != 1 && caso != 2) grava(m_temp + QStringLiteral("fila"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        const QString fila = caso == 0   ? m_temp + QStringLiteral("arquivos.ini")
+                             : caso == 3 ? m_temp + QStringLiteral("fila")
+                                         : m_programa + QStringLiteral("fila");
+        if (caso == 1 || caso == 2) grava(m_temp + QStringLiteral("fila"), "novo");
+        if (caso != 4) {
+            QFile::remove(fila);
+            QCOMPARE(::mkfifo(QFile::encodeName(fila).constData(), 0644), 0);
+        }
+        // Folders whose path the system still takes, and a file below them whose
+        // path it no longer does: made by its folder's handle.
+        int fundo = -1;
+        QByteArray nomeLongo(200, 'n');
+        if (caso == 4) {
+            QString pasta = m_temp;
+            while (QFile::encodeName(pasta).size() + 250 < PATH_MAX - 20)
+                pasta += QString(240, QLatin1Char('p')) + QLatin1Char('/');
+            QVERIFY(QDir().mkpath(pasta));
+            fundo = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(fundo >= 0);
+            const int f = ::openat(fundo, nomeLongo.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(f >= 0);
+            ::close(f);
+            QVERIFY(QFile::encodeName(pasta).size() + nomeLongo.size() >= PATH_MAX);
+        }
+        const auto programaAntes = retratoSemFila();
+        const auto tempAntes = retratoSemFila(m_temp);
+
+        QString saida;
+        QCOMPARE(executaCom(caso == 2 ? QMap<QString, QString>{{QStringLiteral("KOVA_ATUALIZAR_SEM_LIGACAO"),
+                                                                QStringLiteral("1")}}
+                                      : QMap<QString, QString>{},
+                            &saida),
+                 1);
+        QVERIFY2(saida.contains(motivo), qPrintable(saida));
+        QCOMPARE(retratoSemFila(), programaAntes);
+        const QString posta = caso == 0 ? m_temp + QStringLiteral("arquivos.ini.falha") : fila;
+        if (caso != 4) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(posta).constData(), &info), 0);
+            QVERIFY(S_ISFIFO(info.st_mode));
+        }
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+        QVERIFY(QFileInfo(m_temp + QStringLiteral("atualizar.motivo")).isFile());
+        auto tempDepois = retratoSemFila(m_temp);
+        tempDepois.remove(QStringLiteral("atualizar.motivo"));
+        tempDepois.remove(QStringLiteral("arquivos.ini.falha"));
+        auto tempEsperada = tempAntes;
+        tempEsperada.remove(QStringLiteral("arquivos.ini"));
+        QCOMPARE(tempDepois, tempEsperada);
+        if (fundo >= 0) {
+            // The file the listing could not reach is still there, and goes now.
+            QCOMPARE(::unlinkat(fundo, nomeLongo.constData(), 0), 0);
+            ::close(fundo);
+        }
+    }
+
+    // The reason of a refused update is written under its own name: a link planted
+    // there (to a program file, to a file outside) is replaced by the reason, and what
+    // it led to stays as it was.
+    void motivoNaoEscritoPorUmaLigacao_data() {
+        QTest::addColumn<bool>("paraFora");
+        QTest::newRow("para um arquivo do programa") << false;
+        QTest::newRow("para um arquivo de fora") << true;
+    }
+
+    void motivoNaoEscritoPorUmaLigacao() {
+        QFETCH(bool, paraFora);
+        pendente();
+        instalado();
+        grava(m_temp + QStringLiteral("zz_final.dat"), "novo");
+        QVERIFY(QDir().mkpath(m_programa + QStringLiteral("zz_final.dat/dentro")));
+        grava(m_programa + QStringLiteral("kova.ini"), "[Config]\r\n");
+        grava(m_dir->path() + QStringLiteral("/fora.txt"), "de fora");
+        const QString alvo =
+            paraFora ? m_dir->path() + QStringLiteral("/fora.txt") : m_programa + QStringLiteral("kova.ini");
+        QVERIFY(QFile::link(alvo, m_temp + QStringLiteral("atualizar.motivo")));
+        const auto antes = retrato(m_dir->path());
+
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QCOMPARE(le(alvo), paraFora ? QByteArray("de fora") : QByteArray("[Config]\r\n"));
+        const auto depois = retrato(m_dir->path());
+        for (const QString& rel : {QStringLiteral("fora.txt"), QStringLiteral("programa/kova.ini"),
+                                   QStringLiteral("programa/kova")})
+            QCOMPARE(depois.value(rel), antes.value(rel));
+        const QString motivo = m_temp + QStringLiteral("atualizar.motivo");
+        QVERIFY(!QFileInfo(motivo).isSymLink());
+        confereMotivo(saida, le(motivo));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.motivo.novo")));
     }
 
     // The updater's names are its own, in any component and any case: an update that

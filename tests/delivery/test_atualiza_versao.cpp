@@ -3,6 +3,7 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "ServidorFtpTeste.h"
+#include "UArquivosAtualizacao.h"
 #include "UAtualizaVersao.h"
 #include "UComandUtil.h"
 
@@ -251,6 +252,15 @@ private slots:
                    .arg(v + 2)
                    .toLatin1()
             << MsgNaoPermite << QStringLiteral("Atenção") << int(Mensagens::Icone::Atencao);
+        // Longer than a description can be, with the limit cutting the number of the
+        // version the update brings after its first two digits: not read at all.
+        QByteArray longa = ini(v - 1, v + 1);
+        const QByteArray chave = "atualizacaopara=";
+        const int posicao = longa.indexOf(chave);
+        longa.insert(posicao, ";" + QByteArray(64 * 1024 - 2 - posicao - chave.size() - 3, 'x') + "\r\n");
+        QCOMPARE(longa.indexOf(chave) + chave.size() + 2, 64 * 1024);
+        QTest::newRow("descrição além do limite")
+            << longa << MsgErroObter << QStringLiteral("Erro") << int(Mensagens::Icone::Atencao);
     }
 
     void nadaATrazer() {
@@ -526,7 +536,7 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(pasta + link).absolutePath()));
         QVERIFY(QFile::link(alvo, pasta + link));
 
-        EsvaziaPasta(pasta);
+        ArquivosAtualizacao::EsvaziaPasta(pasta);
 
         // The bits of the file itself (the "user" ones say what this user may do).
         const auto doArquivo = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
