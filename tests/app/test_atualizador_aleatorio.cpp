@@ -41,7 +41,7 @@
 //   KOVA_ALEATORIO_SEMENTE=S    the first random case's seed (1)
 //   KOVA_ALEATORIO_PONTO=K      only the Kth kill point of each case (1 the first)
 //   KOVA_ALEATORIO_TODOS=1      a kill point before every call listed, none merged
-//   KOVA_ALEATORIO_TAREFAS=T    runs at once (4)
+//   KOVA_ALEATORIO_TAREFAS=T    runs at once (8: most of a run waits on strace)
 //   KOVA_ALEATORIO_VERBOSO=1    every run told; KOVA_ALEATORIO_MANTER=1 keeps the folders
 //   KOVA_ALEATORIO_MOSTRAR=N    failures shown (20)
 //   KOVA_ALEATORIO_ATUALIZADOR  another updater program to run
@@ -83,10 +83,10 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int CasosPadrao = 1;
+constexpr int CasosPadrao = 2;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int CasosPadrao = 1;
+constexpr int CasosPadrao = 2;
 #else
 constexpr int CasosPadrao = 3;
 #endif
@@ -902,7 +902,7 @@ bool semente(std::uint64_t s, bool podada, const fs::path& pasta, unsigned taref
 }
 
 unsigned tarefas() {
-    return std::max(1u, unsigned(variavel("KOVA_ALEATORIO_TAREFAS", 4)));
+    return std::max(1u, unsigned(variavel("KOVA_ALEATORIO_TAREFAS", 8)));
 }
 
 } // namespace
@@ -915,6 +915,9 @@ class TestAtualizadorAleatorio : public QObject {
         Contagem contagem;
         std::vector<std::string> falhas;
         semente(s, false, fs::path(dir.path().toStdString()) / "c", tarefas(), contagem, falhas);
+        qInfo("%llu pontos de morte, %llu execuções do atualizador",
+              static_cast<unsigned long long>(contagem.pontos.load()),
+              static_cast<unsigned long long>(contagem.execucoes.load()));
         return falhas.empty() ? QString()
                               : QStringLiteral("%1 de %2 mortes falharam; a primeira: ")
                                         .arg(falhas.size())
