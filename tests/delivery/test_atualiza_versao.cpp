@@ -3,6 +3,7 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "ServidorFtpTeste.h"
+#include "UArquivosAtualizacao.h"
 #include "UAtualizaVersao.h"
 #include "UComandUtil.h"
 
@@ -535,7 +536,7 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(pasta + link).absolutePath()));
         QVERIFY(QFile::link(alvo, pasta + link));
 
-        EsvaziaPasta(pasta);
+        ArquivosAtualizacao::EsvaziaPasta(pasta);
 
         // The bits of the file itself (the "user" ones say what this user may do).
         const auto doArquivo = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;

@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <random>
+#include <system_error>
+
+#include <sys/stat.h>
 #include <zlib.h>
 
 class TestZipGbls : public QObject {
@@ -247,6 +250,31 @@ private slots:
         QVERIFY(QFileInfo(tmp).isFile());
         QVERIFY(QFileInfo(tmp).fileName().startsWith("kz"));
         QFile::remove(tmp);
+    }
+
+    // A fifo is never opened (an open for reading would wait for a writer for good):
+    // its sync is refused at once, and a synced rename renames it unopened, as it
+    // does a link; a file is synced and renamed.
+    void fifoNeverOpened() {
+        QTemporaryDir dir;
+        const QString fila = dir.filePath("fila");
+        QCOMPARE(::mkfifo(QFile::encodeName(fila).constData(), 0644), 0);
+        std::error_code error;
+        QVERIFY(!SyncFile(fila, error));
+        QVERIFY(error);
+        bool renamed = false;
+        QVERIFY(ReplaceFileSynced(fila, dir.filePath("posta"), error, renamed));
+        QVERIFY(renamed);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(dir.filePath("posta")).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(!QFileInfo::exists(fila));
+        QFile f(dir.filePath("arquivo"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        f.close();
+        QVERIFY(SyncFile(f.fileName(), error));
+        QVERIFY(ReplaceFileSynced(f.fileName(), dir.filePath("posta"), error, renamed));
+        QVERIFY(QFileInfo(dir.filePath("posta")).isFile());
     }
 
     void diskNumberFromLabel_data() {

@@ -15,13 +15,14 @@
 // Before it touches the program folder a run writes a journal in the temp folder:
 // which files it will replace, which it will add and which folders it will create.
 // Once every new file is in place the journal gets a last line "F"; then the kept
-// old files go, and the journal last (it goes too once everything is put back). A
-// run that finds a journal is one after a killed run: with "F" it completes that
-// run (the kept old files go); without, it first puts the program folder back as it
-// was before that run (the kept old files over the new ones, the added files and
-// folders removed), so that no sequence of kills and failures leaves the program
-// half updated. Afterwards the temp folder is
-// emptied, the marker last. When the update cannot be installed the marker is
+// old files go, the temp folder is emptied, the journal goes and the marker last
+// (the journal goes too once everything is put back). A run that finds a journal is
+// one after a killed run: with "F" it only finishes that run off (the kept old files
+// go, the temp folder is emptied, exit 0); without, it first puts the program folder
+// back as it was before that run (the kept old files over the new ones, a kept name
+// that is still a second link to its target removed, the added files and folders
+// removed), so that no sequence of kills and failures leaves the program half
+// updated. When the update cannot be installed the marker is
 // renamed to "arquivos.ini.falha" (the program then starts normally), the reason is
 // written to "atualizar.motivo" for the next start to say, and the exit code is 1;
 // a journal that could not be undone stays for the next run, which undoes it
@@ -56,6 +57,7 @@
 // with code 3 and touches nothing. The lock goes with the process, so a killed run
 // does not block the next one.
 #include "UArquivosAtualizacao.h"
+#include "UPlanoAtualizacao.h"
 #include "zarGbls.h"
 
 #include <QCoreApplication>
@@ -82,32 +84,38 @@
 
 namespace {
 
+using ArquivosAtualizacao::ArquivoComum;
+using ArquivosAtualizacao::ComBarra;
+using ArquivosAtualizacao::CriaPastas;
 using ArquivosAtualizacao::Diario;
 using ArquivosAtualizacao::DiarioNovo;
+using ArquivosAtualizacao::EsvaziaPasta;
+using ArquivosAtualizacao::Existe;
 using ArquivosAtualizacao::Marcador;
 using ArquivosAtualizacao::MarcadorFalha;
 using ArquivosAtualizacao::Motivo;
 using ArquivosAtualizacao::MotivoNovo;
 using ArquivosAtualizacao::NomeLegivel;
+using ArquivosAtualizacao::Remove;
+using ArquivosAtualizacao::RemoveTudo;
 using ArquivosAtualizacao::SufixoAntigo;
 using ArquivosAtualizacao::SufixoCopia;
 using ArquivosAtualizacao::SufixoNovo;
-
-QString comBarra(const QString& pasta) {
-    const QString p = QDir::cleanPath(QDir(pasta).absolutePath());
-    return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
-}
+using ArquivosAtualizacao::Visivel;
 
 std::filesystem::path caminho(const QString& p) {
     return std::filesystem::path(p.toStdString());
 }
 
 // Test hooks: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth
-// rename, as a crash or a power cut would stop it there; KOVA_ATUALIZAR_PARA_APOS=N
-// stops it there until it is told to go on (SIGCONT), as a slow run would stand.
-// KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to a file, as another file
-// system or protected hard links do, and KOVA_ATUALIZAR_MATA_NA_COPIA=N kills the
-// updater half-way through the Nth copy it then writes instead.
+// rename through `renomeia` (the program folder's renames, the journal's "F" version
+// and the marker set aside; not the journal's first rename, its putting back, nor
+// the reason's), as a crash or a power cut would stop it there;
+// KOVA_ATUALIZAR_PARA_APOS=N stops it there until it is told to go on (SIGCONT), as
+// a slow run would stand. KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to
+// a file, as another file system or protected hard links do, and
+// KOVA_ATUALIZAR_MATA_NA_COPIA=N kills the updater half-way through the Nth copy of
+// an old file it then writes instead.
 int renomeacoesAte(const char* variavel) {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(variavel, &ok);
@@ -133,23 +141,6 @@ bool sincronizaPasta(const QString& pasta) {
     return SyncFolder(pasta, erro);
 }
 
-bool existe(const QString& p) {
-    const QFileInfo info(p);
-    return info.exists() || info.isSymLink();
-}
-
-void remove(const QString& p) {
-    std::error_code erro;
-    std::filesystem::remove(caminho(p), erro);
-}
-
-// Removed, or already gone: true once nothing stands under the name. A leftover of
-// the updater's own that stayed would refuse every later update that names its file.
-bool removido(const QString& p) {
-    remove(p);
-    return !existe(p);
-}
-
 // Two names of one file (the second link that sets a file aside): a rename from one
 // to the other does nothing and says it worked, so it cannot put the file back.
 bool mesmoArquivo(const QString& a, const QString& b) {
@@ -158,13 +149,6 @@ bool mesmoArquivo(const QString& a, const QString& b) {
     return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::lstat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-// A file or a folder with all it holds; a link goes as a link, and nothing it leads
-// to is touched (no permission is changed on the way).
-void removeTudo(const QString& p) {
-    std::error_code erro;
-    std::filesystem::remove_all(caminho(p), erro);
 }
 
 // A whole copy of a file under a new name (which must be free), on the disk before it
@@ -222,43 +206,6 @@ bool copiaSincronizada(const QString& de, const QString& para, bool sincroniza =
     return ok;
 }
 
-// A name as a message can show it: each control character as \xNN.
-QString visivel(const QString& nome) {
-    QString r;
-    for (const QChar c : nome) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F)
-            r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        else
-            r += c;
-    }
-    return r;
-}
-
-// Why the folder cannot be taken as it is listed, or an empty text: a name under it
-// whose bytes are not UTF-8, or a path under it longer than the system takes (Qt's
-// listing leaves either out without a word, so they are looked for here by their
-// bytes: an update must not go in without one of its files), or a folder under it
-// that cannot be read.
-QString naoListavel(const QString& pasta) {
-    namespace fs = std::filesystem;
-    const fs::path raiz = caminho(pasta);
-    std::error_code erro;
-    fs::recursive_directory_iterator it(raiz, erro);
-    for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
-        if (it->path().native().size() >= PATH_MAX)
-            return QStringLiteral("caminho longo demais na atualização: ") +
-                   visivel(QFile::decodeName(
-                       QByteArray::fromStdString(it->path().lexically_relative(raiz).native())));
-        const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
-        if (QFile::encodeName(QFile::decodeName(nome)) != nome)
-            return QStringLiteral("nome inválido na atualização: ") +
-                   visivel(QFile::decodeName(
-                       QByteArray::fromStdString(it->path().lexically_relative(raiz).native())));
-    }
-    return erro ? QStringLiteral("não foi possível ler ") + pasta : QString();
-}
-
 struct Item {
     QString rel; // the path under the temp folder and under the program folder
     QString origem;
@@ -278,10 +225,7 @@ struct Passo {
 class Instalacao {
 public:
     Instalacao(QString temp, QString programa)
-        : m_temp(std::move(temp)), m_programa(std::move(programa)),
-          m_programaReal(QFileInfo(m_programa).canonicalFilePath()) {
-        if (!m_programaReal.isEmpty()) m_programaReal = comBarra(m_programaReal);
-    }
+        : m_temp(std::move(temp)), m_programa(std::move(programa)), m_plano(m_temp, m_programa) {}
 
     bool executa() {
         bool concluida = false;
@@ -293,8 +237,7 @@ public:
         if (concluida) return true;
         // A marker that is no file (a folder, a link) could not be removed once the
         // update is in: every start would hand over to the updater again.
-        const QFileInfo marcador(m_temp + Marcador);
-        if (marcador.isSymLink() || !marcador.isFile())
+        if (!ArquivoComum(m_temp + Marcador))
             return falha(QStringLiteral("o marcador da atualização não é um arquivo: ") + m_temp + Marcador);
         if (!lista()) return false;
         if (!gravaDiario()) return false;
@@ -308,7 +251,7 @@ public:
         QSet<QString> tocadas;
         bool ok = true;
         for (const Item& item : m_itens) {
-            if (item.guardado && !removido(item.alvo + SufixoAntigo))
+            if (item.guardado && !Remove(item.alvo + SufixoAntigo))
                 ok = falha(QStringLiteral("não foi possível remover ") + item.alvo + SufixoAntigo);
             tocadas.insert(QFileInfo(item.alvo).absolutePath());
         }
@@ -327,52 +270,6 @@ private:
         return false;
     }
 
-    // The full path a journal line names; empty unless the text is a plain relative
-    // path (not empty, not absolute, no "..", in its cleaned form) that stays inside
-    // the program folder, with the links on the way followed.
-    QString noPrograma(const QString& rel) const {
-        if (rel.isEmpty() || !NomeLegivel(rel) || rel.contains(QLatin1Char('\\')) ||
-            QDir::isAbsolutePath(rel) || QDir::cleanPath(rel) != rel || rel == QLatin1String(".") ||
-            rel == QLatin1String("..") || rel.startsWith(QLatin1String("../")))
-            return QString();
-        const QString alvo = m_programa + rel;
-        // The nearest folder above the target that is there (a link too, even one
-        // that leads nowhere) must be the program folder or lie inside it.
-        QString pasta = QFileInfo(alvo).absolutePath();
-        while (!existe(pasta))
-            pasta = QFileInfo(pasta).absolutePath();
-        if (!dentro(pasta)) return QString();
-        // The updater's own temp folder is no place of the program's, whatever leads
-        // into it (the journal, the marker, the update itself).
-        if (naTemp(alvo)) return QString();
-        return alvo;
-    }
-
-    // The path, links resolved, is the temp folder or lies in it.
-    bool naTemp(const QString& p) const { return ArquivosAtualizacao::DentroDe(p, m_temp); }
-
-    // The path, links resolved, is the program folder or lies inside it.
-    bool dentro(const QString& p) const {
-        const QString real = QFileInfo(p).canonicalFilePath();
-        return !real.isEmpty() && !m_programaReal.isEmpty() && comBarra(real).startsWith(m_programaReal);
-    }
-
-    // What may stand at a target's place: nothing, a folder (refused when the file
-    // is installed), a file or a link. A fifo or a device there would be opened (set
-    // aside by a copy, synced when put back) and hold the updater for good.
-    static bool arquivoComum(const QString& p) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(p).constData(), &info) != 0) return true;
-        return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode);
-    }
-
-    // A link that may stand at a program file's place: it leads to a file inside the
-    // program folder, so no later step can act through it, nor outside.
-    bool ligacaoAceita(const QString& ligacao) const {
-        const QFileInfo info(ligacao);
-        return info.isSymLink() && info.isFile() && dentro(ligacao);
-    }
-
     // A killed run's journal: the program folder goes back to what it was before
     // that run. Each step can be repeated, so a run killed here is completed by the
     // next one. False when something cannot be put back (the journal then stays).
@@ -381,7 +278,7 @@ private:
     bool recupera(bool& concluida) {
         QFile f(m_temp + Diario);
         if (!f.exists() && !QFileInfo(f.fileName()).isSymLink()) {
-            remove(m_temp + DiarioNovo);
+            Remove(m_temp + DiarioNovo);
             return true;
         }
         // A journal that is no file (a fifo would hold the open for good) is not read.
@@ -409,13 +306,13 @@ private:
             if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
                 (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
                 return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
-            if (noPrograma(linha.mid(2)).isEmpty())
+            if (m_plano.noPrograma(linha.mid(2)).isEmpty())
                 return falha(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
                                  .arg(numero) +
-                             visivel(linha.mid(2)));
+                             Visivel(linha.mid(2)));
             passos.push_back(Passo{tipo, linha.mid(2)});
         }
-        remove(m_temp + DiarioNovo);
+        Remove(m_temp + DiarioNovo);
         if (concluido) {
             concluida = true;
             return concluiRecuperado(passos);
@@ -429,7 +326,7 @@ private:
                 continue;
             }
             // What an earlier step did may have changed where this path leads.
-            const QString alvo = noPrograma(passo.rel);
+            const QString alvo = m_plano.noPrograma(passo.rel);
             if (alvo.isEmpty()) {
                 ok = falha(QStringLiteral("o diário aponta para fora da pasta do programa: ") + passo.rel);
                 continue;
@@ -437,7 +334,7 @@ private:
             tocadas.insert(QFileInfo(alvo).absolutePath());
             if (passo.tipo == QLatin1Char('A')) {
                 const QString antigo = alvo + SufixoAntigo;
-                if (QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo)) {
+                if (QFileInfo(antigo).isSymLink() && !m_plano.ligacaoAceita(antigo)) {
                     ok = falha(QStringLiteral("o arquivo guardado é uma ligação para fora do programa: ") +
                                antigo);
                     continue;
@@ -445,24 +342,24 @@ private:
                 if (mesmoArquivo(antigo, alvo)) {
                     // Killed between setting the old file aside and the rename of the
                     // new one: the old file is still in its place, under two names.
-                    if (!removido(antigo)) {
+                    if (!Remove(antigo)) {
                         ok = falha(QStringLiteral("não foi possível remover ") + antigo);
                         continue;
                     }
-                } else if (existe(antigo) && !renomeia(antigo, alvo)) {
+                } else if (Existe(antigo) && !renomeia(antigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
             } else {
                 const QFileInfo info(alvo);
-                if (info.isSymLink() || info.isFile()) remove(alvo);
+                if (info.isSymLink() || info.isFile()) Remove(alvo);
             }
             for (const QString& sufixo : {SufixoNovo, SufixoCopia})
-                if (!removido(alvo + sufixo))
+                if (!Remove(alvo + sufixo))
                     ok = falha(QStringLiteral("não foi possível remover ") + alvo + sufixo);
         }
         for (const QString& rel : pastas) {
-            const QString pasta = noPrograma(rel);
+            const QString pasta = m_plano.noPrograma(rel);
             if (pasta.isEmpty()) {
                 ok = falha(QStringLiteral("o diário aponta para fora da pasta do programa: ") + rel);
                 continue;
@@ -481,7 +378,7 @@ private:
     }
 
     void removeDiario() {
-        remove(m_temp + Diario);
+        Remove(m_temp + Diario);
         sincronizaPasta(m_temp);
     }
 
@@ -492,10 +389,10 @@ private:
         bool ok = true;
         for (const Passo& passo : passos) {
             if (passo.tipo == QLatin1Char('P')) continue;
-            const QString alvo = noPrograma(passo.rel);
+            const QString alvo = m_plano.noPrograma(passo.rel);
             if (alvo.isEmpty()) continue;
             for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
-                if (!removido(alvo + sufixo))
+                if (!Remove(alvo + sufixo))
                     ok = falha(QStringLiteral("não foi possível remover ") + alvo + sufixo);
             tocadas.insert(QFileInfo(alvo).absolutePath());
         }
@@ -518,7 +415,7 @@ private:
             f.close();
             bool renomeado = false;
             if (!gravado || !renomeia(m_temp + DiarioNovo, m_temp + Diario, &renomeado)) {
-                remove(m_temp + DiarioNovo);
+                Remove(m_temp + DiarioNovo);
                 // The undo that follows must not find a journal that says "done".
                 if (renomeado) {
                     QFile antes(m_temp + DiarioNovo);
@@ -529,7 +426,7 @@ private:
                         antes.close();
                         ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro, outro);
                     }
-                    remove(m_temp + DiarioNovo);
+                    Remove(m_temp + DiarioNovo);
                 }
                 return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
             }
@@ -539,7 +436,7 @@ private:
         QSet<QString> pastas;
         for (const Item& item : m_itens) {
             QStringList faltam;
-            for (QString p = QFileInfo(item.alvo).absolutePath(); p.startsWith(m_programa) && !existe(p);
+            for (QString p = QFileInfo(item.alvo).absolutePath(); p.startsWith(m_programa) && !Existe(p);
                  p = QFileInfo(p).absolutePath())
                 faltam.prepend(p);
             for (const QString& p : faltam)
@@ -547,7 +444,7 @@ private:
                     pastas.insert(p);
                     texto += "P\t" + QDir(m_programa).relativeFilePath(p).toUtf8() + '\n';
                 }
-            texto += (existe(item.alvo) ? "A\t" : "N\t") +
+            texto += (Existe(item.alvo) ? "A\t" : "N\t") +
                      QDir(m_programa).relativeFilePath(item.alvo).toUtf8() + '\n';
         }
         m_textoDiario = texto;
@@ -560,112 +457,42 @@ private:
         if (gravado) ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro, renomeado);
         if (!gravado || erro) {
             // Nothing has changed yet: a journal renamed into place but not synced goes too.
-            remove(m_temp + (renomeado ? Diario : DiarioNovo));
+            Remove(m_temp + (renomeado ? Diario : DiarioNovo));
             sincronizaPasta(m_temp);
             return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
         }
         return true;
     }
 
+    // The whole plan is checked before its first change.
     bool lista() {
-        const QString naoLido = naoListavel(m_temp);
-        if (!naoLido.isEmpty()) return falha(naoLido);
         QStringList relativos;
-        QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString p = it.next();
-            const QFileInfo info(p);
-            const QString rel = QDir(m_temp).relativeFilePath(p);
-            // Each name becomes one line of the journal.
-            if (!NomeLegivel(rel))
-                return falha(QStringLiteral("nome inválido na atualização: ") + visivel(rel));
-            // The updater's own files, spelt as it spells them, at the top.
-            if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo ||
-                rel == Motivo || rel == MotivoNovo)
-                continue;
-            // Anything else under one of its names, in any component and any case,
-            // would be taken for one of its files: the journal, a set-aside copy.
-            if (ArquivosAtualizacao::CaminhoDoAtualizador(rel))
-                return falha(QStringLiteral("nome reservado ao atualizador na atualização: ") + rel);
-            if (info.isSymLink()) return falha(QStringLiteral("link na atualização: ") + p);
-            if (info.isDir()) continue;
-            // A fifo, a device: nothing to install, and never opened.
-            if (!info.isFile())
-                return falha(QStringLiteral("a atualização traz o que não é um arquivo: ") + rel);
-            relativos << rel;
-        }
-        relativos.sort();
-        // The whole plan is checked before its first change. Every target obeys the
-        // rule the recovery will check the journal with, a link in a target's place is
-        // one the recovery will put back, no two entries reach one file, and the
-        // names the updater keeps beside a target are free (a program file under one
-        // of them would be taken for the updater's own and lost).
-        QHash<QString, QString> reais;
-        for (const QString& rel : relativos) {
-            const QString alvo = m_programa + rel;
-            if (naTemp(alvo))
-                return falha(QStringLiteral("a atualização gravaria na pasta temporária do atualizador: ") +
-                             alvo);
-            if (noPrograma(rel).isEmpty())
-                return falha(QStringLiteral("a atualização gravaria fora da pasta do programa: ") + alvo);
-            if (!arquivoComum(alvo))
-                return falha(QStringLiteral("a atualização substituiria o que não é um arquivo comum: ") +
-                             alvo);
-            if (QFileInfo(alvo).isSymLink() && !ligacaoAceita(alvo))
-                return falha(
-                    QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") + alvo);
-            // A link at the target's own place is replaced, not followed: the folder
-            // above it is what is resolved.
-            const QString real = ArquivosAtualizacao::CaminhoReal(QFileInfo(alvo).absolutePath()) +
-                                 QLatin1Char('/') + QFileInfo(alvo).fileName();
-            const auto outro = reais.constFind(real);
-            if (outro != reais.cend())
-                return falha(
-                    QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") +
-                    *outro + QStringLiteral(" e ") + rel);
-            reais.insert(real, rel);
-            for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
-                if (existe(alvo + sufixo))
-                    return falha(
-                        QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +
-                        alvo + sufixo);
-            m_itens.push_back(Item{rel, m_temp + rel, alvo});
-        }
+        QString motivo = m_plano.lista(relativos);
+        if (motivo.isEmpty()) motivo = m_plano.confere(relativos);
+        if (!motivo.isEmpty()) return falha(motivo);
+        for (const QString& rel : relativos)
+            m_itens.push_back(Item{rel, m_temp + rel, m_programa + rel});
         return true;
     }
 
     // The target of an item, checked again as it is acted on.
     bool confere(const Item& item) {
-        if (noPrograma(item.rel) == item.alvo) return true;
+        if (m_plano.noPrograma(item.rel) == item.alvo) return true;
         return falha(QStringLiteral("o caminho saiu da pasta do programa: ") + item.alvo);
-    }
-
-    bool criaPasta(const QString& pasta) {
-        QStringList niveis;
-        for (QString p = pasta; !QFileInfo(p).exists() && p.startsWith(m_programa);
-             p = QFileInfo(p).absolutePath())
-            niveis.prepend(p);
-        if (!QDir().mkpath(pasta) || !QFileInfo(pasta).isDir()) return false;
-        m_pastasCriadas << niveis;
-        // Each new folder is a name in the folder above it.
-        for (const QString& p : niveis)
-            if (!sincronizaPasta(QFileInfo(p).absolutePath())) return false;
-        return true;
     }
 
     bool copia(Item& item) {
         if (!confere(item)) return false;
         const QString pasta = QFileInfo(item.alvo).absolutePath();
-        if (!QFileInfo(pasta).isDir() && !criaPasta(pasta))
+        if (!QFileInfo(pasta).isDir() && !CriaPastas(pasta, m_programa, m_pastasCriadas))
             return falha(QStringLiteral("não foi possível criar a pasta ") + pasta);
         const QString novo = item.alvo + SufixoNovo;
         if (!confere(item)) return false;
-        remove(novo);
+        Remove(novo);
         // Written under the name the journal gives it (the rename syncs it): a copy
         // made elsewhere first would leave a name nobody knows of when killed.
         if (!copiaSincronizada(item.origem, novo, false, false)) {
-            remove(novo);
+            Remove(novo);
             return falha(QStringLiteral("não foi possível gravar ") + novo);
         }
         item.copiado = true;
@@ -685,15 +512,15 @@ private:
         const QFileInfo atual(item.alvo);
         if (atual.isDir() && !atual.isSymLink())
             return falha(QStringLiteral("uma pasta ocupa o lugar do arquivo ") + item.alvo);
-        if (!arquivoComum(item.alvo))
+        if (!PlanoAtualizacao::alvoAceito(item.alvo))
             return falha(QStringLiteral("a atualização substituiria o que não é um arquivo comum: ") +
                          item.alvo);
-        if (atual.isSymLink() && !ligacaoAceita(item.alvo))
+        if (atual.isSymLink() && !m_plano.ligacaoAceita(item.alvo))
             return falha(QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") +
                          item.alvo);
-        if (existe(item.alvo)) {
+        if (Existe(item.alvo)) {
             const QString antigo = item.alvo + SufixoAntigo;
-            remove(antigo);
+            Remove(antigo);
             std::error_code erro;
             if (atual.isSymLink())
                 std::filesystem::copy_symlink(caminho(item.alvo), caminho(antigo), erro);
@@ -706,18 +533,18 @@ private:
                 // of its own until the copy is whole on the disk: the undo never puts
                 // back a copy cut short.
                 const QString copia = item.alvo + SufixoCopia;
-                remove(copia);
+                Remove(copia);
                 const bool copiado = copiaSincronizada(item.alvo, copia);
                 bool renomeado = false;
                 if (copiado) erro.clear();
                 if (!copiado || !renomeia(copia, antigo, &renomeado)) {
-                    remove(copia);
-                    if (renomeado) remove(antigo);
+                    Remove(copia);
+                    if (renomeado) Remove(antigo);
                     return falha(QStringLiteral("não foi possível guardar ") + item.alvo);
                 }
             }
             if (erro) {
-                remove(antigo);
+                Remove(antigo);
                 return falha(QStringLiteral("não foi possível guardar ") + item.alvo);
             }
             item.guardado = true;
@@ -740,29 +567,31 @@ private:
         bool completo = true;
         QSet<QString> tocadas;
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
-            if (noPrograma(it->rel) != it->alvo) {
+            if (m_plano.noPrograma(it->rel) != it->alvo) {
                 completo = false;
                 continue;
             }
             tocadas.insert(QFileInfo(it->alvo).absolutePath());
             // The new file has left its copy's name: it stands in the old one's place.
-            const bool noLugar = it->instalado || (it->guardado && !existe(it->alvo + SufixoNovo));
+            const bool noLugar = it->instalado || (it->guardado && !Existe(it->alvo + SufixoNovo));
             const QString antigo = it->alvo + SufixoAntigo;
             if (it->guardado && mesmoArquivo(antigo, it->alvo))
-                completo = removido(antigo) && completo;
-            else if (it->guardado && noLugar && QFileInfo(antigo).isSymLink() && !ligacaoAceita(antigo))
+                completo = Remove(antigo) && completo;
+            else if (it->guardado && noLugar && QFileInfo(antigo).isSymLink() &&
+                     !m_plano.ligacaoAceita(antigo))
                 completo = false;
             else if (it->guardado && noLugar)
                 completo = renomeia(antigo, it->alvo) && completo;
             else if (it->guardado)
-                completo = removido(antigo) && completo;
+                completo = Remove(antigo) && completo;
             else if (noLugar)
-                remove(it->alvo);
-            if (it->copiado) completo = removido(it->alvo + SufixoNovo) && completo;
-            completo = removido(it->alvo + SufixoCopia) && completo;
+                Remove(it->alvo);
+            if (it->copiado) completo = Remove(it->alvo + SufixoNovo) && completo;
+            completo = Remove(it->alvo + SufixoCopia) && completo;
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
-            if (noPrograma(QDir(m_programa).relativeFilePath(*p)) != *p || QFileInfo(*p).isSymLink()) {
+            if (m_plano.noPrograma(QDir(m_programa).relativeFilePath(*p)) != *p ||
+                QFileInfo(*p).isSymLink()) {
                 completo = false;
                 continue;
             }
@@ -778,7 +607,7 @@ private:
 
     QString m_temp;
     QString m_programa;
-    QString m_programaReal; // the program folder with its links resolved
+    PlanoAtualizacao m_plano;
     std::vector<Item> m_itens;
     QStringList m_pastasCriadas;
     QString m_erro;
@@ -790,16 +619,11 @@ private:
 // journal that says the update is complete (a run killed before it only finishes
 // off), the marker last (a run killed before that finds an empty update).
 void esvazia(const QString& temp) {
-    const QFileInfoList entradas =
-        QDir(temp).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : entradas) {
-        if (info.fileName() == Marcador || info.fileName() == Diario) continue;
-        removeTudo(info.filePath());
-    }
+    EsvaziaPasta(temp, {Marcador, Diario});
     sincronizaPasta(temp);
-    if (!removido(temp + Diario)) return;
+    if (!Remove(temp + Diario)) return;
     sincronizaPasta(temp);
-    remove(temp + Marcador);
+    Remove(temp + Marcador);
     sincronizaPasta(temp);
 }
 
@@ -808,7 +632,7 @@ void esvazia(const QString& temp) {
 // to a program file or to one outside) is replaced, never written through.
 void gravaMotivo(const QString& temp, const QString& motivo) {
     const QString novo = temp + MotivoNovo;
-    remove(novo);
+    Remove(novo);
     const int f = ::open(QFile::encodeName(novo).constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (f < 0) return;
@@ -824,7 +648,7 @@ void gravaMotivo(const QString& temp, const QString& motivo) {
     std::error_code erro;
     bool renomeado = false;
     if (ok) ReplaceFileSynced(novo, temp + Motivo, erro, renomeado);
-    if (!renomeado) remove(novo);
+    if (!renomeado) Remove(novo);
 }
 
 } // namespace
@@ -837,8 +661,8 @@ int main(int argc, char** argv) {
         err << "uso: atualizar <pasta temp> <pasta do programa>\n";
         return 2;
     }
-    const QString temp = comBarra(args[1]);
-    const QString programa = comBarra(args[2]);
+    const QString temp = ComBarra(args[1]);
+    const QString programa = ComBarra(args[2]);
     // Held until the process ends, however it ends.
     const int trava = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (trava < 0) {
@@ -858,13 +682,13 @@ int main(int argc, char** argv) {
         err << "atualização não instalada: " << instalacao.erro() << "\n";
         gravaMotivo(temp, instalacao.erro());
         // The marker is set aside so that the program starts again normally.
-        removeTudo(temp + MarcadorFalha);
+        RemoveTudo(temp + MarcadorFalha);
         renomeia(temp + Marcador, temp + MarcadorFalha);
         return 1;
     }
     esvazia(temp);
     // A marker still there would send every start to the updater again.
-    if (existe(temp + Marcador)) {
+    if (Existe(temp + Marcador)) {
         err << "atualização instalada, mas não foi possível remover " << temp << Marcador << "\n";
         return 1;
     }

@@ -25,8 +25,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <system_error>
+
+using ArquivosAtualizacao::ArquivoComum;
+using ArquivosAtualizacao::ComBarra;
+using ArquivosAtualizacao::CriaPastas;
+using ArquivosAtualizacao::EsvaziaPasta;
+using ArquivosAtualizacao::Existe;
+using ArquivosAtualizacao::Remove;
+using ArquivosAtualizacao::RemoveTudo;
 
 namespace {
 
@@ -104,28 +111,6 @@ const QString MensagemErroObter =
     QStringLiteral("Ocorreu um erro ao obter os arquivos de atualização, execute o "
                    "processo novamente ou tente novamente mais tarde.");
 
-// A folder and everything under it (links as links) goes, whatever bytes its names
-// hold: a name that does not decode could not be removed by the name read back.
-void removePasta(const QString& pasta) {
-    std::error_code erro;
-    std::filesystem::remove_all(
-        std::filesystem::path(QFile::encodeName(QDir::cleanPath(pasta)).toStdString()), erro);
-}
-
-// A link goes as a link: nothing it leads to is touched, its permissions neither.
-void removeArquivo(const QString& caminho) {
-    const QFileInfo info(caminho);
-    if (info.isSymLink()) {
-        std::error_code erro;
-        std::filesystem::remove(std::filesystem::path(QFile::encodeName(caminho).toStdString()), erro);
-        return;
-    }
-    QFile f(caminho);
-    if (!f.exists()) return;
-    f.setPermissions(f.permissions() | QFile::WriteOwner);
-    f.remove();
-}
-
 } // namespace
 
 bool NomeArquivoAtualizacaoValido(const QString& nome) {
@@ -134,33 +119,17 @@ bool NomeArquivoAtualizacaoValido(const QString& nome) {
     return !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
 }
 
-void EsvaziaPasta(const QString& Pasta, const QStringList& Manter) {
-    if (Pasta.trimmed().isEmpty()) return;
-    const QDir dir(Pasta);
-    if (!dir.exists()) return;
-    const QFileInfoList entradas =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : entradas) {
-        if (Manter.contains(info.fileName()) && info.isFile() && !info.isSymLink()) continue;
-        // A link goes itself, never what it points at.
-        if (info.isDir() && !info.isSymLink())
-            removePasta(info.filePath());
-        else
-            removeArquivo(info.filePath());
-    }
-}
-
 QString TF_AtualizaVersao::pastaDescompactacao() {
     return QDir::cleanPath(Pastas::DirTemp()) + QStringLiteral(".descompactando/");
 }
 
 bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino, const QString& Programa) {
-    const QString destino = comBarra(QDir::cleanPath(Destino));
+    const QString destino = ComBarra(Destino);
     const QString pasta = QDir::cleanPath(Destino) + QStringLiteral(".descompactando/");
-    removePasta(pasta);
+    RemoveTudo(pasta);
     if (!QDir().mkpath(pasta)) return false;
     if (!DescompactaArquivo(Arquivo, pasta)) {
-        removePasta(pasta);
+        RemoveTudo(pasta);
         return false;
     }
 
@@ -172,19 +141,19 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino, cons
     // with it. Where the destination lies in the program folder, no file may be
     // installed into it: the updater refuses such an update, so it is no success here.
     const QString proprio = QDir::cleanPath(QFileInfo(Arquivo).absoluteFilePath());
-    const QString programa = Programa.isEmpty() ? QString() : comBarra(QDir::cleanPath(Programa));
+    const QString programa = ComBarra(Programa);
     QDirIterator todas(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
     while (todas.hasNext()) {
         const QString caminho = todas.next();
         const QString relativo = QDir(pasta).relativeFilePath(caminho);
         const QFileInfo info(caminho);
-        const bool marcadorMau = relativo == NomeMarcador && (info.isSymLink() || !info.isFile());
+        const bool marcadorMau = relativo == NomeMarcador && !ArquivoComum(caminho);
         const bool naTemp = !programa.isEmpty() && info.isFile() && !info.isSymLink() &&
                             ArquivosAtualizacao::DentroDe(programa + relativo, destino);
         if (ArquivosAtualizacao::CaminhoDoAtualizador(relativo) || marcadorMau || naTemp ||
             !ArquivosAtualizacao::NomeLegivel(relativo) || QDir::cleanPath(destino + relativo) == proprio) {
-            removePasta(pasta);
+            RemoveTudo(pasta);
             return false;
         }
     }
@@ -206,23 +175,12 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino, cons
     for (const QString& rel : relativos) {
         const QString alvo = destino + rel;
         const QString pastaAlvo = QFileInfo(alvo).absolutePath();
-        if (!QDir(pastaAlvo).exists()) {
-            // Remember each level created, so a failure can take them away again.
-            QStringList niveis;
-            for (QString p = pastaAlvo; !QDir(p).exists() && p.startsWith(destino);
-                 p = QFileInfo(p).absolutePath())
-                niveis.prepend(p);
-            if (!QDir().mkpath(pastaAlvo)) {
-                ok = false;
-                break;
-            }
-            pastasCriadas << niveis;
-            std::error_code erro;
-            for (const QString& p : niveis)
-                ok = ok && SyncFolder(QFileInfo(p).absolutePath(), erro);
-            if (!ok) break;
+        // Each level created is remembered, so a failure can take them away again.
+        if (!QDir(pastaAlvo).exists() && !CriaPastas(pastaAlvo, destino, pastasCriadas)) {
+            ok = false;
+            break;
         }
-        if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink()) removeArquivo(alvo);
+        if (Existe(alvo)) Remove(alvo);
         // Synced: once the marker stands, every file before it is whole on the disk.
         std::error_code erro;
         bool renomeado = false;
@@ -235,11 +193,11 @@ bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino, cons
     }
     if (!ok) {
         for (const QString& m : movidos)
-            removeArquivo(m);
+            Remove(m);
         for (auto p = pastasCriadas.crbegin(); p != pastasCriadas.crend(); ++p)
             QDir().rmdir(*p);
     }
-    removePasta(pasta);
+    RemoveTudo(pasta);
     return ok;
 }
 
@@ -346,7 +304,7 @@ void TF_AtualizaVersao::tentativa() {
         QDir().mkpath(pasta);
     else
         EsvaziaPasta(pasta, {ArquivosAtualizacao::Diario});
-    removePasta(pastaDescompactacao());
+    RemoveTudo(pastaDescompactacao());
 
     ClienteFtp.setHost(Configuracao.ServidorAtualizacao);
     ClienteFtp.setPort(Configuracao.PortaFtp);
@@ -390,7 +348,7 @@ void TF_AtualizaVersao::tentativa() {
         descricao.versaoatualizavel = 0;
         descricaoLida = false;
     }
-    removeArquivo(arquivoDescricao);
+    Remove(arquivoDescricao);
 
     // The archive's name comes from the server and becomes a local path: only a
     // plain file name is used.
@@ -434,7 +392,7 @@ void TF_AtualizaVersao::tentativa() {
             const QString arquivo = pasta + descricao.arquivo;
             descompactado =
                 QFileInfo(arquivo).isFile() && DescompactaAtualizacao(arquivo, pasta, Pastas::DirPrograma());
-            removeArquivo(arquivo);
+            Remove(arquivo);
         }
         if (descompactado) {
             Mensagens::mostra(

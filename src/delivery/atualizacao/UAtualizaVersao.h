@@ -78,7 +78,3 @@ bool NomeArquivoAtualizacaoValido(const QString& nome);
 // Destino keeps what it had.
 bool DescompactaAtualizacao(const QString& Arquivo, const QString& Destino,
                             const QString& Programa = QString());
-
-// Removes every file and sub-folder of the folder (links are removed, never
-// followed) except the plain files named in Manter; the folder itself stays.
-void EsvaziaPasta(const QString& Pasta, const QStringList& Manter = {});

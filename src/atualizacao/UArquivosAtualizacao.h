@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 // Names in the temp folder that the download, the start-up and the updater share,
-// and the names the updater gives its own copies in the program folder. Only the
-// marker may come with an update archive, and only as a file at the top of it: no
-// update file and no program file may be taken for one of the updater's.
+// the names the updater gives its own copies in the program folder, and the rules on
+// files and folders that the download and the updater both apply. Only the marker may
+// come with an update archive, and only as a file at the top of it: no update file
+// and no program file may be taken for one of the updater's.
 namespace ArquivosAtualizacao {
 // A complete update waits here for the next start.
 inline const QString Marcador = QStringLiteral("arquivos.ini");
@@ -34,62 +33,60 @@ inline const QString SufixoCopia = QStringLiteral(".atualizar-copia");
 
 // One of the updater's names, in any case: one of its files in the temp folder, or a
 // name ending in one of its suffixes.
-inline bool NomeDoAtualizador(const QString& nome) {
-    for (const QString& proprio : {Marcador, MarcadorFalha, Motivo, MotivoNovo, Diario, DiarioNovo})
-        if (nome.compare(proprio, Qt::CaseInsensitive) == 0) return true;
-    for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
-        if (nome.endsWith(sufixo, Qt::CaseInsensitive)) return true;
-    return false;
-}
+bool NomeDoAtualizador(const QString& nome);
 
 // A path of an update (relative to its folder) that names one of the updater's own
 // files, in any of its components and in any case. The marker itself, at the top
 // and spelt as it is, is the one exception: it is no file of the program.
-inline bool CaminhoDoAtualizador(const QString& relativo) {
-    if (relativo == Marcador) return false;
-    const QStringList partes = relativo.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& parte : partes)
-        if (NomeDoAtualizador(parte)) return true;
-    return false;
-}
+bool CaminhoDoAtualizador(const QString& relativo);
 
 // A name the updater can write into its journal, one path a line: no control
 // character (below U+0020, or U+007F) and nothing that did not decode (bytes that
 // were not UTF-8 arrive as the replacement character U+FFFD).
-inline bool NomeLegivel(const QString& nome) {
-    for (const QChar c : nome) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == 0xFFFD) return false;
-    }
-    return true;
-}
+bool NomeLegivel(const QString& nome);
+
+// A name as a message can show it: each control character as \xNN.
+QString Visivel(const QString& nome);
+
+// A folder's path as the download and the updater compare and join it: absolute,
+// cleaned, with one "/" at the end. Empty stays empty.
+QString ComBarra(const QString& pasta);
 
 // The path with the links on its way resolved: the nearest folder above it that is
 // there (a link too) gives its real path, the rest is added as written. A final
 // component that is a link is resolved too, when what it leads to is there. Empty
 // when nothing above it resolves.
-inline QString CaminhoReal(const QString& caminho) {
-    const QFileInfo info(caminho);
-    if (info.isSymLink() && info.exists()) return info.canonicalFilePath();
-    QString pasta = info.absolutePath();
-    QString resto = info.fileName();
-    while (!QFileInfo(pasta).exists() && !QFileInfo(pasta).isSymLink()) {
-        const QFileInfo acima(pasta);
-        resto = acima.fileName() + QLatin1Char('/') + resto;
-        if (acima.absolutePath() == pasta) return QString();
-        pasta = acima.absolutePath();
-    }
-    const QString real = QFileInfo(pasta).canonicalFilePath();
-    if (real.isEmpty()) return QString();
-    return QDir::cleanPath(real + QLatin1Char('/') + resto);
-}
+QString CaminhoReal(const QString& caminho);
 
-// The path, links resolved, is the folder (itself resolved) or lies under it.
-inline bool DentroDe(const QString& caminho, const QString& pasta) {
-    const QString real = CaminhoReal(caminho);
-    const QString base = QFileInfo(pasta).canonicalFilePath();
-    if (real.isEmpty() || base.isEmpty()) return false;
-    return real == base || real.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
-}
+// The path, links resolved, is the folder (itself resolved) or lies under it. The
+// one test of "inside a folder" for the download and the updater.
+bool DentroDe(const QString& caminho, const QString& pasta);
+
+// Something stands under the name: a file, a folder, or a link (even one that leads
+// nowhere).
+bool Existe(const QString& caminho);
+
+// A plain file: not a link, a folder, a fifo or a device (the marker must be one; a
+// fifo is never opened, since an open for reading would wait for a writer for good).
+bool ArquivoComum(const QString& caminho);
+
+// The name goes, a link as a link: nothing it leads to is touched, nor its
+// permissions. True once nothing stands under the name (already gone included).
+bool Remove(const QString& caminho);
+
+// A file, or a folder with all it holds (links as links, whatever bytes the names
+// hold); nothing a link leads to is touched.
+void RemoveTudo(const QString& caminho);
+
+// Removes every entry of the folder (links are removed, never followed) except the
+// plain files named in Manter; the folder itself stays.
+void EsvaziaPasta(const QString& pasta, const QStringList& manter = {});
+
+// Creates the folder and the folders above it that are missing, up to `limite` (a
+// folder with "/" at the end, which the folder lies in): each level it creates is
+// added to `criadas`, top first, for the undo to take away (last first), and each is
+// synced into the folder above it. False when the folder could not be made or a sync
+// failed (the levels made so far are in `criadas`).
+bool CriaPastas(const QString& pasta, const QString& limite, QStringList& criadas);
 
 } // namespace ArquivosAtualizacao

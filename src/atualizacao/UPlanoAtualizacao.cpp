@@ -1,0 +1,138 @@
+#include "UPlanoAtualizacao.h"
+
+#include "UArquivosAtualizacao.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+using namespace ArquivosAtualizacao;
+
+namespace {
+
+// Why the folder cannot be taken as it is listed, or an empty text: a name under it
+// whose bytes are not UTF-8, or a path under it longer than the system takes (Qt's
+// listing leaves either out without a word, so they are looked for here by their
+// bytes: an update must not go in without one of its files), or a folder under it
+// that cannot be read.
+QString naoListavel(const QString& pasta) {
+    namespace fs = std::filesystem;
+    const fs::path raiz(QFile::encodeName(pasta).toStdString());
+    std::error_code erro;
+    fs::recursive_directory_iterator it(raiz, erro);
+    for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
+        const QString relativo =
+            QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(raiz).native()));
+        if (it->path().native().size() >= PATH_MAX)
+            return QStringLiteral("caminho longo demais na atualização: ") + Visivel(relativo);
+        const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
+        if (QFile::encodeName(QFile::decodeName(nome)) != nome)
+            return QStringLiteral("nome inválido na atualização: ") + Visivel(relativo);
+    }
+    return erro ? QStringLiteral("não foi possível ler ") + pasta : QString();
+}
+
+} // namespace
+
+PlanoAtualizacao::PlanoAtualizacao(QString temp, QString programa)
+    : m_temp(std::move(temp)), m_programa(std::move(programa)) {}
+
+QString PlanoAtualizacao::noPrograma(const QString& rel) const {
+    if (rel.isEmpty() || !NomeLegivel(rel) || rel.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(rel) ||
+        QDir::cleanPath(rel) != rel || rel == QLatin1String(".") || rel == QLatin1String("..") ||
+        rel.startsWith(QLatin1String("../")))
+        return QString();
+    const QString alvo = m_programa + rel;
+    // The nearest folder above the target that is there (a link too) must be the
+    // program folder or lie inside it; a link that leads nowhere is no such folder.
+    QString pasta = QFileInfo(alvo).absolutePath();
+    while (!Existe(pasta))
+        pasta = QFileInfo(pasta).absolutePath();
+    if (!QFileInfo(pasta).exists() || !DentroDe(pasta, m_programa)) return QString();
+    // The updater's own temp folder is no place of the program's, whatever leads
+    // into it (the journal, the marker, the update itself).
+    if (naTemp(alvo)) return QString();
+    return alvo;
+}
+
+bool PlanoAtualizacao::naTemp(const QString& caminho) const {
+    return DentroDe(caminho, m_temp);
+}
+
+bool PlanoAtualizacao::ligacaoAceita(const QString& ligacao) const {
+    const QFileInfo info(ligacao);
+    return info.isSymLink() && info.isFile() && DentroDe(ligacao, m_programa);
+}
+
+bool PlanoAtualizacao::alvoAceito(const QString& caminho) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &info) != 0) return true;
+    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode);
+}
+
+QString PlanoAtualizacao::lista(QStringList& relativos) const {
+    relativos.clear();
+    const QString naoLido = naoListavel(m_temp);
+    if (!naoLido.isEmpty()) return naoLido;
+    QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo info(p);
+        const QString rel = QDir(m_temp).relativeFilePath(p);
+        // Each name becomes one line of the journal.
+        if (!NomeLegivel(rel)) return QStringLiteral("nome inválido na atualização: ") + Visivel(rel);
+        // The updater's own files, spelt as it spells them, at the top.
+        if (rel == Marcador || rel == MarcadorFalha || rel == Diario || rel == DiarioNovo || rel == Motivo ||
+            rel == MotivoNovo)
+            continue;
+        // Anything else under one of its names, in any component and any case,
+        // would be taken for one of its files: the journal, a set-aside copy.
+        if (CaminhoDoAtualizador(rel))
+            return QStringLiteral("nome reservado ao atualizador na atualização: ") + rel;
+        if (info.isSymLink()) return QStringLiteral("link na atualização: ") + p;
+        if (info.isDir()) continue;
+        // A fifo, a device: nothing to install, and never opened.
+        if (!info.isFile()) return QStringLiteral("a atualização traz o que não é um arquivo: ") + rel;
+        relativos << rel;
+    }
+    relativos.sort();
+    return QString();
+}
+
+QString PlanoAtualizacao::confere(const QStringList& relativos) const {
+    QHash<QString, QString> reais;
+    for (const QString& rel : relativos) {
+        const QString alvo = m_programa + rel;
+        if (naTemp(alvo))
+            return QStringLiteral("a atualização gravaria na pasta temporária do atualizador: ") + alvo;
+        if (noPrograma(rel).isEmpty())
+            return QStringLiteral("a atualização gravaria fora da pasta do programa: ") + alvo;
+        if (!alvoAceito(alvo))
+            return QStringLiteral("a atualização substituiria o que não é um arquivo comum: ") + alvo;
+        if (QFileInfo(alvo).isSymLink() && !ligacaoAceita(alvo))
+            return QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") + alvo;
+        // A link at the target's own place is replaced, not followed: the folder
+        // above it is what is resolved.
+        const QString real =
+            CaminhoReal(QFileInfo(alvo).absolutePath()) + QLatin1Char('/') + QFileInfo(alvo).fileName();
+        const auto outro = reais.constFind(real);
+        if (outro != reais.cend())
+            return QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") +
+                   *outro + QStringLiteral(" e ") + rel;
+        reais.insert(real, rel);
+        for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
+            if (Existe(alvo + sufixo))
+                return QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +
+                       alvo + sufixo;
+    }
+    return QString();
+}
