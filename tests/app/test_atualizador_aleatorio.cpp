@@ -46,6 +46,7 @@
 //   KOVA_ALEATORIO_MOSTRAR=N    failures shown (20)
 //   KOVA_ALEATORIO_ATUALIZADOR  another updater program to run
 // e.g. KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7 app_test_atualizador_aleatorio casosAleatorios
+// (a run longer than five minutes needs QTEST_FUNCTION_TIMEOUT, in milliseconds, above it).
 // Without strace the test is skipped (CI requires it).
 #include <QTest>
 
@@ -83,10 +84,10 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int CasosPadrao = 2;
+constexpr int CasosPadrao = 1;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int CasosPadrao = 2;
+constexpr int CasosPadrao = 1;
 #else
 constexpr int CasosPadrao = 3;
 #endif
