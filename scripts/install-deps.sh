@@ -9,7 +9,7 @@ PKGS=(build-essential cmake ninja-build ccache lld clang libclang-rt-dev
       libsqlite3-dev zlib1g-dev libdeflate-dev libcrypto++-dev libbenchmark-dev
       python3 python3-pyftpdlib poppler-utils zip unzip php-cli
       cups-daemon cups-client cups-ipp-utils printer-driver-cups-pdf
-      fonts-liberation2 fonts-dejavu-core qt6-translations-l10n clang-format)
+      fonts-liberation2 fonts-dejavu-core qt6-translations-l10n clang-format strace)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
