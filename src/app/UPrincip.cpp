@@ -220,7 +220,8 @@ void TF_Princip::montaMenus() {
             a->setVisible(false);
             defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreManual(arquivo); });
         } else {
-            defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreDocumentoAjuda(arquivo); });
+            defineComando(a->objectName(), Fechamento::Nao,
+                          [arquivo] { Ajuda::abreOuAvisa(Pastas::arquivoDoPrograma(arquivo)); });
         }
     };
     item({"ManualKova1", "Manual KOVA...", "Help/KOVA_Manual_2005.PDF", false});
@@ -457,21 +458,6 @@ void TF_Princip::transmiteArquivo() {
                            "VOR ou transmita a partir de outro computador!"),
             QStringLiteral("Informação"), Mensagens::Icone::Informacao);
     }
-}
-
-void TF_Princip::abreDocumentoAjuda(const QString& relativo) {
-    const QString caminho = Pastas::arquivoDoPrograma(relativo);
-    int codigo = 0;
-    if (!QFileInfo::exists(caminho))
-        codigo = QFileInfo::exists(QFileInfo(caminho).absolutePath()) ? 2 : 3;
-    else if (!Lancador::abre(caminho))
-        codigo = 31;
-    if (codigo == 0) return;
-    QString texto = TextoErroAbertura(codigo);
-    if (texto.isEmpty()) return;
-    // A missing document names itself and the folder it should be in.
-    if (codigo == 2 || codigo == 3) texto += QStringLiteral("\r\r") + Ajuda::localizacao(caminho);
-    Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
 void TF_Princip::abreManual(const QString& relativo) {

@@ -70,7 +70,6 @@ private:
     // answer their letters.
     void retomaTeclado();
     void transmiteArquivo();
-    void abreDocumentoAjuda(const QString& relativo);
     void abreManual(const QString& relativo);
     void sobre();
     void EliminarClick();
