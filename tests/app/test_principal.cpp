@@ -170,8 +170,16 @@ private slots:
         TF_Princip janela;
         janela.mostraDocumento(QStringLiteral("081.234.56-7"), QStringLiteral("A & B LTDA"));
         QCOMPARE(janela.RazSoc->text(), QStringLiteral("A & B LTDA"));
-        janela.mostraReferencia(QStringLiteral("05/2010"), QStringLiteral("Original no prazo"));
-        janela.habilitaItensDocumento(true);
+        // What the document window calls once the document is ready: a kind it cannot
+        // name leaves the panel as it was.
+        const auto& g = ganchosDocumento();
+        g.mostraReferencia(QStringLiteral("05/2010"), QStringLiteral("ORIG. NO PRAZO     "));
+        g.mostraReferencia(QStringLiteral("05/2010"), QString());
+        QCOMPARE(janela.P_DTRef->text(), QStringLiteral("05/2010"));
+        QCOMPARE(janela.P_Forma->text(), QStringLiteral("ORIG. NO PRAZO     "));
+        g.habilitaItensDocumento();
+        QVERIFY(janela.acao(QStringLiteral("Fechar1"))->isEnabled());
+        QVERIFY(janela.SB_Verifica->isEnabled());
         FechaDocumento();
         QVERIFY(janela.InscEst->text().isEmpty());
         QVERIFY(janela.RazSoc->text().isEmpty());
