@@ -11,6 +11,7 @@
 #include "zarMemory.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -38,17 +39,20 @@ private:
     std::vector<uint8_t> m_copy;
 };
 
+// zlib's output for the input, into `out` sized to it. The work buffer is kept from
+// input to input and never cleared: zeroing the whole cap for each input cost more
+// than a third of the run, and zlib writes every byte it reports.
 bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig) {
+    static const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCap]);
     z_stream z{};
     inflateInit2(&z, -15);
-    out.resize(kCap);
     z.next_in = const_cast<Bytef*>(d);
     z.avail_in = uInt(n);
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
+    z.next_out = buffer.get();
+    z.avail_out = uInt(kCap);
     const int r = inflate(&z, Z_FINISH);
     tooBig = r == Z_BUF_ERROR && z.avail_out == 0;
-    out.resize(z.total_out);
+    out.assign(buffer.get(), buffer.get() + z.total_out);
     inflateEnd(&z);
     return r == Z_STREAM_END;
 }
