@@ -3,7 +3,8 @@
 // for any x86-64 (a machine with BMI2 otherwise runs only the other one), and
 // checked against zlib: each must accept exactly the streams zlib accepts, with
 // zlib's output.
-// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=65536.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with
+// -max_len=65536 -len_control=0.
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 
