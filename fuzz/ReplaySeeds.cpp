@@ -5,10 +5,11 @@
 // seed that makes it fail (a crash, an abort, a sanitizer report in the
 // sanitized build), is seen by the ordinary test run.
 //
-// The files named after --require-output must each give output: the target
-// reports the bytes an input decoded to (KovaFuzzLastOutput), and a seed that
-// stops before its first byte fails the replay. Seeds meant to reach a decoder
-// are kept from quietly turning into inputs it refuses at once.
+// The files named after --require-whole must each decode whole: the target reports
+// the bytes an input decoded to (KovaFuzzLastOutput) and whether it decoded to its
+// declared end without an error (KovaFuzzLastWhole), and a seed that stops short,
+// after its first byte or anywhere else, fails the replay. Seeds meant to reach a
+// decoder are kept from quietly turning into inputs it refuses or cuts short.
 
 #include <algorithm>
 #include <cstddef>
@@ -23,6 +24,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 extern "C" uint64_t KovaFuzzLastOutput() __attribute__((weak));
+extern "C" bool KovaFuzzLastWhole() __attribute__((weak));
 
 int main(int argc, char** argv) {
     // A target may keep the arguments (a QCoreApplication keeps a reference to
@@ -32,26 +34,26 @@ int main(int argc, char** argv) {
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argcFixo, &argvFixo);
     struct Seed {
         std::filesystem::path path;
-        bool mustGiveOutput;
+        bool mustDecodeWhole;
         bool operator<(const Seed& o) const { return path < o.path; }
     };
     std::vector<Seed> arquivos;
-    bool exigeSaida = false;
+    bool exigeInteiro = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--require-output") {
-            if (!KovaFuzzLastOutput) {
-                std::fprintf(stderr, "--require-output: this target does not report its output\n");
+        if (std::string(argv[i]) == "--require-whole") {
+            if (!KovaFuzzLastOutput || !KovaFuzzLastWhole) {
+                std::fprintf(stderr, "--require-whole: this target does not report its output\n");
                 return 1;
             }
-            exigeSaida = true;
+            exigeInteiro = true;
             continue;
         }
         const std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             for (const auto& e : std::filesystem::directory_iterator(p))
-                if (e.is_regular_file()) arquivos.push_back({e.path(), exigeSaida});
+                if (e.is_regular_file()) arquivos.push_back({e.path(), exigeInteiro});
         } else if (std::filesystem::is_regular_file(p)) {
-            arquivos.push_back({p, exigeSaida});
+            arquivos.push_back({p, exigeInteiro});
         } else {
             std::fprintf(stderr, "seed not found: %s\n", argv[i]);
             return 1;
@@ -59,12 +61,12 @@ int main(int argc, char** argv) {
     }
     std::sort(arquivos.begin(), arquivos.end());
     const bool algumExigido =
-        std::any_of(arquivos.begin(), arquivos.end(), [](const Seed& s) { return s.mustGiveOutput; });
-    if (arquivos.empty() || (exigeSaida && !algumExigido)) {
+        std::any_of(arquivos.begin(), arquivos.end(), [](const Seed& s) { return s.mustDecodeWhole; });
+    if (arquivos.empty() || (exigeInteiro && !algumExigido)) {
         std::fprintf(stderr, "no seeds given\n");
         return 1;
     }
-    std::size_t semSaida = 0;
+    std::size_t partidos = 0;
     for (const auto& a : arquivos) {
         std::ifstream f(a.path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -74,14 +76,14 @@ int main(int argc, char** argv) {
         if (KovaFuzzLastOutput)
             std::printf(": %llu bytes out", static_cast<unsigned long long>(KovaFuzzLastOutput()));
         std::printf("\n");
-        if (a.mustGiveOutput && KovaFuzzLastOutput() == 0) {
-            std::printf("  FAIL: a seed that must decode gave no output\n");
-            ++semSaida;
+        if (a.mustDecodeWhole && !KovaFuzzLastWhole()) {
+            std::printf("  FAIL: a seed that must decode whole stopped short\n");
+            ++partidos;
         }
     }
     std::printf("%zu seeds replayed\n", arquivos.size());
-    if (semSaida > 0) {
-        std::fprintf(stderr, "%zu seeds gave no output\n", semSaida);
+    if (partidos > 0) {
+        std::printf("%zu seeds did not decode whole\n", partidos);
         return 1;
     }
     return 0;

@@ -4,8 +4,9 @@
 // undone afterwards, so every input meets the same database. A failure that escapes
 // as ErroRegra (a refused row) is fine; a crash, a sanitizer report or any other
 // exception is a fault.
-// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=8192
-// (room for two load files of the size of the seeds: libFuzzer joins inputs).
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with
+// -max_len=8192 (room for two load files of the size of the seeds: libFuzzer joins
+// inputs) and -len_control=0, without which the inputs stay as short as one seed.
 //
 // Seeds: fuzz/delivery/seeds_carga, load files as the tests' builder writes them.
 

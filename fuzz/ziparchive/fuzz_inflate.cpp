@@ -3,7 +3,8 @@
 // for any x86-64 (a machine with BMI2 otherwise runs only the other one), and
 // checked against zlib: each must accept exactly the streams zlib accepts, with
 // zlib's output.
-// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=65536.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with
+// -max_len=65536 -len_control=0.
 //
 // Seeds: raw streams from zlib at any level (zlib.compressobj(wbits=-15) in python3).
 
@@ -11,6 +12,7 @@
 #include "zarMemory.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -38,17 +40,20 @@ private:
     std::vector<uint8_t> m_copy;
 };
 
+// zlib's output for the input, into `out` sized to it. The work buffer is kept from
+// input to input and never cleared: zeroing the whole cap for each input cost more
+// than a third of the run, and zlib writes every byte it reports.
 bool zlibInflate(const uint8_t* d, std::size_t n, std::vector<uint8_t>& out, bool& tooBig) {
+    static const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCap]);
     z_stream z{};
     inflateInit2(&z, -15);
-    out.resize(kCap);
     z.next_in = const_cast<Bytef*>(d);
     z.avail_in = uInt(n);
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
+    z.next_out = buffer.get();
+    z.avail_out = uInt(kCap);
     const int r = inflate(&z, Z_FINISH);
     tooBig = r == Z_BUF_ERROR && z.avail_out == 0;
-    out.resize(z.total_out);
+    out.assign(buffer.get(), buffer.get() + z.total_out);
     inflateEnd(&z);
     return r == Z_STREAM_END;
 }

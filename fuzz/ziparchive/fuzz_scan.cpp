@@ -5,7 +5,8 @@
 // folder: anywhere else in the sandbox (an escape of up to ten levels), through
 // the link to a folder outside that the extraction folder holds, or over the
 // archive.
-// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with -max_len=8192.
+// Built for libFuzzer with -DKOVA_FUZZ=ON (clang, see fuzz/CMakeLists.txt); run with
+// -max_len=8192 -len_control=0.
 //
 // Seeds: small archives made by zip (with -fd, -z, folders) and by python3 zipfile,
 // and archives whose names climb out of the folder or go through the link.

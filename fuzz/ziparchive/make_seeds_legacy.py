@@ -4,8 +4,8 @@ reduced with each factor, imploded with each window and tree set) that decode,
 each behind the three bytes the fuzz target reads first (the byte that picks
 the method and its parameters, then the declared size in units of 16 bytes).
 
-The replay in CTest requires every seed of seeds_legacy to give output, so a
-seed that stops early is caught there. The packers here are small and plain;
+The replay in CTest requires every seed of seeds_legacy to decode whole, to its
+declared size without an error, so a seed that stops early is caught there. The packers here are small and plain;
 they aim at streams that reach each part of the decoders (width changes and a
 partial clear, follower sets, escaped DLE bytes, long copies, every tree), not
 at good compression.

@@ -45,7 +45,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -53,6 +52,16 @@ TF_Princip* F_Princip = nullptr;
 
 namespace {
 const char* AjudaPadrao = "Help/KOVA2005.HLP";
+
+// The items that act on the open document: off until a document is ready, off again
+// when it closes (the check button goes with them).
+constexpr const char* ItensDocumento[] = {"Eliminar1", "Fechar1", "VerificarPendencias1"};
+
+bool ehItemDocumento(const QString& nome) {
+    for (const char* item : ItensDocumento)
+        if (nome == QLatin1String(item)) return true;
+    return false;
+}
 
 QLabel* painel(QWidget* pai, const char* nome, int largura) {
     auto* l = new QLabel(pai);
@@ -109,12 +118,6 @@ TF_Princip::TF_Princip(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(pRazSoc);
     statusBar()->addWidget(P_DTRef);
     statusBar()->addWidget(P_Forma, 1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, Timer1, &QTimer::stop);
-    Timer1->start();
 
     montaMenus();
 
@@ -220,7 +223,8 @@ void TF_Princip::montaMenus() {
             a->setVisible(false);
             defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreManual(arquivo); });
         } else {
-            defineComando(a->objectName(), Fechamento::Nao, [this, arquivo] { abreDocumentoAjuda(arquivo); });
+            defineComando(a->objectName(), Fechamento::Nao,
+                          [arquivo] { Ajuda::abreOuAvisa(Pastas::arquivoDoPrograma(arquivo)); });
         }
     };
     item({"ManualKova1", "Manual KOVA...", "Help/KOVA_Manual_2005.PDF", false});
@@ -356,9 +360,7 @@ QAction* TF_Princip::acao(const QString& nome) const {
 
 void TF_Princip::defineComando(const QString& nome, Fechamento fechamento, std::function<void()> fn) {
     m_comandos.insert(nome, Comando{fechamento, std::move(fn)});
-    static const QStringList itensDocumento = {QStringLiteral("Eliminar1"), QStringLiteral("Fechar1"),
-                                               QStringLiteral("VerificarPendencias1")};
-    if (auto* a = acao(nome); a && !itensDocumento.contains(nome)) a->setEnabled(true);
+    if (auto* a = acao(nome); a && !ehItemDocumento(nome)) a->setEnabled(true);
     if (nome == QLatin1String("Abrir1")) SB_Abrir->setEnabled(true);
 }
 
@@ -389,11 +391,6 @@ void TF_Princip::mostraDocumento(const QString& inscricao, const QString& razao)
     RazSoc->setText(razao);
 }
 
-void TF_Princip::mostraReferencia(const QString& referencia, const QString& forma) {
-    P_DTRef->setText(referencia);
-    P_Forma->setText(forma);
-}
-
 void TF_Princip::limpaPaineis() {
     InscEst->clear();
     RazSoc->clear();
@@ -402,7 +399,7 @@ void TF_Princip::limpaPaineis() {
 }
 
 void TF_Princip::habilitaItensDocumento(bool habilita) {
-    for (const char* nome : {"Eliminar1", "Fechar1", "VerificarPendencias1"})
+    for (const char* nome : ItensDocumento)
         if (auto* a = acao(QString::fromLatin1(nome))) a->setEnabled(habilita);
     SB_Verifica->setEnabled(habilita);
 }
@@ -469,21 +466,6 @@ void TF_Princip::transmiteArquivo() {
                            "VOR ou transmita a partir de outro computador!"),
             QStringLiteral("Informação"), Mensagens::Icone::Informacao);
     }
-}
-
-void TF_Princip::abreDocumentoAjuda(const QString& relativo) {
-    const QString caminho = Pastas::arquivoDoPrograma(relativo);
-    int codigo = 0;
-    if (!QFileInfo::exists(caminho))
-        codigo = QFileInfo::exists(QFileInfo(caminho).absolutePath()) ? 2 : 3;
-    else if (!Lancador::abre(caminho))
-        codigo = 31;
-    if (codigo == 0) return;
-    QString texto = TextoErroAbertura(codigo);
-    if (texto.isEmpty()) return;
-    // A missing document names itself and the folder it should be in.
-    if (codigo == 2 || codigo == 3) texto += QStringLiteral("\r\r") + Ajuda::localizacao(caminho);
-    Mensagens::mostra(texto, QStringLiteral("Erro!"), Mensagens::Icone::Erro);
 }
 
 void TF_Princip::abreManual(const QString& relativo) {

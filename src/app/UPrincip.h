@@ -12,7 +12,6 @@ class QAction;
 class TDMDia_MRESC;
 class QLabel;
 class QMenu;
-class QTimer;
 class QToolButton;
 
 // The program's only long-lived window: it shows the open document in four status
@@ -29,9 +28,9 @@ public:
     void defineComando(const QString& acao, Fechamento fechamento, std::function<void()> fn);
     QAction* acao(const QString& nome) const;
 
-    // The four panels of the open document.
+    // The panels of the open document: the taxpayer's two; the reference and the
+    // presentation kind come through the document hooks, set when the document is ready.
     void mostraDocumento(const QString& inscricao, const QString& razao);
-    void mostraReferencia(const QString& referencia, const QString& forma);
     void limpaPaineis();
     // The four document items: "Eliminar", "Fechar", "Verificar Pendências..." and the check button.
     void habilitaItensDocumento(bool habilita);
@@ -49,7 +48,6 @@ public:
     QLabel* RazSoc;
     QLabel* P_DTRef;
     QLabel* P_Forma;
-    QTimer* Timer1;
 
 signals:
     // The first showing's work is over (the news window shown and closed, or not due).
@@ -70,7 +68,6 @@ private:
     // answer their letters.
     void retomaTeclado();
     void transmiteArquivo();
-    void abreDocumentoAjuda(const QString& relativo);
     void abreManual(const QString& relativo);
     void sobre();
     void EliminarClick();

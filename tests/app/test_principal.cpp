@@ -170,8 +170,16 @@ private slots:
         TF_Princip janela;
         janela.mostraDocumento(QStringLiteral("081.234.56-7"), QStringLiteral("A & B LTDA"));
         QCOMPARE(janela.RazSoc->text(), QStringLiteral("A & B LTDA"));
-        janela.mostraReferencia(QStringLiteral("05/2010"), QStringLiteral("Original no prazo"));
-        janela.habilitaItensDocumento(true);
+        // What the document window calls once the document is ready: a kind it cannot
+        // name leaves the panel as it was.
+        const auto& g = ganchosDocumento();
+        g.mostraReferencia(QStringLiteral("05/2010"), QStringLiteral("ORIG. NO PRAZO     "));
+        g.mostraReferencia(QStringLiteral("05/2010"), QString());
+        QCOMPARE(janela.P_DTRef->text(), QStringLiteral("05/2010"));
+        QCOMPARE(janela.P_Forma->text(), QStringLiteral("ORIG. NO PRAZO     "));
+        g.habilitaItensDocumento();
+        QVERIFY(janela.acao(QStringLiteral("Fechar1"))->isEnabled());
+        QVERIFY(janela.SB_Verifica->isEnabled());
         FechaDocumento();
         QVERIFY(janela.InscEst->text().isEmpty());
         QVERIFY(janela.RazSoc->text().isEmpty());
@@ -417,31 +425,59 @@ private slots:
                     .toInt() > 0);
     }
 
-    // A help document or manual that is missing is named with the folder it was
-    // looked for in, so the user knows where to put it.
-    void documentoDeAjudaAusenteDizOndeProcurou_data() {
+    // A help document or manual that does not open says why, only what is true: the
+    // file missing, its folder missing, or no program on the machine that opens it;
+    // each names the file and the folder it was looked for in.
+    void documentoDeAjudaDizOQueAconteceu_data() {
         QTest::addColumn<QString>("acao");
         QTest::addColumn<QString>("arquivo");
-        QTest::newRow("lei") << QStringLiteral("Lei70001") << QStringLiteral("Lei7000.PDF");
-        QTest::newRow("manual pdf") << QStringLiteral("ManualKova1")
-                                    << QStringLiteral("KOVA_Manual_2005.PDF");
-        QTest::newRow("manual hlp") << QStringLiteral("ManualCafe1") << QStringLiteral("CAFEManu.HLP");
+        QTest::addColumn<int>("situacao"); // 2 file missing, 3 folder missing, 31 nothing opens it
+        QTest::addColumn<QString>("texto");
+        const struct {
+            const char* nome;
+            const char* acao;
+            const char* arquivo;
+        } itens[] = {{"lei", "Lei70001", "Lei7000.PDF"},
+                     {"manual pdf", "ManualKova1", "KOVA_Manual_2005.PDF"},
+                     {"manual hlp", "ManualCafe1", "CAFEManu.HLP"}};
+        const struct {
+            const char* nome;
+            int codigo;
+            const char* texto;
+        } situacoes[] = {
+            {"ausente", 2, "O arquivo especificado não foi encontrado."},
+            {"sem pasta", 3, "O caminho especificado não foi encontrado."},
+            {"sem programa", 31, "Não existe nenhum aplicativo associado à extensão do nome do arquivo."}};
+        for (const auto& i : itens)
+            for (const auto& s : situacoes)
+                QTest::addRow("%s, %s", i.nome, s.nome)
+                    << QString::fromLatin1(i.acao) << QString::fromLatin1(i.arquivo) << s.codigo
+                    << QString::fromUtf8(s.texto);
     }
-    void documentoDeAjudaAusenteDizOndeProcurou() {
+    void documentoDeAjudaDizOQueAconteceu() {
         QFETCH(QString, acao);
         QFETCH(QString, arquivo);
+        QFETCH(int, situacao);
+        QFETCH(QString, texto);
         AmbienteTeste amb;
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
+        lancador->resultado = false;
         TF_Princip janela;
+        const QString pasta = QDir::cleanPath(Pastas::DirAjuda());
+        if (situacao == 3) {
+            QVERIFY(QDir(pasta).removeRecursively());
+        } else if (situacao == 31) {
+            QFile f(pasta + QLatin1Char('/') + arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         janela.acao(acao)->trigger();
-        const QString pasta = QDir::toNativeSeparators(QDir::cleanPath(Pastas::DirAjuda()));
-        QCOMPARE(roteiro->textos(),
-                 QStringList{QStringLiteral("O arquivo especificado não foi encontrado.\r\r"
-                                            "Arquivo: %1\rPasta: %2")
-                                 .arg(arquivo, pasta)});
+        QCOMPARE(roteiro->textos(), QStringList{QStringLiteral("%1\r\rArquivo: %2\rPasta: %3")
+                                                    .arg(texto, arquivo, QDir::toNativeSeparators(pasta))});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
-        QVERIFY(lancador->abertos.isEmpty());
+        // Only a file that is there is handed to the desktop.
+        QCOMPARE(lancador->abertos,
+                 situacao == 31 ? QStringList{pasta + QLatin1Char('/') + arquivo} : QStringList());
     }
 
     void documentoDeAjudaAusenteInformaCodigo() {

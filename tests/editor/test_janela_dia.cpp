@@ -7,6 +7,7 @@
 #include "GanchoModalTeste.h"
 #include "GuardasTeste.h"
 #include "Lancador.h"
+#include "LancadorRegistro.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
 #include "UComandDocumento.h"
@@ -15,6 +16,9 @@
 #include "UNovoDoc.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -330,6 +334,58 @@ private slots:
         QVERIFY(Ajuda::arquivo().endsWith(QStringLiteral("Help/KOVA2005.HLP")));
         QCOMPARE(roteiro->textos(), (QStringList{falta, falta}));
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+    }
+
+    // F1 says why the help file did not open, only what is true, as the Help menu
+    // does: the file missing, its folder missing, or no program that opens it.
+    void f1DizOQueAconteceu_data() {
+        QTest::addColumn<int>(
+            "situacao"); // 0 it opens, 2 file missing, 3 folder missing, 31 nothing opens it
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("abre") << 0 << QString();
+        QTest::newRow("ausente") << 2 << QStringLiteral("O arquivo especificado não foi encontrado.");
+        QTest::newRow("sem pasta") << 3 << QStringLiteral("O caminho especificado não foi encontrado.");
+        QTest::newRow("sem programa")
+            << 31 << QStringLiteral("Não existe nenhum aplicativo associado à extensão do nome do arquivo.");
+    }
+    void f1DizOQueAconteceu() {
+        QFETCH(int, situacao);
+        QFETCH(QString, texto);
+        AmbienteTeste amb;
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        lancador->resultado = situacao != 31;
+        GanchosPrincipal principal;
+        const QString ref = QStringLiteral("04/2010");
+        insereReferenciasAbertura(amb.db(), ref);
+        amb.adicionaDocumento(Insc, ref);
+        QMainWindow mw;
+        mw.resize(900, 640);
+        mw.show();
+        QApplication::setActiveWindow(&mw);
+        QVERIFY(QTest::qWaitForWindowActive(&mw));
+        QVERIFY(AbreDocumentoNoEditor(&mw, documento(ref), 0));
+        QTRY_COMPARE(QApplication::focusWidget(), F_Dia->tv_opcoes);
+        const QString arquivo = Ajuda::arquivo();
+        const QFileInfo info(arquivo);
+        QCOMPARE(info.fileName(), QStringLiteral("KOVA2005.HLP"));
+        if (situacao == 3) {
+            QVERIFY(QDir(info.absolutePath()).removeRecursively());
+        } else if (situacao != 2) {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        if (situacao == 0) {
+            QCOMPARE(roteiro->textos(), QStringList());
+        } else {
+            QCOMPARE(roteiro->textos(),
+                     QStringList{texto + QStringLiteral("\r\rArquivo: KOVA2005.HLP\rPasta: ") +
+                                 QDir::toNativeSeparators(info.absolutePath())});
+            QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
+        }
+        // Only a file that is there is handed to the desktop.
+        QCOMPARE(lancador->abertos, situacao == 0 || situacao == 31 ? QStringList{arquivo} : QStringList());
     }
 
     void paginaMostradaRodaSeuTratador() {

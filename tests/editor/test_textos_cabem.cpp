@@ -297,11 +297,9 @@ private slots:
             QVERIFY2(cortados.isEmpty(),
                      qPrintable(tamanho + QStringLiteral(": ") + cortados.join(QStringLiteral("; "))));
         };
-        c.mw.grab().save(QStringLiteral("/tmp/w95b-fotos/p%1-900.png").arg(pagina));
         confere(QStringLiteral("900×640"));
         // The smallest the window can be made.
         c.mw.resize(1, 1);
-        c.mw.grab().save(QStringLiteral("/tmp/w95b-fotos/p%1-min.png").arg(pagina));
         confere(QStringLiteral("%1×%2").arg(c.mw.width()).arg(c.mw.height()));
         QVERIFY(c.roteiro->exibidas().isEmpty());
     }

@@ -2,7 +2,6 @@
 
 #include "Lancador.h"
 #include "Mensagens.h"
-#include "Pastas.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,21 +24,20 @@ void Ajuda::defineTopico(int topico) {
     topicoAtual = topico;
 }
 
-bool Ajuda::abreDocumento(const QString& relativo) {
-    const QString caminho = Pastas::arquivoDoPrograma(relativo);
-    if (!QFileInfo::exists(caminho)) return false;
-    return Lancador::abre(caminho);
-}
-
-bool Ajuda::abreConteudo() {
-    if (arquivoAtual.isEmpty() || !QFileInfo::exists(arquivoAtual)) return false;
-    return Lancador::abre(arquivoAtual);
-}
-
-void Ajuda::abreConteudoOuAvisa() {
-    if (abreConteudo()) return;
-    Mensagens::mostra(TextoErroAbertura(2) + QStringLiteral("\r\r") + localizacao(arquivoAtual),
+bool Ajuda::abreOuAvisa(const QString& caminho) {
+    int codigo = 0;
+    if (!QFileInfo(caminho).isFile())
+        codigo = QFileInfo(QFileInfo(caminho).absolutePath()).isDir() ? 2 : 3;
+    else if (!Lancador::abre(caminho))
+        codigo = 31;
+    if (codigo == 0) return true;
+    Mensagens::mostra(TextoErroAbertura(codigo) + QStringLiteral("\r\r") + localizacao(caminho),
                       QStringLiteral("Erro!"), Mensagens::Icone::Erro);
+    return false;
+}
+
+bool Ajuda::abreConteudoOuAvisa() {
+    return abreOuAvisa(arquivoAtual);
 }
 
 QString Ajuda::localizacao(const QString& caminho) {
