@@ -94,20 +94,25 @@ void tituloMunicipio(PaginaGrade& pg, const SecaoMunicipio& s, int r, bool conti
 }
 
 // A list row: texts, vertical rules from r to r + 2 and horizontal rules at r and
-// r + 2 across to the last rule column.
+// r + 2 across to the last rule column. Amounts print to the cent as stored (a field
+// holds ten integer digits, which the short money format rounds), in tamanhoValores
+// points: a column narrower than such an amount at 7 points takes a smaller size.
 void linhaLista(PaginaGrade& pg, int r, const QString& nome,
-                const std::vector<std::pair<int, double>>& valores, const std::vector<int>& regras) {
+                const std::vector<std::pair<int, double>>& valores, const std::vector<int>& regras,
+                double tamanhoValores = 7) {
     pg.fonte(7, false);
     pg.canvas().defineCaneta(EstiloCaneta::Solida);
     // The name before the first rule after the left edge, each amount right of the
     // rule before its column.
     pg.textoColuna(2, r, nome, regras.at(1));
+    pg.tamanho(tamanhoValores);
     for (const auto& [coluna, valor] : valores) {
         int esquerda = regras.front();
         for (int c : regras)
             if (c < coluna) esquerda = c;
-        pg.textoDireitaColuna(coluna, r, FormataMoeda(valor), esquerda);
+        pg.textoDireitaColuna(coluna, r, FormataMoedaLonga(valor), esquerda);
     }
+    pg.tamanho(7);
     for (int c : regras)
         pg.linha(c, r, c, r + 2);
     pg.linha(0, r, regras.back(), r);
@@ -363,14 +368,16 @@ void EspelhoDIA::ImprimeDetalheSecoes() {
             }
             const bool entradas = l.tipo == QLatin1String("E");
             const auto& v = l.valores; // CONTABIL, CONTABIL2, BASECALC, BASECALC2, OUTRAS, PETRENERG, OUTRAS2
+            // The columns of 23 grid units hold a ten-digit amount at 6 points, not at 7;
+            // the whole table's amounts take that size.
             if (entradas)
                 linhaLista(m_pg, linha, l.nome,
                            {{57, v[0]}, {81, v[2]}, {108, v[4]}, {132, v[5]}, {156, v[6]}},
-                           {0, 31, 58, 82, 109, 133, 157});
+                           {0, 31, 58, 82, 109, 133, 157}, 6);
             else
                 linhaLista(m_pg, linha, l.nome,
                            {{57, v[0]}, {81, v[1]}, {108, v[2]}, {132, v[3]}, {156, v[4]}, {180, v[6]}},
-                           {0, 31, 58, 82, 109, 133, 157, 181});
+                           {0, 31, 58, 82, 109, 133, 157, 181}, 6);
             linha += 2;
             tipo = l.tipo;
         }
@@ -401,7 +408,8 @@ void EspelhoDIA::ImprimeDetalheSecoes() {
             {QStringLiteral("Valor Estoque Final em ") + atual, 4}};
         for (int k = 0; k < 4; ++k) {
             m_pg.texto(2, r + 2 * k, rotulos[k].first);
-            const QString valor = FormataMoeda(numero(qEstoque.value(rotulos[k].second)));
+            // To the cent as stored, like every amount of the job.
+            const QString valor = FormataMoedaLonga(numero(qEstoque.value(rotulos[k].second)));
             if (!valor.isEmpty()) m_pg.textoDireita(90, r + 2 * k, valor);
         }
         for (int c : {0, 65, 91})

@@ -1,14 +1,23 @@
 // The detail sections job of the detailed DIA mirror.
 #include "AmbienteTeste.h"
 #include "Canvas.h"
+#include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
+#include "DestinoPdf.h"
+#include "Erros.h"
 #include "EspelhoTeste.h"
 #include "Formatos.h"
 #include "Impressora.h"
+#include "ProgramasTeste.h"
+#include "SessaoImpressao.h"
 #include "URecibos.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -116,6 +125,8 @@ private slots:
     void ordemEFiltroDeMunicipios();
     void nomesFicamNasColunas_data();
     void nomesFicamNasColunas();
+    void valoresDeDezDigitos();
+    void valoresMaisLongosCabem();
 
 private:
     std::unique_ptr<AmbienteTeste> m_env;
@@ -426,6 +437,152 @@ void TestEspelhoDIADetalhe::nomesFicamNasColunas() {
     QCOMPARE(nome->texto, longo.left(caracteres - 1).trimmed() + QStringLiteral("…"));
     QVERIFY(nome->x + nome->largura < regua * HU);
     QCOMPARE(terminaEm(p, secao == QLatin1String("gi") ? 57 : 90, linha)->texto, FormataMoeda(1));
+}
+
+namespace {
+const QString Maior = QStringLiteral("R$ 9.999.999.999,99");
+const QString UmCentavo = QStringLiteral("R$ 1.000.000.000,01");
+
+// Every section with the largest amount a field holds and the one a cent above a
+// billion, which the short money format rounds.
+void documentoNoLimite(const AmbienteTeste& env) {
+    const double maior = 9999999999.99, umCentavo = 1000000000.01;
+    municipio(env, QStringLiteral("00001"), QStringLiteral("Vitória"));
+    detalhe(env, QStringLiteral("DETENERGIA"), QStringLiteral("00001"),
+            {{"VLGERACAO", maior}, {"VLDISTRIB", umCentavo}});
+    detalhe(env, QStringLiteral("DETCOMUNIC"), QStringLiteral("00001"),
+            {{"VLMERCADORIAS", umCentavo}, {"VLSERVICOS", maior}});
+    detalhe(env, QStringLiteral("DETTRANSP"), QStringLiteral("00001"), {{"VLSERVICOS", maior}});
+    cfop(env, 1102, QStringLiteral("Compra no estado"));
+    cfop(env, 1403, QStringLiteral("Compra com ST"));
+    mudanca(env, 1102, maior);
+    mudanca(env, 1403, umCentavo);
+    detalhe(env, QStringLiteral("DETVLADICIONADO"), QStringLiteral("00001"), {{"VLMERCADORIAS", umCentavo}});
+    local(env, QStringLiteral("SP"), QStringLiteral("E"), QStringLiteral("São Paulo"));
+    for (const QString& tipo : {QStringLiteral("E"), QStringLiteral("S")})
+        env.insere(QStringLiteral("GIICMS"), {{"NRINSCEST", Insc},
+                                              {"DTREF", Ref},
+                                              {"SGLOCAL", "SP"},
+                                              {"TIPO", tipo},
+                                              {"VLCONTABIL", maior},
+                                              {"VLCONTABIL2", umCentavo},
+                                              {"VLBASECALC", maior},
+                                              {"VLBASECALC2", umCentavo},
+                                              {"VLOUTRAS", maior},
+                                              {"VLPETRENERG", umCentavo},
+                                              {"VLOUTRAS2", umCentavo}});
+    env.insere(QStringLiteral("ESTOQUE"), {{"NRINSCEST", Insc},
+                                           {"DTREF", Ref},
+                                           {"VLESTINI", maior},
+                                           {"VLESTFIM", umCentavo},
+                                           {"VLESTINIATU", umCentavo},
+                                           {"VLESTFIMATU", maior}});
+}
+
+// Where each amount of that document ends: (column, row, text). The sections follow
+// one another 3 rows apart, every one on the first page.
+const QList<std::tuple<int, int, QString>> ValoresNoLimite{
+    // Energy (head at 17) and communications (27): generation or goods at 90,
+    // distribution or services at 120.
+    {90, 22, Maior},
+    {120, 22, UmCentavo},
+    {90, 32, UmCentavo},
+    {120, 32, Maior},
+    // Transport (37), change of municipality (title 47, block 1 at 50) and value
+    // added (61).
+    {90, 42, Maior},
+    {90, 54, Maior},
+    {90, 56, UmCentavo},
+    {90, 66, UmCentavo},
+    // GI/ICMS entries (head at 71) and exits (81), every column.
+    {57, 79, Maior},
+    {81, 79, Maior},
+    {108, 79, Maior},
+    {132, 79, UmCentavo},
+    {156, 79, UmCentavo},
+    {57, 91, Maior},
+    {81, 91, UmCentavo},
+    {108, 91, Maior},
+    {132, 91, UmCentavo},
+    {156, 91, Maior},
+    {180, 91, UmCentavo},
+    // Stock (title at 96).
+    {90, 99, Maior},
+    {90, 101, UmCentavo},
+    {90, 103, UmCentavo},
+    {90, 105, Maior}};
+
+// Prints the detailed mirror into a PDF file; the failure, if any, is returned.
+QString imprimePdf(Dataset& doc, const QString& arquivo) {
+    ConfiguracaoImpressao configuracao;
+    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+    configuracao.arquivoEscolhido = arquivo;
+    QString falha;
+    SessaoImpressao sessao(std::make_unique<DestinoPdf>(configuracao));
+    try {
+        ImprimeEspelhoDIA(sessao.impressora(), doc, false, true, false);
+    } catch (const ErroRegra& e) {
+        falha = e.mensagem();
+    }
+    sessao.conclui();
+    return falha;
+}
+} // namespace
+
+// The largest amounts a field holds (ten integer digits) print as stored, to the
+// cent, in every detail section.
+void TestEspelhoDIADetalhe::valoresDeDezDigitos() {
+    documentoNoLimite(*m_env);
+    Documento doc(*m_env);
+    Espelho e;
+    e.imprime(doc.ds);
+    QCOMPARE(e.detalhe().paginas.size(), size_t(1));
+    const PaginaImpressa& p = e.detalhe().paginas[0];
+    for (const auto& [coluna, linha, texto] : ValoresNoLimite) {
+        const auto t = terminaEm(p, coluna, linha);
+        QVERIFY2(t, qPrintable(QStringLiteral("%1, %2").arg(coluna).arg(linha)));
+        QCOMPARE(t->texto, texto);
+    }
+}
+
+// Those amounts, in the fonts and on the page of a PDF print, stand whole in their
+// columns, cross no rule and cover no other text; pdftotext reads every one apart.
+void TestEspelhoDIADetalhe::valoresMaisLongosCabem() {
+    documentoNoLimite(*m_env);
+    Documento doc(*m_env);
+    DestinoComoPdf destino;
+    {
+        Impressora impressora(destino);
+        ImprimeEspelhoDIA(impressora, doc.ds, false, true, false);
+    }
+    QCOMPARE(destino.trabalhos.size(), size_t(3));
+    QCOMPARE(destino.trabalhos[2].paginas.size(), size_t(1));
+    const PaginaImpressa& p = destino.trabalhos[2].paginas[0];
+    const QStringList problemas = sobreposicoes(p);
+    QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QStringLiteral("; "))));
+    const int hu = destino.retrato.width() / 200, hv = destino.retrato.height() / 200;
+    for (const auto& [coluna, linha, texto] : ValoresNoLimite) {
+        const auto t = textoQueTerminaEm(p, coluna * hu, linha * hv);
+        QVERIFY2(t, qPrintable(QStringLiteral("%1, %2").arg(coluna).arg(linha)));
+        QCOMPARE(t->texto, texto);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (exigePoppler) QFAIL("pdftotext (poppler-utils) é necessário");
+        QSKIP("poppler-utils não instalado: pdftotext é necessário");
+    }
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("espelho.pdf"));
+    QCOMPARE(imprimePdf(doc.ds, arquivo), QString());
+    const QString texto =
+        saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
+                                                      QStringLiteral("3"), arquivo, QStringLiteral("-")});
+    qsizetype maiores = 0;
+    for (const auto& v : ValoresNoLimite)
+        maiores += std::get<2>(v) == Maior;
+    QVERIFY2(texto.count(Maior) == maiores, qPrintable(texto));
+    QVERIFY2(texto.count(UmCentavo) == ValoresNoLimite.size() - maiores, qPrintable(texto));
+    QVERIFY(!texto.contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestEspelhoDIADetalhe)

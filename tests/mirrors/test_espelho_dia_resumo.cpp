@@ -748,46 +748,6 @@ void TestEspelhoDIAResumo::valoresDeDezDigitos() {
 }
 
 namespace {
-// The memory layout of a PDF print: its page and its text metrics.
-struct DestinoComoPdf : DestinoMemoria {
-    ConfiguracaoImpressao configuracao;
-    DestinoPdf pdf{configuracao};
-    DestinoComoPdf() {
-        retrato = pdf.areaImpressao(Orientacao::Retrato);
-        paisagem = pdf.areaImpressao(Orientacao::Paisagem);
-    }
-    QSize medeTexto(const FonteImpressao& fonte, const QString& texto) const override {
-        return pdf.medeTexto(fonte, texto);
-    }
-};
-
-// What on a page is cut or drawn over: a text shortened with "…", a text that
-// crosses a rule or a box's side beside it, two texts of one row that overlap.
-QStringList sobreposicoes(const PaginaImpressa& p) {
-    QStringList r;
-    const auto textos = p.textos();
-    std::vector<std::array<int, 3>> verticais; // x, y from, y to
-    for (const auto& l : p.linhas())
-        if (l.x1 == l.x2) verticais.push_back({l.x1, std::min(l.y1, l.y2), std::max(l.y1, l.y2)});
-    for (const auto& c : p.retangulos())
-        for (int x : {c.x1, c.x2})
-            verticais.push_back({x, c.y1, c.y2});
-    for (size_t i = 0; i < textos.size(); ++i) {
-        const TextoImpresso& t = textos[i];
-        if (t.texto.contains(QChar(0x2026))) r << QStringLiteral("cortado: ") + t.texto;
-        const int meio = t.y + t.altura / 2;
-        for (const auto& [x, de, ate] : verticais)
-            if (meio >= de && meio <= ate && t.x < x && x < t.x + t.largura)
-                r << QStringLiteral("%1 cruza a linha em x = %2").arg(t.texto).arg(x);
-        for (size_t j = i + 1; j < textos.size(); ++j) {
-            const TextoImpresso& u = textos[j];
-            if (u.y == t.y && u.x < t.x + t.largura && t.x < u.x + u.largura)
-                r << QStringLiteral("%1 sobre %2").arg(t.texto, u.texto);
-        }
-    }
-    return r;
-}
-
 // A document whose every amount is the largest a field holds, on every line: the
 // longest amounts and totals the pages print.
 void documentoNoLimite(const AmbienteTeste& env, const QString& ref) {

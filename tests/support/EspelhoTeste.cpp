@@ -1,5 +1,8 @@
 #include "EspelhoTeste.h"
 
+#include <algorithm>
+#include <array>
+
 DocumentoEspelho::DocumentoEspelho(const AmbienteTeste& env, const QString& tabela,
                                    const QString& colunaInscricao, const QString& inscricao,
                                    const QString& referencia) {
@@ -39,4 +42,29 @@ std::optional<TextoImpresso> textoQueTerminaEm(const PaginaImpressa& p, int x, i
     for (const auto& t : p.textos())
         if (t.x + t.largura == x && t.y == y) return t;
     return std::nullopt;
+}
+
+QStringList sobreposicoes(const PaginaImpressa& p) {
+    QStringList r;
+    const auto textos = p.textos();
+    std::vector<std::array<int, 3>> verticais; // x, y from, y to
+    for (const auto& l : p.linhas())
+        if (l.x1 == l.x2) verticais.push_back({l.x1, std::min(l.y1, l.y2), std::max(l.y1, l.y2)});
+    for (const auto& c : p.retangulos())
+        for (int x : {c.x1, c.x2})
+            verticais.push_back({x, c.y1, c.y2});
+    for (size_t i = 0; i < textos.size(); ++i) {
+        const TextoImpresso& t = textos[i];
+        if (t.texto.contains(QChar(0x2026))) r << QStringLiteral("cortado: ") + t.texto;
+        const int meio = t.y + t.altura / 2;
+        for (const auto& [x, de, ate] : verticais)
+            if (meio >= de && meio <= ate && t.x < x && x < t.x + t.largura)
+                r << QStringLiteral("%1 cruza a linha em x = %2").arg(t.texto).arg(x);
+        for (size_t j = i + 1; j < textos.size(); ++j) {
+            const TextoImpresso& u = textos[j];
+            if (u.y == t.y && u.x < t.x + t.largura && t.x < u.x + u.largura)
+                r << QStringLiteral("%1 sobre %2").arg(t.texto, u.texto);
+        }
+    }
+    return r;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "AmbienteTeste.h"
+#include "ConfiguracaoImpressao.h"
 #include "Dataset.h"
 #include "DestinoMemoria.h"
+#include "DestinoPdf.h"
 #include "Impressora.h"
 
 #include <QString>
@@ -44,3 +46,20 @@ struct ImpressaoMemoria {
 std::vector<TextoImpresso> textosNaAltura(const PaginaImpressa& p, int y);
 std::optional<TextoImpresso> textoQueComecaEm(const PaginaImpressa& p, int x, int y);
 std::optional<TextoImpresso> textoQueTerminaEm(const PaginaImpressa& p, int x, int y);
+
+// The memory layout of a PDF print: its page and its text metrics.
+struct DestinoComoPdf : DestinoMemoria {
+    ConfiguracaoImpressao configuracao;
+    DestinoPdf pdf{configuracao};
+    DestinoComoPdf() {
+        retrato = pdf.areaImpressao(Orientacao::Retrato);
+        paisagem = pdf.areaImpressao(Orientacao::Paisagem);
+    }
+    QSize medeTexto(const FonteImpressao& fonte, const QString& texto) const override {
+        return pdf.medeTexto(fonte, texto);
+    }
+};
+
+// What on a page is cut or drawn over: a text shortened with "…", a text that
+// crosses a rule or a box's side beside it, two texts of one row that overlap.
+QStringList sobreposicoes(const PaginaImpressa& p);
