@@ -514,18 +514,7 @@ const QList<std::tuple<int, int, QString>> ValoresNoLimite{
 
 // Prints the detailed mirror into a PDF file; the failure, if any, is returned.
 QString imprimePdf(Dataset& doc, const QString& arquivo) {
-    ConfiguracaoImpressao configuracao;
-    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
-    configuracao.arquivoEscolhido = arquivo;
-    QString falha;
-    SessaoImpressao sessao(std::make_unique<DestinoPdf>(configuracao));
-    try {
-        ImprimeEspelhoDIA(sessao.impressora(), doc, false, true, false);
-    } catch (const ErroRegra& e) {
-        falha = e.mensagem();
-    }
-    sessao.conclui();
-    return falha;
+    return imprimeEmPdf(arquivo, [&](Impressora& i) { ImprimeEspelhoDIA(i, doc, false, true, false); });
 }
 } // namespace
 

@@ -1,7 +1,11 @@
 #include "EspelhoTeste.h"
 
+#include "Erros.h"
+#include "SessaoImpressao.h"
+
 #include <algorithm>
 #include <array>
+#include <memory>
 
 DocumentoEspelho::DocumentoEspelho(const AmbienteTeste& env, const QString& tabela,
                                    const QString& colunaInscricao, const QString& inscricao,
@@ -67,4 +71,19 @@ QStringList sobreposicoes(const PaginaImpressa& p) {
         }
     }
     return r;
+}
+
+QString imprimeEmPdf(const QString& arquivo, const std::function<void(Impressora&)>& imprime) {
+    ConfiguracaoImpressao configuracao;
+    configuracao.destino = ConfiguracaoImpressao::Destino::Pdf;
+    configuracao.arquivoEscolhido = arquivo;
+    QString falha;
+    SessaoImpressao sessao(std::make_unique<DestinoPdf>(configuracao));
+    try {
+        imprime(sessao.impressora());
+    } catch (const ErroRegra& e) {
+        falha = e.mensagem();
+    }
+    sessao.conclui();
+    return falha;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,3 +64,7 @@ struct DestinoComoPdf : DestinoMemoria {
 // What on a page is cut or drawn over: a text shortened with "…", a text that
 // crosses a rule or a box's side beside it, two texts of one row that overlap.
 QStringList sobreposicoes(const PaginaImpressa& p);
+
+// Prints into a PDF file through one print command, as the program does; the rule's
+// message that stopped it, or an empty text.
+QString imprimeEmPdf(const QString& arquivo, const std::function<void(Impressora&)>& imprime);
