@@ -130,8 +130,10 @@ class TestAtualizador : public QObject {
                  saida);
     }
 
-    // The update asked for again, as a new download leaves the marker.
+    // The update asked for again, as a new download leaves the marker (the reason the
+    // refusal left was said and removed by the start, and would go with the download).
     void pedeDeNovo() {
+        QFile::remove(m_temp + QStringLiteral("atualizar.motivo"));
         QVERIFY(QFile::rename(m_temp + QStringLiteral("arquivos.ini.falha"),
                               m_temp + QStringLiteral("arquivos.ini")));
     }
@@ -892,6 +894,24 @@ private slots:
         QVERIFY(!QFileInfo(motivo).isSymLink());
         confereMotivo(saida, le(motivo));
         QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.motivo.novo")));
+    }
+
+    // A refusal killed after it wrote its reason and removed the update's folder under
+    // the failure marker's name, before it set the marker aside: what is left of the
+    // update looks sound, but it is refused again, never installed without that file.
+    void recusaInterrompidaRecusaDeNovo() {
+        pendente();
+        instalado();
+        const auto programaAntes = retrato(m_programa);
+        grava(m_temp + QStringLiteral("atualizar.motivo"),
+              "nome reservado ao atualizador na atualização: arquivos.ini.falha/Kova");
+        QString saida;
+        QCOMPARE(executa(&saida), 1);
+        QCOMPARE(retrato(m_programa), programaAntes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(QFileInfo(m_temp + QStringLiteral("arquivos.ini.falha")).isFile());
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.motivo")),
+                 QByteArray("nome reservado ao atualizador na atualização: arquivos.ini.falha/Kova"));
     }
 
     // The updater's names are its own, in any component and any case: an update that

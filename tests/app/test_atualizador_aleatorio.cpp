@@ -38,7 +38,9 @@
 //
 // A failing case names its seed and its kill point. Settings (environment):
 //   KOVA_ALEATORIO_CASOS=N      random cases (seeds) to run; fewer under the sanitizers
-//   KOVA_ALEATORIO_SEMENTE=S    the first random case's seed (1)
+//   KOVA_ALEATORIO_LARGOS=N     cases of the wider sweep (casosLargos), each killed at
+//                               one kill point its seed chooses; fewer under the sanitizers
+//   KOVA_ALEATORIO_SEMENTE=S    the first random case's seed (1; 100001 for the sweep)
 //   KOVA_ALEATORIO_PONTO=K      only the Kth kill point of each case (1 the first)
 //   KOVA_ALEATORIO_TODOS=1      a kill point before every call listed, none merged
 //   KOVA_ALEATORIO_TAREFAS=T    runs at once (8: most of a run waits on strace)
@@ -84,15 +86,20 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int CasosPadrao = 1;
+#define KOVA_SANITIZADO 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int CasosPadrao = 1;
-#else
-constexpr int CasosPadrao = 3;
+#define KOVA_SANITIZADO 1
 #endif
+#endif
+// Random cases killed at every point, and the wider sweep of cases killed at one point
+// each (chosen by the seed): fewer of both under the sanitizers.
+#ifdef KOVA_SANITIZADO
+constexpr int CasosPadrao = 1;
+constexpr int CasosLargosPadrao = 12;
 #else
 constexpr int CasosPadrao = 3;
+constexpr int CasosLargosPadrao = 60;
 #endif
 
 // Every call that changes what is on the disk, and the end of the run: a kill as one
@@ -395,8 +402,10 @@ public:
             if (!erro.empty()) return falha(codigo, erro);
             const std::string diario = le(m_temp / "atualizar.diario");
             const bool concluida = diario.find("\nF\n") != std::string::npos || diario.rfind("F\n", 0) == 0;
-            if (baixa && temDiario() && !concluida) {
-                // The download empties the temp folder but for the journal.
+            // The download empties the temp folder but for the journal, a plain file (a
+            // folder of a hostile update under its name goes too).
+            const bool diarioComum = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
+            if (baixa && diarioComum && !concluida) {
                 std::vector<fs::path> velhos;
                 for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
                     if (it->path().filename() != "atualizar.diario") velhos.push_back(it->path());
@@ -873,15 +882,17 @@ private:
 };
 
 // One seed: listed, then killed at each of its kill points, `tarefas` of them at
-// once. The failures in `falhas`.
-// True when the seed's update is hostile.
+// once (or, `umPonto`, at the one kill point the seed chooses). The failures in
+// `falhas`. True when the seed's update is hostile.
 bool semente(std::uint64_t s, bool podada, const fs::path& pasta, unsigned tarefas, Contagem& contagem,
-             std::vector<std::string>& falhas) {
+             std::vector<std::string>& falhas, bool umPonto = false) {
     std::vector<Ponto> pontos;
     Caso listado(s, podada, pasta / "l", 0, contagem);
     std::string erro = listado.lista(pontos);
     if (!erro.empty()) falhas.push_back(erro);
-    const std::size_t so = variavel("KOVA_ALEATORIO_PONTO", 0);
+    std::size_t so = variavel("KOVA_ALEATORIO_PONTO", 0);
+    if (umPonto && so == 0 && !pontos.empty())
+        so = 1 + std::mt19937_64(s ^ 0x9e3779b97f4a7c15ULL)() % pontos.size();
     std::atomic<std::size_t> proximo{1};
     std::mutex trava;
     const auto tarefa = [&](unsigned t) {
@@ -951,6 +962,7 @@ private slots:
         QTest::newRow("dois caminhos para um arquivo") << quint64(25);
         QTest::newRow("dois caminhos, morto e recusado") << quint64(146);
         QTest::newRow("morto entre guardar o antigo e pôr o novo no lugar") << quint64(21);
+        QTest::newRow("recusa morta depois de apagar a pasta da atualização") << quint64(500023);
     }
     void sementesQueAcharamFalhas() {
         QFETCH(quint64, semente);
@@ -958,9 +970,15 @@ private slots:
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     }
 
-    void casosAleatorios() {
-        const std::uint64_t casos = variavel("KOVA_ALEATORIO_CASOS", CasosPadrao);
-        const std::uint64_t primeira = variavel("KOVA_ALEATORIO_SEMENTE", 1);
+    void casosAleatorios() { corre(variavel("KOVA_ALEATORIO_CASOS", CasosPadrao), 1, false); }
+
+    // Many more program folders and updates, each killed at one point: the breadth of
+    // hostile plans that every case's kill points would make too slow to cover.
+    void casosLargos() { corre(variavel("KOVA_ALEATORIO_LARGOS", CasosLargosPadrao), 100001, true); }
+
+private:
+    void corre(std::uint64_t casos, std::uint64_t padraoSemente, bool umPonto) {
+        const std::uint64_t primeira = variavel("KOVA_ALEATORIO_SEMENTE", padraoSemente);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         dir.setAutoRemove(!std::getenv("KOVA_ALEATORIO_MANTER"));
@@ -976,8 +994,8 @@ private slots:
                 for (std::uint64_t i = proximo++; i < casos; i = proximo++) {
                     std::vector<std::string> desta;
                     // A hostile case is run again without what makes it hostile.
-                    if (semente(primeira + i, false, pasta, 1, contagem, desta))
-                        semente(primeira + i, true, pasta, 1, contagem, desta);
+                    if (semente(primeira + i, false, pasta, 1, contagem, desta, umPonto))
+                        semente(primeira + i, true, pasta, 1, contagem, desta, umPonto);
                     const std::lock_guard<std::mutex> guarda(trava);
                     falhas.insert(falhas.end(), desta.begin(), desta.end());
                 }

@@ -103,6 +103,9 @@ using ArquivosAtualizacao::SufixoCopia;
 using ArquivosAtualizacao::SufixoNovo;
 using ArquivosAtualizacao::Visivel;
 
+// What is read of an earlier run's reason: one line of text, with its paths.
+constexpr qint64 TamanhoMaximoMotivo = 64 * 1024;
+
 std::filesystem::path caminho(const QString& p) {
     return std::filesystem::path(p.toStdString());
 }
@@ -235,6 +238,19 @@ public:
         // could only fail where the first pass did not (a set-aside name too long
         // for the folder) and would then report an update fully in place as refused.
         if (concluida) return true;
+        // A reason beside the marker is a refusal cut short between writing it and
+        // setting the marker aside, which may already have removed part of the update
+        // (a folder of the update under the failure marker's name): the update is
+        // refused again, never installed without one of its files. A download empties
+        // the temp folder and the start removes a reason once said, so no other reason
+        // stands beside a marker.
+        if (ArquivoComum(m_temp + Motivo)) {
+            QFile anterior(m_temp + Motivo);
+            const QString texto = anterior.open(QIODevice::ReadOnly)
+                                      ? QString::fromUtf8(anterior.read(TamanhoMaximoMotivo)).trimmed()
+                                      : QString();
+            return falha(texto.isEmpty() ? QStringLiteral("a atualização já havia sido recusada") : texto);
+        }
         // A marker that is no file (a folder, a link) could not be removed once the
         // update is in: every start would hand over to the updater again.
         if (!ArquivoComum(m_temp + Marcador))
