@@ -857,9 +857,10 @@ void DataGrid::applyWidths() {
 // beyond their title and the texts they show, in proportion to it, for the fill
 // columns to have that much (or as much of it as there is, never less than their
 // titles); when even the fill columns' titles do not fit, the others give up that
-// room as far as it makes the grid fit. A column is never narrower than its title, so no head is cut and no
-// number shown is cut either; only a grid whose titles and texts alone are wider than it scrolls sideways,
-// its other columns as wide as they ask.
+// room as far as it makes the grid fit. A column is never narrower than its title,
+// so no head is cut and no number shown is cut either; only a grid whose titles and
+// texts alone are wider than it scrolls sideways, its other columns as wide as they
+// ask.
 void DataGrid::fitColumns() {
     if (!m_model || m_natural.size() != size_t(m_model->columnCount())) return;
     // New widths may show or hide a scroll bar, which resizes the viewport meanwhile:
