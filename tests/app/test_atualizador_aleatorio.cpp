@@ -1,5 +1,6 @@
 // The updater against random program folders and updates, killed at every step of
-// its run and run again as the next starts would run it.
+// its run, or made to fail at every call that changes the disk, and run again as the
+// next starts would run it.
 //
 // Each case (one seed) is a program folder and an update, either with nothing
 // hostile in it or hostile by the updater's rules: a name reserved to the updater, a
@@ -7,48 +8,79 @@
 // folder, a link in a target's place that leads anywhere but to a program file, two
 // entries that reach one file, a folder or a file where the update needs the other,
 // a program file under a name the updater keeps beside a target, a marker that is no
-// file. The case is first run untouched under strace, which lists every call that
-// changes what is on the disk (renames, links, removals, folders made and removed,
-// syncs, writes, copies, permission changes, files opened to be created or
-// truncated) and the run's end (exit_group). Then, for each kill point, the case is
-// made again and strace kills the updater with SIGKILL as it enters that call
-// ("inject=CALL:signal=SIGKILL:when=N"; strace counts N per call): the call never
-// takes effect, whatever came before it stands. A kill as a call enters is a kill
-// right after the call of the list before it (nothing between them changes the
-// disk), and the kill at exit_group is the one after the last. Kill points that
-// would leave the same files are one: those before a call that follows one that
-// changed nothing a kill could tell (a failed call, a sync: a kill leaves the same
-// files either side of a sync, unlike a power cut; a message written to stderr).
-// A random case whose update is hostile is run a second time with the hostile
-// entries left out, so that every seed gives an update that must install.
-// After the kill (for some kill points also a new download, which keeps the killed
-// run's journal, or a kill of the next run at another point) the updater is run as
-// the next starts run it: while its marker stays, at most twice.
+// file. Sound entries include ones on a link to a program file (replaced as a link,
+// put back as one by an undo). The case is first run untouched under strace, which
+// lists every call that changes what is on the disk (renames, links, removals,
+// folders made and removed, syncs, writes, copies, permission changes, files opened
+// to be created or truncated) and the run's end (exit_group). Then, for each kill
+// point, the case is made again and strace kills the updater with SIGKILL as it
+// enters that call ("inject=CALL:signal=SIGKILL:when=N"; strace counts N per call):
+// the call never takes effect, whatever came before it stands. A kill as a call
+// enters is a kill right after the call of the list before it (nothing between them
+// changes the disk), and the kill at exit_group is the one after the last. Kill
+// points that would leave the same files are one: those before a call that follows
+// one that changed nothing a kill could tell (a failed call, a sync: a kill leaves
+// the same files either side of a sync, unlike a power cut; a message written to
+// stderr). For each error point (every listed call but the end, a message, and a
+// call that failed anyway) the case is made again and that call alone returns an
+// error a disk could give it instead of being made ("inject=CALL:error=EIO:when=N":
+// ENOSPC for what writes or makes, EACCES for what creates or removes a name, EPERM
+// for a second link or a permission change, EIO for a rename or a sync); the run
+// goes on to its end. A hit that did not land (a run not killed there, an error
+// strace did not inject) fails the case. A random case whose update is hostile is
+// run a second time with the hostile entries left out, so that every seed gives an
+// update that must install. After a kill (for some kill points also a new download,
+// which keeps the killed run's journal) the updater is run as the next starts run
+// it: while its marker stays, at most twice. The recovery sweep (casosRecuperacao)
+// lists that next start's own calls after a kill point its seed chooses, and kills
+// and fails it at each of them in turn.
 //
 // After every run, killed or not: nothing outside the program folder changed, no
 // program file that the updates do not name changed or went, every named file holds
-// its old content or a new one (never part of one), and nothing but the update's
-// files is added unless a journal stands for the next run to clean up. At the end no
-// marker is left. An update with nothing hostile in it is installed: every new file
-// in place, nothing of the updater's left (no copy beside a target, no journal, the
-// temp folder empty), and a second update of the same files then installs too. Only
-// a hostile update may be refused: its marker set aside as "arquivos.ini.falha", its
-// reason in "atualizar.motivo" and the program folder as it was (or its journal kept
-// for the next run to undo).
+// its old content or a new one (never part of one), and nothing is added but the
+// update's files and, while a journal stands for the next run, the copies kept
+// beside a target. At the end no marker is left, and either:
+// - the update is installed, and nothing was reported failed: every new file in
+//   place, nothing else changed, the temp folder empty and nothing of the updater's
+//   left, but for the copies beside a target that could not be removed, each named by
+//   a journal ending "F", "R" left alone in the temp folder; or
+// - it is refused: its marker set aside as "arquivos.ini.falha", its reason in
+//   "atualizar.motivo" (unless writing the reason is what failed), not every file of
+//   it new, and the program folder as it was; where the undo could not finish, its
+//   journal (without "F") stays, and the next download (an update of nothing) must
+//   put the folder back as it was. Only a hostile update, or one a call failed
+//   under, may be refused.
+// Then a later update of the same files (of a hostile one, those that a sound update
+// may hold) is downloaded beside what the journal left: it must install, and leave
+// nothing of the updater's.
 //
-// A failing case names its seed and its kill point. Settings (environment):
-//   KOVA_ALEATORIO_CASOS=N      random cases (seeds) to run; fewer under the sanitizers
-//   KOVA_ALEATORIO_LARGOS=N     cases of the wider sweep (casosLargos), each killed at
-//                               one kill point its seed chooses; fewer under the sanitizers
-//   KOVA_ALEATORIO_SEMENTE=S    the first random case's seed (1; 100001 for the sweep)
-//   KOVA_ALEATORIO_PONTO=K      only the Kth kill point of each case (1 the first)
-//   KOVA_ALEATORIO_TODOS=1      a kill point before every call listed, none merged
-//   KOVA_ALEATORIO_TAREFAS=T    runs at once (8: most of a run waits on strace)
-//   KOVA_ALEATORIO_VERBOSO=1    every run told; KOVA_ALEATORIO_MANTER=1 keeps the folders
-//   KOVA_ALEATORIO_MOSTRAR=N    failures shown (20)
-//   KOVA_ALEATORIO_ATUALIZADOR  another updater program to run
-// e.g. KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7 app_test_atualizador_aleatorio casosAleatorios
-// (a run longer than five minutes needs QTEST_FUNCTION_TIMEOUT, in milliseconds, above it).
+// A failing case names its seed and its points. Settings (environment):
+//   KOVA_ALEATORIO_CASOS=N        random cases (seeds) killed at every kill point and
+//                                 failed at every error point (casosAleatorios; 3)
+//   KOVA_ALEATORIO_LARGOS=N       cases of the wider sweep (casosLargos), each killed at
+//                                 one kill point its seed chooses (60)
+//   KOVA_ALEATORIO_RECUPERACOES=N cases of the recovery sweep (casosRecuperacao; 1)
+//   KOVA_ALEATORIO_SEMENTE=S      the first seed of whichever of the three runs (1; 100001
+//                                 for the wider sweep; 200001 for the recovery sweep)
+//   KOVA_ALEATORIO_PONTO=K        only the Kth kill point of each case (1 the first); in
+//                                 the recovery sweep, the first run's kill point
+//   KOVA_ALEATORIO_ERRO=K         only the Kth error point of each case (either or both
+//                                 of these two: only those)
+//   KOVA_ALEATORIO_SEGUINTE=K, KOVA_ALEATORIO_SEGUINTE_ERRO=K
+//                                 in the recovery sweep, only the next start's Kth kill
+//                                 point, or its Kth error point
+//   KOVA_ALEATORIO_TODOS=1        a kill point before every call listed, none merged
+//   KOVA_ALEATORIO_TAREFAS=T      runs at once (8: most of a run waits on strace)
+//   KOVA_ALEATORIO_VERBOSO=1      every run told; KOVA_ALEATORIO_MANTER=1 keeps the folders
+//   KOVA_ALEATORIO_MOSTRAR=N      failures shown (20)
+//   KOVA_ALEATORIO_ATUALIZADOR    another updater program to run
+// Under the sanitizers the defaults are 1 random case, 12 of the wider sweep and 1 of
+// the recovery sweep. The seeds of sementesQueAcharamFalhas are killed at every kill
+// point (not failed). CTest stops the whole program after 300 s, and Qt Test stops a
+// function after five minutes: a longer run, e.g.
+//   QTEST_FUNCTION_TIMEOUT=3600000 KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7
+//   app_test_atualizador_aleatorio casosAleatorios
+// needs QTEST_FUNCTION_TIMEOUT (in milliseconds) above its length, and is run by hand.
 // Without strace the test is skipped (CI requires it).
 #include <QTest>
 
@@ -92,14 +124,16 @@ namespace fs = std::filesystem;
 #define KOVA_SANITIZADO 1
 #endif
 #endif
-// Random cases killed at every point, and the wider sweep of cases killed at one point
-// each (chosen by the seed): fewer of both under the sanitizers.
+// Random cases killed and failed at every point, the wider sweep of cases killed at one
+// point each (chosen by the seed), and the recovery sweep: fewer under the sanitizers.
 #ifdef KOVA_SANITIZADO
 constexpr int CasosPadrao = 1;
 constexpr int CasosLargosPadrao = 12;
+constexpr int RecuperacoesPadrao = 1;
 #else
 constexpr int CasosPadrao = 3;
 constexpr int CasosLargosPadrao = 60;
+constexpr int RecuperacoesPadrao = 1;
 #endif
 
 // Every call that changes what is on the disk, and the end of the run: a kill as one
@@ -115,6 +149,12 @@ const char* const Mudam =
 // truncates, a copy by cloning.
 const char* const Conforme = "open,openat,openat2,creat,ioctl";
 
+bool nomeDeChamada(const std::string& nome) {
+    return !nome.empty() && std::all_of(nome.begin(), nome.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 bool mudaODisco(const std::string& chamada, const std::string& linha) {
     if (chamada == "open" || chamada == "openat" || chamada == "openat2")
         return linha.find("O_CREAT") != std::string::npos || linha.find("O_TRUNC") != std::string::npos;
@@ -126,20 +166,54 @@ bool mudaODisco(const std::string& chamada, const std::string& linha) {
     return false;
 }
 
+// The call failed as the run made it (an error injected there changes nothing).
+bool falhou(const std::string& linha) {
+    const std::size_t igual = linha.rfind(" = ");
+    return igual != std::string::npos && linha.compare(igual + 3, 3, "-1 ") == 0;
+}
+
+// A message written to stdout or stderr (strace -y shows a descriptor as "2</dev/null>").
+bool mensagem(const std::string& chamada, const std::string& linha) {
+    const std::size_t parentese = linha.find('(');
+    return (chamada == "write" || chamada == "writev") && parentese != std::string::npos &&
+           parentese + 2 < linha.size() && (linha[parentese + 1] == '1' || linha[parentese + 1] == '2') &&
+           (linha[parentese + 2] == ',' || linha[parentese + 2] == '<');
+}
+
 // A call of those that left nothing a kill could tell from what stood before it: it
 // failed, it only synced (a kill leaves the same files either side of a sync; a
 // power cut would not), or it wrote a message to stdout or stderr.
 bool naoMudou(const std::string& chamada, const std::string& linha) {
-    const std::size_t igual = linha.rfind(" = ");
-    if (igual == std::string::npos) return false;
-    const std::string resultado = linha.substr(igual + 3);
-    if (resultado.rfind("-1 ", 0) == 0) return true;
+    if (linha.rfind(" = ") == std::string::npos) return false;
+    if (falhou(linha)) return true;
     if (chamada == "fsync" || chamada == "fdatasync" || chamada == "sync" || chamada == "syncfs" ||
         chamada == "sync_file_range")
         return true;
-    const std::size_t parentese = linha.find('(');
-    return (chamada == "write" || chamada == "writev") &&
-           (linha.compare(parentese, 3, "(1,") == 0 || linha.compare(parentese, 3, "(2,") == 0);
+    return mensagem(chamada, linha);
+}
+
+// The error a call is made to return, one a disk can give it: a full disk for what
+// writes or makes, no permission for what creates or removes a name, a refused second
+// link (another file system, protected hard links), an I/O error for the rest (a
+// rename, a sync).
+std::string erroPara(const std::string& chamada) {
+    static const std::map<std::string, std::string> erros = {
+        {"write", "ENOSPC"},     {"writev", "ENOSPC"},    {"pwrite64", "ENOSPC"},
+        {"pwritev", "ENOSPC"},   {"pwritev2", "ENOSPC"},  {"fallocate", "ENOSPC"},
+        {"truncate", "ENOSPC"},  {"ftruncate", "ENOSPC"}, {"copy_file_range", "ENOSPC"},
+        {"sendfile", "ENOSPC"},  {"splice", "ENOSPC"},    {"tee", "ENOSPC"},
+        {"mkdir", "ENOSPC"},     {"mkdirat", "ENOSPC"},   {"mknod", "ENOSPC"},
+        {"mknodat", "ENOSPC"},   {"open", "EACCES"},      {"openat", "EACCES"},
+        {"openat2", "EACCES"},   {"creat", "EACCES"},     {"unlink", "EACCES"},
+        {"unlinkat", "EACCES"},  {"rmdir", "EACCES"},     {"link", "EPERM"},
+        {"linkat", "EPERM"},     {"chmod", "EPERM"},      {"fchmod", "EPERM"},
+        {"fchmodat", "EPERM"},   {"chown", "EPERM"},      {"fchown", "EPERM"},
+        {"lchown", "EPERM"},     {"fchownat", "EPERM"},   {"utime", "EPERM"},
+        {"utimes", "EPERM"},     {"utimensat", "EPERM"},  {"futimesat", "EPERM"},
+        {"ioctl", "EOPNOTSUPP"}, {"setxattr", "ENOSPC"},  {"lsetxattr", "ENOSPC"},
+        {"fsetxattr", "ENOSPC"}};
+    const auto it = erros.find(chamada);
+    return it == erros.end() ? std::string("EIO") : it->second;
 }
 
 std::uint64_t variavel(const char* nome, std::uint64_t padrao) {
@@ -193,12 +267,45 @@ int executa(std::vector<std::string> argv, const std::vector<std::string>& extra
 }
 
 // A kill point: the updater is killed as it enters the `vez`th call of `chamada`
-// (counted as strace counts them: per call, in the one process).
+// (counted as strace counts them: per call, in the one process); or an error point:
+// that call returns `erro` instead of being made.
 struct Ponto {
     std::string chamada;
     int vez = 0;
     std::string linha; // as strace showed the call, for the failure's text
+    std::string erro;  // empty for a kill
 };
+
+// A run's kill points (merged) and error points (each call that changes the disk,
+// but a message, the end, and a call that failed anyway).
+struct Pontos {
+    std::vector<Ponto> mortes, erros;
+};
+
+// Reads the points of a run listed by strace into `pontos`; true when the run's end is there.
+bool lePontos(const fs::path& traco, Pontos& pontos) {
+    std::ifstream f(traco);
+    std::map<std::string, int> vezes;
+    // A kill before a call that follows one that changed nothing leaves what the kill
+    // before that one leaves: one kill point for both, unless all are asked for.
+    const bool todos = variavel("KOVA_ALEATORIO_TODOS", 0) != 0;
+    bool mudou = true, fim = false;
+    for (std::string linha; std::getline(f, linha);) {
+        // "<pid> <call>(<arguments>) = <result>"
+        const std::size_t inicio = linha.find_first_not_of(' ', linha.find(' ')), parentese = linha.find('(');
+        if (inicio == std::string::npos || parentese == std::string::npos || parentese < inicio) continue;
+        const std::string chamada = linha.substr(inicio, parentese - inicio);
+        if (!nomeDeChamada(chamada)) continue;
+        const int vez = ++vezes[chamada];
+        if (!mudaODisco(chamada, linha)) continue;
+        if (mudou || todos) pontos.mortes.push_back(Ponto{chamada, vez, linha.substr(inicio), std::string()});
+        if (chamada != "exit_group" && !falhou(linha) && !mensagem(chamada, linha))
+            pontos.erros.push_back(Ponto{chamada, vez, linha.substr(inicio), erroPara(chamada)});
+        mudou = !naoMudou(chamada, linha);
+        fim = chamada == "exit_group";
+    }
+    return fim;
+}
 
 // Names a program folder and an update may hold: the updater's own names and
 // suffixes in several cases, names that differ only in case, the temp folder's
@@ -320,25 +427,28 @@ struct Contagem {
     std::atomic<std::uint64_t> casos{0}, saos{0}, pontos{0}, execucoes{0};
 };
 
-bool nomeDeChamada(const std::string& nome) {
-    return !nome.empty() && std::all_of(nome.begin(), nome.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
+// A point picked among a run's points: a kill (`erro` false) or an error, the
+// `numero`th of its list (0: none).
+struct Golpe {
+    bool erro = false;
+    std::size_t numero = 0;
+    const Ponto& de(const Pontos& p) const { return (erro ? p.erros : p.mortes)[numero - 1]; }
+};
 
 class Caso {
 public:
-    // `ponto` picks what follows the kill (0: the run that lists the kill points).
-    // `podada`: the seed's update with its hostile entries left out.
-    Caso(std::uint64_t semente, bool podada, const fs::path& pasta, std::uint64_t ponto, Contagem& contagem)
-        : m_semente(semente), m_s(semente), m_seguinte(semente * 1000003u + ponto), m_raiz(pasta),
+    // `golpe` picks what follows the first run's kill or error (none: the run that
+    // lists the points). `podada`: the seed's update with its hostile entries left out.
+    Caso(std::uint64_t semente, bool podada, const fs::path& pasta, Golpe golpe, Contagem& contagem)
+        : m_semente(semente), m_s(semente), m_l(semente * 2654435761u + 12345u),
+          m_seguinte(semente * 1000003u + golpe.numero + (golpe.erro ? 500000u : 0u)), m_raiz(pasta),
           m_traco(pasta.string() + ".traco"), m_contagem(contagem), m_podada(podada) {}
 
-    bool hostil() const { return !m_atualizacoes.front().hostil.empty(); }
+    bool hostil() const { return m_hostil; }
 
-    // The case, run to its end untouched; its kill points in `pontos`. Empty when the
-    // case holds; else what failed.
-    std::string lista(std::vector<Ponto>& pontos) {
+    // The case, run to its end untouched; its points in `pontos`. Empty when the case
+    // holds; else what failed.
+    std::string lista(Pontos& pontos) {
         return protegido([&] {
             m_descricao = "sem morte";
             gera();
@@ -346,27 +456,7 @@ public:
             fs::remove(m_traco, e);
             int codigo = roda({}, nullptr, true);
             if (!fs::is_regular_file(m_traco)) return falha(codigo, "o strace não rodou");
-            std::ifstream f(m_traco);
-            std::map<std::string, int> vezes;
-            // A kill before a call that follows one that changed nothing leaves what
-            // the kill before that one leaves: one kill point for both, unless all
-            // are asked for.
-            const bool todos = variavel("KOVA_ALEATORIO_TODOS", 0) != 0;
-            bool mudou = true, fim = false;
-            for (std::string linha; std::getline(f, linha);) {
-                // "<pid> <call>(<arguments>) = <result>"
-                const std::size_t inicio = linha.find_first_not_of(' ', linha.find(' ')),
-                                  parentese = linha.find('(');
-                if (inicio == std::string::npos || parentese == std::string::npos || parentese < inicio)
-                    continue;
-                const std::string chamada = linha.substr(inicio, parentese - inicio);
-                if (!nomeDeChamada(chamada)) continue;
-                const int vez = ++vezes[chamada];
-                if (!mudaODisco(chamada, linha)) continue;
-                if (mudou || todos) pontos.push_back(Ponto{chamada, vez, linha.substr(inicio)});
-                mudou = !naoMudou(chamada, linha);
-                fim = chamada == "exit_group";
-            }
+            const bool fim = lePontos(m_traco, pontos);
             fs::remove(m_traco, e);
             ++m_contagem.casos;
             if (m_atualizacoes.front().hostil.empty()) ++m_contagem.saos;
@@ -377,53 +467,59 @@ public:
         });
     }
 
-    // The case with the updater killed at `ponto`, the `numero`th of `todos`.
-    std::string mata(const std::vector<Ponto>& todos, std::size_t numero) {
+    // The case with the updater killed at, or failed by, `primeiro` of `pontos`. Then,
+    // when the marker stays for the next start: that run's own points listed into
+    // `listar` (it runs untouched), or that run hit at `segundo` of `seguintes`.
+    std::string atinge(const Pontos& pontos, Golpe primeiro, Pontos* listar = nullptr,
+                       const Pontos* seguintes = nullptr, Golpe segundo = {}) {
         return protegido([&] {
-            const Ponto& ponto = todos[numero - 1];
-            m_descricao = "morte " + std::to_string(numero) + " de " + std::to_string(todos.size()) +
-                          ", antes de " + ponto.chamada + " nº " + std::to_string(ponto.vez) + " [" +
-                          curta(ponto.linha) + "]";
+            const Ponto& ponto = primeiro.de(pontos);
+            m_descricao = descreve(primeiro, pontos, "");
             gera();
             // A new download, made while the program folder is as it was (the undo of
             // the killed run puts it back so): used only if the kill leaves a journal
             // to undo.
             std::error_code e;
             const fs::path download = m_raiz / "n";
-            const bool baixa = m_seguinte.chance(20);
+            const bool baixa = !primeiro.erro && m_seguinte.chance(20);
             Atualizacao nova;
             if (baixa) nova = montaAtualizacao(download);
             int codigo = roda({}, &ponto);
             ++m_contagem.pontos;
-            // The same case makes the same calls: a run that reached its end was not
-            // killed where the list says.
-            if (codigo != -1) return falha(codigo, "o atualizador não foi morto nesse ponto");
-            std::string erro = confereSempre();
+            std::string erro = acertou(ponto, codigo);
+            if (erro.empty()) erro = confereSempre();
             if (!erro.empty()) return falha(codigo, erro);
             const std::string diario = le(m_temp / "atualizar.diario");
-            const bool concluida = diario.find("\nF\n") != std::string::npos || diario.rfind("F\n", 0) == 0;
+            const bool concluida = concluido(diario);
             // The download empties the temp folder but for the journal, a plain file (a
             // folder of a hostile update under its name goes too).
             const bool diarioComum = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
             if (baixa && diarioComum && !concluida) {
-                std::vector<fs::path> velhos;
-                for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
-                    if (it->path().filename() != "atualizar.diario") velhos.push_back(it->path());
-                for (const fs::path& v : velhos)
-                    fs::remove_all(v, e);
+                esvaziaTemp();
                 for (fs::directory_iterator it(download, e), fim; !e && it != fim; it.increment(e))
                     fs::rename(it->path(), m_temp / it->path().filename(), e);
                 m_atualizacoes.push_back(nova);
                 m_descricao += ", novo download";
             }
             fs::remove_all(download, e);
-            if (codigo == -1 && marcador() && m_seguinte.chance(30)) {
-                // The next start killed too, at some point of its own.
-                const Ponto& outro = todos[m_seguinte.ate(todos.size())];
-                m_descricao +=
-                    ", a seguinte morta antes de " + outro.chamada + " nº " + std::to_string(outro.vez);
-                codigo = roda({}, &outro);
+            if (listar && marcador()) {
+                // The next start, untouched, lists its own points.
+                m_descricao += ", a seguinte listada";
+                fs::remove(m_traco, e);
+                codigo = roda({}, nullptr, true);
+                if (!lePontos(m_traco, *listar))
+                    return falha(codigo, "o strace não mostrou o fim do atualizador");
+                fs::remove(m_traco, e);
                 erro = confereSempre();
+                if (!erro.empty()) return falha(codigo, erro);
+            } else if (seguintes && segundo.numero) {
+                // The next start hit at one of its own points: the same case makes the same calls.
+                const Ponto& outro = segundo.de(*seguintes);
+                m_descricao += descreve(segundo, *seguintes, ", a seguinte ");
+                if (!marcador()) return falha(codigo, "a execução seguinte não veio");
+                codigo = roda({}, &outro);
+                erro = acertou(outro, codigo);
+                if (erro.empty()) erro = confereSempre();
                 if (!erro.empty()) return falha(codigo, erro);
             }
             return termina(codigo);
@@ -439,6 +535,41 @@ private:
         }
     }
 
+    // "morte 3 de 40, antes de rename nº 2 [...]", "erro 5 de 61, EIO em rename nº 2 [...]".
+    static std::string descreve(Golpe golpe, const Pontos& pontos, const std::string& antes) {
+        const Ponto& p = golpe.de(pontos);
+        return antes + (golpe.erro ? "erro " : "morte ") + std::to_string(golpe.numero) + " de " +
+               std::to_string((golpe.erro ? pontos.erros : pontos.mortes).size()) +
+               (golpe.erro ? ", " + p.erro + " em " : std::string(", antes de ")) + p.chamada + " nº " +
+               std::to_string(p.vez) + " [" + curta(p.linha) + "]";
+    }
+
+    // The run was hit where the list says (the same case makes the same calls): killed
+    // there, or the call returned the error and the run went on to its end.
+    std::string acertou(const Ponto& ponto, int codigo) {
+        if (ponto.erro.empty())
+            return codigo == -1 ? std::string() : std::string("o atualizador não foi morto nesse ponto");
+        m_comErro = true;
+        // The reason that could not be written is the one thing a refusal may lack.
+        if (ponto.linha.find("atualizar.motivo") != std::string::npos) m_semMotivo = true;
+        if (codigo < 0) return "o atualizador não terminou depois do erro";
+        if (le(m_traco).find("(INJECTED)") == std::string::npos)
+            return "o erro não foi injetado: a execução não chegou a essa chamada";
+        return std::string();
+    }
+
+    // What a download does first: the temp folder emptied but for the journal, a
+    // plain file (the reason of a refusal and its set-aside marker go too).
+    void esvaziaTemp() {
+        std::error_code e;
+        const bool diario = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
+        std::vector<fs::path> velhos;
+        for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
+            if (!diario || it->path().filename() != "atualizar.diario") velhos.push_back(it->path());
+        for (const fs::path& v : velhos)
+            fs::remove_all(v, e);
+    }
+
     std::string falha(int codigo, const std::string& texto) const {
         std::ostringstream s;
         s << "semente " << m_semente << (m_podada ? " podada" : "") << ", " << m_descricao << ", execução "
@@ -449,8 +580,10 @@ private:
     bool marcador() const { return existe(m_temp / "arquivos.ini"); }
     bool temDiario() const { return existe(m_temp / "atualizar.diario"); }
 
-    // Whatever the kills left: the next starts run the updater while the marker stays
-    // (twice at most), and then the end is judged.
+    // Whatever the kills and errors left: the next starts run the updater while the
+    // marker stays (twice at most), and then the end is judged. Either the update is
+    // installed, or it is refused with the program folder as it was; and then a later
+    // update installs and leaves nothing of the updater's.
     std::string termina(int codigo) {
         for (int vez = 0; vez < 2 && marcador(); ++vez) {
             codigo = roda({}, nullptr);
@@ -459,38 +592,121 @@ private:
             if (codigo != 0 && codigo != 1) return falha(codigo, "o atualizador não terminou como devia");
         }
         if (marcador()) return falha(codigo, "o marcador ficou depois de duas execuções");
-        const Atualizacao& ultima = m_atualizacoes.back();
+        const Atualizacao ultima = m_atualizacoes.back();
         if (existe(m_temp / "arquivos.ini.falha")) {
             if (codigo == 0) return falha(codigo, "terminou com 0 e pôs a atualização de lado");
-            if (ultima.hostil.empty())
+            // An error may refuse a sound update; nothing else may.
+            if (ultima.hostil.empty() && !m_comErro)
                 return falha(codigo,
                              "recusou uma atualização sem nada hostil: " + le(m_temp / "atualizar.motivo"));
-            const std::string erro = confereRecusada();
-            return erro.empty() ? std::string() : falha(codigo, erro);
+            const std::string erro = confereRecusada(ultima, codigo);
+            if (!erro.empty()) return falha(codigo, erro);
+        } else {
+            if (codigo == 1) return falha(codigo, "terminou com 1 sem pôr a atualização de lado");
+            const std::string erro = confereInstalada(ultima, &m_sobras);
+            if (!erro.empty()) return falha(codigo, erro);
+            // What a hostile update put in may hold what a later one must not touch;
+            // only the leftovers a journal names are still to be seen go.
+            if (!ultima.hostil.empty() && !temDiario()) return std::string();
         }
-        if (codigo == 1) return falha(codigo, "terminou com 1 sem pôr a atualização de lado");
-        std::string erro = confereInstalada(ultima);
-        if (!erro.empty()) return falha(codigo, erro);
-        if (!ultima.hostil.empty()) return std::string();
-        // A later update of the same files.
-        const Retrato instalado = programa(retrato(m_raiz));
-        Atualizacao segunda;
+        return seguinte(ultima);
+    }
+
+    // The update set aside with its reason, and the program folder as it was: at once,
+    // or, where the undo could not finish and left its journal, once the next
+    // download (an update of nothing) has undone it. A journal that says the update
+    // was put in place ("F") says that an installed update was reported as refused.
+    std::string confereRecusada(const Atualizacao& a, int& codigo) {
+        const std::string motivo = le(m_temp / "atualizar.motivo");
+        // (No reason can be written where the update itself put a folder, nor when
+        // writing it is what failed.)
+        bool ocupado = m_semMotivo;
+        for (const auto& [rel, dados] : a.arquivos)
+            ocupado = ocupado || sob(rel, "atualizar.motivo");
+        if (!ocupado &&
+            (!fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.motivo")) || motivo.empty()))
+            return "recusada sem motivo";
+        std::string depois;
+        if (temDiario()) {
+            if (concluido(le(m_temp / "atualizar.diario")))
+                return "instalada (o diário termina em F), mas dada como recusada: " + motivo;
+            esvaziaTemp();
+            grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
+            m_descricao += ", download vazio";
+            depois = ", depois do download vazio";
+            codigo = roda({}, nullptr);
+            std::string erro = confereSempre();
+            if (!erro.empty()) return erro;
+            std::error_code e;
+            if (codigo != 0 || marcador() || temDiario() || !fs::is_empty(m_temp, e))
+                return "o download seguinte não desfez o diário que ficou e não se instalou: " +
+                       le(m_temp / "atualizar.motivo");
+        } else {
+            bool todos = !a.arquivos.empty();
+            for (const auto& [rel, dados] : a.arquivos)
+                todos = todos && le(m_programa / rel) == dados;
+            if (todos) return "instalada, mas dada como recusada: " + motivo;
+        }
+        const Retrato prog = programa(retrato(m_raiz));
+        if (prog != m_antesPrograma)
+            return "recusada, mas a pasta do programa não voltou ao que era" + depois + ": " +
+                   diferenca(prog);
+        return std::string();
+    }
+
+    // A journal with its line "F": every new file was in place.
+    static bool concluido(const std::string& diario) {
+        return diario.find("\nF\n") != std::string::npos || diario.rfind("F\n", 0) == 0;
+    }
+
+    // A later update of the same files (of a hostile one, those a sound update may
+    // hold), downloaded as the program downloads one: into the temp folder emptied but
+    // for a journal, which names only leftovers for this run to clear first. It must
+    // install, and leave nothing of the updater's.
+    std::string seguinte(const Atualizacao& base) {
+        Retrato instalado = programa(retrato(m_raiz));
+        for (const std::string& sobra : m_sobras)
+            instalado.erase(sobra);
+        esvaziaTemp();
+        std::error_code e;
         grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
-        for (const auto& [rel, dados] : ultima.arquivos) {
-            segunda.arquivos[rel] = "segunda " + dados;
-            grava(m_temp / rel, segunda.arquivos[rel]);
+        Atualizacao segunda;
+        for (const auto& [rel, dados] : base.arquivos) {
+            if (sob(rel, "arquivos.ini")) continue;
+            Atualizacao com = segunda;
+            com.arquivos[rel] = "segunda " + dados;
+            if (!grava(m_temp / rel, com.arquivos[rel])) continue;
+            if (!base.hostil.empty() && !hostil(com, m_temp).empty())
+                fs::remove(m_temp / rel, e);
+            else
+                segunda = com;
         }
+        removePastasVazias();
         permite(segunda);
-        m_descricao += ", segunda atualização";
-        codigo = roda({}, nullptr);
+        m_descricao += ", atualização seguinte";
+        const int codigo = roda({}, nullptr);
         if (codigo != 0)
             return falha(codigo,
                          "a atualização seguinte não foi instalada: " + le(m_temp / "atualizar.motivo"));
         m_antesPrograma = instalado;
         m_atualizacoes = {segunda};
-        erro = confereSempre();
-        if (erro.empty()) erro = confereInstalada(segunda);
+        m_sobras.clear();
+        std::string erro = confereSempre();
+        if (erro.empty()) erro = confereInstalada(segunda, nullptr);
         return erro.empty() ? std::string() : falha(codigo, erro);
+    }
+
+    // The folders of the temp folder left empty go: a folder's name counts as a file's.
+    void removePastasVazias() {
+        std::error_code e;
+        for (bool removeu = true; removeu;) {
+            removeu = false;
+            for (fs::recursive_directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
+                if (fs::is_directory(it->symlink_status()) && fs::is_empty(it->path(), e)) {
+                    removeu = fs::remove(it->path(), e);
+                    break;
+                }
+        }
     }
 
     void gera() {
@@ -507,6 +723,7 @@ private:
         m_antesPrograma = programa(m_antes);
         m_atualizacoes.push_back(montaAtualizacao(m_temp));
         if (m_podada) poda(m_atualizacoes.back());
+        m_hostil = !m_atualizacoes.back().hostil.empty();
     }
 
     // Leaves out of the update what makes it hostile: a marker that is no file, each
@@ -526,15 +743,7 @@ private:
             else
                 mantida = com;
         }
-        // The folders left empty go too: a folder's name counts as a file's.
-        for (bool removeu = true; removeu;) {
-            removeu = false;
-            for (fs::recursive_directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
-                if (fs::is_directory(it->symlink_status()) && fs::is_empty(it->path(), e)) {
-                    removeu = fs::remove(it->path(), e);
-                    break;
-                }
-        }
+        removePastasVazias();
         permite(mantida);
         mantida.hostil = hostil(mantida, m_temp);
         a = mantida;
@@ -546,12 +755,18 @@ private:
         if (m_semLigacao) ambiente.push_back("KOVA_ATUALIZAR_SEM_LIGACAO=1");
         std::vector<std::string> argv;
         if (ponto || listando) {
-            argv = {strace(), "-f", "-qq", "-o", listando ? m_traco.string() : std::string("/dev/null")};
+            // An error is looked for in the trace: "(INJECTED)" says it landed.
+            const bool traca = listando || !ponto->erro.empty();
+            std::error_code e;
+            if (traca) fs::remove(m_traco, e);
+            argv = {strace(), "-f", "-qq", "-o", traca ? m_traco.string() : std::string("/dev/null")};
             if (listando) {
-                argv.insert(argv.end(), {"-e", std::string("trace=") + Mudam + "," + Conforme});
+                // -y: each descriptor with its path, so that a point names what it writes.
+                argv.insert(argv.end(), {"-y", "-e", std::string("trace=") + Mudam + "," + Conforme});
             } else {
                 const std::string quando =
-                    ponto->chamada + ":signal=SIGKILL:when=" + std::to_string(ponto->vez);
+                    ponto->chamada + (ponto->erro.empty() ? ":signal=SIGKILL" : ":error=" + ponto->erro) +
+                    ":when=" + std::to_string(ponto->vez);
                 argv.insert(argv.end(), {"-e", "trace=" + ponto->chamada, "-e", "inject=" + quando});
             }
             argv.push_back("--");
@@ -563,8 +778,12 @@ private:
         if (std::getenv("KOVA_ALEATORIO_VERBOSO")) {
             std::string texto =
                 "semente " + std::to_string(m_semente) + ", " + m_descricao + ", execução " +
-                std::to_string(m_execucoes) + (ponto ? " morta" : "") + " -> " + std::to_string(codigo) +
-                "\n  diário: " + le(m_temp / "atualizar.diario") + "\n  atualização" +
+                std::to_string(m_execucoes) +
+                (!ponto                ? ""
+                 : ponto->erro.empty() ? " morta"
+                                       : " com " + ponto->erro) +
+                " -> " + std::to_string(codigo) + "\n  diário: " + le(m_temp / "atualizar.diario") +
+                "\n  atualização" +
                 (m_atualizacoes.back().hostil.empty() ? " sã:"
                                                       : " hostil (" + m_atualizacoes.back().hostil + "):");
             for (const auto& [rel, dados] : m_atualizacoes.back().arquivos)
@@ -632,6 +851,23 @@ private:
         if (m_s.chance(30)) liga("../f/d", "fd");
         if (m_tempDentro && m_s.chance(30)) liga("temp", "tl");
         if (m_s.chance(15)) liga("Help/a.HLP", "la");
+        // A link to a program file, at the top or beside it, and one to a file outside,
+        // for the update to put entries on (drawn apart, so that the other draws of a
+        // seed stay what they were).
+        m_comLigacoes = m_l.chance(30);
+        if (!m_comLigacoes) return;
+        std::vector<fs::path> arquivos;
+        for (fs::recursive_directory_iterator it(m_programa, e), fim; !e && it != fim; it.increment(e)) {
+            const fs::path rel = it->path().lexically_relative(m_programa);
+            if (fs::is_regular_file(it->symlink_status()) && !(m_tempDentro && *rel.begin() == "temp"))
+                arquivos.push_back(rel);
+        }
+        std::sort(arquivos.begin(), arquivos.end());
+        const fs::path alvo = arquivos[m_l.ate(arquivos.size())];
+        const bool noTopo = m_l.chance(50) || alvo.parent_path().empty();
+        m_ligacaoPrograma = noTopo ? fs::path("lp") : alvo.parent_path() / "lp";
+        liga(noTopo ? alvo : alvo.filename(), m_ligacaoPrograma.generic_string());
+        liga("../f/x", "lf");
     }
 
     // An update written into `pasta` (the temp folder, or a download's folder to be
@@ -694,6 +930,18 @@ private:
             }
             a.arquivos[r] = dados;
         }
+        // Entries on the links to files: the first update's alone.
+        if (m_comLigacoes && numero == 0)
+            for (const auto& [rel, chance] :
+                 {std::pair{m_ligacaoPrograma, 80}, std::pair{fs::path("lf"), 40}}) {
+                const std::string r = rel.generic_string();
+                bool livre = true;
+                for (const auto& [outro, bytes] : a.arquivos)
+                    livre = livre && !sob(outro, r) && !sob(r, outro);
+                if (!m_l.chance(chance) || !livre) continue;
+                const std::string dados = "novo 0.L" + r;
+                if (grava(pasta / rel, dados)) a.arquivos[r] = dados;
+            }
         permite(a);
         a.hostil = hostil(a, pasta);
         return a;
@@ -759,8 +1007,9 @@ private:
             }
             if (!reais.insert((pai / alvo.filename()).generic_string()).second)
                 return "dois caminhos para um arquivo: " + r;
+            // (A leftover that a journal names goes before the update is looked at.)
             for (const std::string& sufixo : Sufixos)
-                if (existe(m_programa / (r + sufixo)))
+                if (existe(m_programa / (r + sufixo)) && !m_sobras.count(resolvido(r + sufixo)))
                     return "um arquivo do programa com um nome do atualizador: " + r + sufixo;
         }
         return std::string();
@@ -810,9 +1059,9 @@ private:
                     noCaminho = noCaminho || sob(n, rel);
                 if (noCaminho) continue;
             }
-            // While a journal stands the next run owes the clean-up: what it leaves is
-            // judged at the end.
-            if (temDiario()) continue;
+            // While a journal stands the next run owes the clean-up of the copies kept
+            // beside a target: what it leaves is judged at the end.
+            if (proprio(rel) && temDiario()) continue;
             if (proprio(rel)) return "sobrou um nome do atualizador, sem diário que o tire: " + rel;
             return "entrada que não é da atualização nem do programa: " + rel;
         }
@@ -832,42 +1081,63 @@ private:
     }
 
     // The update is in: every file new, nothing else changed, nothing of the
-    // updater's left.
-    std::string confereInstalada(const Atualizacao& a) const {
-        if (temDiario()) return "instalada, mas o diário ficou";
+    // updater's left but (`sobras` given) the copies beside a target that could not be
+    // removed, each named by a journal that ends "F", "R" (finished, only leftovers
+    // left) and stays alone in the temp folder for the next run; those go into `sobras`.
+    std::string confereInstalada(const Atualizacao& a, std::set<std::string>* sobras) const {
         std::error_code e;
-        if (!fs::is_empty(m_temp, e) || e) return "instalada, mas a pasta temporária não ficou vazia";
+        std::set<std::string> alvos;
+        const bool diario = temDiario();
+        if (diario) {
+            if (!sobras) return "instalada, mas o diário ficou";
+            const std::string texto = le(m_temp / "atualizar.diario");
+            if (!fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e)) ||
+                !(texto == "F\nR\n" ||
+                  (texto.size() > 5 && texto.compare(texto.size() - 5, 5, "\nF\nR\n") == 0)))
+                return "instalada, mas ficou um diário que não termina em F e R";
+            std::istringstream linhas(texto);
+            for (std::string linha; std::getline(linhas, linha);)
+                if (linha.rfind("A\t", 0) == 0 || linha.rfind("N\t", 0) == 0)
+                    alvos.insert(resolvido(linha.substr(2)));
+            for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
+                if (it->path().filename() != "atualizar.diario")
+                    return "instalada, mas a pasta temporária não ficou vazia: " +
+                           it->path().filename().string();
+        } else if (!fs::is_empty(m_temp, e) || e) {
+            return "instalada, mas a pasta temporária não ficou vazia";
+        }
         const Retrato prog = programa(retrato(m_raiz));
         for (const auto& [rel, dados] : a.arquivos)
             if (le(m_programa / rel) != dados) return "não instalou " + rel;
         for (const auto& [rel, antes] : m_antesPrograma)
             if (!a.permitidos.count(rel) && (!prog.count(rel) || prog.at(rel) != antes))
                 return "mudou o que a atualização não nomeia: " + rel;
-        for (const auto& [rel, valor] : prog)
-            if (!m_antesPrograma.count(rel) && valor != "D" && !a.permitidos.count(rel))
-                return "instalada, mas deixou " + rel;
+        for (const auto& [rel, valor] : prog) {
+            if (m_antesPrograma.count(rel) || valor == "D" || a.permitidos.count(rel)) continue;
+            bool sobra = false;
+            for (const std::string& sufixo : Sufixos)
+                sobra = sobra || (rel.size() > sufixo.size() &&
+                                  rel.compare(rel.size() - sufixo.size(), sufixo.size(), sufixo) == 0 &&
+                                  alvos.count(rel.substr(0, rel.size() - sufixo.size())));
+            if (!sobra) return "instalada, mas deixou " + rel;
+            sobras->insert(rel);
+        }
         return std::string();
     }
 
-    // The update set aside with its reason, the program folder as it was unless a
-    // journal stays for the next run to undo.
-    std::string confereRecusada() const {
-        // (No reason can be written where the update itself put a folder.)
-        bool ocupado = false;
-        for (const auto& [rel, dados] : m_atualizacoes.back().arquivos)
-            ocupado = ocupado || sob(rel, "atualizar.motivo");
-        if (!ocupado && (!fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.motivo")) ||
-                         le(m_temp / "atualizar.motivo").empty()))
-            return "recusada sem motivo";
-        if (temDiario()) return std::string();
-        const Retrato prog = programa(retrato(m_raiz));
-        if (prog != m_antesPrograma)
-            return "recusada, mas a pasta do programa não voltou ao que era: " + diferenca(prog);
-        return std::string();
+    // A path of the program folder with the links above it resolved (a link at the
+    // path's own place is not): where the updater acts for it.
+    std::string resolvido(const std::string& rel) const {
+        std::error_code e;
+        const fs::path real = fs::canonical(m_programa, e);
+        const fs::path p = m_programa / rel;
+        const fs::path pai = fs::weakly_canonical(p.parent_path(), e);
+        return (pai / p.filename()).lexically_relative(real).generic_string();
     }
 
     std::uint64_t m_semente;
     Sorteio m_s;        // the case: its program folder and its first update
+    Sorteio m_l;        // the case's links to files, and the update's entries on them
     Sorteio m_seguinte; // what follows one kill point
     fs::path m_raiz, m_traco, m_programa, m_temp;
     Contagem& m_contagem;
@@ -877,29 +1147,71 @@ private:
     bool m_podada;
     bool m_tempDentro = false;
     bool m_semLigacao = false;
+    bool m_hostil = false;          // the seed's update (the first)
+    bool m_comLigacoes = false;     // links to a program file and to a file outside, and entries on them
+    bool m_comErro = false;         // a call was made to fail: a sound update may be refused
+    bool m_semMotivo = false;       // the call that failed wrote the reason
+    std::set<std::string> m_sobras; // leftovers named by an "F", "R" journal
+    fs::path m_ligacaoPrograma;     // the link to a program file, when m_comLigacoes
     Retrato m_antes, m_antesPrograma;
     std::vector<Atualizacao> m_atualizacoes;
 };
 
-// One seed: listed, then killed at each of its kill points, `tarefas` of them at
-// once (or, `umPonto`, at the one kill point the seed chooses). The failures in
-// `falhas`. True when the seed's update is hostile.
+// What a seed runs after its listing: every kill point of its run (Mortes); every
+// kill point and every error point (Todos); the one kill point that the seed chooses
+// (UmPonto); or a kill point that the seed chooses, then every kill and error point of
+// the next start's run after it (Recuperacao).
+enum class Varredura { Mortes, Todos, UmPonto, Recuperacao };
+
+// One seed, `tarefas` of its runs at once. The failures in `falhas`. True when the
+// seed's update is hostile.
 bool semente(std::uint64_t s, bool podada, const fs::path& pasta, unsigned tarefas, Contagem& contagem,
-             std::vector<std::string>& falhas, bool umPonto = false) {
-    std::vector<Ponto> pontos;
-    Caso listado(s, podada, pasta / "l", 0, contagem);
+             std::vector<std::string>& falhas, Varredura varredura) {
+    Pontos pontos;
+    Caso listado(s, podada, pasta / "l", Golpe{}, contagem);
     std::string erro = listado.lista(pontos);
     if (!erro.empty()) falhas.push_back(erro);
-    std::size_t so = variavel("KOVA_ALEATORIO_PONTO", 0);
-    if (umPonto && so == 0 && !pontos.empty())
-        so = 1 + std::mt19937_64(s ^ 0x9e3779b97f4a7c15ULL)() % pontos.size();
-    std::atomic<std::size_t> proximo{1};
+    // The cases to run: the first run's point, and the next run's.
+    std::vector<std::pair<Golpe, Golpe>> golpes;
+    Pontos seguintes;
+    Golpe primeiro;
+    const std::size_t soMorte = variavel("KOVA_ALEATORIO_PONTO", 0),
+                      soErro = variavel("KOVA_ALEATORIO_ERRO", 0);
+    const bool escolhido = soMorte || soErro;
+    std::mt19937_64 escolha(s ^ 0x9e3779b97f4a7c15ULL);
+    if (varredura == Varredura::UmPonto && !escolhido && !pontos.mortes.empty()) {
+        golpes.push_back({Golpe{false, 1 + escolha() % pontos.mortes.size()}, Golpe{}});
+    } else if (varredura != Varredura::Recuperacao) {
+        for (std::size_t i = 1; i <= pontos.mortes.size(); ++i)
+            if (escolhido ? i == soMorte : true) golpes.push_back({Golpe{false, i}, Golpe{}});
+        for (std::size_t i = 1; i <= pontos.erros.size(); ++i)
+            if (escolhido ? i == soErro : varredura == Varredura::Todos)
+                golpes.push_back({Golpe{true, i}, Golpe{}});
+    }
+    if (varredura == Varredura::Recuperacao && !pontos.mortes.empty()) {
+        // A kill point after which a next start runs (a few tries), that run listed.
+        for (int tentativa = 0; tentativa < 4 && seguintes.mortes.empty(); ++tentativa) {
+            primeiro = Golpe{false, soMorte ? soMorte : 1 + escolha() % pontos.mortes.size()};
+            erro = Caso(s, podada, pasta / "r", primeiro, contagem).atinge(pontos, primeiro, &seguintes);
+            if (!erro.empty()) falhas.push_back(erro);
+            if (soMorte) break;
+        }
+        const std::size_t soMorte2 = variavel("KOVA_ALEATORIO_SEGUINTE", 0),
+                          soErro2 = variavel("KOVA_ALEATORIO_SEGUINTE_ERRO", 0);
+        const bool escolhido2 = soMorte2 || soErro2;
+        for (std::size_t i = 1; i <= seguintes.mortes.size(); ++i)
+            if (!escolhido2 || i == soMorte2) golpes.push_back({primeiro, Golpe{false, i}});
+        for (std::size_t i = 1; i <= seguintes.erros.size(); ++i)
+            if (!escolhido2 || i == soErro2) golpes.push_back({primeiro, Golpe{true, i}});
+    }
+    std::atomic<std::size_t> proximo{0};
     std::mutex trava;
     const auto tarefa = [&](unsigned t) {
         const fs::path minha = pasta / ("m" + std::to_string(t));
-        for (std::size_t i = proximo++; i <= pontos.size(); i = proximo++) {
-            if (so && i != so) continue;
-            const std::string e = Caso(s, podada, minha, i, contagem).mata(pontos, i);
+        for (std::size_t i = proximo++; i < golpes.size(); i = proximo++) {
+            const auto& [um, dois] = golpes[i];
+            const std::string e =
+                Caso(s, podada, minha, um, contagem).atinge(pontos, um, nullptr, &seguintes, dois);
             const std::lock_guard<std::mutex> guarda(trava);
             if (!e.empty()) falhas.push_back(e);
         }
@@ -926,12 +1238,13 @@ class TestAtualizadorAleatorio : public QObject {
         QTemporaryDir dir;
         Contagem contagem;
         std::vector<std::string> falhas;
-        semente(s, false, fs::path(dir.path().toStdString()) / "c", tarefas(), contagem, falhas);
-        qInfo("%llu pontos de morte, %llu execuções do atualizador",
+        semente(s, false, fs::path(dir.path().toStdString()) / "c", tarefas(), contagem, falhas,
+                Varredura::Mortes);
+        qInfo("%llu pontos de morte e de erro, %llu execuções do atualizador",
               static_cast<unsigned long long>(contagem.pontos.load()),
               static_cast<unsigned long long>(contagem.execucoes.load()));
         return falhas.empty() ? QString()
-                              : QStringLiteral("%1 de %2 mortes falharam; a primeira: ")
+                              : QStringLiteral("%1 falhas em %2 pontos; a primeira: ")
                                         .arg(falhas.size())
                                         .arg(contagem.pontos.load()) +
                                     QString::fromStdString(falhas.front());
@@ -970,14 +1283,21 @@ private slots:
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     }
 
-    void casosAleatorios() { corre(variavel("KOVA_ALEATORIO_CASOS", CasosPadrao), 1, false); }
+    void casosAleatorios() { corre(variavel("KOVA_ALEATORIO_CASOS", CasosPadrao), 1, Varredura::Todos); }
 
     // Many more program folders and updates, each killed at one point: the breadth of
-    // hostile plans that every case's kill points would make too slow to cover.
-    void casosLargos() { corre(variavel("KOVA_ALEATORIO_LARGOS", CasosLargosPadrao), 100001, true); }
+    // hostile plans that every case's points would make too slow to cover.
+    void casosLargos() {
+        corre(variavel("KOVA_ALEATORIO_LARGOS", CasosLargosPadrao), 100001, Varredura::UmPonto);
+    }
+
+    // The run that recovers from a kill, itself killed and failed at each of its points.
+    void casosRecuperacao() {
+        corre(variavel("KOVA_ALEATORIO_RECUPERACOES", RecuperacoesPadrao), 200001, Varredura::Recuperacao);
+    }
 
 private:
-    void corre(std::uint64_t casos, std::uint64_t padraoSemente, bool umPonto) {
+    void corre(std::uint64_t casos, std::uint64_t padraoSemente, Varredura varredura) {
         const std::uint64_t primeira = variavel("KOVA_ALEATORIO_SEMENTE", padraoSemente);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -988,14 +1308,18 @@ private:
         Contagem contagem;
         std::vector<std::string> falhas;
         std::vector<std::thread> grupo;
-        for (unsigned t = 0; t < tarefas(); ++t)
+        // The seeds spread over the runs at once, or, where one seed makes many runs,
+        // one seed at a time with its runs spread.
+        const bool porSemente = varredura != Varredura::Recuperacao;
+        for (unsigned t = 0; t < (porSemente ? tarefas() : 1u); ++t)
             grupo.emplace_back([&, t] {
                 const fs::path pasta = fs::path(dir.path().toStdString()) / ("t" + std::to_string(t));
                 for (std::uint64_t i = proximo++; i < casos; i = proximo++) {
                     std::vector<std::string> desta;
                     // A hostile case is run again without what makes it hostile.
-                    if (semente(primeira + i, false, pasta, 1, contagem, desta, umPonto))
-                        semente(primeira + i, true, pasta, 1, contagem, desta, umPonto);
+                    const unsigned juntas = porSemente ? 1u : tarefas();
+                    if (semente(primeira + i, false, pasta, juntas, contagem, desta, varredura))
+                        semente(primeira + i, true, pasta, juntas, contagem, desta, varredura);
                     const std::lock_guard<std::mutex> guarda(trava);
                     falhas.insert(falhas.end(), desta.begin(), desta.end());
                 }
@@ -1005,7 +1329,8 @@ private:
             });
         for (std::thread& t : grupo)
             t.join();
-        qInfo("%llu casos (%llu sem nada hostil), %llu pontos de morte, %llu execuções do atualizador",
+        qInfo("%llu casos (%llu sem nada hostil), %llu pontos de morte e de erro, %llu execuções do "
+              "atualizador",
               static_cast<unsigned long long>(contagem.casos.load()),
               static_cast<unsigned long long>(contagem.saos.load()),
               static_cast<unsigned long long>(contagem.pontos.load()),
