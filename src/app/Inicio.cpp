@@ -135,39 +135,50 @@ Inicio::Resultado Inicio::executa() {
     //    created below, so the start-up purge runs all the same.
     bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
     //    An updater that cannot be started would end every start here, silently:
-    //    the update is set aside as one the updater refused, and this start goes on.
+    //    the update is dropped (its marker goes; the next download empties the rest),
+    //    this start says so and goes on.
+    bool dito = false;
     if (atualizacao) {
         const QString atualizador = Pastas::arquivoDoPrograma(QStringLiteral("atualizar"));
         if (!Lancador::inicia(atualizador, {Pastas::DirTemp(), Pastas::DirPrograma()})) {
-            const QString falha = Pastas::DirTemp() + ArquivosAtualizacao::MarcadorFalha;
-            QFile::remove(falha);
-            QFile::rename(marcadorAtualizacao(), falha);
+            ArquivosAtualizacao::RemoveTudo(marcadorAtualizacao());
             Mensagens::mostra(QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
                                   QDir::toNativeSeparators(atualizador) +
                                   QStringLiteral("\r\rA atualização obtida não foi instalada."),
                               QStringLiteral("Erro!"), Mensagens::Icone::Erro);
             atualizacao = false;
+            dito = true;
         }
     }
-    //    The updater refused or undid the update obtained: this start says so once,
-    //    with the updater's own reason.
+    //    The updater refused or undid the update obtained and set its marker aside:
+    //    this start says so once, with the updater's own reason when it could write
+    //    one (a full disk may have refused it that too), and removes both.
     if (!atualizacao) {
+        const QString falha = Pastas::DirTemp() + ArquivosAtualizacao::MarcadorFalha;
         const QString motivo = Pastas::DirTemp() + ArquivosAtualizacao::Motivo;
-        const QFileInfo info(motivo);
-        if (info.isFile() && !info.isSymLink()) {
+        const bool comMotivo = ArquivosAtualizacao::ArquivoComum(motivo);
+        QString texto;
+        if (comMotivo) {
             QFile f(motivo);
-            const QString texto =
-                f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).trimmed() : QString();
-            f.close();
-            QFile::remove(motivo);
+            if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.read(4096)).trimmed();
+        }
+        if (texto.isEmpty())
+            texto = QStringLiteral("o atualizador não pôde registrar o motivo. Verifique se há espaço livre "
+                                   "no disco e se a pasta do programa pode ser gravada, e obtenha a "
+                                   "atualização novamente.");
+        if (!dito && (comMotivo || ArquivosAtualizacao::Existe(falha)))
             Mensagens::mostra(QStringLiteral("A atualização obtida não foi instalada:\r\r") + texto,
                               QStringLiteral("Atenção!"), Mensagens::Icone::Atencao);
-        }
+        ArquivosAtualizacao::Remove(motivo);
+        ArquivosAtualizacao::RemoveTudo(falha);
     }
     //    An update that could neither be installed nor undone left its journal
     //    instead: the program folder may mix files of two versions. The updater
     //    undoes it before it installs the next update; until then every start says so.
-    if (!atualizacao && QFileInfo(diarioAtualizacao()).isFile())
+    //    A journal that says its update was installed names only leftovers, which
+    //    the next update clears: nothing to say.
+    if (!atualizacao && QFileInfo(diarioAtualizacao()).isFile() &&
+        !ArquivosAtualizacao::DiarioConcluido(diarioAtualizacao()))
         Mensagens::mostra(MensagemAtualizacaoNaoDesfeita, QStringLiteral("Atenção!"),
                           Mensagens::Icone::Atencao);
 

@@ -35,6 +35,17 @@ bool CaminhoDoAtualizador(const QString& relativo) {
     return false;
 }
 
+bool DiarioConcluido(const QString& caminho) {
+    if (!ArquivoComum(caminho)) return false;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // Its last lines tell: "F", or "F" then "R" once only leftovers remain.
+    const qint64 tamanho = f.size();
+    if (tamanho > 6 && !f.seek(tamanho - 6)) return false;
+    const QByteArray texto = f.read(6);
+    return texto.endsWith("\nF\n") || texto.endsWith("\nF\nR\n") || texto == "F\n" || texto == "F\nR\n";
+}
+
 bool NomeLegivel(const QString& nome) {
     for (const QChar c : nome) {
         const char16_t u = c.unicode();

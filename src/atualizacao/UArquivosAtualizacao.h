@@ -24,6 +24,10 @@ inline const QString Diario = QStringLiteral("atualizar.diario");
 // The journal being written, before it is renamed into place.
 inline const QString DiarioNovo = QStringLiteral("atualizar.diario.novo");
 
+// The journal at the path says its update was wholly installed (its line "F"): what
+// is left of it is at most a clean-up, never a program folder half updated.
+bool DiarioConcluido(const QString& caminho);
+
 // Beside each program file an update replaces, the updater keeps: the new file
 // before it is renamed into place, the old one set aside for the undo, and the copy
 // of the old one being written where a second link to it is refused.

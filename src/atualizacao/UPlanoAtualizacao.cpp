@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ArquivosAtualizacao;
 
@@ -38,6 +40,46 @@ QString naoListavel(const QString& pasta) {
             return QStringLiteral("nome inválido na atualização: ") + Visivel(relativo);
     }
     return erro ? QStringLiteral("não foi possível ler ") + pasta : QString();
+}
+
+// The longest name the system takes in the folder the path lies in (the nearest
+// one that is there).
+long limiteDoNome(const QString& caminho) {
+    QString pasta = QFileInfo(caminho).absolutePath();
+    while (!QFileInfo(pasta).isDir() && pasta != QFileInfo(pasta).absolutePath())
+        pasta = QFileInfo(pasta).absolutePath();
+    const long limite = ::pathconf(QFile::encodeName(pasta).constData(), _PC_NAME_MAX);
+    return limite > 0 ? limite : NAME_MAX;
+}
+
+// Why the names the updater keeps beside a target would not fit where the target
+// is, or an empty text: a file it replaces gets a set-aside name (and, where a
+// second link is refused, a copy's name), every file the new copy's name. Found
+// before the first change, the update is refused with a reason that says so,
+// instead of failing half-way at the file.
+QString semLugarParaOsNomes(const QString& alvo) {
+    const bool substitui = Existe(alvo);
+    const qsizetype sufixo = substitui
+                                 ? std::max({SufixoNovo.size(), SufixoAntigo.size(), SufixoCopia.size()})
+                                 : SufixoNovo.size();
+    const qsizetype nome = QFile::encodeName(QFileInfo(alvo).fileName()).size();
+    const long limite = limiteDoNome(alvo);
+    if (nome + sufixo > limite)
+        return QStringLiteral("nome longo demais para a atualização: com os %1 caracteres que o atualizador "
+                              "acrescenta ao nome de um arquivo que %2, ele passaria do limite de %3 "
+                              "bytes do sistema: ")
+                   .arg(sufixo)
+                   .arg(substitui ? QStringLiteral("substitui") : QStringLiteral("acrescenta"))
+                   .arg(limite) +
+               Visivel(alvo);
+    if (QFile::encodeName(alvo).size() + sufixo >= PATH_MAX)
+        return QStringLiteral("caminho longo demais para a atualização: com os %1 caracteres que o "
+                              "atualizador acrescenta ao nome, ele passaria do limite de %2 bytes do "
+                              "sistema: ")
+                   .arg(sufixo)
+                   .arg(PATH_MAX - 1) +
+               Visivel(alvo);
+    return QString();
 }
 
 } // namespace
@@ -129,6 +171,8 @@ QString PlanoAtualizacao::confere(const QStringList& relativos) const {
             return QStringLiteral("dois arquivos da atualização levam ao mesmo arquivo do programa: ") +
                    *outro + QStringLiteral(" e ") + rel;
         reais.insert(real, rel);
+        const QString semLugar = semLugarParaOsNomes(alvo);
+        if (!semLugar.isEmpty()) return semLugar;
         for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
             if (Existe(alvo + sufixo))
                 return QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +

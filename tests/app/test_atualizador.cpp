@@ -114,6 +114,13 @@ class TestAtualizador : public QObject {
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // The variables that load the module making one call fail (see falha_fsync.cpp).
+    static QMap<QString, QString> comFalha(QMap<QString, QString> variaveis) {
+        variaveis.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOVA_FALHA_FSYNC));
+        variaveis.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+        return variaveis;
+    }
+
     // Killed right after its first rename, as a crash or a power cut would stop it.
     // The hook counts every rename, the failure marker's too: a run that refuses the
     // update dies once it has set the marker aside, or ends with 1 when it could not.
@@ -1083,6 +1090,211 @@ private slots:
                               QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt"),
                               QStringLiteral("zz_final.dat")}));
         QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // Once every new file is in place, a file set aside that cannot be removed (a
+    // busy file, a disk error) is a leftover, not a failure: the run ends installed
+    // and says so, and its journal stays marked "R" naming the leftover. The next
+    // download keeps that journal; the next run clears the leftover first, then
+    // installs the new update instead of dropping it.
+    void restoQueNaoSaiNaoRecusaAInstalada_data() {
+        QTest::addColumn<bool>("aoTerminar");
+        QTest::newRow("na execução que instala") << false;
+        QTest::newRow("ao terminar uma execução morta") << true;
+    }
+
+    void restoQueNaoSaiNaoRecusaAInstalada() {
+        QFETCH(bool, aoTerminar);
+        const QString a = m_programa + QStringLiteral("a.dat");
+        const QString guardado = a + QStringLiteral(".atualizar-antigo");
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "novo");
+        grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        if (aoTerminar) {
+            // Killed once its journal said "done", before what it set aside went.
+            grava(a, "novo");
+            grava(guardado, "antigo");
+            grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
+            grava(m_temp + QStringLiteral("atualizar.diario"), "A\ta.dat\nN\tb.dat\nF\n");
+        } else {
+            grava(a, "antigo");
+        }
+
+        QString saida;
+        QCOMPARE(executaCom(comFalha({{QStringLiteral("KOVA_TESTE_REMOCAO_FALHA"), guardado}}), &saida), 0);
+        QVERIFY2(saida.contains(QStringLiteral("atualização instalada")) && saida.contains(guardado),
+                 qPrintable(saida));
+        QCOMPARE(retrato(m_programa),
+                 (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "novo"},
+                                            {QStringLiteral("a.dat.atualizar-antigo"), "antigo"},
+                                            {QStringLiteral("b.dat"), "acrescentado"}}));
+        // Nothing of the update is left to install, and nothing says it was refused.
+        QCOMPARE(retrato(m_temp).keys(), QStringList{QStringLiteral("atualizar.diario")});
+        QVERIFY(le(m_temp + QStringLiteral("atualizar.diario")).endsWith("\nF\nR\n"));
+
+        // The next download, beside the journal.
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "mais novo");
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(saida, QString());
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+    }
+
+    // A leftover that still cannot go when the next update arrives: that update is
+    // refused with the reason, the program folder stays whole (the earlier update,
+    // leftover included) and the journal stays; once the leftover can go, the update
+    // asked for again installs.
+    void restoQueAindaNaoSaiRecusaAProxima() {
+        const QString a = m_programa + QStringLiteral("a.dat");
+        const QString guardado = a + QStringLiteral(".atualizar-antigo");
+        grava(a, "novo");
+        grava(guardado, "antigo");
+        const QByteArray diario = "A\ta.dat\nF\nR\n";
+        grava(m_temp + QStringLiteral("atualizar.diario"), diario);
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "mais novo");
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        QCOMPARE(executaCom(comFalha({{QStringLiteral("KOVA_TESTE_REMOCAO_FALHA"), guardado}}), &saida), 1);
+        const QByteArray motivo = le(m_temp + QStringLiteral("atualizar.motivo"));
+        confereMotivo(saida, motivo);
+        QVERIFY2(motivo.contains(QFile::encodeName(guardado)), motivo.constData());
+        QCOMPARE(retrato(m_programa), antes);
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), diario);
+        QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
+
+        pedeDeNovo();
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"}}));
+        QVERIFY(retrato(m_temp).isEmpty());
+    }
+
+    // The journal that says "done" is renamed into place, but the temp folder's sync
+    // fails from then on: every new file is in place, so the update is installed,
+    // never undone (an undo would leave that journal standing over a folder it was
+    // changing). What it set aside waits as a leftover; the clean-up that cannot
+    // reach the disk keeps the marker, and the next run finishes it off.
+    void diarioConcluidoSemSincronizarFicaInstalado() {
+        instalado();
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[Arquivos]\r\n");
+        grava(m_temp + QStringLiteral("kova"), "programa novo");
+        grava(m_temp + QStringLiteral("novo.txt"), "acrescentado");
+        // The temp folder's first sync is the journal's; its second, the "F".
+        QString saida;
+        const int codigo = executaCom(
+            comFalha({{QStringLiteral("KOVA_TESTE_FSYNC_FALHA"), QFileInfo(m_temp).canonicalFilePath()},
+                      {QStringLiteral("KOVA_TESTE_FSYNC_FALHA_DESDE"), QStringLiteral("2")}}),
+            &saida);
+        QCOMPARE(codigo, 1);
+        QVERIFY2(saida.startsWith(QStringLiteral("atualização instalada")), qPrintable(saida));
+        QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("novo.txt")), QByteArray("acrescentado"));
+
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(
+            retrato(m_programa).keys(),
+            (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"), QStringLiteral("kova"),
+                         QStringLiteral("novo.txt"), QStringLiteral("outro.txt")}));
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+    }
+
+    // The names the updater keeps beside a file (17 more bytes for a file it
+    // replaces, 15 for one it adds) must fit the system's limits: an update whose
+    // name or path leaves no room for them is refused before its first change, with
+    // a reason that says so; one that fits to the last byte installs.
+    void nomeSemLugarParaOsDoAtualizador_data() {
+        QTest::addColumn<int>("tamanho");
+        QTest::addColumn<bool>("substitui");
+        QTest::addColumn<int>("profundidade");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("substitui, 238 bytes") << 238 << true << 0 << QString();
+        QTest::newRow("substitui, 239 bytes") << 239 << true << 0 << QStringLiteral("nome longo demais");
+        QTest::newRow("substitui, 255 bytes") << 255 << true << 0 << QStringLiteral("nome longo demais");
+        QTest::newRow("acrescenta, 240 bytes") << 240 << false << 0 << QString();
+        QTest::newRow("acrescenta, 241 bytes") << 241 << false << 0 << QStringLiteral("nome longo demais");
+        // The path within 17 bytes of the limit: its folders of 200 bytes each.
+        QTest::newRow("substitui, caminho no limite")
+            << 10 << true << 1 << QStringLiteral("caminho longo demais");
+        QTest::newRow("acrescenta, caminho que cabe") << 10 << false << 2 << QString();
+    }
+
+    void nomeSemLugarParaOsDoAtualizador() {
+        QFETCH(int, tamanho);
+        QFETCH(bool, substitui);
+        QFETCH(int, profundidade);
+        QFETCH(QString, motivo);
+        QString rel = QString(tamanho - 4, QLatin1Char('n')) + QStringLiteral(".dat");
+        if (profundidade > 0) {
+            // Folders that bring the program's path to `falta` bytes short of the limit.
+            const int falta = profundidade == 1 ? 16 : 17 - 2;
+            const qsizetype alvo = PATH_MAX - 1 - falta;
+            QString pasta;
+            while (QFile::encodeName(m_programa + pasta).size() + 201 + rel.size() < alvo)
+                pasta += QString(200, QLatin1Char('p')) + QLatin1Char('/');
+            const qsizetype resto = alvo - QFile::encodeName(m_programa + pasta).size() - rel.size() - 1;
+            QVERIFY(resto > 0 && resto < 256);
+            pasta += QString(resto, QLatin1Char('q')) + QLatin1Char('/');
+            rel = pasta + rel;
+            QCOMPARE(QFile::encodeName(m_programa + rel).size(), alvo);
+        }
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "novo a");
+        grava(m_programa + QStringLiteral("a.dat"), "antigo a");
+        grava(m_temp + rel, "novo");
+        if (substitui) grava(m_programa + rel, "antigo");
+        const auto antes = retrato(m_programa);
+
+        QString saida;
+        if (motivo.isEmpty()) {
+            QCOMPARE(executa(&saida), 0);
+            QCOMPARE(le(m_programa + rel), QByteArray("novo"));
+            QCOMPARE(le(m_programa + QStringLiteral("a.dat")), QByteArray("novo a"));
+            QVERIFY(retrato(m_temp).isEmpty());
+            return;
+        }
+        QCOMPARE(executa(&saida), 1);
+        const QByteArray texto = le(m_temp + QStringLiteral("atualizar.motivo"));
+        confereMotivo(saida, texto);
+        QVERIFY2(texto.startsWith(motivo.toUtf8()) && texto.contains("limite"), texto.constData());
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+    }
+
+    // A file the update replaces keeps the permissions it had, read-only ones too; a
+    // file it adds keeps its own.
+    void substitutoGuardaAsPermissoes_data() {
+        QTest::addColumn<int>("modo");
+        QTest::newRow("0444") << 0444;
+        QTest::newRow("0555") << 0555;
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0750") << 0750;
+    }
+
+    void substitutoGuardaAsPermissoes() {
+        QFETCH(int, modo);
+        const auto modoDe = [](const QString& caminho) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                               : -1;
+        };
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        grava(m_temp + QStringLiteral("a.dat"), "novo");
+        grava(m_temp + QStringLiteral("b.dat"), "acrescentado");
+        QCOMPARE(::chmod(QFile::encodeName(m_temp + QStringLiteral("b.dat")).constData(), mode_t(modo)), 0);
+        grava(m_programa + QStringLiteral("a.dat"), "antigo");
+        QCOMPARE(::chmod(QFile::encodeName(m_programa + QStringLiteral("a.dat")).constData(), mode_t(modo)),
+                 0);
+
+        QCOMPARE(executa(), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("a.dat")), QByteArray("novo"));
+        QCOMPARE(modoDe(m_programa + QStringLiteral("a.dat")), modo);
+        QCOMPARE(modoDe(m_programa + QStringLiteral("b.dat")), modo);
     }
 
     void semMarcadorNaoFazNada() {

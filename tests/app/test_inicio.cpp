@@ -317,7 +317,7 @@ private slots:
                              QStringLiteral("\r\rA atualização obtida não foi instalada.")});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
         QVERIFY(!QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
-        QVERIFY(QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini.falha")));
+        QVERIFY(!QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini.falha")));
 
         Inicio seguinte;
         QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
@@ -325,18 +325,33 @@ private slots:
         QCOMPARE(roteiro->textos().size(), 1);
     }
 
-    // The updater refused or undid the update obtained and left its reason: the next
-    // start says so once, with that reason, and goes on; the start after it says
-    // nothing more.
+    // The updater refused or undid the update obtained and set its marker aside: the
+    // next start says so once, with the reason the updater left or, when it could not
+    // write one (a full disk), with what to check, and goes on; the start after it
+    // says nothing more.
+    void atualizacaoRecusadaDitaUmaVez_data() {
+        QTest::addColumn<QByteArray>("motivo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("com o motivo")
+            << QByteArray("uma pasta ocupa o lugar do arquivo /programa/ação.dat")
+            << QStringLiteral("uma pasta ocupa o lugar do arquivo /programa/ação.dat");
+        QTest::newRow("sem motivo") << QByteArray()
+                                    << QStringLiteral(
+                                           "o atualizador não pôde registrar o motivo. Verifique se há "
+                                           "espaço livre no disco e se a pasta do programa pode ser "
+                                           "gravada, e obtenha a atualização novamente.");
+    }
     void atualizacaoRecusadaDitaUmaVez() {
+        QFETCH(QByteArray, motivo);
+        QFETCH(QString, texto);
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         GanchoModalTeste modal;
         Pastas::InicializaPastas(m_dir->path());
         for (const auto& [nome, dados] :
              {std::pair{QStringLiteral("arquivos.ini.falha"), QByteArray("[Arquivos]\r\n")},
-              std::pair{QStringLiteral("atualizar.motivo"),
-                        QByteArray("uma pasta ocupa o lugar do arquivo /programa/ação.dat")}}) {
+              std::pair{QStringLiteral("atualizar.motivo"), motivo}}) {
+            if (dados.isEmpty()) continue;
             QFile f(Pastas::DirTemp() + nome);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(dados);
@@ -348,8 +363,7 @@ private slots:
         }
         QVERIFY(lancador->iniciados.isEmpty());
         QCOMPARE(roteiro->textos(),
-                 QStringList{QStringLiteral("A atualização obtida não foi instalada:\r\r"
-                                            "uma pasta ocupa o lugar do arquivo /programa/ação.dat")});
+                 QStringList{QStringLiteral("A atualização obtida não foi instalada:\r\r") + texto});
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção!"));
         QCOMPARE(int(roteiro->exibidas().first().icone), int(Mensagens::Icone::Atencao));
         QVERIFY(modal.classes.isEmpty());
@@ -393,6 +407,26 @@ private slots:
         QVERIFY(!apresentacaoVisivel);
     }
 
+    // An update installed whose clean-up left a file set aside: its journal, marked
+    // as naming only leftovers for the next update to clear, is no update half
+    // installed, and the start says nothing of it.
+    void atualizacaoInstaladaComRestosNadaDiz() {
+        RoteiroInstalado roteiro;
+        LancadorInstalado lancador;
+        GanchoModalTeste modal;
+        Pastas::InicializaPastas(m_dir->path());
+        QFile diario(Pastas::DirTemp() + QStringLiteral("atualizar.diario"));
+        QVERIFY(diario.open(QIODevice::WriteOnly));
+        diario.write("A\tkova\nN\tHelp/KOVA2005.HLP\nF\nR\n");
+        diario.close();
+        Inicio inicio;
+        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        QVERIFY(inicio.principal());
+        QVERIFY(lancador->iniciados.isEmpty());
+        QCOMPARE(roteiro->textos(), QStringList());
+        QVERIFY(diario.exists());
+    }
+
     // The journal of an update that could be neither installed nor undone: every
     // start says so and goes on; a pending update goes to the updater instead, which
     // undoes the journal first.
@@ -417,22 +451,32 @@ private slots:
                   (pendente ? QStringLiteral("arquivos.ini") : QStringLiteral("arquivos.ini.falha")),
               "[Arquivos]\r\n");
 
-        Inicio inicio;
+        auto inicio = std::make_unique<Inicio>();
         if (pendente) {
-            QCOMPARE(inicio.executa(), Inicio::Resultado::AtualizacaoPendente);
+            QCOMPARE(inicio->executa(), Inicio::Resultado::AtualizacaoPendente);
             QCOMPARE(lancador->iniciados.size(), 1);
             QVERIFY(roteiro->exibidas().isEmpty());
             return;
         }
-        QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
+        grava(Pastas::DirTemp() + QStringLiteral("atualizar.motivo"), "não foi possível restaurar kova");
+        QCOMPARE(inicio->executa(), Inicio::Resultado::Normal);
         QVERIFY(lancador->iniciados.isEmpty());
-        QCOMPARE(roteiro->textos(), QStringList{Inicio::MensagemAtualizacaoNaoDesfeita});
+        QCOMPARE(
+            roteiro->textos(),
+            (QStringList{
+                QStringLiteral("A atualização obtida não foi instalada:\r\rnão foi possível restaurar kova"),
+                Inicio::MensagemAtualizacaoNaoDesfeita}));
         QVERIFY(Inicio::MensagemAtualizacaoNaoDesfeita.startsWith(
             QStringLiteral("A última atualização do programa não foi concluída e não pôde ser desfeita")));
-        QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Atenção!"));
-        QCOMPARE(int(roteiro->exibidas().first().icone), int(Mensagens::Icone::Atencao));
-        QVERIFY(inicio.principal());
+        QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Atenção!"));
+        QCOMPARE(int(roteiro->exibidas().last().icone), int(Mensagens::Icone::Atencao));
+        QVERIFY(inicio->principal());
         QVERIFY(modal.classes.isEmpty());
+        // The refusal is said once; the folder that may mix two versions, every time.
+        inicio.reset();
+        Inicio seguinte;
+        QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
+        QCOMPARE(roteiro->textos().mid(2), QStringList{Inicio::MensagemAtualizacaoNaoDesfeita});
     }
 };
 

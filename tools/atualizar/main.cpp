@@ -14,19 +14,31 @@
 //
 // Before it touches the program folder a run writes a journal in the temp folder:
 // which files it will replace, which it will add and which folders it will create.
-// Once every new file is in place the journal gets a last line "F"; then the kept
-// old files go, the temp folder is emptied, the journal goes and the marker last
-// (the journal goes too once everything is put back). A run that finds a journal is
-// one after a killed run: with "F" it only finishes that run off (the kept old files
-// go, the temp folder is emptied, exit 0); without, it first puts the program folder
-// back as it was before that run (the kept old files over the new ones, a kept name
-// that is still a second link to its target removed, the added files and folders
-// removed), so that no sequence of kills and failures leaves the program half
-// updated. When the update cannot be installed the marker is
-// renamed to "arquivos.ini.falha" (the program then starts normally), the reason is
-// written to "atualizar.motivo" for the next start to say, and the exit code is 1;
-// a journal that could not be undone stays for the next run, which undoes it
-// before anything else. A run never ends with 0 while the marker is still there.
+// Once every new file is in place the journal gets a last line "F" (from then on
+// the update is installed, whatever fails after); then the kept old files go, the
+// temp folder is emptied, the journal goes and the marker last (the journal goes
+// too once everything is put back). A kept file that cannot be removed does not
+// make the update any less installed: the journal then stays, with a line "R"
+// after the "F", naming it as a leftover; the next run (the next download keeps the
+// journal) removes it first, then installs the update beside it, or refuses that
+// update, with its reason, while the leftover still cannot go. A run that finds a
+// journal without "R" is one after a killed run: with "F" it only finishes that run
+// off (the kept old files go, the temp folder is emptied, exit 0); without, it first
+// puts the program folder back as it was before that run (the kept old files over
+// the new ones, a kept name that is still a second link to its target removed, the
+// added files and folders removed), so that no sequence of kills and failures
+// leaves the program half updated. When the update cannot be installed the marker
+// is renamed to "arquivos.ini.falha" (the program then starts normally, says so
+// once and removes it), the reason is written to "atualizar.motivo" for that start
+// to say, and the exit code is 1; a journal that could not be undone stays for the
+// next run, which undoes it before anything else. A run never ends with 0 while the
+// marker is still there: when the temp folder's clean-up cannot finish, the marker
+// stays and the exit code is 1, and the next start's run finishes it off.
+//
+// Exit codes: 0 installed (a leftover named on the error output and by the
+// journal); 1 not installed (marker set aside), or installed with the clean-up left
+// to the next run (marker in place); 2 wrong arguments or nothing pending; 3 another
+// updater is running on the same temp folder.
 //
 // The journal's paths are taken only as plain relative paths that stay inside the
 // program folder, links followed: a journal that names anything else is refused
@@ -34,7 +46,9 @@
 // leads to, so every step checks its own path again, links resolved, when it acts:
 // nothing outside the program folder is ever removed, renamed or written. The same
 // rule holds for an update before its first change, checked as a whole plan: it is
-// refused whole when its marker is no file, a path holds one of the updater's names
+// refused whole when its marker is no file, a name leaves no room for the names the
+// updater keeps beside it (the system's name and path limits), a path holds one of
+// the updater's names
 // (in any component and any case: the names the copies kept beside a target take
 // are the updater's alone, and the clean-up goes by the journal's lines, never by a
 // search for those names), the journal could not hold a name on one line (a
@@ -233,10 +247,8 @@ public:
     bool executa() {
         bool concluida = false;
         if (!recupera(concluida)) return false;
-        // A killed run had put the whole update in place, and what it set aside has
-        // gone: what is left is to empty the temp folder. Installing it all again
-        // could only fail where the first pass did not (a set-aside name too long
-        // for the folder) and would then report an update fully in place as refused.
+        // A killed run had put the whole update in place: what is left is to remove
+        // what it set aside and to empty the temp folder, never to install it again.
         if (concluida) return true;
         // A reason beside the marker is a refusal cut short between writing it and
         // setting the marker aside, which may already have removed part of the update
@@ -263,27 +275,42 @@ public:
             if (!instala(item)) return desfaz();
         // Every new file is in place: the journal says so before what was set aside
         // goes, so that a run killed from here on completes the update, not undoes it.
-        if (!gravaDiario(true)) return desfaz();
+        bool sincronizado = true;
+        if (!gravaDiario(true, &sincronizado)) return desfaz();
+        // A journal that says "done" but may not be on the disk yet: what was set
+        // aside stays (as leftovers the journal names) rather than go before it.
+        if (!sincronizado) {
+            for (const Item& item : m_itens)
+                if (item.guardado) m_restos << item.alvo + SufixoAntigo;
+            return true;
+        }
         QSet<QString> tocadas;
-        bool ok = true;
         for (const Item& item : m_itens) {
-            if (item.guardado && !Remove(item.alvo + SufixoAntigo))
-                ok = falha(QStringLiteral("não foi possível remover ") + item.alvo + SufixoAntigo);
+            if (item.guardado) removeResto(item.alvo + SufixoAntigo);
             tocadas.insert(QFileInfo(item.alvo).absolutePath());
         }
         for (const QString& pasta : tocadas)
             sincronizaPasta(pasta);
         // The journal stays until the temp folder is empty (`esvazia`): a run killed
-        // from here on only finishes off. A set-aside copy that could not go stays
-        // named by it: the next run removes it, and no later update is refused for it.
-        return ok;
+        // from here on only finishes off. A set-aside copy that could not go does not
+        // make the update any less installed: it stays named by the journal, which
+        // the next run clears before anything else.
+        return true;
     }
     const QString& erro() const { return m_erro; }
+    // What the run could not remove of its own, though the update is in place.
+    const QStringList& restos() const { return m_restos; }
 
 private:
     bool falha(const QString& texto) {
         m_erro = texto;
         return false;
+    }
+
+    // A name of the updater's beside an installed file: a failure to remove it is
+    // noted, not a failure of the update.
+    void removeResto(const QString& caminho) {
+        if (!Remove(caminho)) m_restos << caminho;
     }
 
     // A killed run's journal: the program folder goes back to what it was before
@@ -308,12 +335,19 @@ private:
         std::vector<Passo> passos;
         int numero = 0;
         bool concluido = false;
+        bool soRestos = false;
         for (const QString& linha : texto.split(QLatin1Char('\n'))) {
             ++numero;
             if (linha.isEmpty()) continue;
             // The last line of a run that put every new file in place.
             if (linha == QLatin1String("F") && !concluido) {
                 concluido = true;
+                continue;
+            }
+            // After it, the line of a run that ended installed with some of what it
+            // had set aside still there: what stands beside it now is a new update.
+            if (linha == QLatin1String("R") && concluido && !soRestos) {
+                soRestos = true;
                 continue;
             }
             if (concluido)
@@ -329,9 +363,11 @@ private:
             passos.push_back(Passo{tipo, linha.mid(2)});
         }
         Remove(m_temp + DiarioNovo);
+        if (soRestos) return limpaRestos(passos, concluida);
         if (concluido) {
             concluida = true;
-            return concluiRecuperado(passos);
+            concluiRecuperado(passos);
+            return true;
         }
         bool ok = true;
         QStringList pastas;
@@ -399,30 +435,64 @@ private:
     }
 
     // A killed run had put every new file in place: what it set aside goes, then
-    // its journal. The update stays installed.
-    bool concluiRecuperado(const std::vector<Passo>& passos) {
+    // its journal (with the temp folder's contents). The update stays installed: a
+    // leftover that could not go stays named by the journal, for the next run.
+    void concluiRecuperado(const std::vector<Passo>& passos) {
         QSet<QString> tocadas;
-        bool ok = true;
         for (const Passo& passo : passos) {
             if (passo.tipo == QLatin1Char('P')) continue;
             const QString alvo = m_plano.noPrograma(passo.rel);
             if (alvo.isEmpty()) continue;
             for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
-                if (!Remove(alvo + sufixo))
-                    ok = falha(QStringLiteral("não foi possível remover ") + alvo + sufixo);
+                removeResto(alvo + sufixo);
             tocadas.insert(QFileInfo(alvo).absolutePath());
         }
         for (const QString& pasta : tocadas)
             if (QFileInfo(pasta).isDir()) sincronizaPasta(pasta);
-        // The journal goes with the temp folder's contents; a leftover that could not
-        // go stays named by it, for the next run.
-        return ok;
+    }
+
+    // An earlier update is installed, but some of what it set aside stayed: it goes
+    // before the update now waiting is looked at. When it still cannot go, that
+    // update is refused (the folder holds the earlier one, whole) and the journal
+    // stays for the next run; with no update beside it (the earlier run was killed
+    // before its marker went), there is nothing to refuse: the run ends as that one
+    // would have.
+    bool limpaRestos(const std::vector<Passo>& passos, bool& concluida) {
+        QSet<QString> tocadas;
+        for (const Passo& passo : passos) {
+            if (passo.tipo == QLatin1Char('P')) continue;
+            const QString alvo = m_plano.noPrograma(passo.rel);
+            if (alvo.isEmpty()) continue;
+            for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
+                removeResto(alvo + sufixo);
+            tocadas.insert(QFileInfo(alvo).absolutePath());
+        }
+        if (!m_restos.isEmpty()) {
+            const QStringList proprios{Marcador, MarcadorFalha, Diario, DiarioNovo, Motivo, MotivoNovo};
+            const QStringList outros =
+                QDir(m_temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            if (std::all_of(outros.cbegin(), outros.cend(),
+                            [&](const QString& nome) { return proprios.contains(nome); })) {
+                concluida = true;
+                return true;
+            }
+            return falha(QStringLiteral("não foi possível remover ") + m_restos.first() +
+                         QStringLiteral(", deixado pela atualização anterior"));
+        }
+        for (const QString& pasta : tocadas)
+            if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta))
+                return falha(QStringLiteral("não foi possível gravar no disco a pasta ") + pasta);
+        if (!Remove(m_temp + Diario) || !sincronizaPasta(m_temp))
+            return falha(QStringLiteral("não foi possível remover ") + m_temp + Diario);
+        return true;
     }
 
     // Before the first change: the journal of what this run will do, forced to disk
     // and put in place in one rename. Once every new file is in place, the same
     // journal with a last line "F" says that the update is done.
-    bool gravaDiario(bool concluido = false) {
+    // `sincronizado` (with "F"): false when the journal that says "done" is in place
+    // but its folder's sync failed, even once more.
+    bool gravaDiario(bool concluido = false, bool* sincronizado = nullptr) {
         if (concluido) {
             QFile f(m_temp + DiarioNovo);
             const QByteArray texto = m_textoDiario + "F\n";
@@ -430,23 +500,18 @@ private:
                                  f.write(texto) == texto.size() && f.flush();
             f.close();
             bool renomeado = false;
-            if (!gravado || !renomeia(m_temp + DiarioNovo, m_temp + Diario, &renomeado)) {
-                Remove(m_temp + DiarioNovo);
-                // The undo that follows must not find a journal that says "done".
-                if (renomeado) {
-                    QFile antes(m_temp + DiarioNovo);
-                    std::error_code erro;
-                    bool outro = false;
-                    if (antes.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                        antes.write(m_textoDiario) == m_textoDiario.size() && antes.flush()) {
-                        antes.close();
-                        ReplaceFileSynced(m_temp + DiarioNovo, m_temp + Diario, erro, outro);
-                    }
-                    Remove(m_temp + DiarioNovo);
-                }
-                return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
+            if (gravado && renomeia(m_temp + DiarioNovo, m_temp + Diario, &renomeado)) return true;
+            // Renamed, but its folder's sync failed: the journal that says "done"
+            // stands, and every new file is in place, so the update is installed.
+            // Undoing it now would leave that journal in place should its rewrite
+            // fail too, and a run killed during the undo would then be taken for a
+            // finished one over a mixed folder.
+            if (renomeado) {
+                if (sincronizado) *sincronizado = sincronizaPasta(m_temp);
+                return true;
             }
-            return true;
+            Remove(m_temp + DiarioNovo);
+            return falha(QStringLiteral("não foi possível gravar ") + m_temp + Diario);
         }
         QByteArray texto;
         QSet<QString> pastas;
@@ -512,12 +577,14 @@ private:
             return falha(QStringLiteral("não foi possível gravar ") + novo);
         }
         item.copiado = true;
-        // A file that replaces another keeps that file's permissions (an unpacked
-        // program would otherwise lose its execute bit); a new file keeps its own.
-        const QFileInfo anterior(item.alvo);
-        const QFileDevice::Permissions permissoes =
-            anterior.isFile() ? anterior.permissions() : QFileInfo(item.origem).permissions();
-        QFile::setPermissions(novo, permissoes | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+        // A file that replaces another keeps that file's permissions, read-only ones
+        // too (an unpacked program would otherwise lose its execute bit); a new file
+        // keeps its own, which the copy gave it.
+        struct stat anterior {};
+        if (::stat(QFile::encodeName(item.alvo).constData(), &anterior) == 0 && S_ISREG(anterior.st_mode) &&
+            ::chmod(QFile::encodeName(novo).constData(), anterior.st_mode & 07777) != 0)
+            return falha(QStringLiteral("não foi possível dar a ") + novo +
+                         QStringLiteral(" as permissões do arquivo que substitui"));
         return true;
     }
 
@@ -627,18 +694,48 @@ private:
     std::vector<Item> m_itens;
     QStringList m_pastasCriadas;
     QString m_erro;
+    QStringList m_restos;
     QByteArray m_textoDiario; // the journal as this run wrote it
     const bool semLigacao = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_SEM_LIGACAO") == 1;
 };
 
+// The journal that says the update is complete gets a last line "R": only the
+// leftovers it names are left of it, and whatever stands beside it from now on is a
+// new update (a download keeps the journal), which the next run installs once they
+// are gone. False when it could not be written: the marker then stays, and the next
+// run finishes this one off.
+bool marcaRestos(const QString& temp) {
+    QFile f(temp + Diario);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray texto = f.readAll();
+    f.close();
+    if (texto.endsWith("\nR\n")) return true;
+    if (!texto.endsWith("F\n")) return false;
+    texto += "R\n";
+    QFile novo(temp + DiarioNovo);
+    const bool gravado = novo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         novo.write(texto) == texto.size() && novo.flush();
+    novo.close();
+    std::error_code erro;
+    bool renomeado = false;
+    if (gravado) ReplaceFileSynced(temp + DiarioNovo, temp + Diario, erro, renomeado);
+    if (!renomeado) Remove(temp + DiarioNovo);
+    return renomeado && !erro;
+}
+
 // Empties the temp folder once the update is in place: its files first, then the
 // journal that says the update is complete (a run killed before it only finishes
-// off), the marker last (a run killed before that finds an empty update).
-void esvazia(const QString& temp) {
+// off; with leftovers, it stays marked as only theirs), the marker last (a run
+// killed before that finds an empty update).
+void esvazia(const QString& temp, bool restos) {
     EsvaziaPasta(temp, {Marcador, Diario});
     sincronizaPasta(temp);
-    if (!Remove(temp + Diario)) return;
-    sincronizaPasta(temp);
+    if (restos) {
+        if (!marcaRestos(temp)) return;
+    } else {
+        if (!Remove(temp + Diario)) return;
+        sincronizaPasta(temp);
+    }
     Remove(temp + Marcador);
     sincronizaPasta(temp);
 }
@@ -702,11 +799,17 @@ int main(int argc, char** argv) {
         renomeia(temp + Marcador, temp + MarcadorFalha);
         return 1;
     }
-    esvazia(temp);
-    // A marker still there would send every start to the updater again.
+    esvazia(temp, !instalacao.restos().isEmpty());
+    // A marker still there sends the next start to the updater again, which
+    // finishes this run off.
     if (Existe(temp + Marcador)) {
-        err << "atualização instalada, mas não foi possível remover " << temp << Marcador << "\n";
+        err << "atualização instalada, mas não foi possível concluir a limpeza de " << temp
+            << "; a próxima execução a conclui\n";
         return 1;
     }
+    // Installed all the same; the next update removes them first.
+    for (const QString& resto : instalacao.restos())
+        err << "atualização instalada; não foi possível remover " << Visivel(resto)
+            << ", que a próxima atualização remove\n";
     return 0;
 }
