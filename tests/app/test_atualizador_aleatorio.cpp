@@ -628,7 +628,9 @@ private:
             return "recusada sem motivo";
         std::string depois;
         if (temDiario()) {
-            if (concluido(le(m_temp / "atualizar.diario")))
+            // ("F", "R": an earlier update's leftovers, which a refusal may leave.)
+            const std::string diario = le(m_temp / "atualizar.diario");
+            if (concluido(diario) && diario.find("\nR\n") == std::string::npos)
                 return "instalada (o diário termina em F), mas dada como recusada: " + motivo;
             esvaziaTemp();
             grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
