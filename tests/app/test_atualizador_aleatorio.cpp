@@ -158,6 +158,12 @@ bool nomeDeChamada(const std::string& nome) {
 bool mudaODisco(const std::string& chamada, const std::string& linha) {
     if (chamada == "open" || chamada == "openat" || chamada == "openat2")
         return linha.find("O_CREAT") != std::string::npos || linha.find("O_TRUNC") != std::string::npos;
+    // A write to a pipe or a socket (the sanitizers' runtime writes to one) changes no
+    // file: its descriptor, as strace -y shows it, is the call's first argument.
+    const std::size_t descritor = linha.find_first_not_of("0123456789", linha.find('(') + 1);
+    if (descritor != std::string::npos &&
+        (linha.compare(descritor, 7, "<pipe:[") == 0 || linha.compare(descritor, 9, "<socket:[") == 0))
+        return false;
     if (chamada == "creat") return true;
     if (chamada == "ioctl") return linha.find("FICLONE") != std::string::npos;
     std::stringstream lista(Mudam);
@@ -836,7 +842,8 @@ private:
         if (m_tempDentro) fs::create_directories(m_programa / "temp", e);
         const std::size_t n = 1 + m_s.ate(7);
         for (std::size_t i = 0; i < n; ++i) {
-            const fs::path rel = caminhoAleatorio(1 + int(m_s.ate(3) == 0) + int(m_s.ate(4) == 0));
+            const int fundo = 1 + int(m_s.ate(3) == 0);
+            const fs::path rel = caminhoAleatorio(fundo + int(m_s.ate(4) == 0));
             // The temp folder holds the update, not the program.
             if (m_tempDentro && *rel.begin() == "temp") continue;
             if (m_s.chance(15))
@@ -893,13 +900,16 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             fs::path rel;
             const std::size_t tipo = s.ate(100);
-            if (tipo < 40 && !existentes.empty())
-                rel = existentes[s.ate(existentes.size())];
-            else if (tipo < 55)
-                rel = fs::path(s.chance(50) ? "doc" : "Help") / (s.chance(70) ? "a.HLP" : s.nome());
-            else if (tipo < 62)
-                rel = fs::path(s.chance(50) ? "temp" : "tl") / s.nome();
-            else if (tipo < 70)
+            if (tipo < 40 && !existentes.empty()) rel = existentes[s.ate(existentes.size())];
+            // The draws one by one, the right-hand one first (an order left to the
+            // compiler would make another case of the same seed under another one).
+            else if (tipo < 55) {
+                const std::string nome = s.chance(70) ? "a.HLP" : s.nome();
+                rel = fs::path(s.chance(50) ? "doc" : "Help") / nome;
+            } else if (tipo < 62) {
+                const std::string nome = s.nome();
+                rel = fs::path(s.chance(50) ? "temp" : "tl") / nome;
+            } else if (tipo < 70)
                 rel = fs::path(s.chance(50) ? "kova" : "Help"); // a file where a folder may stand
             else if (tipo < 75)
                 rel = fs::path("kova") / "x"; // a folder where a file stands
