@@ -815,6 +815,18 @@ QRect DataGrid::captionRect(int row) const {
 
 void DataGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    // A grid without rows has no cell to show the focus on: its frame of rows shows
+    // it instead, so the Tab stop is seen as every other one is.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter p(viewport());
+        QStyleOptionFocusRect foco;
+        foco.initFrom(this);
+        // Shown however the focus came, as a cell editor's cursor is.
+        foco.state |= QStyle::State_KeyboardFocusChange;
+        foco.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+        foco.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &foco, &p, this);
+    }
     if (m_captions.empty() || !m_model) return;
     QPainter p(viewport());
     QFont bold = font();
@@ -1197,6 +1209,7 @@ void DataGrid::setHelpTopic(int topic) {
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
+    if (!currentIndex().isValid()) viewport()->update();
     leftGrid(event->reason());
 }
 
@@ -1250,6 +1263,7 @@ void DataGrid::mousePressEvent(QMouseEvent* event) {
 
 void DataGrid::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
+    if (!currentIndex().isValid()) viewport()->update();
     Ajuda::defineTopico(helpTopic());
 }
 
