@@ -245,6 +245,9 @@ void TF_Dia::constroiGiIcms(bool entradas) {
         for (const ColunaGiIcms& c : ColunasSaidas)
             adiciona(c);
     grade->setDataset(ds, colunas);
+    // The state's name stays in view while Tab walks its amounts, which scroll
+    // sideways under it when the window is narrower than the grid.
+    grade->setFirstColumnFrozen(true);
     // The home state's row is all zeros, silver and never edited.
     grade->setCellColor([](const Field& f) { return ehEstadoProprio(f.dataset()) ? Prata : QColor(); });
     grade->setCellEditable([](const Field& f) { return !ehEstadoProprio(f.dataset()); });
@@ -280,13 +283,17 @@ void TF_Dia::constroiGiIcms(bool entradas) {
         for (const ColunaGiIcms& c : ColunasSaidas)
             total(c);
     faixa->setFixedHeight(caixas.back()->sizeHint().height());
+    // "Total" stays under the frozen state column, over the totals that scroll under it.
+    rotulo->setAutoFillBackground(true);
     auto posiciona = [g, faixa, caixas] {
         const int x0 = g->viewport()->mapTo(faixa->parentWidget(), QPoint(0, 0)).x() - faixa->x();
         for (size_t i = 0; i < caixas.size(); ++i) {
             const int c = int(i);
             caixas[i]->setVisible(!g->isColumnHidden(c));
-            caixas[i]->setGeometry(x0 + g->columnViewportPosition(c), 0, g->columnWidth(c), faixa->height());
+            const int x = c == 0 ? 0 : g->columnViewportPosition(c);
+            caixas[i]->setGeometry(x0 + x, 0, g->columnWidth(c), faixa->height());
         }
+        caixas.front()->raise();
     };
     QHeaderView* cabecas = g->horizontalHeader();
     connect(cabecas, &QHeaderView::sectionResized, faixa, posiciona);
