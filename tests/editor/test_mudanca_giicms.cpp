@@ -553,6 +553,24 @@ private slots:
                                 .arg(vista.width())));
         QCOMPARE(nome.top(), valor.top());
         QVERIFY(!nome.intersects(valor));
+        // The totals show only under the amounts in view: none beside the state's
+        // name, none past the grid.
+        auto* faixa = F_Dia->findChild<QWidget*>(entradas ? QStringLiteral("p_GiIcmsTotaisE")
+                                                          : QStringLiteral("p_GiIcmsTotaisS"));
+        QVERIFY(faixa);
+        int mostrados = 0;
+        for (QLineEdit* e : faixa->findChildren<QLineEdit*>()) {
+            if (!e->isVisible()) continue;
+            ++mostrados;
+            const QRect r = (e->mask().isEmpty() ? QRegion(e->rect()) : e->mask()).boundingRect();
+            const QPoint x = g->viewport()->mapFromGlobal(e->mapToGlobal(r.topLeft()));
+            QVERIFY2(x.x() > nome.right() && x.x() + r.width() - 1 <= vista.right(),
+                     qPrintable(QStringLiteral("%1 em %2..%3")
+                                    .arg(e->objectName())
+                                    .arg(x.x())
+                                    .arg(x.x() + r.width() - 1)));
+        }
+        QVERIFY(mostrados > 0);
         // Typed there, the amount goes to that state.
         for (Qt::Key k : {Qt::Key_9, Qt::Key_Return}) {
             QTest::keyClick(QApplication::focusWidget(), k);
