@@ -489,30 +489,16 @@ private slots:
             QApplication::processEvents();
         }
         QStringList respondidos;
-        auto vigia = [&](QTimer& t, auto classe, std::function<void(QDialog&)> fn) {
-            t.setInterval(5);
-            QObject::connect(&t, &QTimer::timeout, &t, [&t, &respondidos, classe, fn] {
-                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!d || !d->isVisible() || !classe(d)) return;
-                QWidget* foco = QApplication::focusWidget();
-                if (!foco || (foco != d && !d->isAncestorOf(foco))) return;
-                t.stop();
-                respondidos << QString::fromLatin1(d->metaObject()->className());
-                fn(*d);
-            });
-            t.start();
-        };
-        QTimer vigiaConsulta, vigiaData;
-        vigia(
-            vigiaConsulta, [](QDialog* d) { return qobject_cast<TF_Consult*>(d) != nullptr; },
+        const VigiaDialogoReal vigiaConsulta(
+            respondidos, [](QDialog* d) { return qobject_cast<TF_Consult*>(d) != nullptr; },
             [](QDialog& d) {
                 auto& c = static_cast<TF_Consult&>(d);
                 escolhe(c, Insc);
                 duploClique(c, 0);
                 if (c.isVisible()) c.reject();
             });
-        vigia(
-            vigiaData, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
+        const VigiaDialogoReal vigiaData(
+            respondidos, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
             [](QDialog& d) { static_cast<TF_Data&>(d).btn_cancelar->click(); });
         {
             const LimiteDeEspera limite;

@@ -96,31 +96,17 @@ void TestPrincipalEspelho::tecladoVoltaAposImprimir() {
         QApplication::processEvents();
     }
     QStringList respondidos;
-    auto vigia = [&](QTimer& t, auto classe, std::function<void(QDialog&)> fn) {
-        t.setInterval(5);
-        QObject::connect(&t, &QTimer::timeout, &t, [&t, &respondidos, classe, fn] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible() || !classe(d)) return;
-            QWidget* foco = QApplication::focusWidget();
-            if (!foco || (foco != d && !d->isAncestorOf(foco))) return;
-            t.stop();
-            respondidos << QString::fromLatin1(d->metaObject()->className());
-            fn(*d);
-        });
-        t.start();
-    };
-    QTimer vigiaEspelho, vigiaCaixa;
     QString mensagem;
-    vigia(
-        vigiaEspelho, [](QDialog* d) { return qobject_cast<TF_Espelho*>(d) != nullptr; },
+    const VigiaDialogoReal vigiaEspelho(
+        respondidos, [](QDialog* d) { return qobject_cast<TF_Espelho*>(d) != nullptr; },
         [](QDialog& d) {
             auto& e = static_cast<TF_Espelho&>(d);
             e.me_MMAARef->defineTextoMascara(QStringLiteral("05/2010"));
             QTest::mouseClick(e.OKBtn, Qt::LeftButton);
             if (e.isVisible()) e.reject();
         });
-    vigia(
-        vigiaCaixa, [](QDialog* d) { return qobject_cast<QMessageBox*>(d) != nullptr; },
+    const VigiaDialogoReal vigiaCaixa(
+        respondidos, [](QDialog* d) { return qobject_cast<QMessageBox*>(d) != nullptr; },
         [&mensagem](QDialog& d) {
             mensagem = static_cast<QMessageBox&>(d).text();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
