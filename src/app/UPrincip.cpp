@@ -311,17 +311,20 @@ void TF_Princip::montaMenus() {
         executaModal(janela);
     });
     // The mirrors' print dialog, in summary or detailed form, after the open
-    // document is closed.
-    defineComando(QStringLiteral("Espelho1"), Fechamento::Sempre, [this] {
+    // document is closed. A print run ends with its message box and the dialog
+    // closing one right after the other, which leaves no window active: this one
+    // takes the keyboard back.
+    auto espelhos = [this](bool detalhado) {
         TF_Espelho F_Espelho(this);
-        F_Espelho.DefineModoResumido();
+        if (detalhado)
+            F_Espelho.DefineModoDetalhado();
+        else
+            F_Espelho.DefineModoResumido();
         executaModal(F_Espelho);
-    });
-    defineComando(QStringLiteral("EspelhoDetalhado1"), Fechamento::Sempre, [this] {
-        TF_Espelho F_Espelho(this);
-        F_Espelho.DefineModoDetalhado();
-        executaModal(F_Espelho);
-    });
+        retomaTeclado();
+    };
+    defineComando(QStringLiteral("Espelho1"), Fechamento::Sempre, [espelhos] { espelhos(false); });
+    defineComando(QStringLiteral("EspelhoDetalhado1"), Fechamento::Sempre, [espelhos] { espelhos(true); });
     defineComando(QStringLiteral("LimiteEntrega1"), Fechamento::Nao, [this] { MostraLimiteEntrega(this); });
     defineComando(QStringLiteral("SaidasAcumuladas1"), Fechamento::Nao, [this] {
         // The open document's taxpayer comes preselected.

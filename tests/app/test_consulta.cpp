@@ -330,6 +330,52 @@ private slots:
         QCOMPARE(amb.conta(QStringLiteral("DIASIMPL")), 1);
     }
 
+    // Once a taxpayer is chosen, its first document is the list's current, selected
+    // row: OK, or Enter on the taxpayer list, opens it with no click on the list.
+    void primeiroDocumentoAbreSemCliqueNaLista_data() {
+        QTest::addColumn<bool>("comEnter");
+        QTest::newRow("OK") << false;
+        QTest::newRow("Enter na lista de contribuintes") << true;
+    }
+    void primeiroDocumentoAbreSemCliqueNaLista() {
+        QFETCH(bool, comEnter);
+        AmbienteTeste amb;
+        amb.adicionaContribuinte(Insc, QStringLiteral("COMERCIO TESTE LTDA"), {{QStringLiteral("CDATV"), 0}});
+        amb.adicionaDocumento(Insc, QStringLiteral("04/2010"));
+        insereReferenciasAbertura(amb.db(), QStringLiteral("04/2010"));
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        TF_Princip janela;
+        janela.show();
+        int atual = -2;
+        bool selecionada = false;
+        GanchoModalTeste modal([&](QDialog& d) {
+            // The date confirmation of the opening is accepted as shown.
+            auto* consulta = qobject_cast<TF_Consult*>(&d);
+            if (!consulta) return int(QDialog::Accepted);
+            TF_Consult& c = *consulta;
+            if (!JanelaTeste(c).mostra()) return int(QDialog::Rejected);
+            c.cbx_Contr->setFocus();
+            escolhe(c, Insc);
+            atual = c.Grade->currentRow();
+            selecionada = c.Grade->selectionModel()->isRowSelected(0, {});
+            if (comEnter)
+                QTest::keyClick(c.cbx_Contr, Qt::Key_Return);
+            else
+                QTest::mouseClick(c.BitBtn1, Qt::LeftButton);
+            return c.result();
+        });
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Consultar1")));
+        QCOMPARE(atual, 0);
+        QVERIFY(selecionada);
+        QVERIFY(roteiro->exibidas().isEmpty());
+        QVERIFY(F_Dia);
+        QCOMPARE(F_Dia->Inscricao, Insc);
+        QCOMPARE(F_Dia->Referencia, QStringLiteral("04/2010"));
+        QCOMPARE(janela.InscEst->text(), Insc);
+        QVERIFY(JanelaTeste(janela).triggerAction(QStringLiteral("Fechar1")));
+    }
+
     // Through the main window: a DS or producer line opens nothing; a Regime Normal
     // line opens with its stored kind, presentation and sections.
     void abreDocumento() {
@@ -443,30 +489,16 @@ private slots:
             QApplication::processEvents();
         }
         QStringList respondidos;
-        auto vigia = [&](QTimer& t, auto classe, std::function<void(QDialog&)> fn) {
-            t.setInterval(5);
-            QObject::connect(&t, &QTimer::timeout, &t, [&t, &respondidos, classe, fn] {
-                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!d || !d->isVisible() || !classe(d)) return;
-                QWidget* foco = QApplication::focusWidget();
-                if (!foco || (foco != d && !d->isAncestorOf(foco))) return;
-                t.stop();
-                respondidos << QString::fromLatin1(d->metaObject()->className());
-                fn(*d);
-            });
-            t.start();
-        };
-        QTimer vigiaConsulta, vigiaData;
-        vigia(
-            vigiaConsulta, [](QDialog* d) { return qobject_cast<TF_Consult*>(d) != nullptr; },
+        const VigiaDialogoReal vigiaConsulta(
+            respondidos, [](QDialog* d) { return qobject_cast<TF_Consult*>(d) != nullptr; },
             [](QDialog& d) {
                 auto& c = static_cast<TF_Consult&>(d);
                 escolhe(c, Insc);
                 duploClique(c, 0);
                 if (c.isVisible()) c.reject();
             });
-        vigia(
-            vigiaData, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
+        const VigiaDialogoReal vigiaData(
+            respondidos, [](QDialog* d) { return qobject_cast<TF_Data*>(d) != nullptr; },
             [](QDialog& d) { static_cast<TF_Data&>(d).btn_cancelar->click(); });
         {
             const LimiteDeEspera limite;

@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -103,6 +105,71 @@ private slots:
         QVERIFY(janela.P_Forma->text().isEmpty());
         QVERIFY(!janela.acao(QStringLiteral("Fechar1"))->isEnabled());
         QVERIFY(!janela.SB_Verifica->isEnabled());
+        QVERIFY(roteiro->exibidas().isEmpty());
+    }
+
+    // The window keeps the size it opens at: no page of the document raises its
+    // minimum above that size (a page that needs more room scrolls inside the
+    // window), and after every page was seen it can still be made that size.
+    void paginasNaoAumentamAJanela() {
+        const QString ref = QStringLiteral("03/2007");
+        AmbienteTeste amb;
+        insereReferenciasAbertura(amb.db(), ref);
+        GanchosDocumentoGuardados ganchos;
+        RoteiroInstalado roteiro;
+        const RelogioFixo relogio(QDate(2007, 4, 2));
+        amb.adicionaContribuinte(Insc, QStringLiteral("EMPRESA TESTE LTDA"),
+                                 {{QStringLiteral("TPMRESC"), QStringLiteral("T")}});
+        amb.adicionaDocumento(Insc, ref);
+        for (const auto& [sigla, nome] : {std::pair{"OV", "Ostrevia"}, std::pair{"RN", "Rio Grande do Norte"},
+                                          std::pair{"SP", "São Paulo"}})
+            amb.insere(QStringLiteral("ESTADOS"), {{QStringLiteral("SGLOCAL"), QString::fromLatin1(sigla)},
+                                                   {QStringLiteral("DSLOCAL"), QString::fromUtf8(nome)}});
+        GanchoModalTeste modal; // the news window, closed as it opens
+        TF_Princip janela;
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        const QSize abertura(900, 640);
+        QCOMPARE(janela.size(), abertura);
+        ResultadoAbrirDocumento r = documento();
+        r.Referencia = ref;
+        r.SecoesEspeciais = QStringLiteral("ABCDEGH");
+        janela.mostraDocumento(r.Inscricao, r.RazaoSocial);
+        janela.abreNoEditor(r);
+        QVERIFY(ExisteDocumentoAberto());
+
+        // The layouts settle: a page shown for the first time asks for its room.
+        const auto assenta = [] {
+            for (int vez = 0; vez < 3; ++vez) {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
+            }
+        };
+        const auto confere = [&](const QString& pagina) {
+            assenta();
+            const QSize minimo = janela.minimumSize().expandedTo(janela.minimumSizeHint());
+            QVERIFY2(minimo.width() <= abertura.width() && minimo.height() <= abertura.height() &&
+                         janela.size() == abertura,
+                     qPrintable(QStringLiteral("%1: mínimo %2×%3, janela %4×%5")
+                                    .arg(pagina)
+                                    .arg(minimo.width())
+                                    .arg(minimo.height())
+                                    .arg(janela.width())
+                                    .arg(janela.height())));
+        };
+        for (int pagina = TF_Dia::pgQuadroA; pagina < TF_Dia::QuantidadePaginas; ++pagina) {
+            F_Dia->MostraPaginaNavegacao(pagina);
+            const QString nome = F_Dia->pc->currentWidget()->objectName();
+            confere(nome);
+            if (pagina == TF_Dia::pgCafe) {
+                F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeResumo);
+                confere(nome + QStringLiteral(", resumo"));
+                F_Dia->pcCafe->setCurrentWidget(F_Dia->tabCafeMovimento);
+            }
+        }
+        janela.resize(abertura);
+        assenta();
+        QCOMPARE(janela.size(), abertura);
         QVERIFY(roteiro->exibidas().isEmpty());
     }
 

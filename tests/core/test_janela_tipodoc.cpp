@@ -1,6 +1,7 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
 #include "GanchoModalTeste.h"
+#include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
 #include "Relogio.h"
@@ -196,34 +197,64 @@ private slots:
         });
     }
 
+    // Tab reaches the kind and the presentation on their chosen radio buttons, not
+    // on the frames around them, and every stop shows that it has the focus.
+    void ordemDoTab() {
+        RoteiroInstalado roteiro;
+        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(10, 0)));
+        vrte(QStringLiteral("201005"));
+        TF_TipoDoc d;
+        QStringList paradas;
+        mostra(d, [&](TF_TipoDoc& t) {
+            digita(t, QStringLiteral("052010"));
+            t.rb_OriginalPrazo->setChecked(true);
+            paradas = JanelaTeste(t).paradasDeTab();
+        });
+        QCOMPARE(paradas,
+                 (QStringList{QStringLiteral("me_Ref"), QStringLiteral("rb_RegNormalApuracao"),
+                              QStringLiteral("rb_OriginalPrazo"), QStringLiteral("cb_MudancaMunicipio"),
+                              QStringLiteral("cb_ValorAdicionado"), QStringLiteral("cb_Estoque"),
+                              QStringLiteral("cb_CreditoAcumulado"), QStringLiteral("cb_MovimentoCafeCru"),
+                              QStringLiteral("BtnOk"), QStringLiteral("BtnCancelar")}));
+        QVERIFY(roteiro->textos().isEmpty());
+    }
+
     void confirmacaoRecusada_data() {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("foco"); // where the keyboard is after the message
         QTest::newRow("vazia") << ""
                                << "Informe a referência do documento."
-                               << "Atenção";
+                               << "Atenção"
+                               << "me_Ref";
         QTest::newRow("mês 13") << "132010"
                                 << "Referência inválida."
-                                << "Erro!";
+                                << "Erro!"
+                                << "me_Ref";
         QTest::newRow("2019") << "052019"
                               << "Contribuinte desobrigado a apresentar o KOVA a partir de 01/2019."
-                              << "Erro!";
+                              << "Erro!"
+                              << "me_Ref";
         QTest::newRow("2005")
             << "122005"
             << "Para declarar referências anteriores a 01/2006, utilize o programa da MERUL."
-            << "Erro!";
+            << "Erro!"
+            << "me_Ref";
         QTest::newRow("sem tipo") << "062007"
                                   << "Selecione um Tipo de Declaração"
-                                  << "Erro!";
+                                  << "Erro!"
+                                  << "rb_RegNormalApuracao";
         QTest::newRow("sem forma") << "052010"
                                    << "Selecione uma Forma de Apresentação"
-                                   << "Erro!";
+                                   << "Erro!"
+                                   << "rb_OriginalPrazo";
     }
     void confirmacaoRecusada() {
         QFETCH(QString, digitos);
         QFETCH(QString, mensagem);
         QFETCH(QString, titulo);
+        QFETCH(QString, foco);
         RoteiroInstalado roteiro;
         Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(10, 0)));
         vrte(QStringLiteral("201005"));
@@ -233,6 +264,8 @@ private slots:
             t.BtnOk->click();
             QCOMPARE(roteiro->textos(), QStringList{mensagem});
             QCOMPARE(roteiro->exibidas().last().titulo, titulo);
+            QVERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->objectName(), foco);
             QVERIFY(t.isVisible());
         });
         QCOMPARE(r, int(QDialog::Rejected));

@@ -894,6 +894,36 @@ private slots:
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
+    // Tab walks the grid and the two buttons, each showing that it has the
+    // focus: an empty grid (a line without certificates) as well as one on a
+    // certificate.
+    void tabMostraOFocoNosCertificados_data() {
+        QTest::addColumn<bool>("comCertificado");
+        QTest::newRow("sem certificados") << false;
+        QTest::newRow("com um certificado") << true;
+    }
+    void tabMostraOFocoNosCertificados() {
+        QFETCH(bool, comCertificado);
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 0.0);
+        d.linha(1, QStringLiteral("01"), QStringLiteral("S"), 10, QStringLiteral("VIT"));
+        if (comCertificado) d.certificado(1, QStringLiteral("1234563"), QStringLiteral("S"), 10);
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        QStringList paradas;
+        GanchoModalTeste gancho([&](QDialog& dlg) {
+            auto& w = dynamic_cast<TF_Certific&>(dlg);
+            JanelaTeste janela(w);
+            if (janela.mostra() && QTest::qWaitFor([&] { return w.DBGrid1->hasFocus(); }))
+                paradas = janela.paradasDeTab();
+            return int(QDialog::Rejected);
+        });
+        vaiPara(1, QStringLiteral("calc_VLCertific"));
+        QTRY_COMPARE(gancho.classes, QStringList{QStringLiteral("TF_Certific")});
+        QCOMPARE(paradas, (QStringList{QStringLiteral("DBGrid1"), QStringLiteral("OKBtn"),
+                                       QStringLiteral("BitBtn1")}));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
     // The invoice's certificates belong to another item: no window.
     void certificadosDeOutroItem() {
         Documento d;

@@ -15,9 +15,12 @@
 #include "UDia.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -484,6 +487,125 @@ private slots:
         tecla(Qt::Key_Down);
         QCOMPARE(F_Dia->paginaAtual(), pagina);
         QVERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // At the size the main window opens the grid is narrower than its columns: Tab
+    // through a row's amounts scrolls them sideways, and the state's name stays in
+    // view, level with the amount being typed and beside it.
+    void giIcmsEstadoVisivelAteOUltimoValor_data() {
+        QTest::addColumn<bool>("entradas");
+        QTest::newRow("entradas") << true;
+        QTest::newRow("saídas") << false;
+    }
+    void giIcmsEstadoVisivelAteOUltimoValor() {
+        QFETCH(bool, entradas);
+        Documento d(QStringLiteral("05/2016"));
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre());
+        d.mostra(entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas);
+        DataGrid* g = entradas ? F_Dia->Grade8 : F_Dia->Grade9;
+        QTRY_VERIFY(g->isVisible() && g->viewport()->width() > 100);
+        QVERIFY2(g->horizontalHeader()->length() > g->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 px of columns in %2 px")
+                                .arg(g->horizontalHeader()->length())
+                                .arg(g->viewport()->width())));
+        Dataset& ds = *g->dataset();
+        // A state low in the list: its row is scrolled to as well.
+        const int sp = linhaDe(ds, "SGLOCAL", QStringLiteral("SP"));
+        const int estado = g->datasetModel()->columnOf(QStringLiteral("DSLOCAL"));
+        const int primeira = g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"));
+        const int ultima = g->datasetModel()->columnOf(QStringLiteral("VLOUTRAS2"));
+        QCOMPARE(ultima, g->model()->columnCount() - 1);
+        g->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        g->setCurrentIndex(g->model()->index(sp, primeira));
+        QApplication::processEvents();
+        for (int c = primeira; c < ultima; ++c) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        QCOMPARE(g->currentIndex(), g->model()->index(sp, ultima));
+        QTRY_COMPARE(ds.currentRow(), sp);
+
+        const QRect vista = g->viewport()->rect();
+        const QRect valor = g->visualRect(g->currentIndex());
+        QVERIFY2(vista.contains(valor), qPrintable(QStringLiteral("valor em %1..%2 de %3 px")
+                                                       .arg(valor.left())
+                                                       .arg(valor.right())
+                                                       .arg(vista.width())));
+        // The state's name, wherever the grid shows it.
+        QRect nome = g->visualRect(g->model()->index(sp, estado));
+        QString texto = g->model()->index(sp, estado).data().toString();
+        if (QTableView* fixa = g->frozenView()) {
+            QVERIFY(fixa->isVisible());
+            const QModelIndex i = fixa->model()->index(sp, estado);
+            QVERIFY(!fixa->isColumnHidden(estado));
+            const QRect r = fixa->visualRect(i);
+            nome = QRect(g->viewport()->mapFromGlobal(fixa->viewport()->mapToGlobal(r.topLeft())), r.size());
+            texto = i.data().toString();
+        }
+        QCOMPARE(texto, QStringLiteral("São Paulo"));
+        QVERIFY2(vista.intersects(nome) && vista.contains(nome),
+                 qPrintable(QStringLiteral("estado em %1..%2 de %3 px")
+                                .arg(nome.left())
+                                .arg(nome.right())
+                                .arg(vista.width())));
+        QCOMPARE(nome.top(), valor.top());
+        QVERIFY(!nome.intersects(valor));
+        // The totals show only under the amounts in view: none beside the state's
+        // name, none past the grid.
+        auto* faixa = F_Dia->findChild<QWidget*>(entradas ? QStringLiteral("p_GiIcmsTotaisE")
+                                                          : QStringLiteral("p_GiIcmsTotaisS"));
+        QVERIFY(faixa);
+        int mostrados = 0;
+        for (QLineEdit* e : faixa->findChildren<QLineEdit*>()) {
+            if (!e->isVisible()) continue;
+            ++mostrados;
+            const QRect r = (e->mask().isEmpty() ? QRegion(e->rect()) : e->mask()).boundingRect();
+            const QPoint x = g->viewport()->mapFromGlobal(e->mapToGlobal(r.topLeft()));
+            QVERIFY2(x.x() > nome.right() && x.x() + r.width() - 1 <= vista.right(),
+                     qPrintable(QStringLiteral("%1 em %2..%3")
+                                    .arg(e->objectName())
+                                    .arg(x.x())
+                                    .arg(x.x() + r.width() - 1)));
+        }
+        QVERIFY(mostrados > 0);
+        // Typed there, the amount goes to that state.
+        for (Qt::Key k : {Qt::Key_9, Qt::Key_Return}) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            QApplication::processEvents();
+        }
+        QCOMPARE(ds.valueAt(sp, QStringLiteral("VLOUTRAS2")).toDouble(), 9.0);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // A click on the state's name chooses its row, and the keyboard stays in the grid.
+    void giIcmsCliqueNoEstadoEscolheALinha() {
+        Documento d(QStringLiteral("05/2016"));
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre());
+        d.mostra(TF_Dia::pgGiIcmsEntradas);
+        DataGrid* g = F_Dia->Grade8;
+        QTableView* fixa = g->frozenView();
+        QVERIFY(fixa);
+        QTRY_VERIFY(fixa->isVisible());
+        Dataset& ds = *g->dataset();
+        const int rj = linhaDe(ds, "SGLOCAL", QStringLiteral("RJ"));
+        // The amounts scrolled sideways first: the click is on the name, not on what
+        // scrolled under it.
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        g->scrollTo(g->model()->index(rj, 1));
+        QApplication::processEvents();
+        const QRect r = fixa->visualRect(fixa->model()->index(rj, 0));
+        QVERIFY(fixa->viewport()->rect().contains(r.center()));
+        QTest::mouseClick(fixa->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+        QTRY_COMPARE(ds.currentRow(), rj);
+        QCOMPARE(g->currentIndex().row(), rj);
+        QVERIFY(g->hasFocus());
+        QCOMPARE(ds["SGLOCAL"].asString(), QStringLiteral("RJ"));
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 

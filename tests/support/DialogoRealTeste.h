@@ -41,6 +41,31 @@ private:
     QPointer<QDialog> m_respondido;
 };
 
+// Answers, once, the first real modal dialog of one kind that is shown holding the
+// focus: the test's function acts on it (and closes it), and its class name is added
+// to `respondidos`, so a test that runs several dialogs in turn sees their order.
+class VigiaDialogoReal {
+public:
+    VigiaDialogoReal(QStringList& respondidos, std::function<bool(QDialog*)> tipo,
+                     std::function<void(QDialog&)> fn) {
+        m_vigia.setInterval(5);
+        QObject::connect(&m_vigia, &QTimer::timeout, &m_vigia,
+                         [this, &respondidos, tipo = std::move(tipo), fn = std::move(fn)] {
+                             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             if (!d || !d->isVisible() || !tipo(d)) return;
+                             QWidget* foco = QApplication::focusWidget();
+                             if (!foco || (foco != d && !d->isAncestorOf(foco))) return;
+                             m_vigia.stop();
+                             respondidos << QString::fromLatin1(d->metaObject()->className());
+                             fn(*d);
+                         });
+        m_vigia.start();
+    }
+
+private:
+    QTimer m_vigia;
+};
+
 // Ends a modal loop nobody answers: once the time is up the open dialog is closed and
 // `esgotado()` is true, so a test that would hang fails instead.
 class LimiteDeEspera {

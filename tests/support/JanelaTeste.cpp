@@ -4,9 +4,11 @@
 #include "Dataset.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -25,6 +27,52 @@ bool JanelaTeste::mostra() {
     if (QTest::qWaitForWindowActive(m_janela)) return true;
     falha(QStringLiteral("A janela %1 não ficou ativa.").arg(m_janela->objectName()));
     return false;
+}
+
+QStringList JanelaTeste::paradasDeTab(int limite) const {
+    auto nome = [](const QWidget* w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    };
+    QWidget* const primeiro = QApplication::focusWidget();
+    if (!primeiro || primeiro->window() != m_janela) {
+        falha(QStringLiteral("A janela %1 não tem o foco.").arg(m_janela->objectName()));
+        return {};
+    }
+    // Each stop drawn while it has the focus, and again once the focus stands
+    // outside it (a frame's picture holds its children's, which the next Tab may
+    // reach).
+    QList<QPair<QWidget*, QImage>> comFoco;
+    auto semFoco = [&](int i) {
+        QWidget* w = comFoco[i].first;
+        const bool mostra = w->isVisible() && w->grab().toImage() != comFoco[i].second;
+        return nome(w) + (mostra ? QString() : QStringLiteral(" (sem foco visível)"));
+    };
+    QStringList paradas;
+    QWidget* foco = primeiro;
+    for (int i = 0; i < limite; ++i) {
+        comFoco.append({foco, foco->grab().toImage()});
+        const auto* grade = qobject_cast<const QAbstractItemView*>(foco);
+        QTest::keyClick(foco, Qt::Key_Tab,
+                        grade && grade->tabKeyNavigation() ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        QWidget* proximo = QApplication::focusWidget();
+        if (!proximo || proximo->window() != m_janela || proximo == foco) {
+            falha(QStringLiteral("Tab em %1 levou o foco a %2.")
+                      .arg(nome(foco), proximo ? nome(proximo) : QStringLiteral("nenhum widget")));
+            return paradas;
+        }
+        if (!foco->isAncestorOf(proximo)) paradas << semFoco(i);
+        if (proximo == primeiro) {
+            // The frames passed on to a child of theirs, seen now from outside.
+            for (int j = 0; j < comFoco.size(); ++j)
+                if (comFoco[j].first->isAncestorOf(comFoco.value(j + 1).first)) paradas.insert(j, semFoco(j));
+            return paradas;
+        }
+        foco = proximo;
+    }
+    falha(QStringLiteral("Tab não voltou a %1.").arg(nome(primeiro)));
+    return paradas;
 }
 
 bool JanelaTeste::triggerAction(const QString& nome) {

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DataGrid;
@@ -53,6 +54,14 @@ public:
     // The same by column index; abreCelula only opens the cell editor and gives it.
     static QLineEdit* digitaCelula(DataGrid& grade, int linha, int coluna, const QString& texto);
     static QLineEdit* abreCelula(DataGrid& grade, int linha, int coluna);
+
+    // The window's Tab order as the keyboard walks it, from the widget with the
+    // focus: Tab on each stop (Ctrl+Tab on a grid whose Tab walks its cells) until
+    // the focus is back on the first one. Each stop by object name (class name when
+    // it has none), followed by " (sem foco visível)" when it does not show that it
+    // has the focus: hidden, or drawn with the focus as without it. Fails the test
+    // when the focus leaves the window, stays put, or is not back after `limite` Tabs.
+    QStringList paradasDeTab(int limite = 40) const;
 
     // Records a test failure with the message.
     static void falha(const QString& mensagem);

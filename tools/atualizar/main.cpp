@@ -366,7 +366,7 @@ private:
         if (soRestos) return limpaRestos(passos, concluida);
         if (concluido) {
             concluida = true;
-            concluiRecuperado(passos);
+            removeGuardados(passos);
             return true;
         }
         bool ok = true;
@@ -434,10 +434,11 @@ private:
         sincronizaPasta(m_temp);
     }
 
-    // A killed run had put every new file in place: what it set aside goes, then
-    // its journal (with the temp folder's contents). The update stays installed: a
-    // leftover that could not go stays named by the journal, for the next run.
-    void concluiRecuperado(const std::vector<Passo>& passos) {
+    // A finished run's copies beside its targets go (a killed run had put every new
+    // file in place; the journal and the temp folder's contents go after them). The
+    // update stays installed: a leftover that could not go is noted, and stays named
+    // by the journal for the next run.
+    void removeGuardados(const std::vector<Passo>& passos) {
         QSet<QString> tocadas;
         for (const Passo& passo : passos) {
             if (passo.tipo == QLatin1Char('P')) continue;
@@ -458,15 +459,7 @@ private:
     // before its marker went), there is nothing to refuse: the run ends as that one
     // would have.
     bool limpaRestos(const std::vector<Passo>& passos, bool& concluida) {
-        QSet<QString> tocadas;
-        for (const Passo& passo : passos) {
-            if (passo.tipo == QLatin1Char('P')) continue;
-            const QString alvo = m_plano.noPrograma(passo.rel);
-            if (alvo.isEmpty()) continue;
-            for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
-                removeResto(alvo + sufixo);
-            tocadas.insert(QFileInfo(alvo).absolutePath());
-        }
+        removeGuardados(passos);
         if (!m_restos.isEmpty()) {
             const QStringList proprios{Marcador, MarcadorFalha, Diario, DiarioNovo, Motivo, MotivoNovo};
             const QStringList outros =
@@ -479,11 +472,10 @@ private:
             return falha(QStringLiteral("não foi possível remover ") + m_restos.first() +
                          QStringLiteral(", deixado pela atualização anterior"));
         }
-        for (const QString& pasta : tocadas)
-            if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta))
-                return falha(QStringLiteral("não foi possível gravar no disco a pasta ") + pasta);
-        if (!Remove(m_temp + Diario) || !sincronizaPasta(m_temp))
+        if (!Remove(m_temp + Diario))
             return falha(QStringLiteral("não foi possível remover ") + m_temp + Diario);
+        if (!sincronizaPasta(m_temp))
+            return falha(QStringLiteral("não foi possível gravar no disco a pasta ") + m_temp);
         return true;
     }
 

@@ -240,6 +240,9 @@ void TF_Consult::cbx_ContrChange() {
         anterior = anoMes;
         adicionaLinha((*q_ProdRural)["DTREF"].asString(), TextoProdutor, 3);
     }
+    // The first document is the chosen one, so OK and Enter open it with no click on
+    // the list first.
+    if (m_preenchida) Grade->setCurrentCell(0, 0);
 }
 
 void TF_Consult::BitBtn2Click() {

@@ -78,7 +78,6 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent) {
 
     gb_TipoDeclaracao = new QGroupBox(QStringLiteral("Tipo de Declaração"), this);
     gb_TipoDeclaracao->setObjectName(QStringLiteral("gb_TipoDeclaracao"));
-    gb_TipoDeclaracao->setFocusPolicy(Qt::TabFocus);
     new QVBoxLayout(gb_TipoDeclaracao);
     rb_RegNormalApuracao = novoRadio(gb_TipoDeclaracao, "rb_RegNormalApuracao",
                                      QStringLiteral("Regime Normal Apuração - ICMS"), 130);
@@ -89,7 +88,6 @@ TF_TipoDoc::TF_TipoDoc(QWidget* parent) : QDialog(parent) {
 
     gb_FormaApresentacao = new QGroupBox(QStringLiteral("Forma de Apresentação"), this);
     gb_FormaApresentacao->setObjectName(QStringLiteral("gb_FormaApresentacao"));
-    gb_FormaApresentacao->setFocusPolicy(Qt::TabFocus);
     new QVBoxLayout(gb_FormaApresentacao);
     rb_OriginalPrazo =
         novoRadio(gb_FormaApresentacao, "rb_OriginalPrazo", QStringLiteral("Original no prazo"));

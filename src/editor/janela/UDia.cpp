@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -90,9 +91,19 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     p_UFIR->setFrameShape(QFrame::Panel);
     p_UFIR->setFrameShadow(QFrame::Sunken);
     ld->addWidget(p_UFIR, 0, Qt::AlignRight);
-    pc = new QStackedWidget(direita);
+    // A page that needs more room than the window gives it scrolls inside the window:
+    // the window keeps the size it has, and can be made as small as it opened.
+    auto* rolagem = new QScrollArea(direita);
+    rolagem->setObjectName(QStringLiteral("sb_Paginas"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    // Never a stop of its own: a click on a page's button or Tab leaves the keyboard
+    // where it was, in the page's own controls.
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    pc = new QStackedWidget;
     pc->setObjectName(QStringLiteral("pc"));
-    ld->addWidget(pc, 1);
+    rolagem->setWidget(pc);
+    ld->addWidget(rolagem, 1);
 
     tabInicial = novaPagina("tabInicial");
     tabQuadroA = novaPagina("tabQuadroA");
@@ -118,6 +129,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     tabFinal = novaPagina("tabFinal");
     tabGiIcms_Saidas = novaPagina("tabGiIcms_Saidas");
     Q_ASSERT(pc->count() == QuantidadePaginas);
+    connect(pc, &QStackedWidget::currentChanged, this, [this] { soAPaginaAtualPedeEspaco(); });
 
     pcCafe = new QTabWidget(tabCafe);
     pcCafe->setObjectName(QStringLiteral("pcCafe"));
@@ -205,6 +217,7 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     ligaDetalhes();
     m_binder = new FieldBinder(this);
     pc->setCurrentIndex(pgInicial);
+    soAPaginaAtualPedeEspaco();
 }
 
 TF_Dia::~TF_Dia() {
@@ -221,6 +234,18 @@ QWidget* TF_Dia::novaPagina(const char* nome) {
     w->setObjectName(QString::fromLatin1(nome));
     pc->addWidget(w);
     return w;
+}
+
+// The stack asks for the room of every page it holds, shown or not: a page that
+// fits would scroll for the sake of a larger one seen before. Only the page shown
+// asks for room.
+void TF_Dia::soAPaginaAtualPedeEspaco() {
+    for (int i = 0; i < pc->count(); ++i) {
+        QWidget* w = pc->widget(i);
+        const QSizePolicy::Policy p = i == pc->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        if (w->sizePolicy().horizontalPolicy() != p || w->sizePolicy().verticalPolicy() != p)
+            w->setSizePolicy(p, p);
+    }
 }
 
 QWidget* TF_Dia::pagina(int indice) const {

@@ -422,6 +422,7 @@ protected:
 
 private:
     QWidget* novaPagina(const char* nome);
+    void soAPaginaAtualPedeEspaco();
     QTreeWidgetItem* no(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto);
     QTreeWidgetItem* noDados(QTreeWidget* arvore, QTreeWidgetItem* pai, const QString& texto, int pagina,
                              bool vivo);

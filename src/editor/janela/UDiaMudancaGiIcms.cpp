@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegion>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -245,6 +246,9 @@ void TF_Dia::constroiGiIcms(bool entradas) {
         for (const ColunaGiIcms& c : ColunasSaidas)
             adiciona(c);
     grade->setDataset(ds, colunas);
+    // The state's name stays in view while Tab walks its amounts, which scroll
+    // sideways under it when the window is narrower than the grid.
+    grade->setFirstColumnFrozen(true);
     // The home state's row is all zeros, silver and never edited.
     grade->setCellColor([](const Field& f) { return ehEstadoProprio(f.dataset()) ? Prata : QColor(); });
     grade->setCellEditable([](const Field& f) { return !ehEstadoProprio(f.dataset()); });
@@ -280,12 +284,25 @@ void TF_Dia::constroiGiIcms(bool entradas) {
         for (const ColunaGiIcms& c : ColunasSaidas)
             total(c);
     faixa->setFixedHeight(caixas.back()->sizeHint().height());
+    // "Total" stays under the frozen state column; a total whose column is partly out
+    // of view (under that column, or past the grid's right edge) shows only the part
+    // its column shows.
     auto posiciona = [g, faixa, caixas] {
         const int x0 = g->viewport()->mapTo(faixa->parentWidget(), QPoint(0, 0)).x() - faixa->x();
+        const int fixa = x0 + g->columnWidth(0);
+        const int fim = x0 + g->viewport()->width();
         for (size_t i = 0; i < caixas.size(); ++i) {
             const int c = int(i);
-            caixas[i]->setVisible(!g->isColumnHidden(c));
-            caixas[i]->setGeometry(x0 + g->columnViewportPosition(c), 0, g->columnWidth(c), faixa->height());
+            const QRect r(x0 + (c == 0 ? 0 : g->columnViewportPosition(c)), 0, g->columnWidth(c),
+                          faixa->height());
+            const QRect visivel =
+                r.intersected(QRect(QPoint(c == 0 ? x0 : fixa, 0), QPoint(fim - 1, r.bottom())));
+            caixas[i]->setVisible(!g->isColumnHidden(c) && !visivel.isEmpty());
+            caixas[i]->setGeometry(r);
+            if (visivel == r)
+                caixas[i]->clearMask();
+            else if (!visivel.isEmpty())
+                caixas[i]->setMask(QRegion(visivel.translated(-r.topLeft())));
         }
     };
     QHeaderView* cabecas = g->horizontalHeader();

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -576,6 +578,7 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
     m_dataset = dataset;
     if (!dataset) {
         if (antigo) setModel(nullptr);
+        setupFrozen();
         return;
     }
     m_model = std::make_unique<DatasetModel>(*dataset);
@@ -585,6 +588,7 @@ void DataGrid::setDataset(Dataset* dataset, const std::vector<GridColumn>& colum
         return measureRow(i.row(), i.column()) + (showGrid() ? 1 : 0) <= columnWidth(i.column());
     };
     setModel(m_model.get());
+    setupFrozen();
     applyWidths();
     applyHidden();
     updateCaptions();
@@ -767,6 +771,106 @@ void DataGrid::applyHidden() {
         if (isColumnHidden(c) != hidden) setColumnHidden(c, hidden);
     }
     fitColumns();
+    placeFrozen();
+}
+
+void DataGrid::setFirstColumnFrozen(bool frozen) {
+    if (frozen == (m_frozen != nullptr)) return;
+    if (!frozen) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        return;
+    }
+    // Scrolled by pixels, a column can stop right beside the frozen one.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frozen = new QTableView(this);
+    m_frozen->setObjectName(QStringLiteral("colunaFixa"));
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setSelectionMode(selectionMode());
+    m_frozen->setSelectionBehavior(selectionBehavior());
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setWordWrap(false);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(verticalScrollMode());
+    m_frozen->verticalHeader()->hide();
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->horizontalHeader()->setHighlightSections(false);
+    m_frozen->viewport()->installEventFilter(this);
+    // Both views show the same rows: scrolling either scrolls the other.
+    QScrollBar* own = m_frozen->verticalScrollBar();
+    connect(own, &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, own, &QAbstractSlider::setValue);
+    connect(own, &QAbstractSlider::rangeChanged, this,
+            [this] { m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_frozen, [this](int column, int, int width) {
+        if (column != 0) return;
+        m_frozen->setColumnWidth(0, width);
+        placeFrozen();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, m_frozen,
+            [this](int row, int, int height) { m_frozen->setRowHeight(row, height); });
+    setupFrozen();
+}
+
+void DataGrid::setupFrozen() {
+    if (!m_frozen) return;
+    if (m_frozen->model() != model()) {
+        m_frozen->setModel(model());
+        // The view made a selection of its own for the model: the grid's is shared.
+        if (QItemSelectionModel* made = m_frozen->selectionModel(); model() && made != selectionModel()) {
+            m_frozen->setSelectionModel(selectionModel());
+            made->deleteLater();
+        }
+    }
+    if (m_model) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_frozen->setColumnHidden(c, c != 0);
+        if (m_model->columnCount() > 0) m_frozen->setColumnWidth(0, columnWidth(0));
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_frozen->rowHeight(r) != rowHeight(r)) m_frozen->setRowHeight(r, rowHeight(r));
+    }
+    placeFrozen();
+}
+
+void DataGrid::placeFrozen() {
+    if (!m_frozen) return;
+    const bool shown = m_model && m_model->columnCount() > 0 && !isColumnHidden(0);
+    if (!shown) {
+        m_frozen->hide();
+        return;
+    }
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->setGeometry(viewport()->x(), frameWidth(), columnWidth(0),
+                          viewport()->height() + horizontalHeader()->height());
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozen->show();
+}
+
+void DataGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    placeFrozen();
+}
+
+// With the first column frozen, a cell brought into view is not left under it; the
+// frozen column itself is always in view, so choosing it scrolls only to its row.
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!m_frozen || !index.isValid() || isColumnHidden(0)) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    const int before = h->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() == 0) {
+        h->setValue(before);
+        return;
+    }
+    const int under = columnWidth(0) - columnViewportPosition(index.column());
+    if (under > 0) h->setValue(h->value() - under);
 }
 
 int DataGrid::captionHeight() const {
@@ -815,6 +919,18 @@ QRect DataGrid::captionRect(int row) const {
 
 void DataGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    // A grid without rows has no cell to show the focus on: its frame of rows shows
+    // it instead, so the Tab stop is seen as every other one is.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter p(viewport());
+        QStyleOptionFocusRect foco;
+        foco.initFrom(this);
+        // Shown however the focus came, as a cell editor's cursor is.
+        foco.state |= QStyle::State_KeyboardFocusChange;
+        foco.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+        foco.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &foco, &p, this);
+    }
     if (m_captions.empty() || !m_model) return;
     QPainter p(viewport());
     QFont bold = font();
@@ -1197,6 +1313,7 @@ void DataGrid::setHelpTopic(int topic) {
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
+    if (!currentIndex().isValid()) viewport()->update();
     leftGrid(event->reason());
 }
 
@@ -1250,6 +1367,7 @@ void DataGrid::mousePressEvent(QMouseEvent* event) {
 
 void DataGrid::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
+    if (!currentIndex().isValid()) viewport()->update();
     Ajuda::defineTopico(helpTopic());
 }
 
@@ -1385,6 +1503,25 @@ bool DataGrid::runKeyHook(QKeyEvent& event) {
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the frozen column chooses its row as a click on the grid's own
+    // first column would: the grid takes the keyboard.
+    if (m_frozen && watched == m_frozen->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const int row = m_frozen->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+            setFocus(Qt::MouseFocusReason);
+            if (onMousePress) protegido([&] { onMousePress(); });
+            if (row >= 0 && m_model) setCurrentIndex(m_model->index(row, 0));
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            return QTableView::eventFilter(watched, event);
+        }
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         // A key handler may open a search too: the editor is held as for its button.
         auto* key = static_cast<QKeyEvent*>(event);

@@ -79,6 +79,16 @@ public:
     void setColumnLeastWidth(const QString& fieldName, int width);
     using QTableView::setColumnWidth;
 
+    // The first column stays in view while the others scroll sideways under it (a
+    // row's name beside its amounts): a view of its own stands over it, on the same
+    // rows and selection. A click there chooses the row. Rows keep the grid's heights;
+    // a caption band is not drawn over the frozen column.
+    void setFirstColumnFrozen(bool frozen);
+    // The view that shows the frozen column (null when the column is not frozen).
+    QTableView* frozenView() const { return m_frozen; }
+    // With the first column frozen, a cell is never left under it.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // Caption rows: the text returned for a row (its fields read it) is shown in a
     // band above it, across the grid, as a caption between groups of rows (an
     // empty text: none). A band is no row: it cannot be selected nor edited.
@@ -118,6 +128,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -165,6 +176,10 @@ private:
     void rowsMovedAt(int first, int last, int to);
     int titleWidth(int column) const;
     void applyHidden();
+    // The frozen column's view follows the model, the first column's width, the
+    // rows' heights and the grid's geometry.
+    void setupFrozen();
+    void placeFrozen();
     void updateCaptions();
     int captionHeight() const;
     bool prepareEdit(int row);
@@ -196,6 +211,7 @@ private:
     // Per column: what its rows show, kept row by row (null: not read yet).
     class ColumnContent;
     std::vector<std::unique_ptr<ColumnContent>> m_content;
+    QTableView* m_frozen = nullptr;
     bool m_fitting = false;
     bool m_refit = false;
     bool m_fitQueued = false;
