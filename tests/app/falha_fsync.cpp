@@ -26,7 +26,7 @@ template <typename F> F propria(const char* nome) {
 
 bool remocaoFalha(const char* caminho) {
     const char* alvo = std::getenv("KOVA_TESTE_REMOCAO_FALHA");
-    if (!alvo || !caminho || std::strcmp(alvo, caminho) != 0) return false;
+    if (!alvo || std::strcmp(alvo, caminho) != 0) return false;
     errno = EBUSY;
     return true;
 }
@@ -70,5 +70,14 @@ extern "C" int unlink(const char* caminho) {
 extern "C" int unlinkat(int pasta, const char* caminho, int opcoes) {
     using Unlinkat = int (*)(int, const char*, int);
     static const auto original = propria<Unlinkat>("unlinkat");
-    return remocaoFalha(caminho) ? -1 : original(pasta, caminho, opcoes);
+    // A name relative to a folder's descriptor (as a removal of a whole tree gives
+    // it) is compared as the folder's path and the name.
+    std::string completo = caminho;
+    if (caminho[0] != '/' && pasta != AT_FDCWD) {
+        char lugar[PATH_MAX];
+        const std::string ligacao = "/proc/self/fd/" + std::to_string(pasta);
+        const ssize_t n = ::readlink(ligacao.c_str(), lugar, sizeof lugar - 1);
+        if (n > 0) completo = std::string(lugar, size_t(n)) + "/" + caminho;
+    }
+    return remocaoFalha(completo.c_str()) ? -1 : original(pasta, caminho, opcoes);
 }

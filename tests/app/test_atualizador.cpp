@@ -1142,6 +1142,44 @@ private slots:
         QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
+    // A file of the update that cannot be removed from the temp folder once the update
+    // is in: the marker stays, so that the next start's run finishes the clean-up off.
+    // When that run cannot remove it either, it stays, named, and the run ends with 0
+    // rather than send every later start to the updater again.
+    void arquivoDaTempQueNaoSaiFicaParaAProxima_data() {
+        QTest::addColumn<bool>("aindaPreso");
+        QTest::newRow("solto na execução seguinte") << false;
+        QTest::newRow("ainda preso na execução seguinte") << true;
+    }
+
+    void arquivoDaTempQueNaoSaiFicaParaAProxima() {
+        QFETCH(bool, aindaPreso);
+        pendente();
+        instalado();
+        const QString preso = m_temp + QStringLiteral("Help/KOVA2005.HLP");
+        const auto falhaNele = comFalha({{QStringLiteral("KOVA_TESTE_REMOCAO_FALHA"), preso}});
+        QString saida;
+        QCOMPARE(executaCom(falhaNele, &saida), 1);
+        QVERIFY2(saida.startsWith(QStringLiteral("atualização instalada")), qPrintable(saida));
+        QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("Help/KOVA2005.HLP")), QByteArray("ajuda nova"));
+
+        QCOMPARE(aindaPreso ? executaCom(falhaNele, &saida) : executa(&saida), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("kova")), QByteArray("programa novo"));
+        QCOMPARE(le(m_programa + QStringLiteral("novo/sub/leia.txt")), QByteArray("texto novo"));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
+        if (aindaPreso) {
+            QVERIFY2(saida.contains(m_temp + QStringLiteral("Help")), qPrintable(saida));
+            QCOMPARE(retrato(m_temp).keys(),
+                     (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP")}));
+        } else {
+            QCOMPARE(saida, QString());
+            QVERIFY(retrato(m_temp).isEmpty());
+        }
+    }
+
     // A leftover that still cannot go when the next update arrives: that update is
     // refused with the reason, the program folder stays whole (the earlier update,
     // leftover included) and the journal stays; once the leftover can go, the update

@@ -1115,8 +1115,19 @@ private:
                 if (it->path().filename() != "atualizar.diario")
                     return "instalada, mas a pasta temporária não ficou vazia: " +
                            it->path().filename().string();
-        } else if (!fs::is_empty(m_temp, e) || e) {
-            return "instalada, mas a pasta temporária não ficou vazia";
+        } else {
+            // A file of the update that neither the run nor the next one could remove
+            // (a call was made to fail) stays in the temp folder, named on the error
+            // output, rather than send every start to the updater again; the next
+            // download empties it. Nothing else may stay.
+            for (fs::recursive_directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e)) {
+                if (fs::is_directory(it->symlink_status(e))) continue;
+                const std::string rel = it->path().lexically_relative(m_temp).string();
+                const auto arquivo = a.arquivos.find(rel);
+                if (!m_comErro || arquivo == a.arquivos.end() || le(it->path()) != arquivo->second)
+                    return "instalada, mas a pasta temporária não ficou vazia: " + rel;
+            }
+            if (e) return "instalada, mas a pasta temporária não se lê";
         }
         const Retrato prog = programa(retrato(m_raiz));
         for (const auto& [rel, dados] : a.arquivos)

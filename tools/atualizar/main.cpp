@@ -33,7 +33,9 @@
 // to say, and the exit code is 1; a journal that could not be undone stays for the
 // next run, which undoes it before anything else. A run never ends with 0 while the
 // marker is still there: when the temp folder's clean-up cannot finish, the marker
-// stays and the exit code is 1, and the next start's run finishes it off.
+// stays and the exit code is 1, and the next start's run finishes it off (a file of
+// the update that this run cannot remove either stays, named, so that a file that
+// will never go does not end every start).
 //
 // Exit codes: 0 installed (a leftover named on the error output and by the
 // journal); 1 not installed (marker set aside), or installed with the clean-up left
@@ -249,6 +251,7 @@ public:
         if (!recupera(concluida)) return false;
         // A killed run had put the whole update in place: what is left is to remove
         // what it set aside and to empty the temp folder, never to install it again.
+        m_terminaOutra = concluida;
         if (concluida) return true;
         // A reason beside the marker is a refusal cut short between writing it and
         // setting the marker aside, which may already have removed part of the update
@@ -300,6 +303,8 @@ public:
     const QString& erro() const { return m_erro; }
     // What the run could not remove of its own, though the update is in place.
     const QStringList& restos() const { return m_restos; }
+    // The run only finished off an earlier one, which had installed the update.
+    bool terminaOutra() const { return m_terminaOutra; }
 
 private:
     bool falha(const QString& texto) {
@@ -687,6 +692,7 @@ private:
     QStringList m_pastasCriadas;
     QString m_erro;
     QStringList m_restos;
+    bool m_terminaOutra = false;
     QByteArray m_textoDiario; // the journal as this run wrote it
     const bool semLigacao = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_SEM_LIGACAO") == 1;
 };
@@ -715,13 +721,28 @@ bool marcaRestos(const QString& temp) {
     return renomeado && !erro;
 }
 
+// What the temp folder still holds besides the marker and the journal.
+QStringList sobrasNaTemp(const QString& temp) {
+    QStringList sobras =
+        QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    sobras.removeAll(Marcador);
+    sobras.removeAll(Diario);
+    return sobras;
+}
+
 // Empties the temp folder once the update is in place: its files first, then the
 // journal that says the update is complete (a run killed before it only finishes
 // off; with leftovers, it stays marked as only theirs), the marker last (a run
-// killed before that finds an empty update).
-void esvazia(const QString& temp, bool restos) {
+// killed before that finds an empty update). A file of the update that will not go
+// keeps the marker, so that the next start's run finishes off; when that run cannot
+// remove it either (`tolera`), it stays, named, rather than end every start there.
+void esvazia(const QString& temp, bool restos, bool tolera, QTextStream& err) {
     EsvaziaPasta(temp, {Marcador, Diario});
     sincronizaPasta(temp);
+    const QStringList sobras = sobrasNaTemp(temp);
+    if (!sobras.isEmpty() && !tolera) return;
+    for (const QString& sobra : sobras)
+        err << "atualização instalada; não foi possível remover " << Visivel(temp + sobra) << "\n";
     if (restos) {
         if (!marcaRestos(temp)) return;
     } else {
@@ -791,7 +812,7 @@ int main(int argc, char** argv) {
         renomeia(temp + Marcador, temp + MarcadorFalha);
         return 1;
     }
-    esvazia(temp, !instalacao.restos().isEmpty());
+    esvazia(temp, !instalacao.restos().isEmpty(), instalacao.terminaOutra(), err);
     // A marker still there sends the next start to the updater again, which
     // finishes this run off.
     if (Existe(temp + Marcador)) {
