@@ -1249,29 +1249,27 @@ private slots:
     void nomeSemLugarParaOsDoAtualizador_data() {
         QTest::addColumn<int>("tamanho");
         QTest::addColumn<bool>("substitui");
-        QTest::addColumn<int>("profundidade");
+        QTest::addColumn<int>("folga"); // bytes the path leaves below the limit; 0: a short path
         QTest::addColumn<QString>("motivo");
         QTest::newRow("substitui, 238 bytes") << 238 << true << 0 << QString();
         QTest::newRow("substitui, 239 bytes") << 239 << true << 0 << QStringLiteral("nome longo demais");
         QTest::newRow("substitui, 255 bytes") << 255 << true << 0 << QStringLiteral("nome longo demais");
         QTest::newRow("acrescenta, 240 bytes") << 240 << false << 0 << QString();
         QTest::newRow("acrescenta, 241 bytes") << 241 << false << 0 << QStringLiteral("nome longo demais");
-        // The path within 17 bytes of the limit: its folders of 200 bytes each.
-        QTest::newRow("substitui, caminho no limite")
-            << 10 << true << 1 << QStringLiteral("caminho longo demais");
-        QTest::newRow("acrescenta, caminho que cabe") << 10 << false << 2 << QString();
+        // Paths of folders of 200 bytes each, up to a few bytes below the limit.
+        QTest::newRow("substitui, caminho 16 bytes abaixo do limite")
+            << 10 << true << 16 << QStringLiteral("caminho longo demais");
+        QTest::newRow("acrescenta, caminho 15 bytes abaixo do limite") << 10 << false << 15 << QString();
     }
 
     void nomeSemLugarParaOsDoAtualizador() {
         QFETCH(int, tamanho);
         QFETCH(bool, substitui);
-        QFETCH(int, profundidade);
+        QFETCH(int, folga);
         QFETCH(QString, motivo);
         QString rel = QString(tamanho - 4, QLatin1Char('n')) + QStringLiteral(".dat");
-        if (profundidade > 0) {
-            // Folders that bring the program's path to `falta` bytes short of the limit.
-            const int falta = profundidade == 1 ? 16 : 17 - 2;
-            const qsizetype alvo = PATH_MAX - 1 - falta;
+        if (folga > 0) {
+            const qsizetype alvo = PATH_MAX - 1 - folga;
             QString pasta;
             while (QFile::encodeName(m_programa + pasta).size() + 201 + rel.size() < alvo)
                 pasta += QString(200, QLatin1Char('p')) + QLatin1Char('/');

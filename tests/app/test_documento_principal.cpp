@@ -361,10 +361,7 @@ private slots:
         insereReferenciasAbertura(amb.db(), QStringLiteral("01/2008"));
         GanchosDocumentoGuardados ganchos;
         amb.adicionaDocumento(Insc, QStringLiteral("01/2008"));
-        struct CaixasReais {
-            std::unique_ptr<Mensagens> anterior = Mensagens::instala(std::make_unique<MensagensCaixa>());
-            ~CaixasReais() { Mensagens::instala(std::move(anterior)); }
-        } caixas;
+        const CaixasReais caixas;
         TF_Princip janela;
         {
             GanchoModalTeste novidades; // the news of the start, rejected

@@ -3,6 +3,7 @@
 #include "ConfiguracaoImpressao.h"
 #include "DialogoRealTeste.h"
 #include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "Mensagens.h"
@@ -85,10 +86,7 @@ void TestPrincipalEspelho::tecladoVoltaAposImprimir() {
     ConfiguracaoImpressao::atual() = ConfiguracaoImpressao();
     ConfiguracaoImpressao::atual().destino = ConfiguracaoImpressao::Destino::Pdf;
     ConfiguracaoImpressao::atual().arquivoEscolhido = arquivo;
-    struct CaixasReais {
-        std::unique_ptr<Mensagens> anterior = Mensagens::instala(std::make_unique<MensagensCaixa>());
-        ~CaixasReais() { Mensagens::instala(std::move(anterior)); }
-    } caixas;
+    const CaixasReais caixas;
     TF_Princip janela;
     {
         GanchoModalTeste novidades; // the news of the start, rejected

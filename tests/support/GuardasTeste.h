@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Mensagens.h"
 #include "Relogio.h"
 #include "UComandDocumento.h"
 
 #include <QDateTime>
+
+#include <memory>
 
 // A fixed "now" for the guard's lifetime; the real clock comes back even when the
 // test fails half-way, so no later test runs on this one's date.
@@ -39,4 +42,17 @@ public:
 private:
     GanchosDocumento m_ganchos;
     bool m_grava, m_recem, m_fechado;
+};
+
+// The real message boxes, each run by its own modal loop, for the guard's lifetime;
+// the service the test had comes back when the guard goes.
+class CaixasReais {
+public:
+    CaixasReais() : m_anterior(Mensagens::instala(std::make_unique<MensagensCaixa>())) {}
+    ~CaixasReais() { Mensagens::instala(std::move(m_anterior)); }
+    CaixasReais(const CaixasReais&) = delete;
+    CaixasReais& operator=(const CaixasReais&) = delete;
+
+private:
+    std::unique_ptr<Mensagens> m_anterior;
 };

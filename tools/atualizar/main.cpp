@@ -225,6 +225,15 @@ bool copiaSincronizada(const QString& de, const QString& para, bool sincroniza =
     return ok;
 }
 
+// What the temp folder still holds besides the marker and the journal.
+QStringList sobrasNaTemp(const QString& temp) {
+    QStringList sobras =
+        QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    sobras.removeAll(Marcador);
+    sobras.removeAll(Diario);
+    return sobras;
+}
+
 struct Item {
     QString rel; // the path under the temp folder and under the program folder
     QString origem;
@@ -466,11 +475,7 @@ private:
     bool limpaRestos(const std::vector<Passo>& passos, bool& concluida) {
         removeGuardados(passos);
         if (!m_restos.isEmpty()) {
-            const QStringList proprios{Marcador, MarcadorFalha, Diario, DiarioNovo, Motivo, MotivoNovo};
-            const QStringList outros =
-                QDir(m_temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            if (std::all_of(outros.cbegin(), outros.cend(),
-                            [&](const QString& nome) { return proprios.contains(nome); })) {
+            if (sobrasNaTemp(m_temp).isEmpty()) {
                 concluida = true;
                 return true;
             }
@@ -719,15 +724,6 @@ bool marcaRestos(const QString& temp) {
     if (gravado) ReplaceFileSynced(temp + DiarioNovo, temp + Diario, erro, renomeado);
     if (!renomeado) Remove(temp + DiarioNovo);
     return renomeado && !erro;
-}
-
-// What the temp folder still holds besides the marker and the journal.
-QStringList sobrasNaTemp(const QString& temp) {
-    QStringList sobras =
-        QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    sobras.removeAll(Marcador);
-    sobras.removeAll(Diario);
-    return sobras;
 }
 
 // Empties the temp folder once the update is in place: its files first, then the
