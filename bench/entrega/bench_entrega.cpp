@@ -74,6 +74,7 @@ protected:
 class LancadorMudo : public Lancador {
 protected:
     bool iniciaPrograma(const QString&, const QStringList&) override { return true; }
+    int executaPrograma(const QString&, const QStringList&, int) override { return 0; }
     bool abreCaminho(const QString&) override { return true; }
 };
 

@@ -76,8 +76,11 @@ QString Inicio::diarioAtualizacao() {
 const QString Inicio::MensagemAtualizacaoNaoDesfeita =
     QStringLiteral("A última atualização do programa não foi concluída e não pôde ser desfeita: "
                    "alguns arquivos do programa podem ser da versão anterior e outros da nova.\r"
-                   "A correção será feita automaticamente na próxima atualização. Se o programa "
+                   "A correção será tentada novamente a cada início do programa. Se o programa "
                    "apresentar problemas, reinstale o aplicativo.");
+
+const QString Inicio::MensagemAtualizadorNaoIniciado =
+    QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r");
 
 Inicio::Resultado Inicio::executa() {
     // 1. Shared state: folders and the table registry.
@@ -134,22 +137,40 @@ Inicio::Resultado Inicio::executa() {
     //    temp folder's files into the program's folder. The main window is still
     //    created below, so the start-up purge runs all the same.
     bool atualizacao = QFileInfo::exists(marcadorAtualizacao());
+    const QString atualizador = Pastas::arquivoDoPrograma(QStringLiteral("atualizar"));
     //    An updater that cannot be started would end every start here, silently:
-    //    the update is dropped (its marker goes; the next download empties the rest),
-    //    this start says so and goes on.
+    //    its marker goes (the next download empties the rest), this start says so
+    //    and goes on. What it says follows the updater's journal: an update whose
+    //    journal says it was wholly installed is installed, whatever is left of its
+    //    clean-up (which the next download's run finishes).
     bool dito = false;
     if (atualizacao) {
-        const QString atualizador = Pastas::arquivoDoPrograma(QStringLiteral("atualizar"));
         if (!Lancador::inicia(atualizador, {Pastas::DirTemp(), Pastas::DirPrograma()})) {
+            const bool instalada = ArquivosAtualizacao::AtualizacaoJaInstalada(Pastas::DirTemp());
             ArquivosAtualizacao::RemoveTudo(marcadorAtualizacao());
-            Mensagens::mostra(QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
-                                  QDir::toNativeSeparators(atualizador) +
-                                  QStringLiteral("\r\rA atualização obtida não foi instalada."),
+            Mensagens::mostra(MensagemAtualizadorNaoIniciado + QDir::toNativeSeparators(atualizador) +
+                                  (instalada ? QStringLiteral("\r\rA atualização obtida já foi instalada; os "
+                                                              "arquivos que ela deixou serão removidos na "
+                                                              "próxima atualização.")
+                                             : QStringLiteral("\r\rA atualização obtida não foi instalada.")),
                               QStringLiteral("Erro!"), Mensagens::Icone::Erro);
             atualizacao = false;
             dito = true;
         }
     }
+    //    A journal without "F" and no update waiting: an update that could be
+    //    neither installed nor undone, and the program folder may mix files of two
+    //    versions. The updater is run to undo it, and waited for, at every start
+    //    while it stands (so that a journal that can never be undone does not end
+    //    every start). A journal that cannot be read is handed over alike: the
+    //    updater tells whether it is done.
+    const auto pendenteDeDesfazer = [] {
+        const auto estado = ArquivosAtualizacao::LeDiario(diarioAtualizacao());
+        return estado == ArquivosAtualizacao::EstadoDiario::EmCurso ||
+               estado == ArquivosAtualizacao::EstadoDiario::Ilegivel;
+    };
+    if (!atualizacao && !dito && pendenteDeDesfazer())
+        Lancador::executa(atualizador, {Pastas::DirTemp(), Pastas::DirPrograma()}, EsperaDesfazer);
     //    The updater refused or undid the update obtained and set its marker aside:
     //    this start says so once, with the updater's own reason when it could write
     //    one (a full disk may have refused it that too), and removes both.
@@ -172,13 +193,10 @@ Inicio::Resultado Inicio::executa() {
         ArquivosAtualizacao::Remove(motivo);
         ArquivosAtualizacao::RemoveTudo(falha);
     }
-    //    An update that could neither be installed nor undone left its journal
-    //    instead: the program folder may mix files of two versions. The updater
-    //    undoes it before it installs the next update; until then every start says so.
-    //    A journal that says its update was installed names only leftovers, which
-    //    the next update clears: nothing to say.
-    if (!atualizacao && QFileInfo(diarioAtualizacao()).isFile() &&
-        !ArquivosAtualizacao::DiarioConcluido(diarioAtualizacao()))
+    //    What the updater could not undo is said at every start while it stands. A
+    //    journal that says its update was installed names only leftovers, which the
+    //    next update clears: nothing to say.
+    if (!atualizacao && pendenteDeDesfazer())
         Mensagens::mostra(MensagemAtualizacaoNaoDesfeita, QStringLiteral("Atenção!"),
                           Mensagens::Icone::Atencao);
 

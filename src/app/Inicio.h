@@ -47,6 +47,10 @@ public:
     // installed nor undone; and what every start says while it stays.
     static QString diarioAtualizacao();
     static const QString MensagemAtualizacaoNaoDesfeita;
+    // How the message on an updater that could not be started begins.
+    static const QString MensagemAtualizadorNaoIniciado;
+    // How long a start waits for the updater to undo an unfinished update.
+    static constexpr int EsperaDesfazer = 120000;
 
 private:
     std::unique_ptr<TravaInstancia> m_trava;

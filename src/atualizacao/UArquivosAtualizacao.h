@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,61 @@ inline const QString Diario = QStringLiteral("atualizar.diario");
 // The journal being written, before it is renamed into place.
 inline const QString DiarioNovo = QStringLiteral("atualizar.diario.novo");
 
+// What a journal says, read whole. A journal that cannot be read (an error of the
+// disk, a name that is no plain file) is `Ilegivel`: it may say anything, so it is
+// never taken for an absent one, nor for one that says its update is installed.
+enum class EstadoDiario {
+    Ausente,   // no journal: no updater run left anything to finish
+    EmCurso,   // without "F": the program folder may be half updated
+    Concluido, // "F" last: the update is installed; its clean-up may be unfinished
+    SoRestos,  // "F" then "R": installed; only leftovers named by it remain, and
+               // whatever stands beside it in the temp folder is a later download
+    Ilegivel,
+};
+EstadoDiario LeDiario(const QString& caminho);
+
+// The largest journal read: a line per path of an update, and no update holds more.
+inline constexpr qint64 TamanhoMaximoDiario = 64 * 1024 * 1024;
+
+// The journal's whole text; false when it could not be read to its end (or is no
+// plain file, or is larger than any journal).
+bool LeDiarioInteiro(const QString& caminho, QByteArray& texto);
+
 // The journal at the path says its update was wholly installed (its line "F"): what
 // is left of it is at most a clean-up, never a program folder half updated.
 bool DiarioConcluido(const QString& caminho);
+
+// The journal of the temp folder that says "F" gets a last line "R" (written to a
+// new file and renamed into place, synced): from then on what stands beside it is
+// no longer that update's. True once the journal says "F" then "R" on the disk
+// (already did included); false when there is no such journal or it could not be
+// read or rewritten, which leaves it as it was.
+bool MarcaRestos(const QString& temp);
+
+// Before a download empties the temp folder: an update beside a journal that says
+// "F" is that installed update's, so the journal is marked first as naming only its
+// leftovers, and the next updater run installs what comes beside it instead of
+// taking it for that update's remains. The temp folder is then emptied, the journal
+// kept. False, with the folder untouched, when the journal could not be read or
+// marked: a download put beside it would be taken for the installed update's and
+// emptied unseen.
+bool PreparaPastaParaObter(const QString& temp);
+
+// The pending update in the temp folder is already installed, as far as its journal
+// tells: a journal "F", or "F" then "R" with nothing beside it but the marker (the
+// run that installed it ended before the marker went). What a start says when it
+// cannot hand the update over to the updater.
+bool AtualizacaoJaInstalada(const QString& temp);
+
+// What stands under a name, told apart from what could not be told (a failing
+// stat: a read error, a folder that cannot be searched): never taken for absent.
+enum class Presenca { Ausente, Presente, Desconhecida };
+Presenca PresencaDe(const QString& caminho);
+
+// The entries of a folder (names only, "." and ".." left out), or false when the
+// folder could not be listed whole: a listing cut short is never taken for a short
+// folder.
+bool ListaPasta(const QString& pasta, QStringList& nomes);
 
 // Beside each program file an update replaces, the updater keeps: the new file
 // before it is renamed into place, the old one set aside for the undo, and the copy
@@ -83,8 +136,9 @@ bool Remove(const QString& caminho);
 void RemoveTudo(const QString& caminho);
 
 // Removes every entry of the folder (links are removed, never followed) except the
-// plain files named in Manter; the folder itself stays.
-void EsvaziaPasta(const QString& pasta, const QStringList& manter = {});
+// plain files named in Manter; the folder itself stays. False when the folder could
+// not be listed whole or something in it could not be removed.
+bool EsvaziaPasta(const QString& pasta, const QStringList& manter = {});
 
 // Creates the folder and the folders above it that are missing, up to `limite` (a
 // folder with "/" at the end, which the folder lies in): each level it creates is

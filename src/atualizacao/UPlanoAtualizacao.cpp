@@ -3,12 +3,12 @@
 #include "UArquivosAtualizacao.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -19,28 +19,6 @@
 using namespace ArquivosAtualizacao;
 
 namespace {
-
-// Why the folder cannot be taken as it is listed, or an empty text: a name under it
-// whose bytes are not UTF-8, or a path under it longer than the system takes (Qt's
-// listing leaves either out without a word, so they are looked for here by their
-// bytes: an update must not go in without one of its files), or a folder under it
-// that cannot be read.
-QString naoListavel(const QString& pasta) {
-    namespace fs = std::filesystem;
-    const fs::path raiz(QFile::encodeName(pasta).toStdString());
-    std::error_code erro;
-    fs::recursive_directory_iterator it(raiz, erro);
-    for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
-        const QString relativo =
-            QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(raiz).native()));
-        if (it->path().native().size() >= PATH_MAX)
-            return QStringLiteral("caminho longo demais na atualização: ") + Visivel(relativo);
-        const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
-        if (QFile::encodeName(QFile::decodeName(nome)) != nome)
-            return QStringLiteral("nome inválido na atualização: ") + Visivel(relativo);
-    }
-    return erro ? QStringLiteral("não foi possível ler ") + pasta : QString();
-}
 
 // The longest name the system takes in the folder the path lies in (the nearest
 // one that is there).
@@ -54,14 +32,14 @@ long limiteDoNome(const QString& caminho) {
 
 // Why the names the updater keeps beside a target would not fit where the target
 // is, or an empty text: a file it replaces gets a set-aside name (and, where a
-// second link is refused, a copy's name), every file the new copy's name. Found
+// second link is refused, a copy's name), every file the new copy's name, and room
+// is kept for the longest of them whether it replaces or adds. Found
 // before the first change, the update is refused with a reason that says so,
 // instead of failing half-way at the file.
 QString semLugarParaOsNomes(const QString& alvo) {
-    const bool substitui = Existe(alvo);
-    const qsizetype sufixo = substitui
-                                 ? std::max({SufixoNovo.size(), SufixoAntigo.size(), SufixoCopia.size()})
-                                 : SufixoNovo.size();
+    // The same room for a file the update adds as for one it replaces: a name the
+    // updater installs is one a later update can replace.
+    const qsizetype sufixo = std::max({SufixoNovo.size(), SufixoAntigo.size(), SufixoCopia.size()});
     const qsizetype nome = QFile::encodeName(QFileInfo(alvo).fileName()).size();
     const long limite = limiteDoNome(alvo);
     if (nome + sufixo > limite)
@@ -69,7 +47,7 @@ QString semLugarParaOsNomes(const QString& alvo) {
                               "acrescenta ao nome de um arquivo que %2, ele passaria do limite de %3 "
                               "bytes do sistema: ")
                    .arg(sufixo)
-                   .arg(substitui ? QStringLiteral("substitui") : QStringLiteral("acrescenta"))
+                   .arg(Existe(alvo) ? QStringLiteral("substitui") : QStringLiteral("acrescenta"))
                    .arg(limite) +
                Visivel(alvo);
     if (QFile::encodeName(alvo).size() + sufixo >= PATH_MAX)
@@ -116,20 +94,29 @@ bool PlanoAtualizacao::ligacaoAceita(const QString& ligacao) const {
 
 bool PlanoAtualizacao::alvoAceito(const QString& caminho) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(caminho).constData(), &info) != 0) return true;
+    if (::lstat(QFile::encodeName(caminho).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
     return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode);
 }
 
 QString PlanoAtualizacao::lista(QStringList& relativos) const {
+    namespace fs = std::filesystem;
     relativos.clear();
-    const QString naoLido = naoListavel(m_temp);
-    if (!naoLido.isEmpty()) return naoLido;
-    QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QFileInfo info(p);
-        const QString rel = QDir(m_temp).relativeFilePath(p);
+    // Listed by the bytes of its names, each error told: Qt's listing leaves out a
+    // name that is not UTF-8 or a path longer than the system takes, and takes a
+    // folder it cannot read for an empty one. An update must not go in without one
+    // of its files.
+    const fs::path raiz(QFile::encodeName(m_temp).toStdString());
+    std::error_code erro;
+    fs::recursive_directory_iterator it(raiz, erro);
+    for (; !erro && it != fs::recursive_directory_iterator(); it.increment(erro)) {
+        const QString rel =
+            QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(raiz).native()));
+        if (it->path().native().size() >= PATH_MAX)
+            return QStringLiteral("caminho longo demais na atualização: ") + Visivel(rel);
+        const QByteArray nome = QByteArray::fromStdString(it->path().filename().native());
+        if (QFile::encodeName(QFile::decodeName(nome)) != nome)
+            return QStringLiteral("nome inválido na atualização: ") + Visivel(rel);
         // Each name becomes one line of the journal.
         if (!NomeLegivel(rel)) return QStringLiteral("nome inválido na atualização: ") + Visivel(rel);
         // The updater's own files, spelt as it spells them, at the top.
@@ -140,11 +127,18 @@ QString PlanoAtualizacao::lista(QStringList& relativos) const {
         // would be taken for one of its files: the journal, a set-aside copy.
         if (CaminhoDoAtualizador(rel))
             return QStringLiteral("nome reservado ao atualizador na atualização: ") + rel;
-        if (info.isSymLink()) return QStringLiteral("link na atualização: ") + p;
-        if (info.isDir()) continue;
+        const fs::file_status estado = it->symlink_status(erro);
+        if (erro) break;
+        if (fs::is_symlink(estado)) return QStringLiteral("link na atualização: ") + m_temp + rel;
+        if (fs::is_directory(estado)) continue;
         // A fifo, a device: nothing to install, and never opened.
-        if (!info.isFile()) return QStringLiteral("a atualização traz o que não é um arquivo: ") + rel;
+        if (!fs::is_regular_file(estado))
+            return QStringLiteral("a atualização traz o que não é um arquivo: ") + rel;
         relativos << rel;
+    }
+    if (erro) {
+        relativos.clear();
+        return QStringLiteral("não foi possível ler ") + m_temp;
     }
     relativos.sort();
     return QString();
@@ -174,9 +168,17 @@ QString PlanoAtualizacao::confere(const QStringList& relativos) const {
         const QString semLugar = semLugarParaOsNomes(alvo);
         if (!semLugar.isEmpty()) return semLugar;
         for (const QString& sufixo : {SufixoNovo, SufixoAntigo, SufixoCopia})
-            if (Existe(alvo + sufixo))
+            switch (PresencaDe(alvo + sufixo)) {
+            case Presenca::Presente:
                 return QStringLiteral("um arquivo do programa tem um nome reservado ao atualizador: ") +
                        alvo + sufixo;
+            // A program file that cannot be told absent would be taken for the
+            // updater's own, and removed.
+            case Presenca::Desconhecida:
+                return QStringLiteral("não foi possível verificar ") + alvo + sufixo;
+            case Presenca::Ausente:
+                break;
+            }
     }
     return QString();
 }

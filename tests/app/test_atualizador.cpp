@@ -185,6 +185,79 @@ class TestAtualizador : public QObject {
         grava(m_programa + QStringLiteral("outro.txt"), "fica como está");
     }
 
+    // The real download window fetches an update of these files (and its marker) from
+    // a local server into the temp folder, as the user's "Atualizar" does.
+    void baixa(const QMap<QString, QByteArray>& arquivos) {
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+            QFAIL("zip não instalado (scripts/install-deps.sh)");
+        Pastas::InicializaPastas(m_dir->path() + QStringLiteral("/raiz"));
+        QCOMPARE(Pastas::DirTemp(), m_temp);
+        QTemporaryDir remota;
+        {
+            QTemporaryDir origem;
+            QStringList nomes{QStringLiteral("arquivos.ini")};
+            grava(origem.filePath(QStringLiteral("arquivos.ini")), "[Arquivos]\r\n");
+            for (auto it = arquivos.cbegin(); it != arquivos.cend(); ++it) {
+                grava(origem.filePath(it.key()), it.value());
+                nomes << it.key();
+            }
+            QProcess zip;
+            zip.setWorkingDirectory(origem.path());
+            zip.start(QStringLiteral("zip"),
+                      QStringList{QStringLiteral("-q"), remota.filePath(QStringLiteral("novo.zip"))} + nomes);
+            QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        }
+        const int instalada = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
+        grava(remota.filePath(QStringLiteral("atualizaapp_kova.ini")),
+              QStringLiteral("[kova]\r\nversaoatualizavel=%1\r\natualizacaopara=%2\r\narquivo=novo.zip\r\n")
+                  .arg(instalada - 1)
+                  .arg(instalada + 1)
+                  .toLatin1());
+        ServidorFtpTeste servidor(remota.path());
+        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
+        Configuracao = TConfiguracao();
+        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
+        Configuracao.PortaFtp = servidor.porta();
+        Configuracao.FtpPassivo = true;
+        Configuracao.TimeOutAtualiza = 10;
+        {
+            RoteiroInstalado roteiro;
+            TF_AtualizaVersao janela;
+            janela.show();
+            QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
+            QVERIFY2(roteiro->ultimo().startsWith(QStringLiteral("Os arquivos de atualização foram obtidos")),
+                     qPrintable(roteiro->ultimo()));
+        }
+        Configuracao = TConfiguracao();
+    }
+
+    // Runs the updater under strace, whose options make the calls they name fail
+    // (e.g. {"-P", path, "-e", "inject=read:error=EIO"}: only the calls on that path
+    // are traced, so only they can be made to fail); `ambiente` goes to the updater
+    // alone. strace's own output goes nowhere.
+    int executaSobStrace(const QStringList& opcoes, QString* saida = nullptr,
+                         const QMap<QString, QString>& ambiente = {}) {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty()) return -3;
+        QStringList argumentos{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null")};
+        for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+            argumentos << QStringLiteral("-E") << it.key() + QLatin1Char('=') + it.value();
+        argumentos << opcoes << QStringLiteral("--") << QStringLiteral(KOVA_ATUALIZAR) << m_temp
+                   << m_programa;
+        QProcess p;
+        p.start(strace, argumentos);
+        if (!p.waitForFinished(30000)) return -2;
+        if (saida) *saida = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // A refusal as the next start sees it: the marker set aside, a reason kept.
+    bool recusada() const {
+        return QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")) ||
+               QFileInfo::exists(m_temp + QStringLiteral("atualizar.motivo"));
+    }
+
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -362,21 +435,27 @@ private slots:
     }
 
     // A run killed once its journal says the update is complete: the next one only
-    // finishes off. A file whose name leaves no room for its set-aside name (240
-    // characters) goes in as a new file; installed a second time it would have to be
-    // set aside, and that needless pass would refuse an update fully in place.
+    // finishes off, never installs the update a second time (its file, of the
+    // longest name the updater takes, keeps the very file the killed run put there).
     void concluidaSoTermina() {
-        const QString longo(240, QLatin1Char('x'));
+        const QString longo(238, QLatin1Char('x'));
         grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
         grava(m_temp + longo, "novo");
         // Its rename is the first, the journal's "F" the second.
         QCOMPARE(executaCom({{QStringLiteral("KOVA_ATUALIZAR_MATA_APOS"), QStringLiteral("2")}}), -1);
         QVERIFY(le(m_temp + QStringLiteral("atualizar.diario")).endsWith("\nF\n"));
+        const auto inode = [&] {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(m_programa + longo).constData(), &info) == 0 ? info.st_ino : 0;
+        };
+        const auto instalado = inode();
+        QVERIFY(instalado != 0);
 
         QString saida;
         QCOMPARE(executa(&saida), 0);
         QCOMPARE(saida, QString());
         QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{longo, "novo"}}));
+        QCOMPARE(inode(), instalado);
         QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
@@ -547,41 +626,7 @@ private slots:
         QCOMPARE(le(m_programa + QStringLiteral("kova.atualizar-antigo")), QByteArray("programa antigo"));
 
         // The user downloads the update again.
-        Pastas::InicializaPastas(m_dir->path() + QStringLiteral("/raiz"));
-        QCOMPARE(Pastas::DirTemp(), m_temp);
-        QTemporaryDir remota;
-        {
-            QTemporaryDir origem;
-            grava(origem.filePath(QStringLiteral("arquivos.ini")), "[Arquivos]\r\n");
-            grava(origem.filePath(QStringLiteral("Help/KOVA2005.HLP")), "ajuda nova");
-            QProcess zip;
-            zip.setWorkingDirectory(origem.path());
-            zip.start(QStringLiteral("zip"),
-                      {QStringLiteral("-qr"), remota.filePath(QStringLiteral("novo.zip")),
-                       QStringLiteral("arquivos.ini"), QStringLiteral("Help")});
-            QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
-        }
-        const int instalada = ObtemVersaoPrograma(QCoreApplication::applicationFilePath());
-        grava(remota.filePath(QStringLiteral("atualizaapp_kova.ini")),
-              QStringLiteral("[kova]\r\nversaoatualizavel=%1\r\natualizacaopara=%2\r\narquivo=novo.zip\r\n")
-                  .arg(instalada - 1)
-                  .arg(instalada + 1)
-                  .toLatin1());
-        ServidorFtpTeste servidor(remota.path());
-        QVERIFY2(servidor.ativo(), qPrintable(servidor.erro()));
-        Configuracao = TConfiguracao();
-        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
-        Configuracao.PortaFtp = servidor.porta();
-        Configuracao.FtpPassivo = true;
-        Configuracao.TimeOutAtualiza = 10;
-        {
-            RoteiroInstalado roteiro;
-            TF_AtualizaVersao janela;
-            janela.show();
-            QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
-            QVERIFY(roteiro->ultimo().startsWith(QStringLiteral("Os arquivos de atualização foram obtidos")));
-        }
-        Configuracao = TConfiguracao();
+        baixa({{QStringLiteral("Help/KOVA2005.HLP"), "ajuda nova"}});
         QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), diario);
         QVERIFY(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")));
         QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini.falha")));
@@ -1242,10 +1287,11 @@ private slots:
         QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
-    // The names the updater keeps beside a file (17 more bytes for a file it
-    // replaces, 15 for one it adds) must fit the system's limits: an update whose
-    // name or path leaves no room for them is refused before its first change, with
-    // a reason that says so; one that fits to the last byte installs.
+    // The names the updater keeps beside a file (17 more bytes, whether it replaces
+    // the file or adds it: a file it adds, a later update replaces) must fit the
+    // system's limits: an update whose name or path leaves no room for them is
+    // refused before its first change, with a reason that says so; one that fits to
+    // the last byte installs, and so does the next update of the same file.
     void nomeSemLugarParaOsDoAtualizador_data() {
         QTest::addColumn<int>("tamanho");
         QTest::addColumn<bool>("substitui");
@@ -1254,12 +1300,15 @@ private slots:
         QTest::newRow("substitui, 238 bytes") << 238 << true << 0 << QString();
         QTest::newRow("substitui, 239 bytes") << 239 << true << 0 << QStringLiteral("nome longo demais");
         QTest::newRow("substitui, 255 bytes") << 255 << true << 0 << QStringLiteral("nome longo demais");
-        QTest::newRow("acrescenta, 240 bytes") << 240 << false << 0 << QString();
-        QTest::newRow("acrescenta, 241 bytes") << 241 << false << 0 << QStringLiteral("nome longo demais");
+        QTest::newRow("acrescenta, 238 bytes") << 238 << false << 0 << QString();
+        QTest::newRow("acrescenta, 239 bytes") << 239 << false << 0 << QStringLiteral("nome longo demais");
+        QTest::newRow("acrescenta, 240 bytes") << 240 << false << 0 << QStringLiteral("nome longo demais");
         // Paths of folders of 200 bytes each, up to a few bytes below the limit.
         QTest::newRow("substitui, caminho 16 bytes abaixo do limite")
             << 10 << true << 16 << QStringLiteral("caminho longo demais");
-        QTest::newRow("acrescenta, caminho 15 bytes abaixo do limite") << 10 << false << 15 << QString();
+        QTest::newRow("acrescenta, caminho 16 bytes abaixo do limite")
+            << 10 << false << 16 << QStringLiteral("caminho longo demais");
+        QTest::newRow("acrescenta, caminho 17 bytes abaixo do limite") << 10 << false << 17 << QString();
     }
 
     void nomeSemLugarParaOsDoAtualizador() {
@@ -1291,6 +1340,11 @@ private slots:
             QCOMPARE(executa(&saida), 0);
             QCOMPARE(le(m_programa + rel), QByteArray("novo"));
             QCOMPARE(le(m_programa + QStringLiteral("a.dat")), QByteArray("novo a"));
+            QVERIFY(retrato(m_temp).isEmpty());
+            grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+            grava(m_temp + rel, "mais novo");
+            QCOMPARE(executa(&saida), 0);
+            QCOMPARE(le(m_programa + rel), QByteArray("mais novo"));
             QVERIFY(retrato(m_temp).isEmpty());
             return;
         }
@@ -1331,6 +1385,271 @@ private slots:
         QCOMPARE(le(m_programa + QStringLiteral("a.dat")), QByteArray("novo"));
         QCOMPARE(modoDe(m_programa + QStringLiteral("a.dat")), modo);
         QCOMPARE(modoDe(m_programa + QStringLiteral("b.dat")), modo);
+    }
+
+    // Once a journal says "F" the update is installed, whatever fails after: what a
+    // run could not finish (the journal's removal, the temp folder's sync, a journal
+    // that cannot be written where nothing is left to install) leaves the marker for
+    // the next run, and is never reported as a refusal.
+    void instaladaNuncaERecusada_data() {
+        QTest::addColumn<QByteArray>("diario");
+        QTest::addColumn<int>("falha");
+        // "F","R" and the marker: the run that cleared the leftovers was ended before
+        // the marker went; now the journal's removal fails, or the temp folder's sync.
+        QTest::newRow("F R, a remoção do diário falha") << QByteArray("A\ta.dat\nN\tb.dat\nF\nR\n") << 0;
+        QTest::newRow("F R, a sincronização da temp falha") << QByteArray("A\ta.dat\nN\tb.dat\nF\nR\n") << 1;
+        QTest::newRow("F, a remoção do diário falha") << QByteArray("A\ta.dat\nN\tb.dat\nF\n") << 0;
+        // Ended after the journal went, before the marker: the next run cannot write
+        // a journal (a full disk), and has nothing to write one for.
+        QTest::newRow("sem diário, a gravação de um diário falha") << QByteArray() << 2;
+    }
+
+    void instaladaNuncaERecusada() {
+        QFETCH(QByteArray, diario);
+        QFETCH(int, falha);
+        grava(m_programa + QStringLiteral("a.dat"), "novo");
+        grava(m_programa + QStringLiteral("b.dat"), "acrescentado");
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        if (!diario.isEmpty()) grava(m_temp + QStringLiteral("atualizar.diario"), diario);
+        const auto programa = retrato(m_programa);
+        QString saida;
+        int codigo = 0;
+        switch (falha) {
+        case 0:
+            codigo = executaCom(comFalha({{QStringLiteral("KOVA_TESTE_REMOCAO_FALHA"),
+                                           m_temp + QStringLiteral("atualizar.diario")}}),
+                                &saida);
+            break;
+        case 1:
+            codigo = executaCom(
+                comFalha({{QStringLiteral("KOVA_TESTE_FSYNC_FALHA"), QFileInfo(m_temp).canonicalFilePath()}}),
+                &saida);
+            break;
+        case 2:
+            codigo = executaSobStrace({QStringLiteral("-P"), m_temp + QStringLiteral("atualizar.diario.novo"),
+                                       QStringLiteral("-e"), QStringLiteral("inject=openat:error=ENOSPC")},
+                                      &saida);
+            if (codigo == -3) QSKIP("strace não instalado");
+            break;
+        }
+        QVERIFY2(codigo == 0 || codigo == 1, qPrintable(saida));
+        QVERIFY2(!recusada(), qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("não instalada")), qPrintable(saida));
+        QCOMPARE(QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")), codigo == 1);
+        QCOMPARE(retrato(m_programa), programa);
+
+        // The next run, without a fault, finishes: nothing is left of the update.
+        QCOMPARE(executa(&saida), codigo == 1 ? 0 : 2);
+        QCOMPARE(retrato(m_programa), programa);
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+    }
+
+    // A call that reads and fails is never taken for "absent" or "empty": the journal
+    // of a run killed half-way, a listing of the update's folders, the mode of the file
+    // replaced, a program file under one of the updater's names. Made to fail at each
+    // of its first calls in turn, the run either installs the update whole, or refuses
+    // it (or leaves it for the next run) with the folder as it was; and the next run,
+    // with nothing failing, installs it whole.
+    void leituraQueFalhaNaoEAusencia_data() {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("caminho"); // relative to the test folder
+        QTest::addColumn<QString>("injecao");
+        for (int vez = 1; vez <= 4; ++vez) {
+            const QString quando = QStringLiteral(":when=%1").arg(vez);
+            QTest::addRow("diário de uma execução morta, leitura %d", vez)
+                << 0 << QStringLiteral("raiz/temp/atualizar.diario")
+                << QStringLiteral("inject=read:error=EIO") + quando;
+            QTest::addRow("subpasta da atualização, listagem %d", vez)
+                << 1 << QStringLiteral("raiz/temp/Help")
+                << QStringLiteral("inject=getdents64:error=EIO") + quando;
+            QTest::addRow("pasta temp, listagem %d", vez)
+                << 1 << QStringLiteral("raiz/temp") << QStringLiteral("inject=getdents64:error=EIO") + quando;
+        }
+        for (int vez = 1; vez <= 8; ++vez)
+            QTest::addRow("modo do programa substituído, stat %d", vez)
+                << 1 << QStringLiteral("programa/kova")
+                << QStringLiteral("inject=newfstatat,statx,stat,lstat:error=EIO:when=%1").arg(vez);
+        for (int vez = 1; vez <= 3; ++vez)
+            QTest::addRow("arquivo do programa com nome do atualizador, stat %d", vez)
+                << 2 << QStringLiteral("programa/kova.atualizar-novo")
+                << QStringLiteral(
+                       "inject=newfstatat,statx,stat,lstat,access,faccessat,faccessat2:error=EIO:when=%1")
+                       .arg(vez);
+    }
+
+    void leituraQueFalhaNaoEAusencia() {
+        QFETCH(int, caso);
+        QFETCH(QString, caminho);
+        QFETCH(QString, injecao);
+        pendente();
+        instalado();
+        if (caso == 0) {
+            // Killed after the program was replaced, before the rest.
+            QVERIFY(QFile::rename(m_programa + QStringLiteral("kova"),
+                                  m_programa + QStringLiteral("kova.atualizar-antigo")));
+            grava(m_programa + QStringLiteral("kova"), "programa novo");
+            grava(m_temp + QStringLiteral("atualizar.diario"),
+                  "A\tHelp/KOVA2005.HLP\nA\tkova\nP\tnovo\nP\tnovo/sub\nN\tnovo/sub/leia.txt\n");
+        }
+        if (caso == 2) grava(m_programa + QStringLiteral("kova.atualizar-novo"), "do programa");
+        const auto antes = retrato(m_programa);
+        QString saida;
+        const int codigo = executaSobStrace(
+            {QStringLiteral("-P"), m_dir->path() + QLatin1Char('/') + caminho, QStringLiteral("-e"), injecao},
+            &saida);
+        if (codigo == -3) QSKIP("strace não instalado");
+        const QString contexto = QStringLiteral("saída %1: %2").arg(codigo).arg(saida);
+        const bool novo = le(m_programa + QStringLiteral("kova")) == "programa novo" &&
+                          le(m_programa + QStringLiteral("Help/KOVA2005.HLP")) == "ajuda nova" &&
+                          le(m_programa + QStringLiteral("novo/sub/leia.txt")) == "texto novo";
+        if (caso == 2) {
+            // Never installable: the program's own file is never taken for the updater's.
+            QCOMPARE(codigo, 1);
+            QCOMPARE(le(m_programa + QStringLiteral("kova.atualizar-novo")), QByteArray("do programa"));
+            QCOMPARE(retrato(m_programa), antes);
+            return;
+        }
+        if (codigo == 0) {
+            QVERIFY2(novo, qPrintable(contexto));
+            QVERIFY2(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable(), qPrintable(contexto));
+            QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(contexto));
+            return;
+        }
+        QVERIFY2(codigo == 1, qPrintable(contexto));
+        // Installed with the clean-up left to the next run (the marker kept, nothing
+        // said refused), or not installed: as it was (a killed run's journal still
+        // there to undo).
+        if (novo)
+            QVERIFY2(!recusada() && QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")),
+                     qPrintable(contexto));
+        else
+            QVERIFY2(retrato(m_programa) == antes, qPrintable(contexto));
+        if (caso == 0 && !novo)
+            QVERIFY2(QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")), qPrintable(contexto));
+        if (recusada()) pedeDeNovo();
+        QCOMPARE(executa(&saida), 0);
+        QVERIFY2(le(m_programa + QStringLiteral("kova")) == "programa novo" &&
+                     le(m_programa + QStringLiteral("novo/sub/leia.txt")) == "texto novo",
+                 qPrintable(saida));
+        QVERIFY(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable());
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
+                              QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
+                              QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt")}));
+    }
+
+    // Two faults in one run leave nothing that no journal names: the journal stays
+    // while a name it gives is still there (a copy cut short by a full disk that cannot
+    // be removed, a file the update added that the undo cannot remove, a file the undo
+    // cannot put back), and the next run, with nothing failing, puts the folder back
+    // as it was and installs the update.
+    void duasFalhasNadaSemDiario_data() {
+        QTest::addColumn<QStringList>("caminhos"); // the calls made to fail: on these paths
+        QTest::addColumn<QString>("injecao");
+        QTest::addColumn<QString>("preso"); // and this path cannot be removed
+        const QString renomeacao = QStringLiteral("inject=rename,renameat,renameat2:error=EIO");
+        // c.dat's install fails, so that what came before it is undone.
+        QTest::newRow("cópia sem espaço que não sai")
+            << QStringList{QStringLiteral("c.dat.atualizar-novo")}
+            << QStringLiteral("inject=write:error=ENOSPC") << QStringLiteral("c.dat.atualizar-novo");
+        QTest::newRow("acrescentado que o desfazer não remove")
+            << QStringList{QStringLiteral("c.dat.atualizar-novo")} << renomeacao << QStringLiteral("b.dat");
+        QTest::newRow("substituído que o desfazer não devolve")
+            << QStringList{QStringLiteral("c.dat.atualizar-novo"), QStringLiteral("a.dat.atualizar-antigo")}
+            << renomeacao << QString();
+        QTest::newRow("pasta criada que o desfazer não remove")
+            << QStringList{QStringLiteral("c.dat.atualizar-novo"), QStringLiteral("d")}
+            << QStringLiteral("inject=rename,renameat,renameat2,rmdir:error=EIO") << QString();
+    }
+
+    void duasFalhasNadaSemDiario() {
+        QFETCH(QStringList, caminhos);
+        QFETCH(QString, injecao);
+        QFETCH(QString, preso);
+        grava(m_temp + QStringLiteral("arquivos.ini"), "[A]\n");
+        for (const char* nome : {"a.dat", "b.dat", "c.dat", "d/e.dat"})
+            grava(m_temp + QLatin1String(nome), QByteArray("novo ") + nome);
+        grava(m_programa + QStringLiteral("a.dat"), "antigo a.dat");
+        grava(m_programa + QStringLiteral("c.dat"), "antigo c.dat");
+        const auto antes = retrato(m_programa);
+        QMap<QString, QString> ambiente;
+        if (!preso.isEmpty()) {
+            ambiente.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOVA_FALHA_FSYNC));
+            ambiente.insert(QStringLiteral("KOVA_TESTE_REMOCAO_FALHA"), m_programa + preso);
+        }
+        QStringList opcoes;
+        for (const QString& caminho : caminhos)
+            opcoes << QStringLiteral("-P") << m_programa + caminho;
+        opcoes << QStringLiteral("-e") << injecao;
+        QString saida;
+        const int codigo = executaSobStrace(opcoes, &saida, ambiente);
+        if (codigo == -3) QSKIP("strace não instalado");
+        QCOMPARE(codigo, 1);
+        QVERIFY2(recusada(), qPrintable(saida));
+        // Whatever the undo could not remove or put back, the journal still names.
+        const QByteArray diario = le(m_temp + QStringLiteral("atualizar.diario"));
+        QVERIFY2(!diario.isEmpty() && !diario.contains("\nF\n"), qPrintable(saida));
+        for (const QString& nome : retrato(m_programa).keys())
+            QVERIFY2(antes.contains(nome) ||
+                         diario.contains(nome.section(QStringLiteral(".atualizar-"), 0, 0).toUtf8() + '\n'),
+                     qPrintable(nome + QStringLiteral(" não está no diário: ") + QString::fromUtf8(diario)));
+
+        // The next start hands the journal over without a marker: it is undone.
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), antes);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")));
+        // The update asked for again installs.
+        pedeDeNovo();
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(le(m_programa + QStringLiteral("c.dat")), QByteArray("novo c.dat"));
+        QCOMPARE(retrato(m_programa).keys(),
+                 (QStringList{QStringLiteral("a.dat"), QStringLiteral("b.dat"), QStringLiteral("c.dat"),
+                              QStringLiteral("d"), QStringLiteral("d/e.dat")}));
+    }
+
+    // A download beside a journal that says "F" (a run ended after it, then a start
+    // that could not hand the update over) is never taken for that update's remains:
+    // the download marks the journal as naming only leftovers, and the next run
+    // installs what came.
+    void downloadAoLadoDeDiarioConcluidoInstala() {
+        grava(m_programa + QStringLiteral("a.dat"), "novo");
+        grava(m_programa + QStringLiteral("a.dat.atualizar-antigo"), "antigo");
+        grava(m_temp + QStringLiteral("a.dat"), "novo");
+        grava(m_temp + QStringLiteral("atualizar.diario"), "A\ta.dat\nF\n");
+
+        baixa({{QStringLiteral("a.dat"), "mais novo"}, {QStringLiteral("b.dat"), "acrescentado"}});
+        QCOMPARE(le(m_temp + QStringLiteral("atualizar.diario")), QByteArray("A\ta.dat\nF\nR\n"));
+        QString saida;
+        QCOMPARE(executa(&saida), 0);
+        QCOMPARE(retrato(m_programa), (QMap<QString, QByteArray>{{QStringLiteral("a.dat"), "mais novo"},
+                                                                 {QStringLiteral("b.dat"), "acrescentado"}}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
+    }
+
+    // Where the journal cannot be marked, nothing is downloaded beside it: the
+    // attempt says it failed and the temp folder keeps what it had.
+    void downloadQueNaoMarcaODiarioNaoBaixa() {
+        grava(m_temp + QStringLiteral("a.dat"), "novo");
+        grava(m_temp + QStringLiteral("atualizar.diario"), "A\ta.dat\nF\n");
+        // The journal's rewrite goes to a new name first: a folder there refuses it.
+        QVERIFY(QDir().mkpath(m_temp + QStringLiteral("atualizar.diario.novo/x")));
+        const auto antes = retrato(m_temp);
+        Pastas::InicializaPastas(m_dir->path() + QStringLiteral("/raiz"));
+        Configuracao = TConfiguracao();
+        Configuracao.ServidorAtualizacao = QStringLiteral("127.0.0.1");
+        Configuracao.PortaFtp = 1;
+        RoteiroInstalado roteiro;
+        {
+            TF_AtualizaVersao janela;
+            janela.show();
+            QTest::mouseClick(janela.btn_atualizar, Qt::LeftButton);
+            QCOMPARE(roteiro->textos(), QStringList{QStringLiteral(
+                                            "Ocorreu um erro ao obter os arquivos de atualização, execute o "
+                                            "processo novamente ou tente novamente mais tarde.")});
+            QVERIFY(janela.btn_atualizar->isEnabled());
+        }
+        Configuracao = TConfiguracao();
+        QCOMPARE(retrato(m_temp), antes);
     }
 
     void semMarcadorNaoFazNada() {

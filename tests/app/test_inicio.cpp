@@ -293,16 +293,37 @@ private slots:
     }
 
     // An updater that cannot be started: the start goes on normally, says so, and sets
-    // the update aside, so that the next start does not end again for it.
+    // the update aside, so that the next start does not end again for it. What it
+    // says follows the updater's journal: an update whose journal says "F" (and, with
+    // "R", nothing but the marker beside it) is installed.
+    void atualizadorQueNaoIniciaNaoImpedeOInicio_data() {
+        QTest::addColumn<QByteArray>("diario");
+        QTest::addColumn<bool>("aoLado"); // a file of a download beside the journal
+        QTest::addColumn<bool>("instalada");
+        QTest::newRow("sem diário") << QByteArray() << true << false;
+        QTest::newRow("diário sem F") << QByteArray("A\tkova\n") << true << false;
+        QTest::newRow("diário com F") << QByteArray("A\tkova\nF\n") << true << true;
+        QTest::newRow("diário com F e R, nada ao lado") << QByteArray("A\tkova\nF\nR\n") << false << true;
+        QTest::newRow("diário com F e R, um download ao lado")
+            << QByteArray("A\tkova\nF\nR\n") << true << false;
+    }
     void atualizadorQueNaoIniciaNaoImpedeOInicio() {
+        QFETCH(QByteArray, diario);
+        QFETCH(bool, aoLado);
+        QFETCH(bool, instalada);
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         lancador->resultado = false;
         GanchoModalTeste modal;
         Pastas::InicializaPastas(m_dir->path());
-        QFile marcador(Pastas::DirTemp() + QStringLiteral("arquivos.ini"));
-        QVERIFY(marcador.open(QIODevice::WriteOnly));
-        marcador.close();
+        const auto grava = [](const QString& caminho, const QByteArray& dados) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(dados);
+        };
+        grava(Pastas::DirTemp() + QStringLiteral("arquivos.ini"), "[Arquivos]\r\n");
+        if (!diario.isEmpty()) grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), diario);
+        if (aoLado) grava(Pastas::DirTemp() + QStringLiteral("kova"), "programa novo");
         {
             Inicio inicio;
             QCOMPARE(inicio.executa(), Inicio::Resultado::Normal);
@@ -311,13 +332,20 @@ private slots:
         QCOMPARE(lancador->iniciados.size(), 1);
         const QString atualizador = lancador->iniciados.first().programa;
         QVERIFY(atualizador.endsWith(QStringLiteral("atualizar")));
-        QCOMPARE(roteiro->textos(),
-                 QStringList{QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
-                             QDir::toNativeSeparators(atualizador) +
-                             QStringLiteral("\r\rA atualização obtida não foi instalada.")});
+        QStringList textos{QStringLiteral("Não foi possível iniciar o atualizador do programa:\r\r") +
+                           QDir::toNativeSeparators(atualizador) +
+                           (instalada
+                                ? QStringLiteral("\r\rA atualização obtida já foi instalada; os arquivos "
+                                                 "que ela deixou serão removidos na próxima atualização.")
+                                : QStringLiteral("\r\rA atualização obtida não foi instalada."))};
+        // A journal without "F" may leave the folder mixed: said too.
+        if (diario == "A\tkova\n") textos << Inicio::MensagemAtualizacaoNaoDesfeita;
+        QCOMPARE(roteiro->textos(), textos);
         QCOMPARE(roteiro->exibidas().first().titulo, QStringLiteral("Erro!"));
         QVERIFY(!QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini")));
         QVERIFY(!QFile::exists(Pastas::DirTemp() + QStringLiteral("arquivos.ini.falha")));
+        if (!diario.isEmpty()) QVERIFY(QFile::exists(Pastas::DirTemp() + QStringLiteral("atualizar.diario")));
+        if (diario == "A\tkova\n") return;
 
         Inicio seguinte;
         QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
@@ -428,15 +456,18 @@ private slots:
     }
 
     // The journal of an update that could be neither installed nor undone: every
-    // start says so and goes on; a pending update goes to the updater instead, which
-    // undoes the journal first.
+    // start hands it to the updater, waits for it, and goes on; while it stands, every
+    // start says so. A pending update goes to the updater instead, which undoes the
+    // journal first.
     void atualizacaoNaoDesfeitaAvisaNoInicio_data() {
-        QTest::addColumn<bool>("pendente");
-        QTest::newRow("atualização falhou") << false;
-        QTest::newRow("nova atualização pendente") << true;
+        QTest::addColumn<int>("caso");
+        QTest::newRow("atualização falhou, o desfazer falha de novo") << 0;
+        QTest::newRow("atualização falhou, desfeita no início") << 1;
+        QTest::newRow("diário ilegível") << 2;
+        QTest::newRow("nova atualização pendente") << 3;
     }
     void atualizacaoNaoDesfeitaAvisaNoInicio() {
-        QFETCH(bool, pendente);
+        QFETCH(int, caso);
         RoteiroInstalado roteiro;
         LancadorInstalado lancador;
         GanchoModalTeste modal;
@@ -446,37 +477,55 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(dados);
         };
-        grava(Pastas::DirTemp() + QStringLiteral("atualizar.diario"), "A\tkova\n");
+        const QString diario = Pastas::DirTemp() + QStringLiteral("atualizar.diario");
+        // A journal that cannot be read (here, no file): the start cannot tell that it
+        // says "F"; the updater is the one to look at it.
+        if (caso == 2)
+            QVERIFY(QDir().mkpath(diario));
+        else
+            grava(diario, "A\tkova\n");
         grava(Pastas::DirTemp() +
-                  (pendente ? QStringLiteral("arquivos.ini") : QStringLiteral("arquivos.ini.falha")),
+                  (caso == 3 ? QStringLiteral("arquivos.ini") : QStringLiteral("arquivos.ini.falha")),
               "[Arquivos]\r\n");
+        // The updater run: it undoes the journal (case 1) or cannot (it stays).
+        lancador->aoExecutar = [&](const LancadorRegistro::Chamada&) {
+            if (caso == 1) QFile::remove(diario);
+            return caso == 1 ? 0 : 1;
+        };
 
         auto inicio = std::make_unique<Inicio>();
-        if (pendente) {
+        if (caso == 3) {
             QCOMPARE(inicio->executa(), Inicio::Resultado::AtualizacaoPendente);
             QCOMPARE(lancador->iniciados.size(), 1);
+            QVERIFY(lancador->executados.isEmpty());
             QVERIFY(roteiro->exibidas().isEmpty());
             return;
         }
         grava(Pastas::DirTemp() + QStringLiteral("atualizar.motivo"), "não foi possível restaurar kova");
         QCOMPARE(inicio->executa(), Inicio::Resultado::Normal);
         QVERIFY(lancador->iniciados.isEmpty());
-        QCOMPARE(
-            roteiro->textos(),
-            (QStringList{
-                QStringLiteral("A atualização obtida não foi instalada:\r\rnão foi possível restaurar kova"),
-                Inicio::MensagemAtualizacaoNaoDesfeita}));
+        QCOMPARE(lancador->executados.size(), 1);
+        QVERIFY(lancador->executados.first().programa.endsWith(QStringLiteral("atualizar")));
+        QCOMPARE(lancador->executados.first().argumentos,
+                 (QStringList{Pastas::DirTemp(), Pastas::DirPrograma()}));
+        QStringList textos{
+            QStringLiteral("A atualização obtida não foi instalada:\r\rnão foi possível restaurar kova")};
+        if (caso != 1) textos << Inicio::MensagemAtualizacaoNaoDesfeita;
+        QCOMPARE(roteiro->textos(), textos);
         QVERIFY(Inicio::MensagemAtualizacaoNaoDesfeita.startsWith(
             QStringLiteral("A última atualização do programa não foi concluída e não pôde ser desfeita")));
         QCOMPARE(roteiro->exibidas().last().titulo, QStringLiteral("Atenção!"));
         QCOMPARE(int(roteiro->exibidas().last().icone), int(Mensagens::Icone::Atencao));
         QVERIFY(inicio->principal());
         QVERIFY(modal.classes.isEmpty());
-        // The refusal is said once; the folder that may mix two versions, every time.
+        // The refusal is said once; the folder that may mix two versions, every time,
+        // after the updater had its try again.
         inicio.reset();
         Inicio seguinte;
         QCOMPARE(seguinte.executa(), Inicio::Resultado::Normal);
-        QCOMPARE(roteiro->textos().mid(2), QStringList{Inicio::MensagemAtualizacaoNaoDesfeita});
+        QCOMPARE(lancador->executados.size(), caso == 1 ? 1 : 2);
+        QCOMPARE(roteiro->textos().mid(textos.size()),
+                 caso == 1 ? QStringList() : QStringList{Inicio::MensagemAtualizacaoNaoDesfeita});
     }
 };
 

@@ -115,6 +115,47 @@ private slots:
     // Emptying the temp folder: everything goes (folders with what they hold, links
     // as links) but the names kept, and those only as plain files; what a link leads
     // to stays.
+    // What a journal says, by its last lines; one that cannot be read as a file is
+    // never taken for absent nor for one that says its update is installed. A
+    // download marks a journal "F" as naming only leftovers before it empties the
+    // folder.
+    void leDiario_data() {
+        QTest::addColumn<QByteArray>("texto"); // "<pasta>": a folder under the name
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QByteArray>("depoisDoDownload"); // empty: the download does nothing
+        QTest::newRow("ausente") << QByteArray() << int(EstadoDiario::Ausente) << QByteArray();
+        QTest::newRow("em curso") << QByteArray("P\tnovo\nN\tnovo/a\nA\tb\n") << int(EstadoDiario::EmCurso)
+                                  << QByteArray("P\tnovo\nN\tnovo/a\nA\tb\n");
+        QTest::newRow("concluído") << QByteArray("A\tb\nF\n") << int(EstadoDiario::Concluido)
+                                   << QByteArray("A\tb\nF\nR\n");
+        QTest::newRow("concluído, vazio")
+            << QByteArray("F\n") << int(EstadoDiario::Concluido) << QByteArray("F\nR\n");
+        QTest::newRow("só restos") << QByteArray("A\tb\nF\nR\n") << int(EstadoDiario::SoRestos)
+                                   << QByteArray("A\tb\nF\nR\n");
+        QTest::newRow("F no meio") << QByteArray("F\nA\tb\n") << int(EstadoDiario::EmCurso)
+                                   << QByteArray("F\nA\tb\n");
+        QTest::newRow("pasta") << QByteArray("<pasta>") << int(EstadoDiario::Ilegivel) << QByteArray();
+    }
+    void leDiario() {
+        QFETCH(QByteArray, texto);
+        QFETCH(int, estado);
+        QFETCH(QByteArray, depoisDoDownload);
+        const QString temp = m_raiz + QStringLiteral("temp/");
+        QVERIFY(QDir().mkpath(temp));
+        if (texto == "<pasta>")
+            QVERIFY(QDir().mkpath(temp + Diario + QStringLiteral("/x")));
+        else if (!texto.isEmpty())
+            grava(temp + Diario, texto);
+        grava(temp + QStringLiteral("a.dat"), "da atualização anterior");
+        QCOMPARE(int(LeDiario(temp + Diario)), estado);
+        QCOMPARE(DiarioConcluido(temp + Diario),
+                 estado == int(EstadoDiario::Concluido) || estado == int(EstadoDiario::SoRestos));
+        QVERIFY(PreparaPastaParaObter(temp));
+        QCOMPARE(le(temp + Diario), depoisDoDownload);
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 depoisDoDownload.isEmpty() ? QStringList() : QStringList{Diario});
+    }
+
     void esvaziaPasta() {
         const QString temp = m_raiz + QStringLiteral("temp/");
         grava(m_raiz + QStringLiteral("fora/dentro.txt"), "fica");

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <functional>
 
 // Records every program started and every path opened instead of doing it.
 class LancadorRegistro : public Lancador {
@@ -14,6 +15,10 @@ public:
         QStringList argumentos;
     };
     QList<Chamada> iniciados;
+    // The programs run and waited for; what each "did" is `aoExecutar`'s, which
+    // gives the exit code (0 when unset).
+    QList<Chamada> executados;
+    std::function<int(const Chamada&)> aoExecutar;
     QStringList abertos;
     bool resultado = true;
 
@@ -21,6 +26,10 @@ protected:
     bool iniciaPrograma(const QString& programa, const QStringList& argumentos) override {
         iniciados << Chamada{programa, argumentos};
         return resultado;
+    }
+    int executaPrograma(const QString& programa, const QStringList& argumentos, int) override {
+        executados << Chamada{programa, argumentos};
+        return aoExecutar ? aoExecutar(executados.last()) : 0;
     }
     bool abreCaminho(const QString& caminho) override {
         abertos << caminho;

@@ -13,34 +13,47 @@
 // there, so the program folder is either wholly updated or unchanged.
 //
 // Before it touches the program folder a run writes a journal in the temp folder:
-// which files it will replace, which it will add and which folders it will create.
-// Once every new file is in place the journal gets a last line "F" (from then on
-// the update is installed, whatever fails after); then the kept old files go, the
-// temp folder is emptied, the journal goes and the marker last (the journal goes
-// too once everything is put back). A kept file that cannot be removed does not
-// make the update any less installed: the journal then stays, with a line "R"
-// after the "F", naming it as a leftover; the next run (the next download keeps the
-// journal) removes it first, then installs the update beside it, or refuses that
-// update, with its reason, while the leftover still cannot go. A run that finds a
-// journal without "R" is one after a killed run: with "F" it only finishes that run
-// off (the kept old files go, the temp folder is emptied, exit 0); without, it first
-// puts the program folder back as it was before that run (the kept old files over
-// the new ones, a kept name that is still a second link to its target removed, the
-// added files and folders removed), so that no sequence of kills and failures
-// leaves the program half updated. When the update cannot be installed the marker
-// is renamed to "arquivos.ini.falha" (the program then starts normally, says so
-// once and removes it), the reason is written to "atualizar.motivo" for that start
-// to say, and the exit code is 1; a journal that could not be undone stays for the
-// next run, which undoes it before anything else. A run never ends with 0 while the
-// marker is still there: when the temp folder's clean-up cannot finish, the marker
-// stays and the exit code is 1, and the next start's run finishes it off (a file of
-// the update that this run cannot remove either stays, named, so that a file that
-// will never go does not end every start).
+// which files it will replace, which it will add and which folders it will create,
+// one line each, "A", "N" or "P", a tab and the path relative to the program folder
+// (the copies it keeps beside a target take their names from the target, so the
+// journal names every name the run makes before it makes it). Once every new file is
+// in place the journal gets a last line "F": from then on the update is installed,
+// and nothing that fails after makes the run a refusal; what it could not finish is
+// left, with the marker, to the next run. Then the kept old files go, the temp folder
+// is emptied, the journal goes and the marker last (the journal goes too once
+// everything is put back, and only when nothing it names is left). A kept file that
+// cannot be removed does not make the update any less installed: the journal then
+// stays, with a line "R" after the "F", naming it as a leftover; what stands beside
+// such a journal is a later download (the download marks a journal "F" with its "R"
+// before it empties the folder, and downloads nothing when it cannot), which the next
+// run installs once the leftovers are gone, or refuses, with its reason, while one
+// still cannot go; with nothing but the marker beside it, the update is that same
+// installed one, and the run only finishes it. A run that finds a journal with "F"
+// only finishes that run off (the kept old files go, the temp folder is emptied,
+// exit 0); without, it first puts the program folder back as it was before that run
+// (the kept old files over the new ones, a kept name that is still a second link to
+// its target removed, the added files and folders removed), so that no sequence of
+// kills and failures leaves the program half updated; a run started with a journal
+// and no marker (the start hands such a journal over at every start) does only that.
+// A call that fails is never taken for "absent" or "empty": a journal that cannot be
+// read leaves everything as it is for the next run (exit 1, the marker kept); a
+// folder of the update that cannot be listed, or a target that cannot be told there
+// or not, refuses the update before its first change. When the update cannot be
+// installed the marker is renamed to "arquivos.ini.falha" (the program then starts
+// normally, says so once and removes it), the reason is written to
+// "atualizar.motivo" for that start to say, and the exit code is 1; a journal that
+// could not be undone stays for the next run, which undoes it before anything else.
+// A run never ends with 0 while the marker is still there: when the temp folder's
+// clean-up cannot finish, the marker stays and the exit code is 1, and the next
+// start's run finishes it off (a file of the update that this run cannot remove
+// either stays, named, so that a file that will never go does not end every start).
 //
 // Exit codes: 0 installed (a leftover named on the error output and by the
-// journal); 1 not installed (marker set aside), or installed with the clean-up left
-// to the next run (marker in place); 2 wrong arguments or nothing pending; 3 another
-// updater is running on the same temp folder.
+// journal), or a journal without a marker undone; 1 not installed (marker set
+// aside), or installed with the clean-up left to the next run, or an earlier run's
+// journal that could not be read or undone (marker, if any, in place); 2 wrong
+// arguments or nothing pending (neither marker nor journal); 3 another updater is
+// running on the same temp folder.
 //
 // The journal's paths are taken only as plain relative paths that stay inside the
 // program folder, links followed: a journal that names anything else is refused
@@ -49,8 +62,9 @@
 // nothing outside the program folder is ever removed, renamed or written. The same
 // rule holds for an update before its first change, checked as a whole plan: it is
 // refused whole when its marker is no file, a name leaves no room for the names the
-// updater keeps beside it (the system's name and path limits), a path holds one of
-// the updater's names
+// updater keeps beside it (the system's name and path limits, the same room whether
+// the file is replaced or added, so that a later update can replace it), a path
+// holds one of the updater's names
 // (in any component and any case: the names the copies kept beside a target take
 // are the updater's alone, and the clean-up goes by the journal's lines, never by a
 // search for those names), the journal could not hold a name on one line (a
@@ -107,11 +121,15 @@ using ArquivosAtualizacao::Diario;
 using ArquivosAtualizacao::DiarioNovo;
 using ArquivosAtualizacao::EsvaziaPasta;
 using ArquivosAtualizacao::Existe;
+using ArquivosAtualizacao::LeDiarioInteiro;
+using ArquivosAtualizacao::ListaPasta;
 using ArquivosAtualizacao::Marcador;
 using ArquivosAtualizacao::MarcadorFalha;
 using ArquivosAtualizacao::Motivo;
 using ArquivosAtualizacao::MotivoNovo;
 using ArquivosAtualizacao::NomeLegivel;
+using ArquivosAtualizacao::Presenca;
+using ArquivosAtualizacao::PresencaDe;
 using ArquivosAtualizacao::Remove;
 using ArquivosAtualizacao::RemoveTudo;
 using ArquivosAtualizacao::SufixoAntigo;
@@ -128,8 +146,8 @@ std::filesystem::path caminho(const QString& p) {
 
 // Test hooks: KOVA_ATUALIZAR_MATA_APOS=N kills the updater right after its Nth
 // rename through `renomeia` (the program folder's renames, the journal's "F" version
-// and the marker set aside; not the journal's first rename, its putting back, nor
-// the reason's), as a crash or a power cut would stop it there;
+// and the marker set aside; not the journal's first rename, the one that adds its
+// "R", nor the reason's), as a crash or a power cut would stop it there;
 // KOVA_ATUALIZAR_PARA_APOS=N stops it there until it is told to go on (SIGCONT), as
 // a slow run would stand. KOVA_ATUALIZAR_SEM_LIGACAO=1 refuses every second link to
 // a file, as another file system or protected hard links do, and
@@ -225,21 +243,22 @@ bool copiaSincronizada(const QString& de, const QString& para, bool sincroniza =
     return ok;
 }
 
-// What the temp folder still holds besides the marker and the journal.
-QStringList sobrasNaTemp(const QString& temp) {
-    QStringList sobras =
-        QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+// What the temp folder still holds besides the marker and the journal; false when
+// it could not be listed whole.
+bool sobrasNaTemp(const QString& temp, QStringList& sobras) {
+    if (!ListaPasta(temp, sobras)) return false;
     sobras.removeAll(Marcador);
     sobras.removeAll(Diario);
-    return sobras;
+    return true;
 }
 
 struct Item {
     QString rel; // the path under the temp folder and under the program folder
     QString origem;
     QString alvo;
-    bool copiado = false;  // alvo + SufixoNovo exists
-    bool guardado = false; // the old alvo stands (also) at alvo + SufixoAntigo
+    bool substitui = false; // a file stands at alvo before the update (journal "A")
+    bool copiado = false;   // alvo + SufixoNovo exists
+    bool guardado = false;  // the old alvo stands (also) at alvo + SufixoAntigo
     bool instalado = false;
 };
 
@@ -255,32 +274,48 @@ public:
     Instalacao(QString temp, QString programa)
         : m_temp(std::move(temp)), m_programa(std::move(programa)), m_plano(m_temp, m_programa) {}
 
-    bool executa() {
-        bool concluida = false;
-        if (!recupera(concluida)) return false;
-        // A killed run had put the whole update in place: what is left is to remove
-        // what it set aside and to empty the temp folder, never to install it again.
-        m_terminaOutra = concluida;
-        if (concluida) return true;
+    // How a run ends: with the update in (or nothing left to install), refused, or
+    // unable to tell what an earlier run left (its journal could not be read), in
+    // which case nothing was changed and the next run looks again.
+    enum class Fim { Instalada, Recusada, Indefinida };
+
+    Fim executa() {
+        const Fim recuperada = recupera();
+        if (recuperada != Fim::Instalada || m_instalada) return recuperada;
+        // A run started for a journal alone (no download waits) ends once it is undone.
+        if (m_semMarcador) return Fim::Instalada;
         // A reason beside the marker is a refusal cut short between writing it and
         // setting the marker aside, which may already have removed part of the update
         // (a folder of the update under the failure marker's name): the update is
         // refused again, never installed without one of its files. A download empties
         // the temp folder and the start removes a reason once said, so no other reason
         // stands beside a marker.
-        if (ArquivoComum(m_temp + Motivo)) {
+        switch (PresencaDe(m_temp + Motivo)) {
+        case Presenca::Desconhecida:
+            return indefinida(QStringLiteral("não foi possível verificar ") + m_temp + Motivo);
+        case Presenca::Presente: {
             QFile anterior(m_temp + Motivo);
             const QString texto = anterior.open(QIODevice::ReadOnly)
                                       ? QString::fromUtf8(anterior.read(TamanhoMaximoMotivo)).trimmed()
                                       : QString();
-            return falha(texto.isEmpty() ? QStringLiteral("a atualização já havia sido recusada") : texto);
+            return recusa(texto.isEmpty() ? QStringLiteral("a atualização já havia sido recusada") : texto);
+        }
+        case Presenca::Ausente:
+            break;
         }
         // A marker that is no file (a folder, a link) could not be removed once the
         // update is in: every start would hand over to the updater again.
         if (!ArquivoComum(m_temp + Marcador))
-            return falha(QStringLiteral("o marcador da atualização não é um arquivo: ") + m_temp + Marcador);
-        if (!lista()) return false;
-        if (!gravaDiario()) return false;
+            return recusa(QStringLiteral("o marcador da atualização não é um arquivo: ") + m_temp + Marcador);
+        if (!lista()) return Fim::Recusada;
+        // Nothing but the marker: a run that had installed this update and was ended
+        // before its marker went, or an update of nothing. Nothing to install, nothing
+        // to refuse.
+        if (m_itens.empty()) {
+            m_instalada = true;
+            return Fim::Instalada;
+        }
+        if (!gravaDiario()) return Fim::Recusada;
         for (Item& item : m_itens)
             if (!copia(item)) return desfaz();
         for (Item& item : m_itens)
@@ -289,12 +324,14 @@ public:
         // goes, so that a run killed from here on completes the update, not undoes it.
         bool sincronizado = true;
         if (!gravaDiario(true, &sincronizado)) return desfaz();
+        // From here on the update is installed, whatever fails: nothing below refuses.
+        m_instalada = true;
         // A journal that says "done" but may not be on the disk yet: what was set
         // aside stays (as leftovers the journal names) rather than go before it.
         if (!sincronizado) {
             for (const Item& item : m_itens)
                 if (item.guardado) m_restos << item.alvo + SufixoAntigo;
-            return true;
+            return Fim::Instalada;
         }
         QSet<QString> tocadas;
         for (const Item& item : m_itens) {
@@ -307,18 +344,32 @@ public:
         // from here on only finishes off. A set-aside copy that could not go does not
         // make the update any less installed: it stays named by the journal, which
         // the next run clears before anything else.
-        return true;
+        return Fim::Instalada;
     }
     const QString& erro() const { return m_erro; }
     // What the run could not remove of its own, though the update is in place.
     const QStringList& restos() const { return m_restos; }
     // The run only finished off an earlier one, which had installed the update.
     bool terminaOutra() const { return m_terminaOutra; }
+    // The update is in: a journal said "F" (this run's or an earlier one's, for the
+    // update now waiting), or there was nothing to install. Once it is, the run
+    // never ends refused.
+    bool instalada() const { return m_instalada; }
+    // No marker: the run was started for an earlier run's journal alone.
+    void semMarcador() { m_semMarcador = true; }
 
 private:
     bool falha(const QString& texto) {
         m_erro = texto;
         return false;
+    }
+    Fim recusa(const QString& texto) {
+        m_erro = texto;
+        return Fim::Recusada;
+    }
+    Fim indefinida(const QString& texto) {
+        m_erro = texto;
+        return Fim::Indefinida;
     }
 
     // A name of the updater's beside an installed file: a failure to remove it is
@@ -327,25 +378,36 @@ private:
         if (!Remove(caminho)) m_restos << caminho;
     }
 
-    // A killed run's journal: the program folder goes back to what it was before
-    // that run. Each step can be repeated, so a run killed here is completed by the
-    // next one. False when something cannot be put back (the journal then stays).
-    // Every line is checked before the first change: a journal that does not read,
-    // or that names anything outside the program folder, is refused whole.
-    bool recupera(bool& concluida) {
-        QFile f(m_temp + Diario);
-        if (!f.exists() && !QFileInfo(f.fileName()).isSymLink()) {
+    // An earlier run's journal. Without "F" (a killed run, or an undo that could not
+    // finish) the program folder goes back to what it was before that run: each step
+    // can be repeated, so a run killed here is completed by the next one. With "F"
+    // that run's update is installed and only its clean-up is left; with "F" then
+    // "R", only the leftovers it names, and what stands beside it is a later
+    // download. Every line is checked before the first change: a journal that does
+    // not read as one, or that names anything outside the program folder, is refused
+    // whole. One that cannot be read at all (an error of the disk) may say anything:
+    // nothing is changed and the next run reads it again.
+    Fim recupera() {
+        const QString caminhoDiario = m_temp + Diario;
+        switch (PresencaDe(caminhoDiario)) {
+        case Presenca::Ausente:
             Remove(m_temp + DiarioNovo);
-            return true;
+            return Fim::Instalada;
+        case Presenca::Desconhecida:
+            return indefinida(QStringLiteral("não foi possível ler ") + caminhoDiario);
+        case Presenca::Presente:
+            break;
         }
-        // A journal that is no file (a fifo would hold the open for good) is not read.
-        if (QFileInfo(f.fileName()).isSymLink() || !QFileInfo(f.fileName()).isFile() ||
-            !f.open(QIODevice::ReadOnly))
-            return falha(QStringLiteral("não foi possível ler ") + f.fileName());
+        // A journal that is no file (a fifo would hold the open for good) is none of
+        // an updater's: it is not read.
+        if (!ArquivoComum(caminhoDiario))
+            return recusa(QStringLiteral("não foi possível ler ") + caminhoDiario);
+        QByteArray bruto;
+        if (!LeDiarioInteiro(caminhoDiario, bruto))
+            return indefinida(QStringLiteral("não foi possível ler ") + caminhoDiario);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString texto = utf8.decode(f.readAll());
-        f.close();
-        if (utf8.hasError()) return falha(QStringLiteral("diário ilegível: ") + f.fileName());
+        const QString texto = utf8.decode(bruto);
+        if (utf8.hasError()) return recusa(QStringLiteral("diário ilegível: ") + caminhoDiario);
         std::vector<Passo> passos;
         int numero = 0;
         bool concluido = false;
@@ -365,24 +427,34 @@ private:
                 continue;
             }
             if (concluido)
-                return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
+                return recusa(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + caminhoDiario);
             const QChar tipo = linha.at(0);
             if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
                 (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
-                return falha(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + f.fileName());
+                return recusa(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + caminhoDiario);
             if (m_plano.noPrograma(linha.mid(2)).isEmpty())
-                return falha(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
-                                 .arg(numero) +
-                             Visivel(linha.mid(2)));
+                return recusa(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
+                                  .arg(numero) +
+                              Visivel(linha.mid(2)));
             passos.push_back(Passo{tipo, linha.mid(2)});
         }
         Remove(m_temp + DiarioNovo);
-        if (soRestos) return limpaRestos(passos, concluida);
+        if (soRestos) return limpaRestos(passos);
         if (concluido) {
-            concluida = true;
+            // That run's update is the one waiting: it is installed; what is left is to
+            // remove what it set aside and to empty the temp folder, never to install
+            // it again.
+            m_instalada = true;
+            m_terminaOutra = true;
             removeGuardados(passos);
-            return true;
+            return Fim::Instalada;
         }
+        return desfazDiario(passos) ? Fim::Instalada : Fim::Recusada;
+    }
+
+    // Puts back what a journal without "F" names; the journal goes once nothing it
+    // names is left. A name that cannot be told there or not is not taken for gone.
+    bool desfazDiario(const std::vector<Passo>& passos) {
         bool ok = true;
         QStringList pastas;
         QSet<QString> tocadas;
@@ -400,25 +472,38 @@ private:
             tocadas.insert(QFileInfo(alvo).absolutePath());
             if (passo.tipo == QLatin1Char('A')) {
                 const QString antigo = alvo + SufixoAntigo;
-                if (QFileInfo(antigo).isSymLink() && !m_plano.ligacaoAceita(antigo)) {
+                const Presenca guardado = PresencaDe(antigo);
+                if (guardado == Presenca::Desconhecida) {
+                    ok = falha(QStringLiteral("não foi possível verificar ") + antigo);
+                    continue;
+                }
+                if (guardado == Presenca::Presente && QFileInfo(antigo).isSymLink() &&
+                    !m_plano.ligacaoAceita(antigo)) {
                     ok = falha(QStringLiteral("o arquivo guardado é uma ligação para fora do programa: ") +
                                antigo);
                     continue;
                 }
-                if (mesmoArquivo(antigo, alvo)) {
+                if (guardado == Presenca::Presente && mesmoArquivo(antigo, alvo)) {
                     // Killed between setting the old file aside and the rename of the
                     // new one: the old file is still in its place, under two names.
                     if (!Remove(antigo)) {
                         ok = falha(QStringLiteral("não foi possível remover ") + antigo);
                         continue;
                     }
-                } else if (Existe(antigo) && !renomeia(antigo, alvo)) {
+                } else if (guardado == Presenca::Presente && !renomeia(antigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
             } else {
+                // A file the run added: whatever stands under its name is the run's.
                 const QFileInfo info(alvo);
-                if (info.isSymLink() || info.isFile()) Remove(alvo);
+                const Presenca presente = PresencaDe(alvo);
+                if (presente == Presenca::Desconhecida ||
+                    (presente == Presenca::Presente && (info.isSymLink() || !info.isDir()) &&
+                     !Remove(alvo))) {
+                    ok = falha(QStringLiteral("não foi possível remover ") + alvo);
+                    continue;
+                }
             }
             for (const QString& sufixo : {SufixoNovo, SufixoCopia})
                 if (!Remove(alvo + sufixo))
@@ -433,7 +518,7 @@ private:
             // A link in its place is no folder this update made.
             if (QFileInfo(pasta).isSymLink()) continue;
             tocadas.insert(QFileInfo(pasta).absolutePath());
-            QDir().rmdir(pasta);
+            if (!removePasta(pasta)) ok = falha(QStringLiteral("não foi possível remover a pasta ") + pasta);
         }
         // What was put back is on the disk before the journal goes.
         for (const QString& pasta : tocadas)
@@ -441,6 +526,11 @@ private:
                 ok = falha(QStringLiteral("não foi possível gravar no disco a pasta ") + pasta);
         if (ok) removeDiario();
         return ok;
+    }
+
+    // A folder the run created goes; true once it is gone (already gone included).
+    static bool removePasta(const QString& pasta) {
+        return ::rmdir(QFile::encodeName(pasta).constData()) == 0 || errno == ENOENT;
     }
 
     void removeDiario() {
@@ -469,24 +559,27 @@ private:
     // An earlier update is installed, but some of what it set aside stayed: it goes
     // before the update now waiting is looked at. When it still cannot go, that
     // update is refused (the folder holds the earlier one, whole) and the journal
-    // stays for the next run; with no update beside it (the earlier run was killed
-    // before its marker went), there is nothing to refuse: the run ends as that one
-    // would have.
-    bool limpaRestos(const std::vector<Passo>& passos, bool& concluida) {
+    // stays for the next run. With no update beside it (the earlier run was ended
+    // before its marker went), that update is the one waiting, and it is installed:
+    // the run ends as that one would have. The journal itself goes only when this
+    // run's own journal replaces it, or in the temp folder's clean-up: a failure to
+    // remove it refuses nothing.
+    Fim limpaRestos(const std::vector<Passo>& passos) {
+        QStringList aoLado;
+        if (!ListaPasta(m_temp, aoLado)) return indefinida(QStringLiteral("não foi possível ler ") + m_temp);
+        aoLado.removeAll(Marcador);
+        aoLado.removeAll(Diario);
+        aoLado.removeAll(DiarioNovo);
         removeGuardados(passos);
-        if (!m_restos.isEmpty()) {
-            if (sobrasNaTemp(m_temp).isEmpty()) {
-                concluida = true;
-                return true;
-            }
-            return falha(QStringLiteral("não foi possível remover ") + m_restos.first() +
-                         QStringLiteral(", deixado pela atualização anterior"));
+        if (aoLado.isEmpty() || m_semMarcador) {
+            m_instalada = true;
+            m_terminaOutra = true;
+            return Fim::Instalada;
         }
-        if (!Remove(m_temp + Diario))
-            return falha(QStringLiteral("não foi possível remover ") + m_temp + Diario);
-        if (!sincronizaPasta(m_temp))
-            return falha(QStringLiteral("não foi possível gravar no disco a pasta ") + m_temp);
-        return true;
+        if (!m_restos.isEmpty())
+            return recusa(QStringLiteral("não foi possível remover ") + m_restos.first() +
+                          QStringLiteral(", deixado pela atualização anterior"));
+        return Fim::Instalada;
     }
 
     // Before the first change: the journal of what this run will do, forced to disk
@@ -519,15 +612,21 @@ private:
         QSet<QString> pastas;
         for (const Item& item : m_itens) {
             QStringList faltam;
-            for (QString p = QFileInfo(item.alvo).absolutePath(); p.startsWith(m_programa) && !Existe(p);
-                 p = QFileInfo(p).absolutePath())
+            for (QString p = QFileInfo(item.alvo).absolutePath(); p.startsWith(m_programa);
+                 p = QFileInfo(p).absolutePath()) {
+                const Presenca pasta = PresencaDe(p);
+                // A folder taken for missing would be removed by the undo.
+                if (pasta == Presenca::Desconhecida)
+                    return falha(QStringLiteral("não foi possível verificar ") + p);
+                if (pasta == Presenca::Presente) break;
                 faltam.prepend(p);
+            }
             for (const QString& p : faltam)
                 if (!pastas.contains(p)) {
                     pastas.insert(p);
                     texto += "P\t" + QDir(m_programa).relativeFilePath(p).toUtf8() + '\n';
                 }
-            texto += (Existe(item.alvo) ? "A\t" : "N\t") +
+            texto += (item.substitui ? "A\t" : "N\t") +
                      QDir(m_programa).relativeFilePath(item.alvo).toUtf8() + '\n';
         }
         m_textoDiario = texto;
@@ -553,8 +652,16 @@ private:
         QString motivo = m_plano.lista(relativos);
         if (motivo.isEmpty()) motivo = m_plano.confere(relativos);
         if (!motivo.isEmpty()) return falha(motivo);
-        for (const QString& rel : relativos)
-            m_itens.push_back(Item{rel, m_temp + rel, m_programa + rel});
+        for (const QString& rel : relativos) {
+            Item item{rel, m_temp + rel, m_programa + rel};
+            // A file taken for new would be removed by the undo, and one taken for
+            // missing never set aside: a target that cannot be told is refused.
+            const Presenca presente = PresencaDe(item.alvo);
+            if (presente == Presenca::Desconhecida)
+                return falha(QStringLiteral("não foi possível verificar ") + item.alvo);
+            item.substitui = presente == Presenca::Presente;
+            m_itens.push_back(item);
+        }
         return true;
     }
 
@@ -582,8 +689,13 @@ private:
         // A file that replaces another keeps that file's permissions, read-only ones
         // too (an unpacked program would otherwise lose its execute bit); a new file
         // keeps its own, which the copy gave it.
+        // Permissions that cannot be read are not taken for none: the program itself
+        // would come out without its execute bit.
+        if (!item.substitui) return true;
         struct stat anterior {};
-        if (::stat(QFile::encodeName(item.alvo).constData(), &anterior) == 0 && S_ISREG(anterior.st_mode) &&
+        if (::stat(QFile::encodeName(item.alvo).constData(), &anterior) != 0)
+            return falha(QStringLiteral("não foi possível ler as permissões de ") + item.alvo);
+        if (S_ISREG(anterior.st_mode) &&
             ::chmod(QFile::encodeName(novo).constData(), anterior.st_mode & 07777) != 0)
             return falha(QStringLiteral("não foi possível dar a ") + novo +
                          QStringLiteral(" as permissões do arquivo que substitui"));
@@ -603,7 +715,14 @@ private:
         if (atual.isSymLink() && !m_plano.ligacaoAceita(item.alvo))
             return falha(QStringLiteral("a atualização substituiria uma ligação para fora do programa: ") +
                          item.alvo);
-        if (Existe(item.alvo)) {
+        // The journal says whether the target is replaced or added, and the undo goes
+        // by it: a target that came or went since, or that cannot be told, is refused.
+        const Presenca presente = PresencaDe(item.alvo);
+        if (presente == Presenca::Desconhecida)
+            return falha(QStringLiteral("não foi possível verificar ") + item.alvo);
+        if ((presente == Presenca::Presente) != item.substitui)
+            return falha(QStringLiteral("o arquivo mudou durante a atualização: ") + item.alvo);
+        if (item.substitui) {
             const QString antigo = item.alvo + SufixoAntigo;
             Remove(antigo);
             std::error_code erro;
@@ -646,9 +765,9 @@ private:
         return true;
     }
 
-    // Puts the program folder back as it was; the journal goes once nothing is left
-    // to put back.
-    bool desfaz() {
+    // Puts the program folder back as it was; the journal goes once nothing it names
+    // is left (a name that cannot be told gone is not gone). The update is refused.
+    Fim desfaz() {
         bool completo = true;
         QSet<QString> tocadas;
         for (auto it = m_itens.rbegin(); it != m_itens.rend(); ++it) {
@@ -658,7 +777,8 @@ private:
             }
             tocadas.insert(QFileInfo(it->alvo).absolutePath());
             // The new file has left its copy's name: it stands in the old one's place.
-            const bool noLugar = it->instalado || (it->guardado && !Existe(it->alvo + SufixoNovo));
+            const bool noLugar =
+                it->instalado || (it->guardado && PresencaDe(it->alvo + SufixoNovo) == Presenca::Ausente);
             const QString antigo = it->alvo + SufixoAntigo;
             if (it->guardado && mesmoArquivo(antigo, it->alvo))
                 completo = Remove(antigo) && completo;
@@ -670,8 +790,11 @@ private:
             else if (it->guardado)
                 completo = Remove(antigo) && completo;
             else if (noLugar)
-                Remove(it->alvo);
-            if (it->copiado) completo = Remove(it->alvo + SufixoNovo) && completo;
+                completo = Remove(it->alvo) && completo;
+            // A copy cut short, or set aside before a failure, under a name the journal
+            // gives it: it goes too, or the journal stays to name it.
+            if (!it->guardado) completo = Remove(antigo) && completo;
+            completo = Remove(it->alvo + SufixoNovo) && completo;
             completo = Remove(it->alvo + SufixoCopia) && completo;
         }
         for (auto p = m_pastasCriadas.crbegin(); p != m_pastasCriadas.crend(); ++p) {
@@ -680,14 +803,14 @@ private:
                 completo = false;
                 continue;
             }
-            QDir().rmdir(*p);
+            completo = removePasta(*p) && completo;
             tocadas.insert(QFileInfo(*p).absolutePath());
         }
         // What was put back is on the disk before the journal goes.
         for (const QString& pasta : tocadas)
             if (QFileInfo(pasta).isDir() && !sincronizaPasta(pasta)) completo = false;
         if (completo) removeDiario();
-        return false;
+        return Fim::Recusada;
     }
 
     QString m_temp;
@@ -698,33 +821,11 @@ private:
     QString m_erro;
     QStringList m_restos;
     bool m_terminaOutra = false;
+    bool m_instalada = false;
+    bool m_semMarcador = false;
     QByteArray m_textoDiario; // the journal as this run wrote it
     const bool semLigacao = qEnvironmentVariableIntValue("KOVA_ATUALIZAR_SEM_LIGACAO") == 1;
 };
-
-// The journal that says the update is complete gets a last line "R": only the
-// leftovers it names are left of it, and whatever stands beside it from now on is a
-// new update (a download keeps the journal), which the next run installs once they
-// are gone. False when it could not be written: the marker then stays, and the next
-// run finishes this one off.
-bool marcaRestos(const QString& temp) {
-    QFile f(temp + Diario);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray texto = f.readAll();
-    f.close();
-    if (texto.endsWith("\nR\n")) return true;
-    if (!texto.endsWith("F\n")) return false;
-    texto += "R\n";
-    QFile novo(temp + DiarioNovo);
-    const bool gravado = novo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         novo.write(texto) == texto.size() && novo.flush();
-    novo.close();
-    std::error_code erro;
-    bool renomeado = false;
-    if (gravado) ReplaceFileSynced(temp + DiarioNovo, temp + Diario, erro, renomeado);
-    if (!renomeado) Remove(temp + DiarioNovo);
-    return renomeado && !erro;
-}
 
 // Empties the temp folder once the update is in place: its files first, then the
 // journal that says the update is complete (a run killed before it only finishes
@@ -735,12 +836,15 @@ bool marcaRestos(const QString& temp) {
 void esvazia(const QString& temp, bool restos, bool tolera, QTextStream& err) {
     EsvaziaPasta(temp, {Marcador, Diario});
     sincronizaPasta(temp);
-    const QStringList sobras = sobrasNaTemp(temp);
+    QStringList sobras;
+    // A folder that cannot be listed may still hold the update's files: the marker
+    // stays, and the next run looks again.
+    if (!sobrasNaTemp(temp, sobras)) return;
     if (!sobras.isEmpty() && !tolera) return;
     for (const QString& sobra : sobras)
         err << "atualização instalada; não foi possível remover " << Visivel(temp + sobra) << "\n";
     if (restos) {
-        if (!marcaRestos(temp)) return;
+        if (!ArquivosAtualizacao::MarcaRestos(temp)) return;
     } else {
         if (!Remove(temp + Diario)) return;
         sincronizaPasta(temp);
@@ -795,23 +899,49 @@ int main(int argc, char** argv) {
         err << "outra atualização já está em andamento em " << temp << "\n";
         return 3;
     }
-    if (!QFileInfo::exists(temp + Marcador)) {
+    // A journal without a marker: an earlier run's undo that could not finish (or
+    // one that is to be looked at again), which the start hands over at every start
+    // until it is done. Nothing else of the temp folder is touched then.
+    const Presenca marcador = PresencaDe(temp + Marcador);
+    const Presenca diario = PresencaDe(temp + Diario);
+    if (marcador == Presenca::Ausente && diario == Presenca::Ausente) {
         err << "nenhuma atualização pendente em " << temp << "\n";
         return 2;
     }
     Instalacao instalacao(temp, programa);
-    if (!instalacao.executa()) {
-        err << "atualização não instalada: " << instalacao.erro() << "\n";
+    const bool semMarcador = marcador == Presenca::Ausente;
+    if (semMarcador) instalacao.semMarcador();
+    const Instalacao::Fim fim = instalacao.executa();
+    if (fim == Instalacao::Fim::Indefinida || (semMarcador && fim == Instalacao::Fim::Recusada)) {
+        // Nothing is said for the next start to repeat: the journal stays, and the
+        // next run looks at it again.
+        err << "atualização não concluída: " << Visivel(instalacao.erro()) << "\n";
+        return 1;
+    }
+    if (semMarcador) {
+        for (const QString& resto : instalacao.restos())
+            err << "não foi possível remover " << Visivel(resto) << ", que a próxima atualização remove\n";
+        return 0;
+    }
+    // Only an update whose journal never said "F" is refused: once it has, whatever
+    // fails leaves it installed, with its clean-up for the next run.
+    if (fim == Instalacao::Fim::Recusada && !instalacao.instalada()) {
+        err << "atualização não instalada: " << Visivel(instalacao.erro()) << "\n";
         gravaMotivo(temp, instalacao.erro());
         // The marker is set aside so that the program starts again normally.
         RemoveTudo(temp + MarcadorFalha);
         renomeia(temp + Marcador, temp + MarcadorFalha);
         return 1;
     }
+    if (fim == Instalacao::Fim::Recusada) {
+        err << "atualização instalada, mas " << Visivel(instalacao.erro())
+            << "; a próxima execução conclui a limpeza\n";
+        return 1;
+    }
     esvazia(temp, !instalacao.restos().isEmpty(), instalacao.terminaOutra(), err);
     // A marker still there sends the next start to the updater again, which
     // finishes this run off.
-    if (Existe(temp + Marcador)) {
+    if (PresencaDe(temp + Marcador) != Presenca::Ausente) {
         err << "atualização instalada, mas não foi possível concluir a limpeza de " << temp
             << "; a próxima execução a conclui\n";
         return 1;

@@ -30,7 +30,6 @@
 using ArquivosAtualizacao::ArquivoComum;
 using ArquivosAtualizacao::ComBarra;
 using ArquivosAtualizacao::CriaPastas;
-using ArquivosAtualizacao::EsvaziaPasta;
 using ArquivosAtualizacao::Existe;
 using ArquivosAtualizacao::Remove;
 using ArquivosAtualizacao::RemoveTudo;
@@ -298,12 +297,19 @@ void TF_AtualizaVersao::tentativa() {
 
     // A pending update still waiting for a restart is discarded, with whatever else
     // the folder holds: files left there would be installed with the new ones. The
-    // journal of an update that could not be undone stays: the updater undoes it
-    // before it installs the next one.
-    if (!QDir(pasta).exists())
+    // journal of an earlier updater run stays: the updater undoes or finishes it
+    // before it installs the next one. A journal that says its update is installed
+    // is first marked as naming only leftovers, so that what comes beside it is never
+    // taken for that update's remains; where it cannot be read or marked, nothing is
+    // downloaded beside it.
+    if (!QDir(pasta).exists()) {
         QDir().mkpath(pasta);
-    else
-        EsvaziaPasta(pasta, {ArquivosAtualizacao::Diario});
+    } else if (!ArquivosAtualizacao::PreparaPastaParaObter(pasta)) {
+        m_emAndamento = false;
+        habilitaBotoes(true);
+        Mensagens::mostra(MensagemErroObter, QStringLiteral("Erro"), Mensagens::Icone::Atencao);
+        return;
+    }
     RemoveTudo(pastaDescompactacao());
 
     ClienteFtp.setHost(Configuracao.ServidorAtualizacao);

@@ -21,6 +21,10 @@ bool Lancador::inicia(const QString& programa, const QStringList& argumentos) {
     return atual().iniciaPrograma(programa, argumentos);
 }
 
+int Lancador::executa(const QString& programa, const QStringList& argumentos, int esperaMs) {
+    return atual().executaPrograma(programa, argumentos, esperaMs);
+}
+
 bool Lancador::abre(const QString& caminho) {
     return atual().abreCaminho(caminho);
 }
@@ -51,6 +55,19 @@ Lancador& Lancador::atual() {
 
 bool LancadorSistema::iniciaPrograma(const QString& programa, const QStringList& argumentos) {
     return QProcess::startDetached(programa, argumentos);
+}
+
+int LancadorSistema::executaPrograma(const QString& programa, const QStringList& argumentos, int esperaMs) {
+    QProcess processo;
+    processo.setProcessChannelMode(QProcess::ForwardedChannels);
+    processo.start(programa, argumentos);
+    if (!processo.waitForStarted(esperaMs)) return -1;
+    if (!processo.waitForFinished(esperaMs)) {
+        processo.kill();
+        processo.waitForFinished(-1);
+        return -1;
+    }
+    return processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
 }
 
 bool LancadorSistema::abreCaminho(const QString& caminho) {

@@ -11,6 +11,10 @@ public:
     virtual ~Lancador();
     // Starts the program with its arguments as a list; false when it could not start.
     static bool inicia(const QString& programa, const QStringList& argumentos = {});
+    // Runs the program with its arguments as a list and waits for it to end, at most
+    // `esperaMs`: its exit code, or -1 when it could not start, crashed or was still
+    // running then (it is stopped).
+    static int executa(const QString& programa, const QStringList& argumentos, int esperaMs);
     // Opens a document or a folder with the desktop's default program.
     static bool abre(const QString& caminho);
     // Opens a folder of the program's (created when missing) for the person to find
@@ -24,6 +28,7 @@ public:
 
 protected:
     virtual bool iniciaPrograma(const QString& programa, const QStringList& argumentos) = 0;
+    virtual int executaPrograma(const QString& programa, const QStringList& argumentos, int esperaMs) = 0;
     virtual bool abreCaminho(const QString& caminho) = 0;
 };
 
@@ -35,5 +40,6 @@ QString TextoErroAbertura(int codigo);
 class LancadorSistema : public Lancador {
 protected:
     bool iniciaPrograma(const QString& programa, const QStringList& argumentos) override;
+    int executaPrograma(const QString& programa, const QStringList& argumentos, int esperaMs) override;
     bool abreCaminho(const QString& caminho) override;
 };
