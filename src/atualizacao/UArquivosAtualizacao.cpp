@@ -257,7 +257,14 @@ bool EsvaziaPasta(const QString& pasta, const QStringList& manter) {
     QStringList nomes;
     bool ok = ListaPasta(base, nomes);
     for (const QString& nome : nomes) {
-        if (manter.contains(nome) && ArquivoComum(base + nome)) continue;
+        // A name to keep goes only when it is seen to be no plain file: one whose look
+        // fails may be the journal.
+        struct stat info {};
+        if (manter.contains(nome) &&
+            (::lstat(QFile::encodeName(base + nome).constData(), &info) != 0 || S_ISREG(info.st_mode))) {
+            if (!S_ISREG(info.st_mode)) ok = false;
+            continue;
+        }
         RemoveTudo(base + nome);
         ok = PresencaDe(base + nome) == Presenca::Ausente && ok;
     }

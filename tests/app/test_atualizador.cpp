@@ -2,6 +2,7 @@
 #include "MensagensRoteiro.h"
 #include "Pastas.h"
 #include "ServidorFtpTeste.h"
+#include "UArquivosAtualizacao.h"
 #include "UAtualizaVersao.h"
 #include "UComandUtil.h"
 
@@ -1469,6 +1470,12 @@ private slots:
             QTest::addRow("modo do programa substituído, stat %d", vez)
                 << 1 << QStringLiteral("programa/kova")
                 << QStringLiteral("inject=newfstatat,statx,stat,lstat:error=EIO:when=%1").arg(vez);
+        // Killed between setting the program aside as a second link and renaming the
+        // new one over it: two names of one file, which a rename cannot put back.
+        for (int vez = 1; vez <= 6; ++vez)
+            QTest::addRow("antigo ligado ao programa, stat %d", vez)
+                << 3 << QStringLiteral("programa/kova.atualizar-antigo")
+                << QStringLiteral("inject=newfstatat,statx,stat,lstat:error=EIO:when=%1").arg(vez);
         for (int vez = 1; vez <= 3; ++vez)
             QTest::addRow("arquivo do programa com nome do atualizador, stat %d", vez)
                 << 2 << QStringLiteral("programa/kova.atualizar-novo")
@@ -1483,6 +1490,9 @@ private slots:
         QFETCH(QString, injecao);
         pendente();
         instalado();
+        // Not installed, the folder is as it was before the update: before the killed
+        // run (once its journal is undone), or as the run found it.
+        const auto original = retrato(m_programa);
         if (caso == 0) {
             // Killed after the program was replaced, before the rest.
             QVERIFY(QFile::rename(m_programa + QStringLiteral("kova"),
@@ -1492,6 +1502,14 @@ private slots:
                   "A\tHelp/KOVA2005.HLP\nA\tkova\nP\tnovo\nP\tnovo/sub\nN\tnovo/sub/leia.txt\n");
         }
         if (caso == 2) grava(m_programa + QStringLiteral("kova.atualizar-novo"), "do programa");
+        if (caso == 3) {
+            QCOMPARE(
+                ::link(QFile::encodeName(m_programa + QStringLiteral("kova")).constData(),
+                       QFile::encodeName(m_programa + QStringLiteral("kova.atualizar-antigo")).constData()),
+                0);
+            grava(m_programa + QStringLiteral("kova.atualizar-novo"), "programa novo");
+            grava(m_temp + QStringLiteral("atualizar.diario"), "A\tHelp/KOVA2005.HLP\nA\tkova\n");
+        }
         const auto antes = retrato(m_programa);
         QString saida;
         const int codigo = executaSobStrace(
@@ -1509,24 +1527,39 @@ private slots:
             QCOMPARE(retrato(m_programa), antes);
             return;
         }
+        const QByteArray diario = le(m_temp + QStringLiteral("atualizar.diario"));
+        // Every name of the updater's left in the program folder is named by a journal.
+        for (const QString& nome : retrato(m_programa).keys())
+            if (nome.contains(QLatin1String(".atualizar-")))
+                QVERIFY2(
+                    diario.contains('\t' + nome.section(QStringLiteral(".atualizar-"), 0, 0).toUtf8() + '\n'),
+                    qPrintable(contexto + QStringLiteral("; não está no diário: ") + nome));
         if (codigo == 0) {
+            // Installed; at most a leftover it could not tell gone, named as such.
             QVERIFY2(novo, qPrintable(contexto));
             QVERIFY2(QFileInfo(m_programa + QStringLiteral("kova")).isExecutable(), qPrintable(contexto));
-            QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(contexto));
-            return;
-        }
-        QVERIFY2(codigo == 1, qPrintable(contexto));
-        // Installed with the clean-up left to the next run (the marker kept, nothing
-        // said refused), or not installed: as it was (a killed run's journal still
-        // there to undo).
-        if (novo)
-            QVERIFY2(!recusada() && QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")),
+            QVERIFY2(retrato(m_temp).isEmpty() ||
+                         (retrato(m_temp).keys() == QStringList{QStringLiteral("atualizar.diario")} &&
+                          diario.endsWith("\nF\nR\n")),
                      qPrintable(contexto));
-        else
-            QVERIFY2(retrato(m_programa) == antes, qPrintable(contexto));
-        if (caso == 0 && !novo)
-            QVERIFY2(QFileInfo::exists(m_temp + QStringLiteral("atualizar.diario")), qPrintable(contexto));
-        if (recusada()) pedeDeNovo();
+        } else {
+            QVERIFY2(codigo == 1, qPrintable(contexto));
+            // Installed with the clean-up left to the next run (the marker kept, nothing
+            // said refused); or not installed: as it was, or with a journal without "F"
+            // for the next run to undo (a call it needed failed).
+            if (novo)
+                QVERIFY2(!recusada() && QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini")),
+                         qPrintable(contexto));
+            else if (diario.isEmpty() || diario.contains("\nF\n"))
+                QVERIFY2(retrato(m_programa) == antes || retrato(m_programa) == original,
+                         qPrintable(contexto));
+            if (caso == 0 && !novo) QVERIFY2(!diario.isEmpty(), qPrintable(contexto));
+        }
+        // The next start's run, then the same update downloaded again: it installs,
+        // and nothing of the updater's is left.
+        if (QFileInfo::exists(m_temp + QStringLiteral("arquivos.ini"))) QCOMPARE(executa(&saida), 0);
+        QVERIFY(ArquivosAtualizacao::PreparaPastaParaObter(m_temp));
+        pendente();
         QCOMPARE(executa(&saida), 0);
         QVERIFY2(le(m_programa + QStringLiteral("kova")) == "programa novo" &&
                      le(m_programa + QStringLiteral("novo/sub/leia.txt")) == "texto novo",
@@ -1536,6 +1569,7 @@ private slots:
                  (QStringList{QStringLiteral("Help"), QStringLiteral("Help/KOVA2005.HLP"),
                               QStringLiteral("kova"), QStringLiteral("novo"), QStringLiteral("novo/sub"),
                               QStringLiteral("novo/sub/leia.txt"), QStringLiteral("outro.txt")}));
+        QVERIFY2(retrato(m_temp).isEmpty(), qPrintable(retrato(m_temp).keys().join(QLatin1Char(' '))));
     }
 
     // Two faults in one run leave nothing that no journal names: the journal stays

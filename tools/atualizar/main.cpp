@@ -305,7 +305,10 @@ public:
         }
         // A marker that is no file (a folder, a link) could not be removed once the
         // update is in: every start would hand over to the updater again.
-        if (!ArquivoComum(m_temp + Marcador))
+        struct stat marcador {};
+        if (::lstat(QFile::encodeName(m_temp + Marcador).constData(), &marcador) != 0)
+            return indefinida(QStringLiteral("não foi possível verificar ") + m_temp + Marcador);
+        if (!S_ISREG(marcador.st_mode))
             return recusa(QStringLiteral("o marcador da atualização não é um arquivo: ") + m_temp + Marcador);
         if (!lista()) return Fim::Recusada;
         // Nothing but the marker: a run that had installed this update and was ended
@@ -490,7 +493,7 @@ private:
                         ok = falha(QStringLiteral("não foi possível remover ") + antigo);
                         continue;
                     }
-                } else if (guardado == Presenca::Presente && !renomeia(antigo, alvo)) {
+                } else if (guardado == Presenca::Presente && !devolve(antigo, alvo)) {
                     ok = falha(QStringLiteral("não foi possível restaurar ") + alvo);
                     continue;
                 }
@@ -526,6 +529,13 @@ private:
                 ok = falha(QStringLiteral("não foi possível gravar no disco a pasta ") + pasta);
         if (ok) removeDiario();
         return ok;
+    }
+
+    // A file set aside goes back over its target. A rename between two names of one
+    // file does nothing and says it worked (a second link taken for another file when
+    // its look failed): put back only once the set-aside name is gone.
+    static bool devolve(const QString& antigo, const QString& alvo) {
+        return renomeia(antigo, alvo) && PresencaDe(antigo) == Presenca::Ausente;
     }
 
     // A folder the run created goes; true once it is gone (already gone included).
@@ -786,7 +796,7 @@ private:
                      !m_plano.ligacaoAceita(antigo))
                 completo = false;
             else if (it->guardado && noLugar)
-                completo = renomeia(antigo, it->alvo) && completo;
+                completo = devolve(antigo, it->alvo) && completo;
             else if (it->guardado)
                 completo = Remove(antigo) && completo;
             else if (noLugar)
