@@ -1,6 +1,6 @@
 // The updater against random program folders and updates, killed at every step of
-// its run, or made to fail at every call that changes the disk, and run again as the
-// next starts would run it.
+// its run, or made to fail at every call that changes the disk, at calls that read
+// it, and at two calls of one run, and run again as the next starts would run it.
 //
 // Each case (one seed) is a program folder and an update, either with nothing
 // hostile in it or hostile by the updater's rules: a name reserved to the updater, a
@@ -12,44 +12,79 @@
 // put back as one by an undo). The case is first run untouched under strace, which
 // lists every call that changes what is on the disk (renames, links, removals,
 // folders made and removed, syncs, writes, copies, permission changes, files opened
-// to be created or truncated) and the run's end (exit_group). Then, for each kill
-// point, the case is made again and strace kills the updater with SIGKILL as it
-// enters that call ("inject=CALL:signal=SIGKILL:when=N"; strace counts N per call):
-// the call never takes effect, whatever came before it stands. A kill as a call
-// enters is a kill right after the call of the list before it (nothing between them
-// changes the disk), and the kill at exit_group is the one after the last. Kill
-// points that would leave the same files are one: those before a call that follows
-// one that changed nothing a kill could tell (a failed call, a sync: a kill leaves
-// the same files either side of a sync, unlike a power cut; a message written to
-// stderr). For each error point (every listed call but the end, a message, and a
-// call that failed anyway) the case is made again and that call alone returns an
-// error a disk could give it instead of being made ("inject=CALL:error=EIO:when=N":
-// ENOSPC for what writes or makes, EACCES for what creates or removes a name, EPERM
-// for a second link or a permission change, EIO for a rename or a sync); the run
-// goes on to its end. A hit that did not land (a run not killed there, an error
-// strace did not inject) fails the case. A random case whose update is hostile is
-// run a second time with the hostile entries left out, so that every seed gives an
-// update that must install. After a kill (for some kill points also a new download,
-// which keeps the killed run's journal) the updater is run as the next starts run
-// it: while its marker stays, at most twice. The recovery sweep (casosRecuperacao)
-// lists that next start's own calls after a kill point its seed chooses, and kills
-// and fails it at each of them in turn.
+// to be created or truncated), every call that reads something of the case's
+// folders (opens that neither create nor truncate, reads, listings, the stat family,
+// access checks, link reads; failed ones too, since an error is no "absent") and the
+// run's end (exit_group), with the journal's text as it is written (so that the
+// points after a journal saying "F" are known). Then, for each kill point, the case
+// is made again and strace kills the updater with SIGKILL as it enters that call
+// ("inject=CALL:signal=SIGKILL:when=N"; strace counts N per call): the call never
+// takes effect, whatever came before it stands. A kill as a call enters is a kill
+// right after the call of the list before it (nothing between them changes the
+// disk), and the kill at exit_group is the one after the last. Kill points that
+// would leave the same files are one: those before a call that follows one that
+// changed nothing a kill could tell (a failed call, a sync: a kill leaves the same
+// files either side of a sync, unlike a power cut; a message written to stderr).
+// For each error point (every listed call that changes the disk but the end, a
+// message, and a call that failed anyway) the case is made again and that call
+// alone returns an error a disk could give it instead of being made
+// ("inject=CALL:error=EIO:when=N": ENOSPC for what writes or makes, EACCES for what
+// creates or removes a name, opens a file or asks whether it may, EPERM for a second
+// link or a permission change, EIO for a rename, a sync, a read, a listing or a
+// stat); the run goes on to its end. Read points are drawn (seeded) among a run's,
+// and so are two-fault runs: a first error or read point, then, from the trace of
+// the run failed there, a second among the calls after it (the same call once more,
+// "when=N..N+1", a later one that changes the disk, or a later one that reads it),
+// both failing in one run. A run with calls made to fail is traced whole: each must
+// have failed where the list says, and no other; a hit that did not land (a run not
+// killed there, an error strace did not inject) fails the case. A random case whose
+// update is hostile is run a second time with the hostile entries left out, so that
+// every seed gives an update that must install. After a kill a new download may come
+// (for some kill points): beside a journal without "F" it keeps that journal; beside
+// one saying "F" it is the download's own preparation (the program's
+// PreparaPastaParaObter) that marks the journal "R" and empties the folder, and the
+// later update of the same files comes. Then the updater is run as the next starts
+// run it: while its marker stays, or while a journal says the program folder may be
+// half updated (as the start reads it, LeDiario), three times at most; a start may
+// (drawn) be unable to launch the updater, and then removes the marker and says the
+// update is installed only where AtualizacaoJaInstalada says so, which must be true
+// either way. The recovery sweep (casosRecuperacao) lists that next start's own calls
+// after a kill point its seed chooses, and kills and fails it at its points: every
+// kill and error point for its first seed, drawn ones for the others, and read points
+// and two-fault runs drawn for all. Beyond the first, each seed in turn also starts
+// that next start from a journal saying "F" (a kill point chosen where one stands):
+// with the marker and what is left of the update; marked "R" by a download that
+// brought the marker alone; or beside a new download.
 //
 // After every run, killed or not: nothing outside the program folder changed, no
 // program file that the updates do not name changed or went, every named file holds
 // its old content or a new one (never part of one), and nothing is added but the
 // update's files and, while a journal stands for the next run, the copies kept
-// beside a target. At the end no marker is left, and either:
+// beside a target. Each run's end is judged: 0 leaves no marker and no journal but
+// one ending "F", "R" (a run started only for a journal leaves the program folder
+// as it was); 1 sets the marker aside (never once a journal said "F" for that update,
+// and leaving a journal without "F" only where a call of the undo itself was made to
+// fail: any in a run that started with the journal, one after the failure that
+// started the undo in a run that wrote its own), or keeps the marker only where a
+// call was made to fail (installed with its clean-up left, or nothing of the program
+// folder changed), or, in a run started only for a journal, keeps that journal only
+// where a call was made to fail; 2 (nothing pending) only where nothing was, or where
+// a call made to fail hid it and nothing changed. At the end no marker is left, and
+// either:
 // - the update is installed, and nothing was reported failed: every new file in
-//   place, nothing else changed, the temp folder empty and nothing of the updater's
-//   left, but for the copies beside a target that could not be removed, each named by
-//   a journal ending "F", "R" left alone in the temp folder; or
+//   place, nothing else changed, the temp folder empty (but for a file of the update
+//   that a finish-off run could not remove where a call was made to fail) and
+//   nothing of the updater's left, but for the copies beside a target that could
+//   not be removed, each named by a journal ending "F", "R" left alone in the temp
+//   folder; or
 // - it is refused: its marker set aside as "arquivos.ini.falha", its reason in
 //   "atualizar.motivo" (unless writing the reason is what failed), not every file of
-//   it new, and the program folder as it was; where the undo could not finish, its
-//   journal (without "F") stays, and the next download (an update of nothing) must
-//   put the folder back as it was. Only a hostile update, or one a call failed
-//   under, may be refused.
+//   it new, no journal having said "F" for it, and the program folder as it was;
+//   where the undo could not finish, its journal (without "F") stays, and the next
+//   start, or the next download (an update of nothing), must put the folder back as
+//   it was. Only a hostile update, or one a call failed under, may be refused; or
+// - a start could not launch the updater and dropped it: installed if it said so,
+//   else the program folder as it was once the next starts undid its journal.
 // Then a later update of the same files (of a hostile one, those that a sound update
 // may hold) is downloaded beside what the journal left: it must install, and leave
 // nothing of the updater's.
@@ -57,31 +92,49 @@
 // A failing case names its seed and its points. Settings (environment):
 //   KOVA_ALEATORIO_CASOS=N        random cases (seeds) killed at every kill point and
 //                                 failed at every error point (casosAleatorios; 3)
+//   KOVA_ALEATORIO_LEITURAS=N     read points drawn per case there (6), and a third of
+//                                 them per next start in the recovery sweep
+//   KOVA_ALEATORIO_PARES=N        two-fault runs drawn per case there (6), and half of
+//                                 them per next start in the recovery sweep
 //   KOVA_ALEATORIO_LARGOS=N       cases of the wider sweep (casosLargos), each killed at
 //                                 one kill point its seed chooses (60)
-//   KOVA_ALEATORIO_RECUPERACOES=N cases of the recovery sweep (casosRecuperacao; 1)
+//   KOVA_ALEATORIO_RECUPERACOES=N cases of the recovery sweep (casosRecuperacao; 5)
+//   KOVA_ALEATORIO_AMOSTRA=N      kill points drawn per next start in the recovery
+//                                 sweep beyond its first seed's first state, and twice
+//                                 as many error points (3; 0 every one)
+//   KOVA_ALEATORIO_PARTIDA=K      in the recovery sweep, every seed starts the next
+//                                 start only from the Kth state: 1 its kill point's, 2 an
+//                                 "F" journal with the marker, 3 the same marked "R" with
+//                                 the marker alone, 4 a new download beside it
 //   KOVA_ALEATORIO_SEMENTE=S      the first seed of whichever of the three runs (1; 100001
 //                                 for the wider sweep; 200001 for the recovery sweep)
 //   KOVA_ALEATORIO_PONTO=K        only the Kth kill point of each case (1 the first); in
 //                                 the recovery sweep, the first run's kill point
-//   KOVA_ALEATORIO_ERRO=K         only the Kth error point of each case (either or both
-//                                 of these two: only those)
-//   KOVA_ALEATORIO_SEGUINTE=K, KOVA_ALEATORIO_SEGUINTE_ERRO=K
+//   KOVA_ALEATORIO_ERRO=K, KOVA_ALEATORIO_LEITURA=K, KOVA_ALEATORIO_PAR=K
+//                                 only the Kth error point, read point, or two-fault run
+//                                 of each case (any of these four: only those)
+//   KOVA_ALEATORIO_SEGUINTE=K, KOVA_ALEATORIO_SEGUINTE_ERRO=K,
+//   KOVA_ALEATORIO_SEGUINTE_LEITURA=K, KOVA_ALEATORIO_SEGUINTE_PAR=K
 //                                 in the recovery sweep, only the next start's Kth kill
-//                                 point, or its Kth error point
+//                                 point, error point, read point or two-fault run
+//   KOVA_ALEATORIO_NAO_LANCA=P    percent of the next starts that cannot launch the updater (8)
 //   KOVA_ALEATORIO_TODOS=1        a kill point before every call listed, none merged
 //   KOVA_ALEATORIO_TAREFAS=T      runs at once (8: most of a run waits on strace)
 //   KOVA_ALEATORIO_VERBOSO=1      every run told; KOVA_ALEATORIO_MANTER=1 keeps the folders
 //   KOVA_ALEATORIO_MOSTRAR=N      failures shown (20)
 //   KOVA_ALEATORIO_ATUALIZADOR    another updater program to run
-// Under the sanitizers the defaults are 1 random case, 12 of the wider sweep and 1 of
-// the recovery sweep. The seeds of sementesQueAcharamFalhas are killed at every kill
-// point (not failed). CTest stops the whole program after 300 s, and Qt Test stops a
-// function after five minutes: a longer run, e.g.
+// Under the sanitizers the defaults are 1 random case (4 read points, 4 two-fault
+// runs), 12 of the wider sweep and 2 of the recovery sweep (2 kill points drawn). The
+// seeds of sementesQueAcharamFalhas are killed at every kill point (not failed). CTest
+// stops the whole program after 300 s, and Qt Test stops a function after five
+// minutes: a longer run, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7
 //   app_test_atualizador_aleatorio casosAleatorios
 // needs QTEST_FUNCTION_TIMEOUT (in milliseconds) above its length, and is run by hand.
 // Without strace the test is skipped (CI requires it).
+#include "UArquivosAtualizacao.h"
+
+#include <QString>
 #include <QTest>
 
 #include <algorithm>
@@ -126,14 +179,22 @@ namespace fs = std::filesystem;
 #endif
 // Random cases killed and failed at every point, the wider sweep of cases killed at one
 // point each (chosen by the seed), and the recovery sweep: fewer under the sanitizers.
+// Drawn per swept run: read points, two-fault runs, and (in the recovery sweep beyond
+// its first state of its first seed) kill and error points.
 #ifdef KOVA_SANITIZADO
 constexpr int CasosPadrao = 1;
 constexpr int CasosLargosPadrao = 12;
-constexpr int RecuperacoesPadrao = 1;
+constexpr int RecuperacoesPadrao = 2;
+constexpr int LeiturasPadrao = 4;
+constexpr int ParesPadrao = 4;
+constexpr int AmostraPadrao = 2;
 #else
 constexpr int CasosPadrao = 3;
 constexpr int CasosLargosPadrao = 60;
-constexpr int RecuperacoesPadrao = 1;
+constexpr int RecuperacoesPadrao = 5;
+constexpr int LeiturasPadrao = 6;
+constexpr int ParesPadrao = 6;
+constexpr int AmostraPadrao = 3;
 #endif
 
 // Every call that changes what is on the disk, and the end of the run: a kill as one
@@ -148,6 +209,12 @@ const char* const Mudam =
 // Calls that change the disk only with some arguments: an open that creates or
 // truncates, a copy by cloning.
 const char* const Conforme = "open,openat,openat2,creat,ioctl";
+// Calls that only read what is on the disk (an open that neither creates nor
+// truncates counts among them): made to fail, what they would have told is never
+// to be taken for "absent" or "empty".
+const char* const Leem =
+    "read,readv,pread64,preadv,preadv2,getdents,getdents64,stat,lstat,fstat,newfstatat,statx,"
+    "statfs,fstatfs,access,faccessat,faccessat2,readlink,readlinkat";
 
 bool nomeDeChamada(const std::string& nome) {
     return !nome.empty() && std::all_of(nome.begin(), nome.end(), [](char c) {
@@ -167,6 +234,15 @@ bool mudaODisco(const std::string& chamada, const std::string& linha) {
     if (chamada == "creat") return true;
     if (chamada == "ioctl") return linha.find("FICLONE") != std::string::npos;
     std::stringstream lista(Mudam);
+    for (std::string nome; std::getline(lista, nome, ',');)
+        if (nome == chamada) return true;
+    return false;
+}
+
+// A call that reads the disk: an open that neither creates nor truncates, or one of Leem.
+bool leODisco(const std::string& chamada, const std::string& linha) {
+    if (chamada == "open" || chamada == "openat" || chamada == "openat2") return !mudaODisco(chamada, linha);
+    std::stringstream lista(Leem);
     for (std::string nome; std::getline(lista, nome, ',');)
         if (nome == chamada) return true;
     return false;
@@ -199,9 +275,9 @@ bool naoMudou(const std::string& chamada, const std::string& linha) {
 }
 
 // The error a call is made to return, one a disk can give it: a full disk for what
-// writes or makes, no permission for what creates or removes a name, a refused second
-// link (another file system, protected hard links), an I/O error for the rest (a
-// rename, a sync).
+// writes or makes, no permission for what creates or removes a name, opens a file or
+// asks whether it may, a refused second link (another file system, protected hard
+// links), an I/O error for the rest (a rename, a sync, a read, a listing, a stat).
 std::string erroPara(const std::string& chamada) {
     static const std::map<std::string, std::string> erros = {
         {"write", "ENOSPC"},     {"writev", "ENOSPC"},    {"pwrite64", "ENOSPC"},
@@ -217,7 +293,8 @@ std::string erroPara(const std::string& chamada) {
         {"lchown", "EPERM"},     {"fchownat", "EPERM"},   {"utime", "EPERM"},
         {"utimes", "EPERM"},     {"utimensat", "EPERM"},  {"futimesat", "EPERM"},
         {"ioctl", "EOPNOTSUPP"}, {"setxattr", "ENOSPC"},  {"lsetxattr", "ENOSPC"},
-        {"fsetxattr", "ENOSPC"}};
+        {"fsetxattr", "ENOSPC"}, {"access", "EACCES"},    {"faccessat", "EACCES"},
+        {"faccessat2", "EACCES"}};
     const auto it = erros.find(chamada);
     return it == erros.end() ? std::string("EIO") : it->second;
 }
@@ -278,24 +355,86 @@ int executa(std::vector<std::string> argv, const std::vector<std::string>& extra
 struct Ponto {
     std::string chamada;
     int vez = 0;
-    std::string linha; // as strace showed the call, for the failure's text
-    std::string erro;  // empty for a kill
+    std::string linha;    // as strace showed the call, the case's folder as "<raiz>"
+    std::string erro;     // empty for a kill
+    bool fAntes = false;  // a journal saying "F" was put in place before the call
+    bool diarioF = false; // ... and stands there as the call enters
 };
 
-// A run's kill points (merged) and error points (each call that changes the disk,
-// but a message, the end, and a call that failed anyway).
+// A run's kill points (merged), error points (each call that changes the disk, but a
+// message, the end, and a call that failed anyway) and read points (each call that
+// reads something of the case's folders, failed or not: an error is no "absent").
 struct Pontos {
-    std::vector<Ponto> mortes, erros;
+    std::vector<Ponto> mortes, erros, leituras;
 };
 
-// Reads the points of a run listed by strace into `pontos`; true when the run's end is there.
-bool lePontos(const fs::path& traco, Pontos& pontos) {
+// What the trace of a run with calls made to fail showed.
+struct Rastro {
+    std::vector<std::string> injetadas; // the calls made to fail, as strace showed them
+    bool fEscrito = false;              // a journal saying "F" was put in place
+    bool diarioPosto = false;           // the run put a journal of its own in place
+    int errosDepoisDoDiario = 0;        // calls made to fail after its last journal was put in place
+    Pontos depois;                      // the error and read points after the first call made to fail
+    Ponto proxima;                      // the next call of that one's kind (vez 0: none)
+};
+
+// The root of a case's folders as a trace line names it, replaced by "<raiz>": the
+// same run in another folder gives the same lines.
+std::string semRaiz(std::string linha, const std::string& raiz) {
+    if (raiz.empty()) return linha;
+    for (std::size_t i = linha.find(raiz); i != std::string::npos; i = linha.find(raiz, i + 6))
+        linha.replace(i, raiz.size(), "<raiz>");
+    return linha;
+}
+
+// What tells a call from the others of its kind: its name and its arguments up to
+// the first path of the case's folders (what a failed call shows of the others, an
+// address instead of what it read, differs), without the descriptors' numbers (a
+// descriptor the test's other threads had open as the run started may be left to it).
+std::string assinatura(const std::string& linha) {
+    std::string s = linha.substr(0, linha.rfind(" = "));
+    const std::size_t raiz = s.find("<raiz>");
+    if (raiz == std::string::npos) return s.substr(0, s.find('('));
+    const std::size_t fim = s.find_first_of("\">", raiz);
+    s = s.substr(0, fim == std::string::npos ? s.size() : fim + 1);
+    std::string sem;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::size_t j = i;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+            ++j;
+        const bool descritor =
+            j > i && j < s.size() && s[j] == '<' && (i == 0 || s[i - 1] == '(' || s[i - 1] == ' ');
+        if (!descritor)
+            sem += s[i];
+        else
+            i = j - 1;
+    }
+    return sem;
+}
+
+// The text a write wrote, as strace shows it (escaped, between quotes).
+std::string escrito(const std::string& linha) {
+    const std::size_t inicio = linha.find(", \"");
+    const std::size_t fim = linha.rfind("\", ");
+    return inicio == std::string::npos || fim == std::string::npos || fim < inicio + 3
+               ? std::string()
+               : linha.substr(inicio + 3, fim - inicio - 3);
+}
+
+// Reads the points of a run listed by strace into `pontos` (its folders under `raiz`);
+// true when the run's end is there. With `rastro`, the run had calls made to fail:
+// what they were and what followed them go there.
+bool lePontos(const fs::path& traco, Pontos& pontos, const std::string& raiz, Rastro* rastro = nullptr) {
     std::ifstream f(traco);
     std::map<std::string, int> vezes;
     // A kill before a call that follows one that changed nothing leaves what the kill
     // before that one leaves: one kill point for both, unless all are asked for.
     const bool todos = variavel("KOVA_ALEATORIO_TODOS", 0) != 0;
     bool mudou = true, fim = false;
+    // The journal's new version as written so far, and whether a journal saying "F" stands.
+    std::string novo;
+    bool fEscrito = false, diarioF = false;
+    Ponto injetada;
     for (std::string linha; std::getline(f, linha);) {
         // "<pid> <call>(<arguments>) = <result>"
         const std::size_t inicio = linha.find_first_not_of(' ', linha.find(' ')), parentese = linha.find('(');
@@ -303,16 +442,53 @@ bool lePontos(const fs::path& traco, Pontos& pontos) {
         const std::string chamada = linha.substr(inicio, parentese - inicio);
         if (!nomeDeChamada(chamada)) continue;
         const int vez = ++vezes[chamada];
+        const std::string texto = semRaiz(linha.substr(inicio), raiz);
+        const bool injetado = linha.find("(INJECTED)") != std::string::npos;
+        if (rastro && injetada.vez && chamada == injetada.chamada && vez == injetada.vez + 1 &&
+            !rastro->proxima.vez)
+            rastro->proxima = Ponto{chamada, vez, texto, erroPara(chamada)};
+        if (rastro && injetado) {
+            rastro->injetadas.push_back(texto);
+            if (rastro->diarioPosto) ++rastro->errosDepoisDoDiario;
+            if (!injetada.vez) injetada = Ponto{chamada, vez, texto, std::string()};
+        }
+        // The journal: its new version written, renamed into place, removed.
+        if (!falhou(linha)) {
+            if ((chamada == "open" || chamada == "openat" || chamada == "creat") &&
+                texto.find("atualizar.diario.novo\"") != std::string::npos && mudaODisco(chamada, linha))
+                novo.clear();
+            else if (chamada == "write" && texto.find("atualizar.diario.novo>") != std::string::npos)
+                novo += escrito(texto);
+            else if (chamada.rfind("rename", 0) == 0 &&
+                     texto.find("atualizar.diario.novo\"") != std::string::npos &&
+                     texto.find("/atualizar.diario\"") != std::string::npos) {
+                // "F" a line of its own, the journal's last but for an "R".
+                diarioF = novo.find("\\nF\\n") != std::string::npos || novo.rfind("F\\n", 0) == 0;
+                fEscrito = fEscrito || diarioF;
+                if (rastro) {
+                    rastro->diarioPosto = true;
+                    rastro->errosDepoisDoDiario = 0;
+                }
+            } else if ((chamada == "unlink" || chamada == "unlinkat" || chamada.rfind("rename", 0) == 0) &&
+                       texto.find("/atualizar.diario\"") != std::string::npos)
+                diarioF = false;
+        }
+        if (rastro) rastro->fEscrito = fEscrito;
+        // The points after the first call made to fail, for a second one.
+        Pontos& destino = rastro ? rastro->depois : pontos;
+        if (rastro && (!injetada.vez || injetado)) continue;
+        if (leODisco(chamada, linha) && linha.find(raiz) != std::string::npos)
+            destino.leituras.push_back(Ponto{chamada, vez, texto, erroPara(chamada)});
         if (!mudaODisco(chamada, linha)) continue;
-        if (mudou || todos) pontos.mortes.push_back(Ponto{chamada, vez, linha.substr(inicio), std::string()});
+        if (!rastro && (mudou || todos))
+            destino.mortes.push_back(Ponto{chamada, vez, texto, std::string(), fEscrito, diarioF});
         if (chamada != "exit_group" && !falhou(linha) && !mensagem(chamada, linha))
-            pontos.erros.push_back(Ponto{chamada, vez, linha.substr(inicio), erroPara(chamada)});
+            destino.erros.push_back(Ponto{chamada, vez, texto, erroPara(chamada)});
         mudou = !naoMudou(chamada, linha);
         fim = chamada == "exit_group";
     }
     return fim;
 }
-
 // Names a program folder and an update may hold: the updater's own names and
 // suffixes in several cases, names that differ only in case, the temp folder's
 // name, long names, control characters.
@@ -433,21 +609,97 @@ struct Contagem {
     std::atomic<std::uint64_t> casos{0}, saos{0}, pontos{0}, execucoes{0};
 };
 
-// A point picked among a run's points: a kill (`erro` false) or an error, the
-// `numero`th of its list (0: none).
+// What hits one run: a kill at one point, or one or two calls made to fail; none,
+// and the run goes untouched. `tipo` and `numero` say which point of its list was
+// picked first ('m' a kill, 'e' an error point, 'l' a read point; 1 the first of its
+// list), and so what is drawn after it.
 struct Golpe {
-    bool erro = false;
+    std::vector<Ponto> pontos;
+    std::string descricao;
+    char tipo = 0;
     std::size_t numero = 0;
-    const Ponto& de(const Pontos& p) const { return (erro ? p.erros : p.mortes)[numero - 1]; }
+    bool vazio() const { return pontos.empty(); }
+    bool morte() const { return !pontos.empty() && pontos.front().erro.empty(); }
+};
+
+// "morte 3 de 40, antes de rename nº 2 [...]", "erro 5 de 61, EIO em rename nº 2 [...]",
+// "leitura 7 de 230, EIO em newfstatat nº 31 [...]".
+Golpe golpeDe(char tipo, std::size_t numero, const Pontos& pontos) {
+    const std::vector<Ponto>& lista = tipo == 'm'   ? pontos.mortes
+                                      : tipo == 'e' ? pontos.erros
+                                                    : pontos.leituras;
+    const Ponto& p = lista[numero - 1];
+    Golpe g{{p}, std::string(), tipo, numero};
+    g.descricao = std::string(tipo == 'm'   ? "morte "
+                              : tipo == 'e' ? "erro "
+                                            : "leitura ") +
+                  std::to_string(numero) + " de " + std::to_string(lista.size()) +
+                  (tipo == 'm' ? std::string(", antes de ") : ", " + p.erro + " em ") + p.chamada + " nº " +
+                  std::to_string(p.vez) + " [" + curta(p.linha) + "]";
+    return g;
+}
+
+// A second call made to fail in the run of `g`, after its first.
+void acrescenta(Golpe& g, const Ponto& p) {
+    const Ponto& primeiro = g.pontos.front();
+    g.descricao +=
+        (p.chamada == primeiro.chamada && p.vez == primeiro.vez + 1 ? " e na seguinte do mesmo tipo, "
+                                                                    : " e depois, ") +
+        p.erro + " em " + p.chamada + " nº " + std::to_string(p.vez) + " [" + curta(p.linha) + "]";
+    g.pontos.push_back(p);
+}
+
+// Where the next start's run, hit in the recovery sweep, starts from: what a kill
+// point chosen by the seed left; a journal saying "F" with the marker and what is left
+// of that update (a kill once the update was in place); the same journal marked "R" by
+// a download that brought nothing but the marker; or a new download beside it.
+enum class Partida { Comum, DepoisDoF, FRSozinho, AoLadoDeF };
+
+const char* nomeDa(Partida p) {
+    switch (p) {
+    case Partida::Comum:
+        return "";
+    case Partida::DepoisDoF:
+        return ", diário F com o marcador";
+    case Partida::FRSozinho:
+        return ", diário F e R com o marcador e nada mais";
+    case Partida::AoLadoDeF:
+        return ", novo download ao lado de um diário F";
+    }
+    return "";
+}
+
+// A seed for a draw from a text, the same whichever compiler built the test.
+std::uint64_t espalha(const std::string& texto) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const unsigned char c : texto)
+        h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+QString qt(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// What stood before a run, to judge what it did.
+struct Antes {
+    bool marcador = false, falha = false, diario = false;
+    Retrato tudo;
 };
 
 class Caso {
 public:
-    // `golpe` picks what follows the first run's kill or error (none: the run that
-    // lists the points). `podada`: the seed's update with its hostile entries left out.
-    Caso(std::uint64_t semente, bool podada, const fs::path& pasta, Golpe golpe, Contagem& contagem)
+    // `primeiro` and `segundo` pick what follows the first run's hit and the next
+    // start's (none: the run that lists the points). `podada`: the seed's update with
+    // its hostile entries left out.
+    Caso(std::uint64_t semente, bool podada, const fs::path& pasta, const Golpe& primeiro,
+         const Golpe& segundo, Contagem& contagem)
         : m_semente(semente), m_s(semente), m_l(semente * 2654435761u + 12345u),
-          m_seguinte(semente * 1000003u + golpe.numero + (golpe.erro ? 500000u : 0u)), m_raiz(pasta),
+          m_seguinte(semente * 1000003u + primeiro.numero +
+                     (primeiro.tipo == 'e'   ? 500000u
+                      : primeiro.tipo == 'l' ? 1000000u
+                                             : 0u)),
+          m_inicio(semente ^ espalha(primeiro.descricao + "|" + segundo.descricao)), m_raiz(pasta),
           m_traco(pasta.string() + ".traco"), m_contagem(contagem), m_podada(podada) {}
 
     bool hostil() const { return m_hostil; }
@@ -459,74 +711,85 @@ public:
             m_descricao = "sem morte";
             gera();
             std::error_code e;
-            fs::remove(m_traco, e);
-            int codigo = roda({}, nullptr, true);
+            const Antes antes = estado();
+            int codigo = roda(nullptr, true);
             if (!fs::is_regular_file(m_traco)) return falha(codigo, "o strace não rodou");
-            const bool fim = lePontos(m_traco, pontos);
+            const bool fim = lePontos(m_traco, pontos, m_raiz.string());
             fs::remove(m_traco, e);
             ++m_contagem.casos;
             if (m_atualizacoes.front().hostil.empty()) ++m_contagem.saos;
             if (!fim) return falha(codigo, "o strace não mostrou o fim do atualizador");
             std::string erro = confereSempre();
+            if (erro.empty()) erro = confereExecucao(codigo, antes, nullptr, Golpe{});
             if (!erro.empty()) return falha(codigo, erro);
             return termina(codigo);
         });
     }
 
-    // The case with the updater killed at, or failed by, `primeiro` of `pontos`. Then,
-    // when the marker stays for the next start: that run's own points listed into
-    // `listar` (it runs untouched), or that run hit at `segundo` of `seguintes`.
-    std::string atinge(const Pontos& pontos, Golpe primeiro, Pontos* listar = nullptr,
-                       const Pontos* seguintes = nullptr, Golpe segundo = {}) {
+    // The case with the updater hit by `primeiro` (killed, or calls made to fail).
+    // Then, when the next start runs the updater: that run's own points listed into
+    // `listar` (it runs untouched), or that run hit by `segundo`, from `partida`. With
+    // `sonda`, the case stops after the last hit, whose trace it gives there.
+    std::string atinge(const Golpe& primeiro, Pontos* listar = nullptr, const Golpe& segundo = Golpe{},
+                       Partida partida = Partida::Comum, Rastro* sonda = nullptr) {
         return protegido([&] {
-            const Ponto& ponto = primeiro.de(pontos);
-            m_descricao = descreve(primeiro, pontos, "");
+            m_descricao = primeiro.descricao + nomeDa(partida);
             gera();
             // A new download, made while the program folder is as it was (the undo of
             // the killed run puts it back so): used only if the kill leaves a journal
-            // to undo.
+            // to undo; beside a journal that says "F", the later update of the same
+            // files comes instead.
             std::error_code e;
             const fs::path download = m_raiz / "n";
-            const bool baixa = !primeiro.erro && m_seguinte.chance(20);
+            const bool baixa = primeiro.morte() && m_seguinte.chance(20);
             Atualizacao nova;
             if (baixa) nova = montaAtualizacao(download);
-            int codigo = roda({}, &ponto);
+            int codigo = 0;
+            const bool sondaAqui = sonda && segundo.vazio();
+            std::string erro = rodaEConfere(primeiro, codigo, sondaAqui ? sonda : nullptr);
             ++m_contagem.pontos;
-            std::string erro = acertou(ponto, codigo);
-            if (erro.empty()) erro = confereSempre();
-            if (!erro.empty()) return falha(codigo, erro);
+            if (!erro.empty() || sondaAqui) return erro.empty() ? erro : falha(codigo, erro);
             const std::string diario = le(m_temp / "atualizar.diario");
             const bool concluida = concluido(diario);
-            // The download empties the temp folder but for the journal, a plain file (a
-            // folder of a hostile update under its name goes too).
+            const bool soRestos = terminaEmR(diario);
+            // The download keeps the journal, a plain file (a folder of a hostile update
+            // under its name goes too).
             const bool diarioComum = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
-            if (baixa && diarioComum && !concluida) {
-                esvaziaTemp();
-                for (fs::directory_iterator it(download, e), fim; !e && it != fim; it.increment(e))
+            if (partida == Partida::FRSozinho || partida == Partida::AoLadoDeF) {
+                if (!diarioComum || !concluida || soRestos)
+                    return falha(codigo, "o diário não diz F depois desse ponto: " + diario);
+                erro = baixaAoLado(m_atualizacoes.back(), partida == Partida::AoLadoDeF);
+            } else if (baixa && diarioComum && !concluida) {
+                erro = preparaDownload();
+                for (fs::directory_iterator it(download, e), fim; erro.empty() && !e && it != fim;
+                     it.increment(e))
                     fs::rename(it->path(), m_temp / it->path().filename(), e);
                 m_atualizacoes.push_back(nova);
+                ++m_pendente;
                 m_descricao += ", novo download";
+            } else if (baixa && diarioComum && !soRestos) {
+                erro = baixaAoLado(m_atualizacoes.back(), true);
             }
+            if (!erro.empty()) return falha(codigo, erro);
             fs::remove_all(download, e);
-            if (listar && marcador()) {
+            if (listar && partidaRoda()) {
                 // The next start, untouched, lists its own points.
                 m_descricao += ", a seguinte listada";
-                fs::remove(m_traco, e);
-                codigo = roda({}, nullptr, true);
-                if (!lePontos(m_traco, *listar))
+                const Antes antes = estado();
+                codigo = roda(nullptr, true);
+                if (!lePontos(m_traco, *listar, m_raiz.string()))
                     return falha(codigo, "o strace não mostrou o fim do atualizador");
                 fs::remove(m_traco, e);
                 erro = confereSempre();
+                if (erro.empty()) erro = confereExecucao(codigo, antes, nullptr, Golpe{});
                 if (!erro.empty()) return falha(codigo, erro);
-            } else if (seguintes && segundo.numero) {
+            } else if (!segundo.vazio()) {
                 // The next start hit at one of its own points: the same case makes the same calls.
-                const Ponto& outro = segundo.de(*seguintes);
-                m_descricao += descreve(segundo, *seguintes, ", a seguinte ");
-                if (!marcador()) return falha(codigo, "a execução seguinte não veio");
-                codigo = roda({}, &outro);
-                erro = acertou(outro, codigo);
-                if (erro.empty()) erro = confereSempre();
+                m_descricao += ", a seguinte " + segundo.descricao;
+                if (!partidaRoda()) return falha(codigo, "a execução seguinte não veio");
+                erro = rodaEConfere(segundo, codigo, sonda);
                 if (!erro.empty()) return falha(codigo, erro);
+                if (sonda) return std::string();
             }
             return termina(codigo);
         });
@@ -541,39 +804,141 @@ private:
         }
     }
 
-    // "morte 3 de 40, antes de rename nº 2 [...]", "erro 5 de 61, EIO em rename nº 2 [...]".
-    static std::string descreve(Golpe golpe, const Pontos& pontos, const std::string& antes) {
-        const Ponto& p = golpe.de(pontos);
-        return antes + (golpe.erro ? "erro " : "morte ") + std::to_string(golpe.numero) + " de " +
-               std::to_string((golpe.erro ? pontos.erros : pontos.mortes).size()) +
-               (golpe.erro ? ", " + p.erro + " em " : std::string(", antes de ")) + p.chamada + " nº " +
-               std::to_string(p.vez) + " [" + curta(p.linha) + "]";
+    Antes estado() const {
+        Antes a;
+        a.marcador = marcador();
+        a.falha = existe(m_temp / "arquivos.ini.falha");
+        a.diario = temDiario();
+        a.tudo = retrato(m_raiz);
+        return a;
+    }
+
+    // A run hit by `golpe` (none: untouched), and what it did judged.
+    std::string rodaEConfere(const Golpe& golpe, int& codigo, Rastro* sonda = nullptr) {
+        const Antes antes = estado();
+        Rastro rastro;
+        codigo = roda(&golpe, false, &rastro);
+        std::string erro = acertou(golpe, codigo, rastro);
+        if (erro.empty()) erro = confereSempre();
+        if (erro.empty())
+            erro = confereExecucao(codigo, antes, golpe.vazio() || golpe.morte() ? nullptr : &rastro, golpe);
+        if (sonda) *sonda = rastro;
+        return erro;
     }
 
     // The run was hit where the list says (the same case makes the same calls): killed
-    // there, or the call returned the error and the run went on to its end.
-    std::string acertou(const Ponto& ponto, int codigo) {
-        if (ponto.erro.empty())
+    // there, or each call returned its error (and no other did) and the run went on to its end.
+    std::string acertou(const Golpe& golpe, int codigo, const Rastro& rastro) {
+        if (golpe.vazio()) return std::string();
+        if (golpe.morte())
             return codigo == -1 ? std::string() : std::string("o atualizador não foi morto nesse ponto");
         m_comErro = true;
         // The reason that could not be written is the one thing a refusal may lack.
-        if (ponto.linha.find("atualizar.motivo") != std::string::npos) m_semMotivo = true;
+        for (const Ponto& p : golpe.pontos)
+            if (p.linha.find("atualizar.motivo") != std::string::npos) m_semMotivo = true;
         if (codigo < 0) return "o atualizador não terminou depois do erro";
-        if (le(m_traco).find("(INJECTED)") == std::string::npos)
+        if (rastro.injetadas.size() < golpe.pontos.size())
             return "o erro não foi injetado: a execução não chegou a essa chamada";
+        if (rastro.injetadas.size() > golpe.pontos.size()) return "um erro foi injetado a mais";
+        for (std::size_t i = 0; i < golpe.pontos.size(); ++i)
+            if (assinatura(rastro.injetadas[i]) != assinatura(golpe.pontos[i].linha))
+                return "o erro caiu em outra chamada: " + curta(rastro.injetadas[i]);
         return std::string();
     }
 
-    // What a download does first: the temp folder emptied but for the journal, a
-    // plain file (the reason of a refusal and its set-aside marker go too).
-    void esvaziaTemp() {
+    // What a run did, judged by its exit code and what it left (`rastro`: the calls
+    // made to fail in it, when some were).
+    std::string confereExecucao(int codigo, const Antes& antes, const Rastro* rastro, const Golpe& golpe) {
+        if (codigo == -1 && golpe.morte()) {
+            if (golpe.pontos.front().fAntes) m_fPara = m_pendente;
+            return std::string();
+        }
+        const std::string diario = le(m_temp / "atualizar.diario");
         std::error_code e;
-        const bool diario = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
-        std::vector<fs::path> velhos;
-        for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
-            if (!diario || it->path().filename() != "atualizar.diario") velhos.push_back(it->path());
-        for (const fs::path& v : velhos)
-            fs::remove_all(v, e);
+        const bool comDiario = fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e));
+        // A journal that says "F" and no "R" after it is the pending update's: it is installed.
+        if ((rastro && rastro->fEscrito) || (comDiario && concluido(diario) && !terminaEmR(diario)))
+            m_fPara = m_pendente;
+        const bool injetou = rastro && !rastro->injetadas.empty();
+        m_ultimaSemMarcador = !antes.marcador;
+        m_marcadorSemVer = false;
+        const bool recusou = antes.marcador && !marcador() && existe(m_temp / "arquivos.ini.falha");
+        if (codigo == 0) {
+            if (marcador()) return "terminou com 0 e o marcador ficou";
+            if (comDiario && !terminaEmR(diario))
+                return "terminou com 0 e deixou um diário que não termina em F e R: " + diario;
+            if (!antes.falha && existe(m_temp / "arquivos.ini.falha"))
+                return "terminou com 0 e pôs a atualização de lado";
+            // A run started only for a journal undid it: the program folder is as it was.
+            if (!antes.marcador && antes.diario) {
+                const Retrato prog = programa(retrato(m_raiz));
+                if (prog != m_antesPrograma)
+                    return "desfez o diário sem marcador, mas a pasta do programa não voltou ao que era: " +
+                           diferenca(prog);
+            }
+            return std::string();
+        }
+        if (codigo == 1 && recusou) {
+            if (m_fPara == m_pendente)
+                return "instalada (o diário disse F), mas dada como recusada: " +
+                       le(m_temp / "atualizar.motivo");
+            // The undo could not finish only where one of its own calls was made to
+            // fail: in a run that started with the journal, any; in one that wrote its
+            // own, one after the call whose failure started the undo.
+            if (comDiario && !concluido(diario)) {
+                const bool desfazerFalhou =
+                    rastro && (rastro->diarioPosto ? rastro->errosDepoisDoDiario >= 2
+                                                   : antes.diario && !rastro->injetadas.empty());
+                if (!desfazerFalhou)
+                    return "recusada com o diário por desfazer, sem que uma chamada do desfazer falhasse: " +
+                           diario;
+            }
+            return std::string();
+        }
+        if (codigo == 1 && marcador()) {
+            // Installed with the clean-up left to the next run, the journal could not be
+            // read and nothing was changed, or a refusal could not set the marker aside
+            // (the program folder as it was; the next run refuses again): each takes a
+            // call made to fail.
+            if (!injetou) return "terminou com 1 e deixou o marcador sem que uma chamada falhasse";
+            const Retrato prog = programa(retrato(m_raiz));
+            if (prog == programa(antes.tudo) || prog == m_antesPrograma || (comDiario && concluido(diario)))
+                return std::string();
+            if (!comDiario && m_atualizacoes.back().hostil.empty()) {
+                for (const auto& [rel, dados] : m_atualizacoes.back().arquivos)
+                    if (le(m_programa / rel) != dados)
+                        return "terminou com 1 e deixou o marcador, mas mudou a pasta sem instalar " + rel;
+                return std::string();
+            }
+            return "terminou com 1 e deixou o marcador, mas mudou a pasta sem instalar a atualização";
+        }
+        if (codigo == 1 && antes.marcador && !marcador() && injetou && !comDiario) {
+            // The marker went, but a call made to fail kept the run from seeing so: it
+            // says the clean-up is left to the next run, and there is none to do. The
+            // update must be in place.
+            const Atualizacao& a = m_atualizacoes.back();
+            if (!a.hostil.empty()) return "terminou com 1, sem marcador, com uma atualização hostil";
+            for (const auto& [rel, dados] : a.arquivos)
+                if (le(m_programa / rel) != dados)
+                    return "terminou com 1 e o marcador sumiu sem ser posto de lado, mas " + rel +
+                           " não é o novo";
+            m_marcadorSemVer = true;
+            return std::string();
+        }
+        if (codigo == 1 && !antes.marcador && !marcador()) {
+            // Run only for a journal: its undo could not finish, and the journal stays.
+            if (!comDiario || concluido(diario)) return "terminou com 1 sem deixar o diário que não desfez";
+            if (!injetou) return "não desfez o diário sem que uma chamada falhasse";
+            return std::string();
+        }
+        if (codigo == 2) {
+            // Nothing pending, it says: only where nothing was, or where a call made to
+            // fail kept it from seeing what was, and then it changed nothing.
+            if (!antes.marcador && !antes.diario) return std::string();
+            if (injetou && retrato(m_raiz) == antes.tudo) return std::string();
+            return "disse que não havia nada pendente";
+        }
+        return "o atualizador não terminou como devia";
     }
 
     std::string falha(int codigo, const std::string& texto) const {
@@ -586,21 +951,108 @@ private:
     bool marcador() const { return existe(m_temp / "arquivos.ini"); }
     bool temDiario() const { return existe(m_temp / "atualizar.diario"); }
 
-    // Whatever the kills and errors left: the next starts run the updater while the
-    // marker stays (twice at most), and then the end is judged. Either the update is
-    // installed, or it is refused with the program folder as it was; and then a later
-    // update installs and leaves nothing of the updater's.
-    std::string termina(int codigo) {
-        for (int vez = 0; vez < 2 && marcador(); ++vez) {
-            codigo = roda({}, nullptr);
-            const std::string erro = confereSempre();
-            if (!erro.empty()) return falha(codigo, erro);
-            if (codigo != 0 && codigo != 1) return falha(codigo, "o atualizador não terminou como devia");
+    // The next start runs the updater: for its marker, or for a journal that may tell of
+    // a half-updated program folder (or that cannot be read), as the start reads it.
+    bool partidaRoda() const {
+        if (marcador()) return true;
+        const ArquivosAtualizacao::EstadoDiario d =
+            ArquivosAtualizacao::LeDiario(qt(m_temp / "atualizar.diario"));
+        return d == ArquivosAtualizacao::EstadoDiario::EmCurso ||
+               d == ArquivosAtualizacao::EstadoDiario::Ilegivel;
+    }
+
+    // A folder of a hostile update under the journal's name, once the update is set
+    // aside, goes: a download never brings one (it refuses any of the updater's names),
+    // and a start would take it for a journal it cannot read.
+    void tiraDiarioDaAtualizacao() {
+        std::error_code e;
+        if (!marcador() && fs::is_directory(fs::symlink_status(m_temp / "atualizar.diario", e)))
+            fs::remove_all(m_temp / "atualizar.diario", e);
+    }
+
+    // What a download does before it brings anything: an "F" journal marked "R", the
+    // temp folder emptied but for the journal.
+    std::string preparaDownload() {
+        tiraDiarioDaAtualizacao();
+        if (!ArquivosAtualizacao::PreparaPastaParaObter(qt(m_temp)))
+            return "o download não pôde preparar a pasta temporária; diário: " +
+                   le(m_temp / "atualizar.diario");
+        std::error_code e;
+        for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
+            if (it->path().filename() != "atualizar.diario")
+                return "o download não esvaziou a pasta temporária: " + it->path().filename().string();
+        return std::string();
+    }
+
+    // A start that cannot launch the updater: it removes the marker (and an earlier
+    // refusal's reason and set-aside marker), and says the update is installed only
+    // when its journal says so. Whatever it says must be true.
+    std::string naoLanca() {
+        const bool ja = ArquivosAtualizacao::AtualizacaoJaInstalada(qt(m_temp));
+        std::error_code e;
+        fs::remove_all(m_temp / "arquivos.ini", e);
+        fs::remove(m_temp / "atualizar.motivo", e);
+        fs::remove_all(m_temp / "arquivos.ini.falha", e);
+        m_descricao +=
+            ja ? ", a partida não lança o atualizador (já instalada)" : ", a partida não lança o atualizador";
+        m_naoLancou = true;
+        m_jaInstalada = ja;
+        if (ja) {
+            for (const auto& [rel, dados] : m_atualizacoes.back().arquivos)
+                if (le(m_programa / rel) != dados)
+                    return "a partida diz que a atualização já está instalada, mas " + rel + " não é o novo";
+        } else if (m_fPara == m_pendente) {
+            return "o diário disse F, mas a partida diz que a atualização não foi instalada; diário: " +
+                   le(m_temp / "atualizar.diario");
         }
-        if (marcador()) return falha(codigo, "o marcador ficou depois de duas execuções");
+        return std::string();
+    }
+
+    // Whatever the kills and errors left: the next starts run the updater while the
+    // marker stays or a journal says the program folder may be half updated (three
+    // times at most; a start may also fail to launch it), and then the end is judged.
+    // Either the update is installed, or it is refused with the program folder as it
+    // was, or (a start that could not launch the updater) dropped, installed as the
+    // start said or the folder as it was; and then a later update installs and leaves
+    // nothing of the updater's.
+    std::string termina(int codigo) {
+        for (int vez = 0; vez < 3 && (tiraDiarioDaAtualizacao(), partidaRoda()); ++vez) {
+            // A refusal's journal left for the next download to undo (judged at the end).
+            if (!marcador() && existe(m_temp / "arquivos.ini.falha") && m_inicio.chance(40)) break;
+            if (marcador() && m_inicio.chance(int(variavel("KOVA_ALEATORIO_NAO_LANCA", 8)))) {
+                const std::string erro = naoLanca();
+                if (!erro.empty()) return falha(codigo, erro);
+                continue;
+            }
+            const std::string erro = rodaEConfere(Golpe{}, codigo);
+            if (!erro.empty()) return falha(codigo, erro);
+        }
+        if (marcador()) return falha(codigo, "o marcador ficou depois de três execuções");
         const Atualizacao ultima = m_atualizacoes.back();
-        if (existe(m_temp / "arquivos.ini.falha")) {
-            if (codigo == 0) return falha(codigo, "terminou com 0 e pôs a atualização de lado");
+        const bool recusada = existe(m_temp / "arquivos.ini.falha");
+        if (partidaRoda() && !recusada)
+            return falha(codigo, "o diário por desfazer ficou depois de três execuções: " +
+                                     le(m_temp / "atualizar.diario"));
+        if (m_naoLancou) {
+            // Dropped by a start that could not launch the updater: installed, as it
+            // said, or the program folder as it was once the next starts undid the journal.
+            if (m_jaInstalada) {
+                const std::string erro = confereInstalada(ultima, &m_sobras, true);
+                if (!erro.empty()) return falha(codigo, erro);
+            } else {
+                const Retrato prog = programa(retrato(m_raiz));
+                if (prog != m_antesPrograma)
+                    return falha(codigo,
+                                 "a partida disse que a atualização não foi instalada, mas a pasta do "
+                                 "programa não é a de antes: " +
+                                     diferenca(prog));
+            }
+            return seguinte(ultima);
+        }
+        if (recusada) {
+            // (A run started only for the journal that the refusal left may end with 0.)
+            if (codigo == 0 && !m_ultimaSemMarcador)
+                return falha(codigo, "terminou com 0 e pôs a atualização de lado");
             // An error may refuse a sound update; nothing else may.
             if (ultima.hostil.empty() && !m_comErro)
                 return falha(codigo,
@@ -608,7 +1060,8 @@ private:
             const std::string erro = confereRecusada(ultima, codigo);
             if (!erro.empty()) return falha(codigo, erro);
         } else {
-            if (codigo == 1) return falha(codigo, "terminou com 1 sem pôr a atualização de lado");
+            if (codigo == 1 && !m_marcadorSemVer)
+                return falha(codigo, "terminou com 1 sem pôr a atualização de lado");
             const std::string erro = confereInstalada(ultima, &m_sobras);
             if (!erro.empty()) return falha(codigo, erro);
             // What a hostile update put in may hold what a later one must not touch;
@@ -619,11 +1072,12 @@ private:
     }
 
     // The update set aside with its reason, and the program folder as it was: at once,
-    // or, where the undo could not finish and left its journal, once the next
-    // download (an update of nothing) has undone it. A journal that says the update
-    // was put in place ("F") says that an installed update was reported as refused.
+    // or, where the undo could not finish and left its journal, once the next start or
+    // the next download (an update of nothing) has undone it. A journal that said the
+    // update was put in place ("F") says that an installed update was reported as refused.
     std::string confereRecusada(const Atualizacao& a, int& codigo) {
         const std::string motivo = le(m_temp / "atualizar.motivo");
+        if (m_fPara == m_pendente) return "instalada (o diário disse F), mas dada como recusada: " + motivo;
         // (No reason can be written where the update itself put a folder, nor when
         // writing it is what failed.)
         bool ocupado = m_semMotivo;
@@ -636,14 +1090,15 @@ private:
         if (temDiario()) {
             // ("F", "R": an earlier update's leftovers, which a refusal may leave.)
             const std::string diario = le(m_temp / "atualizar.diario");
-            if (concluido(diario) && diario.find("\nR\n") == std::string::npos)
+            if (concluido(diario) && !terminaEmR(diario))
                 return "instalada (o diário termina em F), mas dada como recusada: " + motivo;
-            esvaziaTemp();
+            std::string erro = preparaDownload();
+            if (!erro.empty()) return erro;
             grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
             m_descricao += ", download vazio";
             depois = ", depois do download vazio";
-            codigo = roda({}, nullptr);
-            std::string erro = confereSempre();
+            ++m_pendente;
+            erro = rodaEConfere(Golpe{}, codigo);
             if (!erro.empty()) return erro;
             std::error_code e;
             if (codigo != 0 || marcador() || temDiario() || !fs::is_empty(m_temp, e))
@@ -667,18 +1122,33 @@ private:
         return diario.find("\nF\n") != std::string::npos || diario.rfind("F\n", 0) == 0;
     }
 
-    // A later update of the same files (of a hostile one, those a sound update may
-    // hold), downloaded as the program downloads one: into the temp folder emptied but
-    // for a journal, which names only leftovers for this run to clear first. It must
-    // install, and leave nothing of the updater's.
-    std::string seguinte(const Atualizacao& base) {
-        Retrato instalado = programa(retrato(m_raiz));
-        for (const std::string& sobra : m_sobras)
-            instalado.erase(sobra);
-        esvaziaTemp();
-        std::error_code e;
-        grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
+    // ... and its last line "R": only leftovers of it remain.
+    static bool terminaEmR(const std::string& diario) {
+        return diario == "F\nR\n" ||
+               (diario.size() > 5 && diario.compare(diario.size() - 5, 5, "\nF\nR\n") == 0);
+    }
+
+    // The copies kept beside a target that the journal names.
+    std::set<std::string> sobrasDoDiario() const {
+        std::set<std::string> alvos, sobras;
+        std::istringstream linhas(le(m_temp / "atualizar.diario"));
+        for (std::string linha; std::getline(linhas, linha);)
+            if (linha.rfind("A\t", 0) == 0 || linha.rfind("N\t", 0) == 0)
+                alvos.insert(resolvido(linha.substr(2)));
+        for (const auto& [rel, valor] : programa(retrato(m_raiz)))
+            for (const std::string& sufixo : Sufixos)
+                if (rel.size() > sufixo.size() &&
+                    rel.compare(rel.size() - sufixo.size(), sufixo.size(), sufixo) == 0 &&
+                    alvos.count(rel.substr(0, rel.size() - sufixo.size())))
+                    sobras.insert(rel);
+        return sobras;
+    }
+
+    // The update of the same files (of a hostile one, those a sound update may hold),
+    // written into the temp folder beside the marker.
+    Atualizacao montaSeguinte(const Atualizacao& base) {
         Atualizacao segunda;
+        std::error_code e;
         for (const auto& [rel, dados] : base.arquivos) {
             if (sob(rel, "arquivos.ini")) continue;
             Atualizacao com = segunda;
@@ -691,15 +1161,59 @@ private:
         }
         removePastasVazias();
         permite(segunda);
+        return segunda;
+    }
+
+    // A download beside the journal that says `base` is installed ("F"): the update is
+    // in place (what it set aside, named by the journal, may still stand), the download
+    // marks the journal "R" and empties the temp folder, and brings the marker alone or
+    // with the update of the same files, which must install beside those leftovers.
+    std::string baixaAoLado(const Atualizacao& base, bool comArquivos) {
+        for (const auto& [rel, dados] : base.arquivos)
+            if (le(m_programa / rel) != dados) return "o diário diz F, mas " + rel + " não é o novo";
+        const std::set<std::string> sobras = sobrasDoDiario();
+        Retrato instalado = programa(retrato(m_raiz));
+        for (const std::string& sobra : sobras)
+            instalado.erase(sobra);
+        std::string erro = preparaDownload();
+        if (!erro.empty()) return erro;
+        if (!terminaEmR(le(m_temp / "atualizar.diario")))
+            return "o download não marcou o diário F com R: " + le(m_temp / "atualizar.diario");
+        grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
+        m_sobras = sobras;
+        const Atualizacao segunda = comArquivos ? montaSeguinte(base) : Atualizacao{};
+        m_antesPrograma = instalado;
+        m_atualizacoes = {segunda};
+        ++m_pendente;
+        m_descricao +=
+            comArquivos ? ", novo download ao lado do diário F" : ", download vazio ao lado do diário F";
+        return std::string();
+    }
+
+    // A later update of the same files (of a hostile one, those a sound update may
+    // hold), downloaded as the program downloads one: into the temp folder emptied but
+    // for a journal, which names only leftovers for this run to clear first. It must
+    // install, and leave nothing of the updater's.
+    std::string seguinte(const Atualizacao& base) {
+        Retrato instalado = programa(retrato(m_raiz));
+        for (const std::string& sobra : m_sobras)
+            instalado.erase(sobra);
+        std::string erro = preparaDownload();
+        if (!erro.empty()) return falha(0, erro);
+        grava(m_temp / "arquivos.ini", "[Arquivos]\r\n");
+        const Atualizacao segunda = montaSeguinte(base);
         m_descricao += ", atualização seguinte";
-        const int codigo = roda({}, nullptr);
+        ++m_pendente;
+        const Antes antes = estado();
+        const int codigo = roda(nullptr);
         if (codigo != 0)
             return falha(codigo,
                          "a atualização seguinte não foi instalada: " + le(m_temp / "atualizar.motivo"));
         m_antesPrograma = instalado;
         m_atualizacoes = {segunda};
         m_sobras.clear();
-        std::string erro = confereSempre();
+        erro = confereSempre();
+        if (erro.empty()) erro = confereExecucao(codigo, antes, nullptr, Golpe{});
         if (erro.empty()) erro = confereInstalada(segunda, nullptr);
         return erro.empty() ? std::string() : falha(codigo, erro);
     }
@@ -757,25 +1271,45 @@ private:
         a = mantida;
     }
 
-    // The updater run as a start runs it: under strace when it is to be killed at
-    // `ponto` or its calls listed.
-    int roda(std::vector<std::string> ambiente, const Ponto* ponto, bool listando = false) {
+    // The updater run as a start runs it: under strace when it is hit by `golpe` or its
+    // calls listed. A run with calls made to fail is traced whole, into `rastro`.
+    int roda(const Golpe* golpe, bool listando = false, Rastro* rastro = nullptr) {
+        std::vector<std::string> ambiente;
         if (m_semLigacao) ambiente.push_back("KOVA_ATUALIZAR_SEM_LIGACAO=1");
         std::vector<std::string> argv;
-        if (ponto || listando) {
-            // An error is looked for in the trace: "(INJECTED)" says it landed.
-            const bool traca = listando || !ponto->erro.empty();
-            std::error_code e;
-            if (traca) fs::remove(m_traco, e);
+        const bool atingida = golpe && !golpe->vazio();
+        const bool traca = listando || (atingida && !golpe->morte());
+        std::error_code e;
+        if (traca) fs::remove(m_traco, e);
+        if (atingida || listando) {
             argv = {strace(), "-f", "-qq", "-o", traca ? m_traco.string() : std::string("/dev/null")};
-            if (listando) {
-                // -y: each descriptor with its path, so that a point names what it writes.
-                argv.insert(argv.end(), {"-y", "-e", std::string("trace=") + Mudam + "," + Conforme});
-            } else {
-                const std::string quando =
-                    ponto->chamada + (ponto->erro.empty() ? ":signal=SIGKILL" : ":error=" + ponto->erro) +
-                    ":when=" + std::to_string(ponto->vez);
-                argv.insert(argv.end(), {"-e", "trace=" + ponto->chamada, "-e", "inject=" + quando});
+            // -y: each descriptor with its path, so that a point names what it reads or
+            // writes; -s: the journal's text whole, to see its "F".
+            if (traca)
+                argv.insert(argv.end(), {"-y", "-s", "65536", "-e",
+                                         std::string("trace=") + Mudam + "," + Conforme + "," + Leem});
+            if (atingida && golpe->morte()) {
+                const Ponto& p = golpe->pontos.front();
+                argv.insert(argv.end(),
+                            {"-e", "trace=" + p.chamada, "-e",
+                             "inject=" + p.chamada + ":signal=SIGKILL:when=" + std::to_string(p.vez)});
+            } else if (atingida) {
+                // One injection per call: two counts of one call as a range with its step.
+                std::map<std::string, std::vector<int>> vezes;
+                std::map<std::string, std::string> erros;
+                for (const Ponto& p : golpe->pontos) {
+                    vezes[p.chamada].push_back(p.vez);
+                    erros[p.chamada] = p.erro;
+                }
+                for (auto& [chamada, lista] : vezes) {
+                    std::sort(lista.begin(), lista.end());
+                    std::string quando = std::to_string(lista.front());
+                    if (lista.size() > 1)
+                        quando += ".." + std::to_string(lista.back()) + "+" +
+                                  std::to_string(lista.back() - lista.front());
+                    argv.insert(argv.end(),
+                                {"-e", "inject=" + chamada + ":error=" + erros[chamada] + ":when=" + quando});
+                }
             }
             argv.push_back("--");
         }
@@ -783,13 +1317,17 @@ private:
         const int codigo = executa(argv, ambiente);
         ++m_execucoes;
         ++m_contagem.execucoes;
+        if (atingida && traca && rastro) {
+            Pontos nenhum;
+            lePontos(m_traco, nenhum, m_raiz.string(), rastro);
+        }
         if (std::getenv("KOVA_ALEATORIO_VERBOSO")) {
             std::string texto =
                 "semente " + std::to_string(m_semente) + ", " + m_descricao + ", execução " +
                 std::to_string(m_execucoes) +
-                (!ponto                ? ""
-                 : ponto->erro.empty() ? " morta"
-                                       : " com " + ponto->erro) +
+                (!atingida        ? ""
+                 : golpe->morte() ? " morta"
+                                  : " com " + std::to_string(golpe->pontos.size()) + " erro(s)") +
                 " -> " + std::to_string(codigo) + "\n  diário: " + le(m_temp / "atualizar.diario") +
                 "\n  atualização" +
                 (m_atualizacoes.back().hostil.empty() ? " sã:"
@@ -1096,26 +1634,29 @@ private:
     // updater's left but (`sobras` given) the copies beside a target that could not be
     // removed, each named by a journal that ends "F", "R" (finished, only leftovers
     // left) and stays alone in the temp folder for the next run; those go into `sobras`.
-    std::string confereInstalada(const Atualizacao& a, std::set<std::string>* sobras) const {
+    std::string confereInstalada(const Atualizacao& a, std::set<std::string>* sobras,
+                                 bool largada = false) const {
         std::error_code e;
         std::set<std::string> alvos;
         const bool diario = temDiario();
         if (diario) {
             if (!sobras) return "instalada, mas o diário ficou";
             const std::string texto = le(m_temp / "atualizar.diario");
+            // (Dropped by a start that could not launch the updater, the update's
+            // journal may still say "F" alone, beside what is left of it in the temp
+            // folder: the next download marks it and empties the folder.)
             if (!fs::is_regular_file(fs::symlink_status(m_temp / "atualizar.diario", e)) ||
-                !(texto == "F\nR\n" ||
-                  (texto.size() > 5 && texto.compare(texto.size() - 5, 5, "\nF\nR\n") == 0)))
+                !(terminaEmR(texto) || (largada && concluido(texto))))
                 return "instalada, mas ficou um diário que não termina em F e R";
             std::istringstream linhas(texto);
             for (std::string linha; std::getline(linhas, linha);)
                 if (linha.rfind("A\t", 0) == 0 || linha.rfind("N\t", 0) == 0)
                     alvos.insert(resolvido(linha.substr(2)));
-            for (fs::directory_iterator it(m_temp, e), fim; !e && it != fim; it.increment(e))
+            for (fs::directory_iterator it(m_temp, e), fim; !largada && !e && it != fim; it.increment(e))
                 if (it->path().filename() != "atualizar.diario")
                     return "instalada, mas a pasta temporária não ficou vazia: " +
                            it->path().filename().string();
-        } else {
+        } else if (!largada) {
             // A file of the update that neither the run nor the next one could remove
             // (a call was made to fail) stays in the temp folder, named on the error
             // output, rather than send every start to the updater again; the next
@@ -1162,6 +1703,7 @@ private:
     Sorteio m_s;        // the case: its program folder and its first update
     Sorteio m_l;        // the case's links to files, and the update's entries on them
     Sorteio m_seguinte; // what follows one kill point
+    Sorteio m_inicio;   // what the next starts do after the hits
     fs::path m_raiz, m_traco, m_programa, m_temp;
     Contagem& m_contagem;
     std::string m_tempRel;
@@ -1170,71 +1712,208 @@ private:
     bool m_podada;
     bool m_tempDentro = false;
     bool m_semLigacao = false;
-    bool m_hostil = false;          // the seed's update (the first)
-    bool m_comLigacoes = false;     // links to a program file and to a file outside, and entries on them
-    bool m_comErro = false;         // a call was made to fail: a sound update may be refused
-    bool m_semMotivo = false;       // the call that failed wrote the reason
-    std::set<std::string> m_sobras; // leftovers named by an "F", "R" journal
-    fs::path m_ligacaoPrograma;     // the link to a program file, when m_comLigacoes
+    bool m_hostil = false;            // the seed's update (the first)
+    bool m_comLigacoes = false;       // links to a program file and to a file outside, and entries on them
+    bool m_comErro = false;           // a call was made to fail: a sound update may be refused
+    bool m_semMotivo = false;         // the call that failed wrote the reason
+    std::set<std::string> m_sobras;   // leftovers named by an "F", "R" journal
+    int m_pendente = 1;               // the pending update, counted from the first
+    int m_fPara = 0;                  // the update a journal said "F" for (0: none)
+    bool m_naoLancou = false;         // a start could not launch the updater and dropped the update
+    bool m_jaInstalada = false;       // ... saying it was installed
+    bool m_ultimaSemMarcador = false; // the last run was started only for a journal
+    bool m_marcadorSemVer = false;    // the last run ended with 1 for a marker it could not see gone
+    fs::path m_ligacaoPrograma;       // the link to a program file, when m_comLigacoes
     Retrato m_antes, m_antesPrograma;
     std::vector<Atualizacao> m_atualizacoes;
 };
 
 // What a seed runs after its listing: every kill point of its run (Mortes); every
-// kill point and every error point (Todos); the one kill point that the seed chooses
-// (UmPonto); or a kill point that the seed chooses, then every kill and error point of
-// the next start's run after it (Recuperacao).
+// kill point and every error point, with read points and two-fault runs drawn
+// (Todos); the one kill point that the seed chooses (UmPonto); or, from each state a
+// next start may find (Partida), a kill point that the seed chooses and then the next
+// start's run hit at its own points: every kill and error point from the first seed's
+// kill point, points drawn elsewhere (Recuperacao).
 enum class Varredura { Mortes, Todos, UmPonto, Recuperacao };
 
-// One seed, `tarefas` of its runs at once. The failures in `falhas`. True when the
-// seed's update is hostile.
+// How many of a run's points are drawn: kill and error points (0: every one), read
+// points, and two-fault runs.
+struct Amostra {
+    std::size_t mortes = 0, erros = 0, leituras = 0, pares = 0;
+};
+
+// The points named by the settings (1 the first of its list; 0 none): only those run.
+struct Escolha {
+    std::size_t morte = 0, erro = 0, leitura = 0, par = 0;
+    bool alguma() const { return morte || erro || leitura || par; }
+};
+
+Escolha escolhaDe(const char* morte, const char* erro, const char* leitura, const char* par) {
+    return Escolha{variavel(morte, 0), variavel(erro, 0), variavel(leitura, 0), variavel(par, 0)};
+}
+
+// `k` of 1..n drawn (every one when k is 0 or not below n), in order.
+std::vector<std::size_t> sorteia(std::size_t n, std::size_t k, std::mt19937_64& g) {
+    std::vector<std::size_t> todos(n);
+    for (std::size_t i = 0; i < n; ++i)
+        todos[i] = i + 1;
+    if (k == 0 || k >= n) return todos;
+    for (std::size_t i = 0; i < k; ++i)
+        std::swap(todos[i], todos[i + std::size_t(g() % (n - i))]);
+    todos.resize(k);
+    std::sort(todos.begin(), todos.end());
+    return todos;
+}
+
+// A case to run: the first run's hit, the next start's (recovery), and where the
+// next start starts from. `par`: the last hit gets a second call made to fail, drawn
+// with this seed among the calls after its first (0: none).
+struct Plano {
+    Golpe primeiro, segundo;
+    Partida partida = Partida::Comum;
+    std::uint64_t par = 0;
+};
+
+// The hits of one run whose points are `p`: alone (`antes` empty), or as the next
+// start after `antes`.
+void planeja(std::vector<Plano>& planos, const Pontos& p, const Escolha& so, const Amostra& a,
+             std::mt19937_64& g, std::uint64_t semente, const Golpe& antes, Partida partida) {
+    const auto poe = [&](Golpe golpe, std::uint64_t par) {
+        Plano plano;
+        (antes.vazio() ? plano.primeiro : plano.segundo) = std::move(golpe);
+        if (!antes.vazio()) plano.primeiro = antes;
+        plano.partida = partida;
+        plano.par = par;
+        planos.push_back(std::move(plano));
+    };
+    if (so.alguma()) {
+        if (so.morte && so.morte <= p.mortes.size()) poe(golpeDe('m', so.morte, p), 0);
+        if (so.erro && so.erro <= p.erros.size()) poe(golpeDe('e', so.erro, p), 0);
+        if (so.leitura && so.leitura <= p.leituras.size()) poe(golpeDe('l', so.leitura, p), 0);
+    } else {
+        for (const std::size_t i : sorteia(p.mortes.size(), a.mortes, g))
+            poe(golpeDe('m', i, p), 0);
+        for (const std::size_t i : sorteia(p.erros.size(), a.erros, g))
+            poe(golpeDe('e', i, p), 0);
+        if (a.leituras)
+            for (const std::size_t i : sorteia(p.leituras.size(), a.leituras, g))
+                poe(golpeDe('l', i, p), 0);
+    }
+    // Two calls made to fail in one run: the first drawn among its error and read
+    // points, the second, once that run has shown what follows the first, among the
+    // calls after it. Pair K is drawn from K alone.
+    const std::size_t n = p.erros.size() + p.leituras.size();
+    for (std::size_t k = so.alguma() ? so.par : 1; n && k && k <= (so.alguma() ? so.par : a.pares); ++k) {
+        std::mt19937_64 gp(semente * 0x9e3779b97f4a7c15ULL + k * 7919u + std::size_t(partida) * 104729u +
+                           (antes.vazio() ? 0u : 15485863u));
+        // Two in three among the calls that change the disk, where a failure starts an undo.
+        const bool escrita = !p.erros.empty() && (p.leituras.empty() || gp() % 3 != 0);
+        Golpe golpe = escrita ? golpeDe('e', 1 + std::size_t(gp() % p.erros.size()), p)
+                              : golpeDe('l', 1 + std::size_t(gp() % p.leituras.size()), p);
+        golpe.descricao = "par " + std::to_string(k) + ": " + golpe.descricao;
+        poe(std::move(golpe), gp() | 1u);
+    }
+}
+
+// One seed, `tarefas` of its runs at once, its points drawn by `amostra` (and, in the
+// recovery sweep, `seguinte` for the next starts but the first state's when `inteira`).
+// The failures in `falhas`. True when the seed's update is hostile.
 bool semente(std::uint64_t s, bool podada, const fs::path& pasta, unsigned tarefas, Contagem& contagem,
-             std::vector<std::string>& falhas, Varredura varredura) {
+             std::vector<std::string>& falhas, Varredura varredura, const Amostra& amostra = Amostra{},
+             const Amostra& seguinte = Amostra{}, bool inteira = true, std::uint64_t ordem = 0) {
     Pontos pontos;
-    Caso listado(s, podada, pasta / "l", Golpe{}, contagem);
+    Caso listado(s, podada, pasta / "l", Golpe{}, Golpe{}, contagem);
     std::string erro = listado.lista(pontos);
     if (!erro.empty()) falhas.push_back(erro);
-    // The cases to run: the first run's point, and the next run's.
-    std::vector<std::pair<Golpe, Golpe>> golpes;
-    Pontos seguintes;
-    Golpe primeiro;
-    const std::size_t soMorte = variavel("KOVA_ALEATORIO_PONTO", 0),
-                      soErro = variavel("KOVA_ALEATORIO_ERRO", 0);
-    const bool escolhido = soMorte || soErro;
+    std::vector<Plano> planos;
+    const Escolha so = escolhaDe("KOVA_ALEATORIO_PONTO", "KOVA_ALEATORIO_ERRO", "KOVA_ALEATORIO_LEITURA",
+                                 "KOVA_ALEATORIO_PAR");
     std::mt19937_64 escolha(s ^ 0x9e3779b97f4a7c15ULL);
-    if (varredura == Varredura::UmPonto && !escolhido && !pontos.mortes.empty()) {
-        golpes.push_back({Golpe{false, 1 + escolha() % pontos.mortes.size()}, Golpe{}});
-    } else if (varredura != Varredura::Recuperacao) {
+    std::mt19937_64 sorteio(s * 6364136223846793005ULL + 1442695040888963407ULL);
+    if (varredura == Varredura::UmPonto && !so.alguma() && !pontos.mortes.empty()) {
+        planos.push_back(Plano{golpeDe('m', 1 + escolha() % pontos.mortes.size(), pontos), Golpe{}});
+    } else if (varredura == Varredura::Mortes) {
         for (std::size_t i = 1; i <= pontos.mortes.size(); ++i)
-            if (escolhido ? i == soMorte : true) golpes.push_back({Golpe{false, i}, Golpe{}});
-        for (std::size_t i = 1; i <= pontos.erros.size(); ++i)
-            if (escolhido ? i == soErro : varredura == Varredura::Todos)
-                golpes.push_back({Golpe{true, i}, Golpe{}});
+            if (!so.alguma() || i == so.morte) planos.push_back(Plano{golpeDe('m', i, pontos), Golpe{}});
+    } else if (varredura != Varredura::Recuperacao) {
+        planeja(planos, pontos, so, amostra, sorteio, s, Golpe{}, Partida::Comum);
     }
-    if (varredura == Varredura::Recuperacao && !pontos.mortes.empty()) {
-        // A kill point after which a next start runs (a few tries), that run listed.
-        for (int tentativa = 0; tentativa < 4 && seguintes.mortes.empty(); ++tentativa) {
-            primeiro = Golpe{false, soMorte ? soMorte : 1 + escolha() % pontos.mortes.size()};
-            erro = Caso(s, podada, pasta / "r", primeiro, contagem).atinge(pontos, primeiro, &seguintes);
-            if (!erro.empty()) falhas.push_back(erro);
-            if (soMorte) break;
+    if (varredura == Varredura::Recuperacao && !pontos.mortes.empty() && so.morte <= pontos.mortes.size()) {
+        const Escolha so2 = escolhaDe("KOVA_ALEATORIO_SEGUINTE", "KOVA_ALEATORIO_SEGUINTE_ERRO",
+                                      "KOVA_ALEATORIO_SEGUINTE_LEITURA", "KOVA_ALEATORIO_SEGUINTE_PAR");
+        // Every seed starts the next start from what its own kill point left; beyond
+        // the first, a seed also starts it from one of the states of an "F" journal in
+        // turn (all of them, or the one the setting names).
+        const std::size_t soPartida = variavel("KOVA_ALEATORIO_PARTIDA", 0);
+        for (const Partida partida :
+             {Partida::Comum, Partida::DepoisDoF, Partida::FRSozinho, Partida::AoLadoDeF}) {
+            if (soPartida ? soPartida != std::size_t(partida) + 1
+                          : partida != Partida::Comum && (inteira || std::size_t(partida) != 1 + ordem % 3))
+                continue;
+            Pontos seguintes;
+            Golpe primeiro;
+            if (partida == Partida::Comum) {
+                // A kill point after which a next start runs (a few tries), that run listed.
+                for (int tentativa = 0; tentativa < 4 && seguintes.mortes.empty(); ++tentativa) {
+                    primeiro =
+                        golpeDe('m', so.morte ? so.morte : 1 + escolha() % pontos.mortes.size(), pontos);
+                    erro = Caso(s, podada, pasta / "r", primeiro, Golpe{}, contagem)
+                               .atinge(primeiro, &seguintes);
+                    if (!erro.empty()) falhas.push_back(erro);
+                    if (so.morte) break;
+                }
+            } else {
+                // A kill point while a journal saying "F" stands: the update is in place.
+                std::vector<std::size_t> comF;
+                for (std::size_t i = 0; i < pontos.mortes.size(); ++i)
+                    if (pontos.mortes[i].diarioF) comF.push_back(i + 1);
+                if (comF.empty()) continue;
+                std::mt19937_64 g(s * 31u + std::size_t(partida));
+                primeiro = golpeDe('m', so.morte ? so.morte : comF[g() % comF.size()], pontos);
+                erro = Caso(s, podada, pasta / "r", primeiro, Golpe{}, contagem)
+                           .atinge(primeiro, &seguintes, Golpe{}, partida);
+                if (!erro.empty()) falhas.push_back(erro);
+            }
+            Amostra a = seguinte;
+            if (inteira && partida == Partida::Comum) a.mortes = a.erros = 0;
+            planeja(planos, seguintes, so2, a, sorteio, s, primeiro, partida);
         }
-        const std::size_t soMorte2 = variavel("KOVA_ALEATORIO_SEGUINTE", 0),
-                          soErro2 = variavel("KOVA_ALEATORIO_SEGUINTE_ERRO", 0);
-        const bool escolhido2 = soMorte2 || soErro2;
-        for (std::size_t i = 1; i <= seguintes.mortes.size(); ++i)
-            if (!escolhido2 || i == soMorte2) golpes.push_back({primeiro, Golpe{false, i}});
-        for (std::size_t i = 1; i <= seguintes.erros.size(); ++i)
-            if (!escolhido2 || i == soErro2) golpes.push_back({primeiro, Golpe{true, i}});
     }
     std::atomic<std::size_t> proximo{0};
     std::mutex trava;
     const auto tarefa = [&](unsigned t) {
         const fs::path minha = pasta / ("m" + std::to_string(t));
-        for (std::size_t i = proximo++; i < golpes.size(); i = proximo++) {
-            const auto& [um, dois] = golpes[i];
-            const std::string e =
-                Caso(s, podada, minha, um, contagem).atinge(pontos, um, nullptr, &seguintes, dois);
+        for (std::size_t i = proximo++; i < planos.size(); i = proximo++) {
+            Plano plano = planos[i];
+            std::string e;
+            bool corre = true;
+            if (plano.par) {
+                // The run hit at the first point shows what follows it: the same call
+                // once more (a third of the pairs), or a later call that reads or changes the disk.
+                Rastro rastro;
+                e = Caso(s, podada, minha, plano.primeiro, plano.segundo, contagem)
+                        .atinge(plano.primeiro, nullptr, plano.segundo, plano.partida, &rastro);
+                // A third each: the same call once more, a later call that changes the
+                // disk, a later one that reads it (whichever there is).
+                Golpe& ultimo = plano.segundo.vazio() ? plano.primeiro : plano.segundo;
+                std::mt19937_64 g(plano.par);
+                const std::vector<Ponto>* listas[] = {nullptr, &rastro.depois.erros, &rastro.depois.leituras};
+                const std::size_t de = std::size_t(g() % 3);
+                corre = false; // nothing after it: the single point's own case
+                for (std::size_t k = 0; k < 3 && !corre && e.empty(); ++k) {
+                    const std::vector<Ponto>* lista = listas[(de + k) % 3];
+                    if (!lista && rastro.proxima.vez) {
+                        acrescenta(ultimo, rastro.proxima);
+                        corre = true;
+                    } else if (lista && !lista->empty()) {
+                        acrescenta(ultimo, (*lista)[std::size_t(g() % lista->size())]);
+                        corre = true;
+                    }
+                }
+            }
+            if (e.empty() && corre)
+                e = Caso(s, podada, minha, plano.primeiro, plano.segundo, contagem)
+                        .atinge(plano.primeiro, nullptr, plano.segundo, plano.partida);
             const std::lock_guard<std::mutex> guarda(trava);
             if (!e.empty()) falhas.push_back(e);
         }
@@ -1314,7 +1993,9 @@ private slots:
         corre(variavel("KOVA_ALEATORIO_LARGOS", CasosLargosPadrao), 100001, Varredura::UmPonto);
     }
 
-    // The run that recovers from a kill, itself killed and failed at each of its points.
+    // The run that recovers from a kill, or starts from a journal that says "F" (with
+    // the marker, marked "R" with the marker alone, or beside a new download), itself
+    // killed and failed at its points.
     void casosRecuperacao() {
         corre(variavel("KOVA_ALEATORIO_RECUPERACOES", RecuperacoesPadrao), 200001, Varredura::Recuperacao);
     }
@@ -1334,6 +2015,11 @@ private:
         // The seeds spread over the runs at once, or, where one seed makes many runs,
         // one seed at a time with its runs spread.
         const bool porSemente = varredura != Varredura::Recuperacao;
+        const std::size_t leituras = variavel("KOVA_ALEATORIO_LEITURAS", LeiturasPadrao),
+                          pares = variavel("KOVA_ALEATORIO_PARES", ParesPadrao),
+                          amostra = variavel("KOVA_ALEATORIO_AMOSTRA", AmostraPadrao);
+        const Amostra daSemente{0, 0, leituras, pares},
+            daSeguinte{amostra, 2 * amostra, (leituras + 2) / 3, (pares + 1) / 2};
         for (unsigned t = 0; t < (porSemente ? tarefas() : 1u); ++t)
             grupo.emplace_back([&, t] {
                 const fs::path pasta = fs::path(dir.path().toStdString()) / ("t" + std::to_string(t));
@@ -1341,8 +2027,10 @@ private:
                     std::vector<std::string> desta;
                     // A hostile case is run again without what makes it hostile.
                     const unsigned juntas = porSemente ? 1u : tarefas();
-                    if (semente(primeira + i, false, pasta, juntas, contagem, desta, varredura))
-                        semente(primeira + i, true, pasta, juntas, contagem, desta, varredura);
+                    if (semente(primeira + i, false, pasta, juntas, contagem, desta, varredura, daSemente,
+                                daSeguinte, i == 0, primeira + i - 1))
+                        semente(primeira + i, true, pasta, juntas, contagem, desta, varredura, daSemente,
+                                daSeguinte, i == 0, primeira + i - 1);
                     const std::lock_guard<std::mutex> guarda(trava);
                     falhas.insert(falhas.end(), desta.begin(), desta.end());
                 }
