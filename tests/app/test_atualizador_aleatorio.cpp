@@ -645,7 +645,8 @@ void acrescenta(Golpe& g, const Ponto& p) {
     g.descricao +=
         (p.chamada == primeiro.chamada && p.vez == primeiro.vez + 1 ? " e na seguinte do mesmo tipo, "
                                                                     : " e depois, ") +
-        p.erro + " em " + p.chamada + " nº " + std::to_string(p.vez) + " [" + curta(p.linha) + "]";
+        p.erro + " em " + p.chamada + " nº " + std::to_string(p.vez) +
+        (p.linha.empty() ? std::string() : " [" + curta(p.linha) + "]");
     g.pontos.push_back(p);
 }
 
@@ -741,7 +742,7 @@ public:
             // files comes instead.
             std::error_code e;
             const fs::path download = m_raiz / "n";
-            const bool baixa = primeiro.morte() && m_seguinte.chance(20);
+            const bool baixa = primeiro.morte() && m_seguinte.chance(20) && partida == Partida::Comum;
             Atualizacao nova;
             if (baixa) nova = montaAtualizacao(download);
             int codigo = 0;
@@ -836,12 +837,17 @@ private:
         // The reason that could not be written is the one thing a refusal may lack.
         for (const Ponto& p : golpe.pontos)
             if (p.linha.find("atualizar.motivo") != std::string::npos) m_semMotivo = true;
+        for (const std::string& linha : rastro.injetadas)
+            if (linha.find("atualizar.motivo") != std::string::npos) m_semMotivo = true;
         if (codigo < 0) return "o atualizador não terminou depois do erro";
-        if (rastro.injetadas.size() < golpe.pontos.size())
+        // (A call of the same kind right after the first may not come: the run ends first.)
+        if (rastro.injetadas.size() < golpe.pontos.size() - (golpe.pontos.back().linha.empty() ? 1 : 0))
             return "o erro não foi injetado: a execução não chegou a essa chamada";
         if (rastro.injetadas.size() > golpe.pontos.size()) return "um erro foi injetado a mais";
-        for (std::size_t i = 0; i < golpe.pontos.size(); ++i)
-            if (assinatura(rastro.injetadas[i]) != assinatura(golpe.pontos[i].linha))
+        // (A call failed once more right after the first is known by its count alone.)
+        for (std::size_t i = 0; i < rastro.injetadas.size(); ++i)
+            if (!golpe.pontos[i].linha.empty() &&
+                assinatura(rastro.injetadas[i]) != assinatura(golpe.pontos[i].linha))
                 return "o erro caiu em outra chamada: " + curta(rastro.injetadas[i]);
         return std::string();
     }
@@ -1793,8 +1799,17 @@ void planeja(std::vector<Plano>& planos, const Pontos& p, const Escolha& so, con
     } else {
         for (const std::size_t i : sorteia(p.mortes.size(), a.mortes, g))
             poe(golpeDe('m', i, p), 0);
-        for (const std::size_t i : sorteia(p.erros.size(), a.erros, g))
+        for (const std::size_t i : sorteia(p.erros.size(), a.erros, g)) {
             poe(golpeDe('e', i, p), 0);
+            // A rename that fails starts an undo, whose first step is a rename too: the
+            // same call failing twice in a row ("when=N..N+1"), whatever it then is.
+            const Ponto& erro = p.erros[i - 1];
+            if (erro.chamada.rfind("rename", 0) == 0) {
+                Golpe duas = golpeDe('e', i, p);
+                acrescenta(duas, Ponto{erro.chamada, erro.vez + 1, std::string(), erro.erro});
+                poe(std::move(duas), 0);
+            }
+        }
         if (a.leituras)
             for (const std::size_t i : sorteia(p.leituras.size(), a.leituras, g))
                 poe(golpeDe('l', i, p), 0);
@@ -1864,18 +1879,25 @@ bool semente(std::uint64_t s, bool podada, const fs::path& pasta, unsigned taref
                 }
             } else {
                 // A kill point while a journal saying "F" stands: the update is in place.
+                // With the marker, or beside a new download, the first (what was set
+                // aside is all still there); marked "R" with the marker alone, any.
                 std::vector<std::size_t> comF;
                 for (std::size_t i = 0; i < pontos.mortes.size(); ++i)
                     if (pontos.mortes[i].diarioF) comF.push_back(i + 1);
                 if (comF.empty()) continue;
                 std::mt19937_64 g(s * 31u + std::size_t(partida));
-                primeiro = golpeDe('m', so.morte ? so.morte : comF[g() % comF.size()], pontos);
+                const std::size_t n = partida == Partida::FRSozinho ? comF[g() % comF.size()] : comF.front();
+                primeiro = golpeDe('m', so.morte ? so.morte : n, pontos);
                 erro = Caso(s, podada, pasta / "r", primeiro, Golpe{}, contagem)
                            .atinge(primeiro, &seguintes, Golpe{}, partida);
                 if (!erro.empty()) falhas.push_back(erro);
             }
+            // The first seed's own kill point, every point of the next start; from a
+            // journal that says "F" and nothing new beside it (a short run: the
+            // clean-up), every error point of it.
             Amostra a = seguinte;
             if (inteira && partida == Partida::Comum) a.mortes = a.erros = 0;
+            if (partida == Partida::DepoisDoF || partida == Partida::FRSozinho) a.erros = 0;
             planeja(planos, seguintes, so2, a, sorteio, s, primeiro, partida);
         }
     }
