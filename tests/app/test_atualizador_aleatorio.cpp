@@ -248,6 +248,39 @@ bool leODisco(const std::string& chamada, const std::string& linha) {
     return false;
 }
 
+// The case's folders are what the call reads: the root is in its first argument (a
+// path, or a descriptor that strace -y shows with its path), or in its first two for
+// a call relative to a folder's descriptor; not in what it read (the sanitizers'
+// runtime reads the command line, which names the folders).
+bool leDaRaiz(const std::string& chamada, const std::string& linha, const std::string& raiz) {
+    const std::size_t parentese = linha.find('(');
+    if (parentese == std::string::npos || raiz.empty()) return false;
+    const bool relativa = chamada == "openat" || chamada == "openat2" || chamada == "newfstatat" ||
+                          chamada == "statx" || chamada == "faccessat" || chamada == "faccessat2" ||
+                          chamada == "readlinkat";
+    int argumentos = relativa ? 2 : 1, fundo = 0;
+    bool aspas = false;
+    std::size_t fim = parentese + 1;
+    for (; fim < linha.size() && argumentos > 0; ++fim) {
+        const char c = linha[fim];
+        if (aspas) {
+            if (c == '\\')
+                ++fim;
+            else if (c == '"')
+                aspas = false;
+        } else if (c == '"') {
+            aspas = true;
+        } else if (c == '<' || c == '{' || c == '[') {
+            ++fundo;
+        } else if (c == '>' || c == '}' || c == ']') {
+            --fundo;
+        } else if ((c == ',' || c == ')') && fundo <= 0) {
+            --argumentos;
+        }
+    }
+    return linha.substr(parentese, fim - parentese).find(raiz) != std::string::npos;
+}
+
 // The call failed as the run made it (an error injected there changes nothing).
 bool falhou(const std::string& linha) {
     const std::size_t igual = linha.rfind(" = ");
@@ -477,7 +510,7 @@ bool lePontos(const fs::path& traco, Pontos& pontos, const std::string& raiz, Ra
         // The points after the first call made to fail, for a second one.
         Pontos& destino = rastro ? rastro->depois : pontos;
         if (rastro && (!injetada.vez || injetado)) continue;
-        if (leODisco(chamada, linha) && linha.find(raiz) != std::string::npos)
+        if (leODisco(chamada, linha) && leDaRaiz(chamada, linha, raiz))
             destino.leituras.push_back(Ponto{chamada, vez, texto, erroPara(chamada)});
         if (!mudaODisco(chamada, linha)) continue;
         if (!rastro && (mudou || todos))
@@ -1792,24 +1825,27 @@ void planeja(std::vector<Plano>& planos, const Pontos& p, const Escolha& so, con
         plano.par = par;
         planos.push_back(std::move(plano));
     };
+    // A rename that fails starts an undo, whose first step is a rename too: each
+    // rename error point is also run with the same call failing twice in a row
+    // ("when=N..N+1"), whatever it then is.
+    const auto erro = [&](std::size_t i) {
+        poe(golpeDe('e', i, p), 0);
+        const Ponto& ponto = p.erros[i - 1];
+        if (ponto.chamada.rfind("rename", 0) == 0) {
+            Golpe duas = golpeDe('e', i, p);
+            acrescenta(duas, Ponto{ponto.chamada, ponto.vez + 1, std::string(), ponto.erro});
+            poe(std::move(duas), 0);
+        }
+    };
     if (so.alguma()) {
         if (so.morte && so.morte <= p.mortes.size()) poe(golpeDe('m', so.morte, p), 0);
-        if (so.erro && so.erro <= p.erros.size()) poe(golpeDe('e', so.erro, p), 0);
+        if (so.erro && so.erro <= p.erros.size()) erro(so.erro);
         if (so.leitura && so.leitura <= p.leituras.size()) poe(golpeDe('l', so.leitura, p), 0);
     } else {
         for (const std::size_t i : sorteia(p.mortes.size(), a.mortes, g))
             poe(golpeDe('m', i, p), 0);
-        for (const std::size_t i : sorteia(p.erros.size(), a.erros, g)) {
-            poe(golpeDe('e', i, p), 0);
-            // A rename that fails starts an undo, whose first step is a rename too: the
-            // same call failing twice in a row ("when=N..N+1"), whatever it then is.
-            const Ponto& erro = p.erros[i - 1];
-            if (erro.chamada.rfind("rename", 0) == 0) {
-                Golpe duas = golpeDe('e', i, p);
-                acrescenta(duas, Ponto{erro.chamada, erro.vez + 1, std::string(), erro.erro});
-                poe(std::move(duas), 0);
-            }
-        }
+        for (const std::size_t i : sorteia(p.erros.size(), a.erros, g))
+            erro(i);
         if (a.leituras)
             for (const std::size_t i : sorteia(p.leituras.size(), a.leituras, g))
                 poe(golpeDe('l', i, p), 0);
