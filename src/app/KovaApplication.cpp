@@ -1,6 +1,7 @@
 #include "KovaApplication.h"
 
 #include "Erros.h"
+#include "Estilo.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -8,6 +9,7 @@
 
 KovaApplication::KovaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     CarregaTraducaoQt(*this);
+    InstalaEstilo();
 }
 
 namespace {

@@ -1476,6 +1476,15 @@ private slots:
             QTest::addRow("antigo ligado ao programa, stat %d", vez)
                 << 3 << QStringLiteral("programa/kova.atualizar-antigo")
                 << QStringLiteral("inject=newfstatat,statx,stat,lstat:error=EIO:when=%1").arg(vez);
+        // Killed once its journal said "F": installed, whatever the checks of its
+        // paths cannot tell.
+        for (int vez = 1; vez <= 6; ++vez)
+            QTest::addRow("diário concluído, verificação %d", vez)
+                << 4 << QStringLiteral("programa")
+                << QStringLiteral(
+                       "inject=access,faccessat,faccessat2,readlink,readlinkat,newfstatat,statx:error=EIO:"
+                       "when=%1")
+                       .arg(vez);
         for (int vez = 1; vez <= 3; ++vez)
             QTest::addRow("arquivo do programa com nome do atualizador, stat %d", vez)
                 << 2 << QStringLiteral("programa/kova.atualizar-novo")
@@ -1502,6 +1511,16 @@ private slots:
                   "A\tHelp/KOVA2005.HLP\nA\tkova\nP\tnovo\nP\tnovo/sub\nN\tnovo/sub/leia.txt\n");
         }
         if (caso == 2) grava(m_programa + QStringLiteral("kova.atualizar-novo"), "do programa");
+        if (caso == 4) {
+            for (const char* nome : {"kova", "Help/KOVA2005.HLP"})
+                QVERIFY(QFile::copy(m_programa + QLatin1String(nome),
+                                    m_programa + QLatin1String(nome) + QStringLiteral(".atualizar-antigo")));
+            grava(m_programa + QStringLiteral("kova"), "programa novo");
+            grava(m_programa + QStringLiteral("Help/KOVA2005.HLP"), "ajuda nova");
+            grava(m_programa + QStringLiteral("novo/sub/leia.txt"), "texto novo");
+            grava(m_temp + QStringLiteral("atualizar.diario"),
+                  "A\tHelp/KOVA2005.HLP\nA\tkova\nP\tnovo\nP\tnovo/sub\nN\tnovo/sub/leia.txt\nF\n");
+        }
         if (caso == 3) {
             QCOMPARE(
                 ::link(QFile::encodeName(m_programa + QStringLiteral("kova")).constData(),

@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -145,6 +147,8 @@ private slots:
                 QApplication::processEvents();
             }
         };
+        auto* area = F_Dia->findChild<QScrollArea*>(QStringLiteral("sb_Paginas"));
+        QVERIFY(area);
         const auto confere = [&](const QString& pagina) {
             assenta();
             const QSize minimo = janela.minimumSize().expandedTo(janela.minimumSizeHint());
@@ -156,6 +160,25 @@ private slots:
                                     .arg(minimo.height())
                                     .arg(janela.width())
                                     .arg(janela.height())));
+            // The page keeps the room it needs, and what the window cannot show of it
+            // scrolls into view: it is never squeezed below that room.
+            QWidget* p = F_Dia->pc->currentWidget();
+            const QSize precisa = p->minimumSizeHint();
+            const QSize vista = area->viewport()->size();
+            const QSize alcance(area->horizontalScrollBar()->maximum(), area->verticalScrollBar()->maximum());
+            QVERIFY2(p->width() >= precisa.width() && p->height() >= precisa.height() &&
+                         vista.width() + alcance.width() >= p->width() &&
+                         vista.height() + alcance.height() >= p->height(),
+                     qPrintable(QStringLiteral("%1: precisa de %2×%3, tem %4×%5, mostra %6×%7 e rola %8×%9")
+                                    .arg(pagina)
+                                    .arg(precisa.width())
+                                    .arg(precisa.height())
+                                    .arg(p->width())
+                                    .arg(p->height())
+                                    .arg(vista.width())
+                                    .arg(vista.height())
+                                    .arg(alcance.width())
+                                    .arg(alcance.height())));
         };
         for (int pagina = TF_Dia::pgQuadroA; pagina < TF_Dia::QuantidadePaginas; ++pagina) {
             F_Dia->MostraPaginaNavegacao(pagina);

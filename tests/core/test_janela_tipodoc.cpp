@@ -1,6 +1,8 @@
 #include "AmbienteTeste.h"
 #include "Banco.h"
+#include "DialogoRealTeste.h"
 #include "GanchoModalTeste.h"
+#include "GuardasTeste.h"
 #include "JanelaTeste.h"
 #include "MaskedEdit.h"
 #include "MensagensRoteiro.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -223,7 +226,7 @@ private slots:
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("titulo");
-        QTest::addColumn<QString>("foco"); // where the keyboard is after the message
+        QTest::addColumn<QString>("foco"); // where the keyboard is after the message, shown there
         QTest::newRow("vazia") << ""
                                << "Informe a referência do documento."
                                << "Atenção"
@@ -249,6 +252,11 @@ private slots:
                                    << "Selecione uma Forma de Apresentação"
                                    << "Erro!"
                                    << "rb_OriginalPrazo";
+        // Past the deadline "Original no prazo" cannot be taken: the next one can.
+        QTest::newRow("sem forma, fora do prazo") << "042010"
+                                                  << "Selecione uma Forma de Apresentação"
+                                                  << "Erro!"
+                                                  << "rb_OriginalForaPrazo";
     }
     void confirmacaoRecusada() {
         QFETCH(QString, digitos);
@@ -265,12 +273,48 @@ private slots:
             QCOMPARE(roteiro->textos(), QStringList{mensagem});
             QCOMPARE(roteiro->exibidas().last().titulo, titulo);
             QVERIFY(QApplication::focusWidget());
-            QCOMPARE(QApplication::focusWidget()->objectName(), foco);
+            QCOMPARE(JanelaTeste(t).paradasDeTab().value(0), foco);
             QVERIFY(t.isVisible());
         });
         QCOMPARE(r, int(QDialog::Rejected));
         QCOMPARE(d.CodigoAbertura, 0);
         QCOMPARE(amb->conta(QStringLiteral("INFESP")), 0);
+    }
+
+    // The same refusal in the real modal loops, the dialog's and its message box's:
+    // once the box is answered the keyboard is back in the dialog, on the first
+    // presentation it can take, and shows it there; Down moves it on.
+    void recusaComCaixaRealDevolveOTecladoAEscolha() {
+        Relogio::fixa(QDateTime(QDate(2010, 6, 1), QTime(10, 0)));
+        const CaixasReais caixas;
+        const LimiteDeEspera limite;
+        QStringList respondidos;
+        QStringList paradas;
+        QString depoisDaSeta;
+        TF_TipoDoc d;
+        const VigiaDialogoReal vigia(
+            respondidos, [](QDialog* dlg) { return qobject_cast<TF_TipoDoc*>(dlg) != nullptr; },
+            [&](QDialog& dlg) {
+                auto& t = static_cast<TF_TipoDoc&>(dlg);
+                digita(t, QStringLiteral("042010"));
+                const VigiaDialogoReal caixa(
+                    respondidos, [](QDialog* m) { return qobject_cast<QMessageBox*>(m) != nullptr; },
+                    [](QDialog& m) { m.accept(); });
+                QTest::keyClick(t.me_Ref, Qt::Key_Return); // the default button, OK
+                // The box is gone: the dialog is active again, as a window manager makes
+                // the window under a box once it closes (offscreen, none does).
+                t.activateWindow();
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &t);
+                paradas = JanelaTeste(t).paradasDeTab();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                depoisDaSeta = QApplication::focusWidget()->objectName();
+                t.reject();
+            });
+        QCOMPARE(d.Executa(INSC), int(QDialog::Rejected));
+        QVERIFY(!limite.esgotado());
+        QCOMPARE(respondidos, (QStringList{QStringLiteral("TF_TipoDoc"), QStringLiteral("QMessageBox")}));
+        QCOMPARE(paradas.value(0), QStringLiteral("rb_OriginalForaPrazo"));
+        QCOMPARE(depoisDaSeta, QStringLiteral("rb_RetifForaPrazo"));
     }
 
     void confirmacao() {

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -292,6 +293,35 @@ private slots:
             QVERIFY(titulo->fontMetrics().horizontalAdvance(titulo->text()) <=
                     titulo->contentsRect().width());
         }
+    }
+
+    // The summary's scroll area is no stop of its own: a click in its empty space
+    // leaves the keyboard where it was, and Tab from the initial stock goes on to
+    // the window's next control, each stop showing the focus.
+    void resumoSemParadaPropria() {
+        Documento d;
+        d.declaracao(QStringLiteral("200801"), 50.0);
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre(QStringLiteral("01/2008")));
+        mostraResumo();
+        QLineEdit* inicial = F_Dia->DBEdit131;
+        inicial->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(inicial));
+        auto* area = F_Dia->findChild<QScrollArea*>(QStringLiteral("sb_CafeResumo"));
+        QVERIFY(area);
+        // Below the summary's table, where the page holds nothing.
+        const QRect tabela(F_Dia->Grade->mapTo(area->widget(), QPoint(0, 0)), F_Dia->Grade->size());
+        const QPoint vazio(tabela.center().x(), tabela.bottom() + 10);
+        QVERIFY(area->widget()->childAt(vazio) == nullptr && area->widget()->rect().contains(vazio));
+        QTest::mouseClick(area->widget(), Qt::LeftButton, {}, vazio);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(inicial));
+        const QStringList paradas = JanelaTeste(d.mw).paradasDeTab();
+        QCOMPARE(paradas.value(0), QStringLiteral("DBEdit131"));
+        for (const QString& parada : paradas)
+            QVERIFY2(!parada.startsWith(QLatin1String("sb_")) &&
+                         !parada.endsWith(QLatin1String("(sem foco visível)")),
+                     qPrintable(paradas.join(QStringLiteral(", "))));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
     // A new declaration starts from the last month's final stock.

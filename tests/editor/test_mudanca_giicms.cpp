@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 const QString Insc = QStringLiteral("081.234.56-7");
@@ -490,6 +491,49 @@ private slots:
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
+    // The grid opens on its first state's first amount, not on the state's name,
+    // which takes no keys: digits typed as the keyboard comes in with Tab land there.
+    // Shift+Tab there goes back the way Tab came in, out of the grid, not round to
+    // the last state's last amount.
+    void giIcmsDigitosAoEntrarVaoParaUmValor_data() {
+        QTest::addColumn<bool>("entradas");
+        QTest::newRow("entradas") << true;
+        QTest::newRow("saídas") << false;
+    }
+    void giIcmsDigitosAoEntrarVaoParaUmValor() {
+        QFETCH(bool, entradas);
+        Documento d(QStringLiteral("05/2016"));
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre());
+        d.mostra(entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas);
+        DataGrid* g = entradas ? F_Dia->Grade8 : F_Dia->Grade9;
+        Dataset& ds = *g->dataset();
+        F_Dia->tv_opcoes->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(F_Dia->tv_opcoes));
+        auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QWidget* foco = QApplication::focusWidget();
+            QVERIFY2(foco, "nenhum widget recebe o teclado");
+            QTest::keyClick(foco, k, m);
+            QApplication::processEvents();
+        };
+        tecla(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+        for (Qt::Key k : {Qt::Key_7, Qt::Key_7, Qt::Key_7, Qt::Key_Return})
+            tecla(k);
+        QCOMPARE(ds.valueAt(0, QStringLiteral("SGLOCAL")).toString(), QStringLiteral("AC"));
+        QCOMPARE(ds.valueAt(0, QStringLiteral("VLCONTABIL")).toDouble(), 777.0);
+        const int primeira = g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"));
+        QCOMPARE(g->currentIndex(), g->model()->index(0, primeira));
+        // The arrow to the left stops beside the name too.
+        tecla(Qt::Key_Left);
+        QCOMPARE(g->currentIndex(), g->model()->index(0, primeira));
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(F_Dia->tv_opcoes));
+        QCOMPARE(g->currentIndex(), g->model()->index(0, primeira));
+        QCOMPARE(F_Dia->paginaAtual(), entradas ? TF_Dia::pgGiIcmsEntradas : TF_Dia::pgGiIcmsSaidas);
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
     // At the size the main window opens the grid is narrower than its columns: Tab
     // through a row's amounts scrolls them sideways, and the state's name stays in
     // view, level with the amount being typed and beside it.
@@ -577,10 +621,24 @@ private slots:
             QApplication::processEvents();
         }
         QCOMPARE(ds.valueAt(sp, QStringLiteral("VLOUTRAS2")).toDouble(), 9.0);
+        // And back with Shift+Tab: the amounts scroll the other way, and the first one
+        // shows whole beside the state's name, not under it.
+        for (int c = ultima; c > primeira; --c) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QApplication::processEvents();
+        }
+        QCOMPARE(g->currentIndex(), g->model()->index(sp, primeira));
+        const QRect primeiroValor = g->visualRect(g->currentIndex());
+        QVERIFY2(vista.contains(primeiroValor) && primeiroValor.left() > nome.right(),
+                 qPrintable(QStringLiteral("valor em %1..%2, estado até %3")
+                                .arg(primeiroValor.left())
+                                .arg(primeiroValor.right())
+                                .arg(nome.right())));
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
-    // A click on the state's name chooses its row, and the keyboard stays in the grid.
+    // A click on the state's name chooses its row, and the keyboard stays in the grid,
+    // on the row's first amount.
     void giIcmsCliqueNoEstadoEscolheALinha() {
         Documento d(QStringLiteral("05/2016"));
         d.mw.resize(900, 640);
@@ -603,9 +661,16 @@ private slots:
         QTest::mouseClick(fixa->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents();
         QTRY_COMPARE(ds.currentRow(), rj);
-        QCOMPARE(g->currentIndex().row(), rj);
         QVERIFY(g->hasFocus());
         QCOMPARE(ds["SGLOCAL"].asString(), QStringLiteral("RJ"));
+        // What is typed next goes to the state's first amount.
+        for (Qt::Key k : {Qt::Key_7, Qt::Key_7, Qt::Key_7, Qt::Key_Return}) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            QApplication::processEvents();
+        }
+        QCOMPARE(ds.valueAt(rj, QStringLiteral("VLCONTABIL")).toDouble(), 777.0);
+        QCOMPARE(g->currentIndex(),
+                 g->model()->index(rj, g->datasetModel()->columnOf(QStringLiteral("VLCONTABIL"))));
         QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 

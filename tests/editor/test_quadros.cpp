@@ -6,6 +6,7 @@
 #include "Formatos.h"
 #include "GuardasTeste.h"
 #include "JanelaTeste.h"
+#include "LarguraColunas.h"
 #include "Mensagens.h"
 #include "MensagensRoteiro.h"
 #include "ReferenciaTeste.h"
@@ -15,12 +16,16 @@
 #include "UGlobal.h"
 #include "UNovoDoc.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -68,6 +73,21 @@ void postaSaida(const QString& linha, const char* coluna, const QString& texto) 
 
 bool vivo(QTreeWidgetItem* no) {
     return F_Dia->DadosDe(no)->Cor == CorNo::TextoJanela;
+}
+
+// The scroll area the pages stand in.
+QScrollArea* areaDasPaginas() {
+    return F_Dia->findChild<QScrollArea*>(QStringLiteral("sb_Paginas"));
+}
+
+// A control's rectangle in the view of the pages' scroll area.
+QRect naVista(const QWidget& w) {
+    return QRect(w.mapTo(areaDasPaginas()->viewport(), QPoint(0, 0)), w.size());
+}
+
+// The control shows whole in the view of the pages.
+bool inteiroAVista(const QWidget& w) {
+    return areaDasPaginas()->viewport()->rect().contains(naVista(w));
 }
 } // namespace
 
@@ -563,6 +583,92 @@ private slots:
         QCOMPARE(d.texto(TF_Dia::pgQuadroA, "vl01"), QStringLiteral("12,00"));
         QCOMPARE(F_Dia->T_DIA->state(), Dataset::State::Edit);
         QCOMPARE(valorUnico(QStringLiteral("SELECT VLDEBOUT FROM SITDIA")).toDouble(), 4.0);
+    }
+
+    // At the size the main window opens Quadro D needs no sideways scrolling: Tab
+    // walks each slot's code, due date and amount, each shown whole, and an amount
+    // typed stays in view, whole, once the keyboard has moved on.
+    void quadroDDigitadoFicaAVista() {
+        const QString ref = QStringLiteral("06/2010");
+        Documento d(ref);
+        d.amb.adicionaDocumento(Insc, ref);
+        // Revenue codes whose descriptions are long, as the state's are.
+        for (const auto& [codigo, descricao] :
+             {std::pair{"1201", "ICMS apuração normal - operações próprias do estabelecimento"},
+              std::pair{"1406", "ICMS substituição tributária - operações internas com mercadorias"}})
+            d.amb.insere(QStringLiteral("CODICMS"), {{QStringLiteral("CDICMS"), QString::fromLatin1(codigo)},
+                                                     {QStringLiteral("DSICMS"), QString::fromUtf8(descricao)},
+                                                     {QStringLiteral("STICMS"), QStringLiteral("S")}});
+        d.mw.resize(900, 640);
+        QVERIFY(d.abre(ref));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroDeE);
+        QWidget* codigo = F_Dia->findChild<QWidget*>(QStringLiteral("DBL_CDVenc40"));
+        QVERIFY(codigo);
+        codigo->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), codigo);
+        auto tab = [] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* foco = QApplication::focusWidget();
+            QVERIFY2(foco && inteiroAVista(*foco),
+                     qPrintable(QStringLiteral("%1 em %2..%3 de %4 px")
+                                    .arg(foco ? foco->objectName() : QStringLiteral("nada"))
+                                    .arg(foco ? naVista(*foco).left() : 0)
+                                    .arg(foco ? naVista(*foco).right() : 0)
+                                    .arg(areaDasPaginas()->viewport()->width())));
+        };
+        const QStringList valores{"DBE_VLVenc40", "DBEdit34", "DBEdit35", "DBEdit36",
+                                  "DBEdit37",     "DBEdit38", "DBEdit39"};
+        for (const QString& valor : valores) {
+            tab(); // the due date
+            tab(); // the amount
+            QCOMPARE(QApplication::focusWidget()->objectName(), valor);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456789"));
+            tab(); // the next slot's code
+        }
+        for (const QString& valor : valores) {
+            auto* e = F_Dia->findChild<QLineEdit*>(valor);
+            QCOMPARE(e->text(), QStringLiteral("123.456.789,00"));
+            QVERIFY2(inteiroAVista(*e) && LarguraEdit(*e, e->text()) <= e->width(),
+                     qPrintable(QStringLiteral("%1 em %2..%3 de %4 px")
+                                    .arg(valor)
+                                    .arg(naVista(*e).left())
+                                    .arg(naVista(*e).right())
+                                    .arg(areaDasPaginas()->viewport()->width())));
+        }
+        QVERIFY(d.roteiro->exibidas().isEmpty());
+    }
+
+    // A field the keyboard reaches shows whole: one cut by the bottom of the view,
+    // clicked where it shows, scrolls the page until it shows whole. The window is
+    // lower than Quadro A needs.
+    void campoAlcancadoFicaInteiro() {
+        const QString ref = QStringLiteral("06/2010");
+        Documento d(ref);
+        d.amb.adicionaDocumento(Insc, ref);
+        d.mw.resize(900, 400);
+        QVERIFY(d.abre(ref));
+        F_Dia->MostraPaginaNavegacao(TF_Dia::pgQuadroA);
+        QApplication::processEvents();
+        QScrollArea* area = areaDasPaginas();
+        QScrollBar* barra = area->verticalScrollBar();
+        QVERIFY2(barra->maximum() > 0, "o quadro A cabe inteiro na vista");
+        // The last field of the page, half below the view's bottom edge.
+        QLineEdit* campo = d.edit(TF_Dia::pgQuadroA, "vl15");
+        QVERIFY(campo);
+        const int topo = campo->mapTo(area->widget(), QPoint(0, 0)).y();
+        barra->setValue(std::max(0, topo + campo->height() / 2 - area->viewport()->height()));
+        QApplication::processEvents();
+        const QRect antes = naVista(*campo);
+        const QRect visivel = antes.intersected(area->viewport()->rect());
+        QVERIFY2(!visivel.isEmpty() && visivel != antes, "o campo não está cortado pela vista");
+        QTest::mouseClick(campo, Qt::LeftButton, {}, campo->mapFrom(area->viewport(), visivel.center()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(campo));
+        QTRY_VERIFY2(inteiroAVista(*campo), qPrintable(QStringLiteral("campo em %1..%2 de %3 px")
+                                                           .arg(naVista(*campo).top())
+                                                           .arg(naVista(*campo).bottom())
+                                                           .arg(area->viewport()->height())));
+        QVERIFY(d.roteiro->exibidas().isEmpty());
     }
 
     void observacoes() {

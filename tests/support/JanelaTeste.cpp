@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,19 +40,44 @@ QStringList JanelaTeste::paradasDeTab(int limite) const {
         falha(QStringLiteral("A janela %1 não tem o foco.").arg(m_janela->objectName()));
         return {};
     }
-    // Each stop drawn while it has the focus, and again once the focus stands
-    // outside it (a frame's picture holds its children's, which the next Tab may
-    // reach).
-    QList<QPair<QWidget*, QImage>> comFoco;
-    auto semFoco = [&](int i) {
-        QWidget* w = comFoco[i].first;
-        const bool mostra = w->isVisible() && w->grab().toImage() != comFoco[i].second;
-        return nome(w) + (mostra ? QString() : QStringLiteral(" (sem foco visível)"));
+    // Every widget Tab may reach is drawn at every step: a stop is judged against
+    // its pictures while each other stop had the focus, not only the next one (a
+    // default button loses its default look while another button has the focus,
+    // and keeps it while an edit has it). A frame is not judged while the focus is
+    // inside it: its picture holds its children's.
+    QList<QWidget*> candidatos{primeiro};
+    for (QWidget* w : m_janela->findChildren<QWidget*>())
+        if (w != primeiro && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) candidatos << w;
+    QList<QWidget*> focos;
+    QList<QHash<QWidget*, QImage>> imagens;
+    auto desenha = [&](QWidget* foco) {
+        focos << foco;
+        QHash<QWidget*, QImage> passo;
+        for (QWidget* w : candidatos)
+            if (w->isVisible()) passo.insert(w, w->grab().toImage());
+        imagens << passo;
     };
-    QStringList paradas;
+    auto juiza = [&]() {
+        QStringList paradas;
+        for (int i = 0; i < focos.size(); ++i) {
+            QWidget* w = focos[i];
+            int comparados = 0;
+            bool mostra = imagens[i].contains(w);
+            for (int j = 0; mostra && j < focos.size(); ++j) {
+                QWidget* outro = focos[j];
+                if (outro == w || w->isAncestorOf(outro) || outro->isAncestorOf(w) || !imagens[j].contains(w))
+                    continue;
+                ++comparados;
+                mostra = imagens[j].value(w) != imagens[i].value(w);
+            }
+            paradas << nome(w) +
+                           (mostra && comparados > 0 ? QString() : QStringLiteral(" (sem foco visível)"));
+        }
+        return paradas;
+    };
     QWidget* foco = primeiro;
     for (int i = 0; i < limite; ++i) {
-        comFoco.append({foco, foco->grab().toImage()});
+        desenha(foco);
         const auto* grade = qobject_cast<const QAbstractItemView*>(foco);
         QTest::keyClick(foco, Qt::Key_Tab,
                         grade && grade->tabKeyNavigation() ? Qt::ControlModifier : Qt::NoModifier);
@@ -60,19 +86,14 @@ QStringList JanelaTeste::paradasDeTab(int limite) const {
         if (!proximo || proximo->window() != m_janela || proximo == foco) {
             falha(QStringLiteral("Tab em %1 levou o foco a %2.")
                       .arg(nome(foco), proximo ? nome(proximo) : QStringLiteral("nenhum widget")));
-            return paradas;
+            return juiza();
         }
-        if (!foco->isAncestorOf(proximo)) paradas << semFoco(i);
-        if (proximo == primeiro) {
-            // The frames passed on to a child of theirs, seen now from outside.
-            for (int j = 0; j < comFoco.size(); ++j)
-                if (comFoco[j].first->isAncestorOf(comFoco.value(j + 1).first)) paradas.insert(j, semFoco(j));
-            return paradas;
-        }
+        if (proximo == primeiro) return juiza();
+        if (!candidatos.contains(proximo)) candidatos << proximo;
         foco = proximo;
     }
     falha(QStringLiteral("Tab não voltou a %1.").arg(nome(primeiro)));
-    return paradas;
+    return juiza();
 }
 
 bool JanelaTeste::triggerAction(const QString& nome) {

@@ -59,8 +59,10 @@ public:
     // focus: Tab on each stop (Ctrl+Tab on a grid whose Tab walks its cells) until
     // the focus is back on the first one. Each stop by object name (class name when
     // it has none), followed by " (sem foco visível)" when it does not show that it
-    // has the focus: hidden, or drawn with the focus as without it. Fails the test
-    // when the focus leaves the window, stays put, or is not back after `limite` Tabs.
+    // has the focus: hidden, or drawn with the focus as while any other stop has it
+    // (a default button looks the same while an edit has the focus, another button
+    // takes its default look away). Fails the test when the focus leaves the window,
+    // stays put, or is not back after `limite` Tabs.
     QStringList paradasDeTab(int limite = 40) const;
 
     // Records a test failure with the message.

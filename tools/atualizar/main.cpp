@@ -267,6 +267,7 @@ struct Item {
 struct Passo {
     QChar tipo;
     QString rel;
+    int linha = 0;
 };
 
 class Instalacao {
@@ -403,8 +404,10 @@ private:
         }
         // A journal that is no file (a fifo would hold the open for good) is none of
         // an updater's: it is not read.
-        if (!ArquivoComum(caminhoDiario))
-            return recusa(QStringLiteral("não foi possível ler ") + caminhoDiario);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(caminhoDiario).constData(), &info) != 0)
+            return indefinida(QStringLiteral("não foi possível ler ") + caminhoDiario);
+        if (!S_ISREG(info.st_mode)) return recusa(QStringLiteral("não foi possível ler ") + caminhoDiario);
         QByteArray bruto;
         if (!LeDiarioInteiro(caminhoDiario, bruto))
             return indefinida(QStringLiteral("não foi possível ler ") + caminhoDiario);
@@ -435,12 +438,19 @@ private:
             if (linha.size() < 3 || linha.at(1) != QLatin1Char('\t') ||
                 (tipo != QLatin1Char('P') && tipo != QLatin1Char('A') && tipo != QLatin1Char('N')))
                 return recusa(QStringLiteral("diário ilegível na linha %1: ").arg(numero) + caminhoDiario);
-            if (m_plano.noPrograma(linha.mid(2)).isEmpty())
-                return recusa(QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
-                                  .arg(numero) +
-                              Visivel(linha.mid(2)));
-            passos.push_back(Passo{tipo, linha.mid(2)});
+            passos.push_back(Passo{tipo, linha.mid(2), numero});
         }
+        // Each path is checked against the program folder. A journal without "F" is
+        // refused whole when one leads out of it (or could not be told to stay in).
+        // One with "F" names an installed update: a path that cannot be checked is
+        // left alone and kept named, never a refusal.
+        if (!concluido)
+            for (const Passo& passo : passos)
+                if (m_plano.noPrograma(passo.rel).isEmpty())
+                    return recusa(
+                        QStringLiteral("o diário aponta para fora da pasta do programa na linha %1: ")
+                            .arg(passo.linha) +
+                        Visivel(passo.rel));
         Remove(m_temp + DiarioNovo);
         if (soRestos) return limpaRestos(passos);
         if (concluido) {
@@ -557,7 +567,11 @@ private:
         for (const Passo& passo : passos) {
             if (passo.tipo == QLatin1Char('P')) continue;
             const QString alvo = m_plano.noPrograma(passo.rel);
-            if (alvo.isEmpty()) continue;
+            // Not acted on, and kept named by the journal for the next run.
+            if (alvo.isEmpty()) {
+                m_restos << m_programa + passo.rel + QStringLiteral(" (caminho não verificado)");
+                continue;
+            }
             for (const QString& sufixo : {SufixoAntigo, SufixoNovo, SufixoCopia})
                 removeResto(alvo + sufixo);
             tocadas.insert(QFileInfo(alvo).absolutePath());

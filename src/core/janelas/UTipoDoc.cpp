@@ -49,6 +49,20 @@ QRadioButton* novoRadio(QGroupBox* grupo, const char* nome, const QString& texto
     return r;
 }
 
+// After a refusal the keyboard goes to the first choice of the frame that can be
+// taken: the frame would hand it to its first choice even when that one is disabled
+// (as "Original no prazo" is for every month past its deadline), which refuses it
+// and leaves the keyboard on the frame, where nothing shows it and no key acts. The
+// choice shows its focus at once, as after a Tab.
+void focaPrimeiraEscolha(QGroupBox* grupo) {
+    for (QRadioButton* r : grupo->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!r->isEnabled() || r->isHidden()) continue;
+        r->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        r->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 QCheckBox* novaCaixa(QGroupBox* grupo, const char* nome, const QString& texto, int topico) {
     auto* c = new QCheckBox(texto, grupo);
     c->setObjectName(QString::fromLatin1(nome));
@@ -623,7 +637,7 @@ void TF_TipoDoc::BtnOkClick() {
                                                            : nullptr;
     if (!tipo) {
         Mensagens::mostra(QStringLiteral("Selecione um Tipo de Declaração"), tituloErro);
-        gb_TipoDeclaracao->setFocus();
+        focaPrimeiraEscolha(gb_TipoDeclaracao);
         return;
     }
     int forma = -1;
@@ -631,7 +645,7 @@ void TF_TipoDoc::BtnOkClick() {
         if (botaoForma(i)->isChecked()) forma = i;
     if (forma < 0) {
         Mensagens::mostra(QStringLiteral("Selecione uma Forma de Apresentação"), tituloErro);
-        gb_FormaApresentacao->setFocus();
+        focaPrimeiraEscolha(gb_FormaApresentacao);
         return;
     }
     GravaInfEspeciais();

@@ -1,6 +1,7 @@
 #include "UDia.h"
 
 #include "Ajuda.h"
+#include "AreaRolagem.h"
 #include "Dataset.h"
 #include "Erros.h"
 #include "FieldBinder.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -92,14 +92,10 @@ TF_Dia::TF_Dia(TDMDia& dm, QWidget* parent) : QWidget(parent), m_dm(&dm) {
     p_UFIR->setFrameShadow(QFrame::Sunken);
     ld->addWidget(p_UFIR, 0, Qt::AlignRight);
     // A page that needs more room than the window gives it scrolls inside the window:
-    // the window keeps the size it has, and can be made as small as it opened.
-    auto* rolagem = new QScrollArea(direita);
+    // the window keeps the size it has, and can be made as small as it opened. The
+    // field the keyboard reaches shows whole.
+    auto* rolagem = new AreaRolagem(direita);
     rolagem->setObjectName(QStringLiteral("sb_Paginas"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    // Never a stop of its own: a click on a page's button or Tab leaves the keyboard
-    // where it was, in the page's own controls.
-    rolagem->setFocusPolicy(Qt::NoFocus);
     pc = new QStackedWidget;
     pc->setObjectName(QStringLiteral("pc"));
     rolagem->setWidget(pc);

@@ -4,6 +4,7 @@
 #include "UReferencia.h"
 
 #include "Ajuda.h"
+#include "AreaRolagem.h"
 #include "Banco.h"
 #include "CodigosCafe.h"
 #include "DataGrid.h"
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -209,10 +209,8 @@ void TF_Dia::constroiCafe() {
     // The summary's table keeps its fixed size; a window narrower than it scrolls
     // the page instead of being made wider than the screen shows (which pushed the
     // section's title and the window's right side out of view).
-    auto* rolagem = new QScrollArea(tabCafeResumo);
+    auto* rolagem = new AreaRolagem(tabCafeResumo);
     rolagem->setObjectName(QStringLiteral("sb_CafeResumo"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
     auto* conteudo = new QWidget;
     auto* lr = new QVBoxLayout(conteudo);
     lr->addWidget(estoques);

@@ -325,6 +325,11 @@ void TF_Dia::constroiQuadroDeE(QWidget* p) {
         g->addWidget(new QLabel(QString::number(43 + i), grupoD), i + 1, 0);
         auto* combo = new QComboBox(grupoD);
         combo->setObjectName(QString::fromLatin1(s.combo));
+        // A code's description may be long: the drop-down gives way, so that the due
+        // date and the amount beside it stay in view at the window's opening size (its
+        // list still shows each text whole).
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(20);
         // The list starts with an empty item that empties the slot; a pick is stored
         // at once, and closing the list without a pick changes nothing.
         m_binder->bindLookup(combo, *T_DIA, QStringLiteral("CDVENC") + sufixo, *q_CodICMS,

@@ -1216,7 +1216,8 @@ void DataGrid::followDataset() {
     if (row < 0 || row >= m_model->rowCount()) return;
     if (currentIndex().row() == row && currentIndex().isValid()) return;
     m_syncing = true;
-    const int col = std::max(selectedColumn(), 0);
+    int col = std::max(selectedColumn(), 0);
+    if (col == 0) col = entryColumn(row);
     if (m_editor && !m_committing) QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
     setCurrentIndex(m_model->index(row, col));
     m_syncing = false;
@@ -1503,15 +1504,15 @@ bool DataGrid::runKeyHook(QKeyEvent& event) {
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
-    // A click on the frozen column chooses its row as a click on the grid's own
-    // first column would: the grid takes the keyboard.
+    // A click on the frozen column chooses its row: the grid takes the keyboard on
+    // the row's first cell beside the name, where what is typed next goes.
     if (m_frozen && watched == m_frozen->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const int row = m_frozen->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
             setFocus(Qt::MouseFocusReason);
             if (onMousePress) protegido([&] { onMousePress(); });
-            if (row >= 0 && m_model) setCurrentIndex(m_model->index(row, 0));
+            if (row >= 0 && m_model) setCurrentIndex(m_model->index(row, entryColumn(row)));
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -1563,7 +1564,13 @@ bool typesText(const QKeyEvent& event) {
 // switched off for the row it leaves. A grid with no such cell walks them all.
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    if ((action != MoveNext && action != MovePrevious) || !m_model) return next;
+    if ((action != MoveNext && action != MovePrevious) || !m_model) {
+        // The frozen column names its row and takes no keys: an arrow or Home stops
+        // beside it.
+        if (m_frozen && next.isValid() && next.column() == 0 && !isColumnHidden(0))
+            return m_model->index(next.row(), entryColumn(next.row()));
+        return next;
+    }
     // A grid that acts when a column is entered (a window opened from a column that
     // takes no typing) keeps every column on Tab's way.
     if (onColumnChanged) return next;
@@ -1600,11 +1607,55 @@ QModelIndex DataGrid::tabStep(const QModelIndex& at, bool forward) const {
     return {};
 }
 
+// Whether no cell before this one, in Tab's order, is a stop of Tab's (the cells
+// moveCursor stops on).
+bool DataGrid::firstTabStop(const QModelIndex& at) const {
+    if (!at.isValid()) return false;
+    const QHeaderView* h = horizontalHeader();
+    const int columns = m_model->columnCount();
+    const int visual = h->visualIndex(at.column());
+    bool cellBefore = false;
+    for (int r = 0; r <= at.row(); ++r)
+        for (int v = 0; v < (r == at.row() ? visual : columns); ++v) {
+            const int c = h->logicalIndex(v);
+            if (isColumnHidden(c)) continue;
+            if (onColumnChanged || m_model->takesTyping(r, c)) return false;
+            cellBefore = true;
+        }
+    if (!cellBefore) return true;
+    // A grid in which no cell takes typing walks them all.
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!isColumnHidden(c) && m_model->takesTyping(r, c)) return true;
+    return false;
+}
+
+// With the first column frozen, where the keyboard lands in a row: its first cell
+// beside the name that takes typing, else its first cell beside the name (a row
+// that takes none, as the home state's).
+int DataGrid::entryColumn(int row) const {
+    if (!m_frozen || !m_model || isColumnHidden(0)) return 0;
+    const QHeaderView* h = horizontalHeader();
+    int first = 0;
+    for (int v = 0; v < m_model->columnCount(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c == 0 || isColumnHidden(c)) continue;
+        if (first == 0) first = c;
+        if (m_model->takesTyping(row, c)) return c;
+    }
+    return first;
+}
+
 bool DataGrid::leaveByKey(const QKeyEvent& event) {
     const auto mods = event.modifiers() & ~Qt::KeypadModifier;
-    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) return false;
     if (event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab) return false;
     const bool forward = event.key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+    // Shift+Tab on the grid's first stop goes back the way Tab came in, to the
+    // control before the grid, rather than round to the grid's last cell.
+    if (!(mods & Qt::ControlModifier) &&
+        (forward || !tabKeyNavigation() || !m_model || !firstTabStop(currentIndex())))
+        return false;
     if (!commitEditor()) return true;
     // The window's own order, not the grid's cells.
     QWidget::focusNextPrevChild(forward);

@@ -22,8 +22,9 @@ class QKeyEvent;
 // over, also from a row whose editing is switched off, and a grid with no such cell
 // walks them all; a grid that acts when a column is entered keeps every column on
 // Tab's way); Ctrl+Tab and Ctrl+Shift+Tab
-// leave the grid for the next and the previous control. A grid that only lists
-// (option `tabs` off) leaves with Tab itself. Every handler runs inside protegido.
+// leave the grid for the next and the previous control, and so does Shift+Tab on
+// the first cell Tab stops on. A grid that only lists (option `tabs` off) leaves
+// with Tab itself. Every handler runs inside protegido.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -81,8 +82,10 @@ public:
 
     // The first column stays in view while the others scroll sideways under it (a
     // row's name beside its amounts): a view of its own stands over it, on the same
-    // rows and selection. A click there chooses the row. Rows keep the grid's heights;
-    // a caption band is not drawn over the frozen column.
+    // rows and selection. The name takes no keys: the grid opens on a row's first
+    // cell beside it that takes typing, a click on the name goes there, and an
+    // arrow or Home stops there. Rows keep the grid's heights; a caption band is not
+    // drawn over the frozen column.
     void setFirstColumnFrozen(bool frozen);
     // The view that shows the frozen column (null when the column is not frozen).
     QTableView* frozenView() const { return m_frozen; }
@@ -144,6 +147,8 @@ private:
     // the grid; a refused cell keeps it. True when the key was one of them.
     bool leaveByKey(const QKeyEvent& event);
     QModelIndex tabStep(const QModelIndex& at, bool forward) const;
+    bool firstTabStop(const QModelIndex& at) const;
+    int entryColumn(int row) const;
     void runEditButton(QWidget* editor, const QPersistentModelIndex& at);
     void afterHeldEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& at, bool changed);
     // Keeps an editor open (neither written nor closed when it loses the focus)
