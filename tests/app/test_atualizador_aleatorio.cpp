@@ -468,16 +468,26 @@ bool lePontos(const fs::path& traco, Pontos& pontos, const std::string& raiz, Ra
     std::string novo;
     bool fEscrito = false, diarioF = false;
     Ponto injetada;
+    std::string processo;
     for (std::string linha; std::getline(f, linha);) {
         // "<pid> <call>(<arguments>) = <result>"
         const std::size_t inicio = linha.find_first_not_of(' ', linha.find(' ')), parentese = linha.find('(');
         if (inicio == std::string::npos || parentese == std::string::npos || parentese < inicio) continue;
         const std::string chamada = linha.substr(inicio, parentese - inicio);
         if (!nomeDeChamada(chamada)) continue;
+        // The updater's own calls: strace counts per process, and a process the
+        // sanitizers' runtime starts (its symbolizer) is none of the updater's.
+        if (processo.empty()) processo = linha.substr(0, linha.find(' '));
+        if (linha.compare(0, processo.size() + 1, processo + " ") != 0) continue;
         const int vez = ++vezes[chamada];
         const std::string texto = semRaiz(linha.substr(inicio), raiz);
         const bool injetado = linha.find("(INJECTED)") != std::string::npos;
-        if (rastro && injetada.vez && chamada == injetada.chamada && vez == injetada.vez + 1 &&
+        // The same call once more, where it is a point of its own (a write of the
+        // sanitizers' runtime to a pipe is not).
+        const bool ponto = (leODisco(chamada, linha) && leDaRaiz(chamada, linha, raiz)) ||
+                           (mudaODisco(chamada, linha) && chamada != "exit_group" && !falhou(linha) &&
+                            !mensagem(chamada, linha));
+        if (rastro && injetada.vez && chamada == injetada.chamada && vez == injetada.vez + 1 && ponto &&
             !rastro->proxima.vez)
             rastro->proxima = Ponto{chamada, vez, texto, erroPara(chamada)};
         if (rastro && injetado) {
