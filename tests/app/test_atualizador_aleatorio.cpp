@@ -31,17 +31,20 @@
 // ("inject=CALL:error=EIO:when=N": ENOSPC for what writes or makes, EACCES for what
 // creates or removes a name, opens a file or asks whether it may, EPERM for a second
 // link or a permission change, EIO for a rename, a sync, a read, a listing or a
-// stat); the run goes on to its end. Read points are drawn (seeded) among a run's,
-// and so are two-fault runs: a first error or read point, then, from the trace of
-// the run failed there, a second among the calls after it (the same call once more,
-// "when=N..N+1", a later one that changes the disk, or a later one that reads it),
-// both failing in one run. A run with calls made to fail is traced whole: each must
-// have failed where the list says, and no other; a hit that did not land (a run not
-// killed there, an error strace did not inject) fails the case. A random case whose
-// update is hostile is run a second time with the hostile entries left out, so that
-// every seed gives an update that must install. After a kill a new download may come
-// (for some kill points): beside a journal without "F" it keeps that journal; beside
-// one saying "F" it is the download's own preparation (the program's
+// stat); the run goes on to its end. A rename error point is also run with the
+// rename failing twice in a row ("when=N..N+1": the undo it starts begins with a
+// rename). Read points are drawn (seeded) among a run's, and so are two-fault runs:
+// a first error or read point, then, from the trace of the run failed there, a
+// second among the calls after it (the same call once more, a later one that changes
+// the disk, or a later one that reads it), both failing in one run. Only the
+// updater's own process counts (not a symbolizer the sanitizers' runtime starts). A
+// run with calls made to fail is traced whole: each must have failed where the list
+// says, and no other; a hit that did not land (a run not killed there, an error
+// strace did not inject) fails the case. A random case whose update is hostile is
+// run a second time with the hostile entries left out, so that every seed gives an
+// update that must install. After a kill a new download may come (for some kill
+// points): beside a journal without "F" it keeps that journal; beside one saying "F"
+// it is the download's own preparation (the program's
 // PreparaPastaParaObter) that marks the journal "R" and empties the folder, and the
 // later update of the same files comes. Then the updater is run as the next starts
 // run it: while its marker stays, or while a journal says the program folder may be
@@ -50,11 +53,12 @@
 // update is installed only where AtualizacaoJaInstalada says so, which must be true
 // either way. The recovery sweep (casosRecuperacao) lists that next start's own calls
 // after a kill point its seed chooses, and kills and fails it at its points: every
-// kill and error point for its first seed, drawn ones for the others, and read points
-// and two-fault runs drawn for all. Beyond the first, each seed in turn also starts
-// that next start from a journal saying "F" (a kill point chosen where one stands):
-// with the marker and what is left of the update; marked "R" by a download that
-// brought the marker alone; or beside a new download.
+// kill and error point for its first seed, drawn ones for the others (every error
+// point of a run that starts from an "F" journal with nothing new beside it, a short
+// clean-up), and read points and two-fault runs drawn for all. Beyond the first,
+// each seed in turn also starts that next start from a journal saying "F" (a kill
+// point chosen where one stands): with the marker and what is left of the update;
+// marked "R" by a download that brought the marker alone; or beside a new download.
 //
 // After every run, killed or not: nothing outside the program folder changed, no
 // program file that the updates do not name changed or went, every named file holds
@@ -124,10 +128,10 @@
 //   KOVA_ALEATORIO_MOSTRAR=N      failures shown (20)
 //   KOVA_ALEATORIO_ATUALIZADOR    another updater program to run
 // Under the sanitizers the defaults are 1 random case (4 read points, 4 two-fault
-// runs), 12 of the wider sweep and 2 of the recovery sweep (2 kill points drawn). The
-// seeds of sementesQueAcharamFalhas are killed at every kill point (not failed). CTest
-// stops the whole program after 300 s, and Qt Test stops a function after five
-// minutes: a longer run, e.g.
+// runs), 12 of the wider sweep and 2 of the recovery sweep (2 kill points drawn).
+// The seeds of sementesQueAcharamFalhas are killed at every kill point (not
+// failed). CTest stops the whole program after 300 s, and Qt Test stops a function
+// after five minutes: a longer run, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7
 //   app_test_atualizador_aleatorio casosAleatorios
 // needs QTEST_FUNCTION_TIMEOUT (in milliseconds) above its length, and is run by hand.
