@@ -375,6 +375,9 @@ int executa(std::vector<std::string> argv, const std::vector<std::string>& extra
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing the test's other threads have open goes with it: the same run gets the
+    // same descriptors whatever runs beside it.
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
     pid_t pid = 0;
     const int erro = posix_spawn(&pid, args[0], &acoes, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&acoes);
@@ -426,8 +429,7 @@ std::string semRaiz(std::string linha, const std::string& raiz) {
 
 // What tells a call from the others of its kind: its name and its arguments up to
 // the first path of the case's folders (what a failed call shows of the others, an
-// address instead of what it read, differs), without the descriptors' numbers (a
-// descriptor the test's other threads had open as the run started may be left to it).
+// address instead of what it read, differs), without the descriptors' numbers.
 std::string assinatura(const std::string& linha) {
     std::string s = linha.substr(0, linha.rfind(" = "));
     const std::size_t raiz = s.find("<raiz>");
@@ -725,6 +727,14 @@ std::uint64_t espalha(const std::string& texto) {
     return h;
 }
 
+// What a hit is, to seed what follows it: its list, its place there, and its calls.
+std::string chave(const Golpe& g) {
+    std::string k = std::string(1, g.tipo ? g.tipo : '-') + std::to_string(g.numero);
+    for (const Ponto& p : g.pontos)
+        k += " " + p.chamada + "#" + std::to_string(p.vez);
+    return k;
+}
+
 QString qt(const fs::path& p) {
     return QString::fromStdString(p.string());
 }
@@ -747,7 +757,7 @@ public:
                      (primeiro.tipo == 'e'   ? 500000u
                       : primeiro.tipo == 'l' ? 1000000u
                                              : 0u)),
-          m_inicio(semente ^ espalha(primeiro.descricao + "|" + segundo.descricao)), m_raiz(pasta),
+          m_inicio(semente ^ espalha(chave(primeiro) + "|" + chave(segundo))), m_raiz(pasta),
           m_traco(pasta.string() + ".traco"), m_contagem(contagem), m_podada(podada) {}
 
     bool hostil() const { return m_hostil; }
