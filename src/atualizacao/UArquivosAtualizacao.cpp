@@ -145,6 +145,9 @@ bool AtualizacaoJaInstalada(const QString& temp) {
     switch (LeDiario(pasta + Diario)) {
     case EstadoDiario::Concluido:
         return true;
+    // Nothing but the marker left of the update: its files leave the temp folder only
+    // once it is installed (or it brought none).
+    case EstadoDiario::Ausente:
     case EstadoDiario::SoRestos: {
         QStringList nomes;
         if (!ListaPasta(pasta, nomes)) return false;

@@ -66,9 +66,9 @@ bool MarcaRestos(const QString& temp);
 bool PreparaPastaParaObter(const QString& temp);
 
 // The pending update in the temp folder is already installed, as far as its journal
-// tells: a journal "F", or "F" then "R" with nothing beside it but the marker (the
-// run that installed it ended before the marker went). What a start says when it
-// cannot hand the update over to the updater.
+// tells: a journal "F"; or "F" then "R", or no journal, with nothing beside it but
+// the marker (the run that installed it ended before the marker went). What a start
+// says when it cannot hand the update over to the updater.
 bool AtualizacaoJaInstalada(const QString& temp);
 
 // What stands under a name, told apart from what could not be told (a failing

@@ -301,6 +301,7 @@ private slots:
         QTest::addColumn<bool>("aoLado"); // a file of a download beside the journal
         QTest::addColumn<bool>("instalada");
         QTest::newRow("sem diário") << QByteArray() << true << false;
+        QTest::newRow("sem diário, nada ao lado") << QByteArray() << false << true;
         QTest::newRow("diário sem F") << QByteArray("A\tkova\n") << true << false;
         QTest::newRow("diário com F") << QByteArray("A\tkova\nF\n") << true << true;
         QTest::newRow("diário com F e R, nada ao lado") << QByteArray("A\tkova\nF\nR\n") << false << true;
