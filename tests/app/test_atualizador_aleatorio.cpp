@@ -130,7 +130,7 @@
 // Under the sanitizers the defaults are 1 random case (4 read points, 4 two-fault
 // runs), 12 of the wider sweep and 2 of the recovery sweep (2 kill points drawn).
 // The seeds of sementesQueAcharamFalhas are killed at every kill point (not
-// failed). CTest stops the whole program after 300 s, and Qt Test stops a function
+// failed). CTest stops the whole program after 600 s, and Qt Test stops a function
 // after five minutes: a longer run, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 KOVA_ALEATORIO_CASOS=1000 KOVA_ALEATORIO_SEMENTE=7
 //   app_test_atualizador_aleatorio casosAleatorios
